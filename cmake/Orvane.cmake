@@ -1,0 +1,31 @@
+# Helpers shared by every folder.
+
+# orvane_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# A GoogleTest executable registered with CTest. GUI tests get a QApplication
+# from the shared test main and run on Qt's offscreen platform.
+function(orvane_test)
+  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    set(support orvane_test_support_gui)
+  else()
+    set(support orvane_test_support_core)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${support} GTest::gtest Qt6::Test)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# orvane_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+function(orvane_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

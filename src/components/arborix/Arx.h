@@ -1,0 +1,106 @@
+#pragma once
+// Arborix: the property bag that holds and serialises the panel's configuration.
+//
+// A bag has a root name and a tree of named sections; every section (the root
+// included) holds sections and typed properties (Boolean, Integer, Text). A path
+// names a section by the section names from the root joined with "."; the empty
+// path is the root. Sections and properties keep their insertion order, so a
+// saved text is stable and diff-friendly.
+//
+// Every member may raise ArxError; callers catch it where they mean to.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace arborix {
+class Bag;
+}
+
+// The typed error of the property bag. For a rejected text, line() and column()
+// locate the fault (1-based); both are 0 for errors that have no place in a text
+// (a missing path, a duplicate name, a property of another type).
+class ArxError : public std::runtime_error
+{
+public:
+    explicit ArxError(const QString &message, qint64 line = 0, qint64 column = 0);
+    QString message() const { return FMessage; }
+    qint64 line() const { return FLine; }
+    qint64 column() const { return FColumn; }
+
+private:
+    QString FMessage;
+    qint64 FLine;
+    qint64 FColumn;
+};
+
+// The program's proxy for one bag. The bag behind it comes into being on first use.
+class TArx
+{
+public:
+    TArx();
+    virtual ~TArx();
+    TArx(const TArx &) = delete;
+    TArx &operator=(const TArx &) = delete;
+
+    QString Name() const;
+    void SetName(const QString &name);
+
+    // The whole bag in its text form: an XML declaration, then nested ARX elements
+    // with NTP_BOOL / NTP_INT / NTP_TXT properties, CR LF line ends, two spaces
+    // of indent per level.
+    QString ArxXml() const;
+    // Replaces the whole bag (its name included) with the bag in text. Raises
+    // ArxError naming line and column when the text is not a well-formed bag; the
+    // bag is then left exactly as it was.
+    void SetArxXml(const QString &text);
+
+    void Clear(); // removes every section and property; keeps the name
+
+    // Names of the sections in path, in order; no list when there are none.
+    std::optional<QStringList> SectionNames(const QString &path) const;
+    // 1 when present, else 0 (also when path does not exist).
+    int SectionExists(const QString &path, const QString &name) const;
+    int PropertyExists(const QString &path, const QString &name) const;
+
+    // Raise ArxError when path does not exist, the name is empty or contains ".",
+    // or a section of that name is already there.
+    void AddSection(const QString &path, const QString &name);
+    // Raises ArxError when there is no such section.
+    void DeleteSection(const QString &path, const QString &name);
+
+    // Reading a property raises ArxError when it is missing. A property read as
+    // another type than it holds converts only where nothing is lost: Integer
+    // 0 and 1 read as Boolean, Boolean reads as Integer 0 or 1, any Boolean or
+    // Integer reads as Text ("true"/"false", decimal). Everything else raises.
+    // Writing replaces the value and the type of an existing property and raises
+    // ArxError when it is missing. A written Boolean is true for any non-zero value.
+    bool BooleanPropertyValue(const QString &path, const QString &name) const;
+    void SetBooleanPropertyValue(const QString &path, const QString &name, bool value);
+    qint32 IntegerPropertyValue(const QString &path, const QString &name) const;
+    void SetIntegerPropertyValue(const QString &path, const QString &name, qint32 value);
+    QString TextPropertyValue(const QString &path, const QString &name) const;
+    void SetTextPropertyValue(const QString &path, const QString &name, const QString &value);
+
+    // Raise ArxError when path does not exist, the name is empty, or a property
+    // of that name is already there.
+    void AddBooleanProperty(const QString &path, const QString &name, bool value);
+    void AddIntegerProperty(const QString &path, const QString &name, qint32 value);
+    void AddTextProperty(const QString &path, const QString &name, const QString &value);
+    void DeleteProperty(const QString &path, const QString &name);
+
+    // Section name of path as the text of a bag whose root is that section. A
+    // missing or empty section gives the text of an empty bag with that name.
+    QString GetSectionXml(const QString &path, const QString &name) const;
+    // The bag in text becomes a section of path, named by the text's root; a
+    // section of that name is replaced. Raises ArxError for a rejected text or a
+    // missing path, changing nothing.
+    void PutSectionXml(const QString &path, const QString &text);
+
+private:
+    arborix::Bag &bag() const;
+    mutable std::unique_ptr<arborix::Bag> FBag;
+};
