@@ -1,0 +1,89 @@
+#include "TUpDown.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TUpDown::TUpDown(QLineEdit *associate, QWidget *parent)
+    : QWidget(parent), FAssociate(associate)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FUp = new QToolButton(this);
+    FUp->setObjectName(QStringLiteral("up"));
+    FUp->setArrowType(Qt::UpArrow);
+    FDown = new QToolButton(this);
+    FDown->setObjectName(QStringLiteral("down"));
+    FDown->setArrowType(Qt::DownArrow);
+    for (QToolButton *b : {FUp, FDown}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        b->setFixedWidth(16);
+        layout->addWidget(b);
+    }
+    connect(FUp, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(FDown, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    if (FAssociate)
+        FAssociate->installEventFilter(this);
+}
+
+int TUpDown::clamp(int v) const
+{
+    return std::clamp(v, FMin, FMax);
+}
+
+void TUpDown::setRange(int min, int max)
+{
+    if (min > max)
+        std::swap(min, max);
+    FMin = min;
+    FMax = max;
+    FLastValid = clamp(FLastValid);
+}
+
+std::optional<int> TUpDown::Position() const
+{
+    if (!FAssociate)
+        return std::nullopt;
+    bool ok = false;
+    const int v = FAssociate->text().trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    FLastValid = clamp(v);
+    return FLastValid;
+}
+
+void TUpDown::setPosition(int value)
+{
+    FLastValid = clamp(value);
+    if (!FAssociate)
+        return;
+    const QString text = QString::number(FLastValid);
+    // Writing the same number again must not look like a change to the handlers.
+    if (FAssociate->text() != text)
+        FAssociate->setText(text);
+}
+
+void TUpDown::stepBy(int delta)
+{
+    const int current = Position().value_or(FLastValid);
+    // Widened so that a step from a bound near INT_MAX cannot overflow.
+    setPosition(int(std::clamp<qint64>(qint64(current) + delta, FMin, FMax)));
+    Q_EMIT Click();
+}
+
+bool TUpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FAssociate && event->type() == QEvent::KeyPress && isEnabled()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

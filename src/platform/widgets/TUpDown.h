@@ -1,0 +1,52 @@
+#pragma once
+// An up-down control tied to a free-text edit. The edit's text is the position:
+// there is no validator, so the user may type anything, and reading the position
+// fails while the edit holds no integer. An arrow press writes the new number into
+// the edit (so the edit's textChanged handlers run) and then emits Click().
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+
+class TUpDown : public QWidget
+{
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit *associate, QWidget *parent);
+
+    QLineEdit *associate() const { return FAssociate; }
+
+    // Range 0..1000 by default; min > max is swapped.
+    void setRange(int min, int max);
+    int minimum() const { return FMin; }
+    int maximum() const { return FMax; }
+
+    // The integer in the edit held to the range; nullopt when the edit holds none.
+    std::optional<int> Position() const;
+    // Holds value to the range and writes it as decimal text (textChanged fires
+    // only when the text really changes).
+    void setPosition(int value);
+
+    // One arrow press: the current position (or the last valid one when the edit
+    // holds no number) plus delta, held to the range, written to the edit; then
+    // Click() is emitted, also when the value was held at a bound.
+    void stepBy(int delta);
+
+Q_SIGNALS:
+    void Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int clamp(int v) const;
+
+    QLineEdit *FAssociate;
+    QToolButton *FUp;
+    QToolButton *FDown;
+    int FMin = 0;
+    int FMax = 1000;
+    mutable int FLastValid = 0;
+};
