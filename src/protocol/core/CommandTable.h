@@ -1,0 +1,34 @@
+#pragma once
+// The one table of remote command names.
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+
+// Indexes of the table; Unknown is every other name, the empty one included.
+enum class CommandIndex : int {
+    GetValue = 0,
+    SetValue = 1,
+    GetTagColor = 2,
+    SetTagColor = 3,
+    GetVersion = 4,
+    Show = 5,
+    Unknown = 6,
+};
+
+struct CommandEntry {
+    CommandIndex Index;
+    QStringView Name;         // "GetValue"
+    QStringView ResponseName; // "GetValueResponse"
+};
+
+// The six known commands, in index order.
+const std::array<CommandEntry, 6> &CommandTable();
+
+// The index of a command name: both texts lower-cased by the default locale's
+// rules and compared whole; no trimming, no prefixes (" GetValue" is Unknown).
+CommandIndex LookupCommand(const QString &name);
+
+// The response name of a known command; empty for Unknown.
+QStringView ResponseNameOf(CommandIndex index);

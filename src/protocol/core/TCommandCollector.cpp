@@ -1,0 +1,107 @@
+#include "TCommandCollector.h"
+
+#include <utility>
+
+TCommandCollector::TCommandCollector(ExecuteFunc execute)
+    : FExecute(std::move(execute))
+{
+}
+
+void TCommandCollector::setExecute(ExecuteFunc execute)
+{
+    FExecute = std::move(execute);
+}
+
+void TCommandCollector::PacketStart(const QString &source)
+{
+    post({EventKind::PacketStart, source, {}});
+}
+
+void TCommandCollector::Command(const QString &name)
+{
+    post({EventKind::Command, name, {}});
+}
+
+void TCommandCollector::Value(const QString &name, const QString &value)
+{
+    post({EventKind::Value, name, value});
+}
+
+void TCommandCollector::PacketEnd(const QString &source)
+{
+    post({EventKind::PacketEnd, source, {}});
+}
+
+void TCommandCollector::ClearValues()
+{
+    post({EventKind::ClearValues, {}, {}});
+}
+
+void TCommandCollector::post(Event event)
+{
+    FQueue.push_back(std::move(event));
+    if (FDispatching)
+        return;
+    FDispatching = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FDispatching};
+    while (!FQueue.empty()) {
+        const Event next = std::move(FQueue.front());
+        FQueue.pop_front();
+        handle(next);
+    }
+}
+
+void TCommandCollector::handle(const Event &event)
+{
+    switch (event.Kind) {
+    case EventKind::PacketStart:
+        FPacketSource = event.First;
+        FCommandPending = false;
+        FValueList.clear();
+        break;
+    case EventKind::Command: {
+        // The new command is recorded even when running the previous one throws.
+        struct Record {
+            TCommandCollector &c;
+            const QString &name;
+            ~Record()
+            {
+                c.FCurrentCommand = name;
+                c.FCommandPending = true;
+            }
+        } record{*this, event.First};
+        if (FCommandPending)
+            executePending(FPacketSource);
+        break;
+    }
+    case EventKind::Value:
+        if (FCommandPending)
+            FValueList.append({event.First, event.Second});
+        break;
+    case EventKind::PacketEnd:
+        if (FCommandPending)
+            executePending(event.First);
+        break;
+    case EventKind::ClearValues:
+        FValueList.clear();
+        break;
+    }
+}
+
+void TCommandCollector::executePending(const QString &source)
+{
+    // Done even when the callback throws: the command must not run twice.
+    struct Finish {
+        TCommandCollector &c;
+        ~Finish()
+        {
+            c.FValueList.clear();
+            c.FCommandPending = false;
+        }
+    } finish{*this};
+    if (FExecute)
+        FExecute(source);
+}

@@ -1,0 +1,108 @@
+#include "CommandTable.h"
+#include "DecimalSeparator.h"
+#include "ProtocolWords.h"
+#include "QtPrinters.h"
+#include "ResponsePacket.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+namespace {
+
+TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
+{
+    struct Case {
+        const char *name;
+        CommandIndex expected;
+    };
+    const Case cases[] = {
+        {"GetValue", CommandIndex::GetValue},
+        {"getvalue", CommandIndex::GetValue},
+        {"SETVALUE", CommandIndex::SetValue},
+        {"GetTagColor", CommandIndex::GetTagColor},
+        {"setTagColor", CommandIndex::SetTagColor},
+        {"getversion", CommandIndex::GetVersion},
+        {"Show", CommandIndex::Show},
+        {" GetValue", CommandIndex::Unknown},
+        {"GetValue ", CommandIndex::Unknown},
+        {"GetValueX", CommandIndex::Unknown},
+        {"Get", CommandIndex::Unknown},
+        {"", CommandIndex::Unknown},
+        {"Unknown command", CommandIndex::Unknown},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LookupCommand(QString::fromLatin1(c.name)), c.expected) << c.name;
+    EXPECT_EQ(int(LookupCommand(QStringLiteral("getvalue"))), 0);
+    EXPECT_EQ(int(LookupCommand(QStringLiteral(" GetValue"))), 6);
+}
+
+TEST(LookupCommand, TableIsInIndexOrderWithItsResponseNames)
+{
+    int i = 0;
+    for (const CommandEntry &c : CommandTable()) {
+        EXPECT_EQ(int(c.Index), i++);
+        EXPECT_EQ(LookupCommand(c.Name.toString()), c.Index);
+        EXPECT_EQ(c.ResponseName.toString(), c.Name.toString() + QLatin1String("Response"));
+        EXPECT_EQ(ResponseNameOf(c.Index), c.ResponseName);
+    }
+    EXPECT_TRUE(ResponseNameOf(CommandIndex::Unknown).isEmpty());
+}
+
+TEST(ResponsePacket, AddressesOnlyOtherStations)
+{
+    struct Case {
+        const char *destination;
+        const char *defaultDestination;
+        QStringView name;
+        const char *parameters;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"A", "A", ProtocolWords::GetValueResponse, "", "GetValueResponse"},
+        {"A", "A", ProtocolWords::GetValueResponse, "Speed=  3.14;", "GetValueResponse;Speed=  3.14;"},
+        {"A", "A", ProtocolWords::UnknownCommand, "", "Unknown command"},
+        {"B", "A", ProtocolWords::ShowResponse, "Status=Visible", "destination=B:ShowResponse;Status=Visible"},
+        {"a", "A", ProtocolWords::UnknownCommand, "", "destination=a:Unknown command"},
+        {"", "A", ProtocolWords::GetVersionResponse, "Version=1", "destination=:GetVersionResponse;Version=1"},
+        {"", "", ProtocolWords::SetValueResponse, "x=OK;", "SetValueResponse;x=OK;"},
+        {"A ", "A", ProtocolWords::SetValueResponse, "", "destination=A :SetValueResponse"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ResponsePacket(QString::fromLatin1(c.destination), QString::fromLatin1(c.defaultDestination),
+                                 c.name.toString(), QString::fromLatin1(c.parameters)),
+                  QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(DecimalSeparator, ConvertsBetweenWireAndLocale)
+{
+    struct Case {
+        QLocale locale;
+        const char *text;
+        const char *fromWire;
+        const char *toWire;
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {english, "3.5", "3.5", "3.5"},
+        {english, "3,5", "3.5", "3,5"},
+        {english, "1,234.5", "1.234.5", "1,234.5"},
+        {german, "3.5", "3,5", "3.5"},
+        {german, "3,5", "3,5", "3.5"},
+        {german, "  3,50", "  3,50", "  3.50"},
+        {german, "1,234.5", "1,234,5", "1.234.5"},
+        {german, "OK", "OK", "OK"},
+    };
+    const QLocale saved;
+    for (const Case &c : cases) {
+        QLocale::setDefault(c.locale);
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(DecimalFromWire(text), QString::fromLatin1(c.fromWire)) << c.text;
+        EXPECT_EQ(DecimalToWire(text), QString::fromLatin1(c.toWire)) << c.text;
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "QtPrinters.h"
+#include "TCommandCollector.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+// Replays steps written as "start S", "cmd C", "val N=V", "end S", "clear" and
+// logs each execution as "C@S[N=V,...]".
+class Recorder
+{
+public:
+    Recorder()
+    {
+        collector.setExecute([this](const QString &source) { log << describe(source); });
+    }
+
+    QString describe(const QString &source) const
+    {
+        QStringList values;
+        for (const ValueRec &v : collector.ValueList())
+            values << v.Name + QLatin1Char('=') + v.Value;
+        return collector.CurrentCommand() + QLatin1Char('@') + source + QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+
+    void step(const QString &s)
+    {
+        const QString verb = s.section(QLatin1Char(' '), 0, 0);
+        const QString arg = s.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("start"))
+            collector.PacketStart(arg);
+        else if (verb == QLatin1String("cmd"))
+            collector.Command(arg);
+        else if (verb == QLatin1String("val"))
+            collector.Value(arg.section(QLatin1Char('='), 0, 0), arg.section(QLatin1Char('='), 1));
+        else if (verb == QLatin1String("end"))
+            collector.PacketEnd(arg);
+        else if (verb == QLatin1String("clear"))
+            collector.ClearValues();
+        else
+            ADD_FAILURE() << "bad step " << s.toStdString();
+    }
+
+    TCommandCollector collector;
+    QStringList log;
+};
+
+struct Case {
+    const char *name;
+    QStringList steps;
+    QStringList executed;
+};
+
+TEST(TCommandCollector, StateTable)
+{
+    const Case cases[] = {
+        {"lower-case command, one value",
+         {"start A", "cmd getvalue", "val Value=Speed", "end A"},
+         {"getvalue@A[Value=Speed]"}},
+        {"two commands in one packet: the first runs with the packet start's source",
+         {"start A", "cmd C1", "val a=1", "cmd C2", "val b=2", "end B"},
+         {"C1@A[a=1]", "C2@B[b=2]"}},
+        {"values before the first command are dropped",
+         {"start A", "val x=1", "cmd C", "val a=1", "end A"},
+         {"C@A[a=1]"}},
+        {"a command with no values",
+         {"start A", "cmd C", "end A"},
+         {"C@A[]"}},
+        {"values keep order, spelling and blanks",
+         {"start A", "cmd C", "val  a = 1 ", "val a=2", "val B=", "end A"},
+         {"C@A[ a = 1 ,a=2,B=]"}},
+        {"packet end with nothing pending runs nothing",
+         {"start A", "cmd C", "end A", "end A", "start B", "end B"},
+         {"C@A[]"}},
+        {"packet end before any command",
+         {"end A"},
+         {}},
+        {"a packet start drops an unfinished command and its values",
+         {"start A", "cmd C1", "val a=1", "start B", "val z=9", "cmd C2", "val b=2", "end B"},
+         {"C2@B[b=2]"}},
+        {"clearing between command and packet end: the command still runs with later values",
+         {"start A", "cmd C", "val a=1", "clear", "val b=2", "end A"},
+         {"C@A[b=2]"}},
+        {"clearing while idle changes nothing",
+         {"clear", "start A", "cmd C", "val a=1", "end A", "clear"},
+         {"C@A[a=1]"}},
+        {"consecutive packets",
+         {"start A", "cmd C1", "val a=1", "end A", "start B", "cmd C2", "end B"},
+         {"C1@A[a=1]", "C2@B[]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        for (const QString &s : c.steps)
+            r.step(s);
+        EXPECT_EQ(r.log, c.executed);
+        EXPECT_TRUE(r.collector.ValueList().isEmpty() || r.collector.CommandPending());
+    }
+}
+
+TEST(TCommandCollector, StateAfterACommandRan)
+{
+    Recorder r;
+    EXPECT_FALSE(r.collector.CommandPending());
+    EXPECT_TRUE(r.collector.CurrentCommand().isEmpty());
+    for (const char *s : {"start A", "cmd GetValue", "val Value=x"})
+        r.step(QString::fromLatin1(s));
+    EXPECT_TRUE(r.collector.CommandPending());
+    EXPECT_EQ(r.collector.PacketSource(), QStringLiteral("A"));
+    EXPECT_EQ(r.collector.ValueList(), (QList<ValueRec>{{QStringLiteral("Value"), QStringLiteral("x")}}));
+    r.step(QStringLiteral("end Z"));
+    EXPECT_FALSE(r.collector.CommandPending());
+    EXPECT_TRUE(r.collector.ValueList().isEmpty());
+    EXPECT_EQ(r.collector.CurrentCommand(), QStringLiteral("GetValue")); // kept after running
+    EXPECT_EQ(r.collector.PacketSource(), QStringLiteral("A"));
+}
+
+TEST(TCommandCollector, PacketsArrivingWhileACommandRunsWaitForIt)
+{
+    TCommandCollector collector;
+    QStringList log;
+    collector.setExecute([&](const QString &source) {
+        log << collector.CurrentCommand() + QLatin1Char('@') + source;
+        if (collector.CurrentCommand() != QLatin1String("Outer"))
+            return;
+        const QList<ValueRec> before = collector.ValueList();
+        // Answering delivers a whole packet back to us before returning.
+        collector.PacketStart(QStringLiteral("X"));
+        collector.Command(QStringLiteral("Inner"));
+        collector.Value(QStringLiteral("i"), QStringLiteral("1"));
+        collector.ClearValues();
+        collector.PacketEnd(QStringLiteral("X"));
+        EXPECT_EQ(collector.CurrentCommand(), QStringLiteral("Outer"));
+        EXPECT_EQ(collector.ValueList(), before);
+        EXPECT_EQ(source, QStringLiteral("A"));
+        log << QStringLiteral("outer done");
+    });
+    collector.PacketStart(QStringLiteral("A"));
+    collector.Command(QStringLiteral("Outer"));
+    collector.Value(QStringLiteral("o"), QStringLiteral("1"));
+    collector.PacketEnd(QStringLiteral("A"));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Outer@A"), QStringLiteral("outer done"), QStringLiteral("Inner@X")}));
+    EXPECT_FALSE(collector.CommandPending());
+    EXPECT_TRUE(collector.ValueList().isEmpty());
+    EXPECT_EQ(collector.CurrentCommand(), QStringLiteral("Inner"));
+}
+
+TEST(TCommandCollector, AThrowingCommandCountsAsDone)
+{
+    TCommandCollector collector;
+    QStringList ran;
+    collector.setExecute([&](const QString &) {
+        ran << collector.CurrentCommand();
+        if (collector.CurrentCommand() == QLatin1String("Bad"))
+            throw std::runtime_error("send failed");
+    });
+    collector.PacketStart(QStringLiteral("A"));
+    collector.Command(QStringLiteral("Bad"));
+    collector.Value(QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_THROW(collector.Command(QStringLiteral("Good")), std::runtime_error);
+    // The failed command is not repeated; the next one is pending with its own values.
+    EXPECT_TRUE(collector.CommandPending());
+    EXPECT_EQ(collector.CurrentCommand(), QStringLiteral("Good"));
+    EXPECT_TRUE(collector.ValueList().isEmpty());
+    collector.Value(QStringLiteral("b"), QStringLiteral("2"));
+    collector.PacketEnd(QStringLiteral("A"));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("Bad"), QStringLiteral("Good")}));
+
+    collector.PacketStart(QStringLiteral("A"));
+    collector.Command(QStringLiteral("Bad"));
+    EXPECT_THROW(collector.PacketEnd(QStringLiteral("A")), std::runtime_error);
+    EXPECT_FALSE(collector.CommandPending());
+    collector.PacketEnd(QStringLiteral("A"));
+    EXPECT_EQ(ran.size(), 3);
+}
+
+TEST(TCommandCollector, WithoutCallbackOnlyTracksState)
+{
+    TCommandCollector collector;
+    collector.PacketStart(QStringLiteral("A"));
+    collector.Command(QStringLiteral("C"));
+    collector.Value(QStringLiteral("a"), QStringLiteral("1"));
+    collector.PacketEnd(QStringLiteral("A"));
+    EXPECT_FALSE(collector.CommandPending());
+    EXPECT_TRUE(collector.ValueList().isEmpty());
+}
+
+} // namespace
