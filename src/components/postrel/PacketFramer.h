@@ -1,0 +1,50 @@
+#pragma once
+// Cuts a TCP byte stream into packets: one packet per line ended by LF, a CR
+// before the LF dropped, empty lines ignored, UTF-8 checked. Needs no socket, so
+// the same code serves connections, tests and the fuzzer.
+
+#include "Postrel.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+struct PacketFrame
+{
+    enum class Kind { Packet, TooLong, InvalidUtf8, NulByte };
+    Kind kind = Kind::Packet;
+    QString text;   // the decoded packet (Kind::Packet only)
+    QByteArray raw; // the line's bytes without CR LF; at most a short prefix for TooLong
+};
+
+class PacketFramer
+{
+public:
+    explicit PacketFramer(qsizetype maxPacketBytes = postrel::MaxPacketBytes);
+
+    // Adds received bytes. Frames are taken with next().
+    void append(QByteArrayView bytes);
+    // The next complete frame, or nothing when only an unfinished line is left.
+    // A line longer than the limit gives one TooLong frame and is skipped to its LF.
+    std::optional<PacketFrame> next();
+    // True while bytes of an unfinished line are held or an overlong line is
+    // being skipped: the connection is in the middle of a packet.
+    bool hasPartial() const { return FDiscarding || FPos < FBuffer.size(); }
+    void clear();
+    // Counts the LFs consumed so far: a change tells that a line ended, so an
+    // unfinished line now held is a new packet.
+    quint64 lineEnds() const { return FLineEnds; }
+
+    // True for well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+    static bool isValidUtf8(QByteArrayView bytes);
+
+private:
+    QByteArray FBuffer;
+    qsizetype FPos = 0;     // start of the unread part
+    qsizetype FScanPos = 0; // where the search for the next LF goes on
+    qsizetype FMax;
+    bool FDiscarding = false;
+    quint64 FLineEnds = 0;
+};

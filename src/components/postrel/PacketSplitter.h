@@ -1,0 +1,47 @@
+#pragma once
+// Splits one packet text into its routing prefix, commands and parameters.
+// Nothing is trimmed or re-cased: the texts come out exactly as they were sent.
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+struct PacketPart
+{
+    bool isCommand = false;
+    QString name;  // the command, or the parameter's name
+    QString value; // the parameter's value (empty for a command)
+};
+
+struct RoutingPrefix
+{
+    QString station;
+    qsizetype length = 0; // of "destination=" + station + ":"
+};
+
+struct SplitPacket
+{
+    std::optional<QString> destination; // the station of a routing prefix, removed from the parts
+    std::vector<PacketPart> parts;
+};
+
+class PacketSplitter
+{
+public:
+    static inline const QString DestinationKey = QStringLiteral("destination=");
+
+    // The parts of a packet, split at separator. A part without "=" is a command,
+    // a part "name=value" a parameter split at its first "="; empty parts are skipped.
+    static SplitPacket split(QStringView packet, QChar separator);
+
+    // The routing prefix "destination=STATION:" at the start of text, if any. The
+    // station is HOST:PORT (an IPv6 host in brackets); any other station name
+    // runs to the last ":" of the first part.
+    static std::optional<RoutingPrefix> routingPrefix(QStringView text, QChar separator);
+
+    // True when text starts with a HOST:PORT station followed by ":"; sets the
+    // length of "HOST:PORT".
+    static bool matchHostPortStation(QStringView text, qsizetype *stationLength);
+};

@@ -1,0 +1,366 @@
+#include "PacketTransport.h"
+
+#include "PacketChecksum.h"
+#include "PacketSplitter.h"
+
+PacketTransport::PacketTransport(QObject *parent)
+    : QObject(parent)
+{
+    FReconnectTimer.setSingleShot(true);
+    connect(&FReconnectTimer, &QTimer::timeout, this, &PacketTransport::connectPeer);
+}
+
+PacketTransport::~PacketTransport()
+{
+    // Whoever listens may already be half destroyed.
+    blockSignals(true);
+    stop();
+}
+
+void PacketTransport::setSettings(const Settings &settings)
+{
+    const Settings old = std::exchange(FSettings, settings);
+    if (!FStarted || old == settings)
+        return;
+    if (old.timeoutSeconds != settings.timeoutSeconds) {
+        for (PacketConnection *c : std::as_const(FAccepted))
+            c->setTimeoutSeconds(settings.timeoutSeconds);
+        for (PacketConnection *c : std::as_const(FOutgoing))
+            c->setTimeoutSeconds(settings.timeoutSeconds);
+    }
+    if (old.listenPort != settings.listenPort || (old.mode == 1) != (settings.mode == 1)) {
+        closeListener();
+        if (settings.mode != 1)
+            openListener();
+    }
+    if (old.peer != settings.peer) {
+        FReconnectTimer.stop();
+        FBackoffMs = postrel::ReconnectFirstMs;
+        if (PacketConnection *c = FOutgoing.value(old.peer))
+            c->close(tr("the peer changed to %1").arg(settings.peer));
+    }
+    if (!keepsPeer())
+        FReconnectTimer.stop();
+    else if (!FOutgoing.contains(FSettings.peer) && !FReconnectTimer.isActive())
+        connectPeer();
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::start()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    if (FSettings.mode != 1)
+        openListener();
+    if (keepsPeer())
+        connectPeer();
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::stop()
+{
+    FStarted = false;
+    FReconnectTimer.stop();
+    closeListener();
+    FListenError.clear();
+    const auto accepted = FAccepted.values();
+    const auto outgoing = FOutgoing.values();
+    for (PacketConnection *c : accepted)
+        c->close(tr("stopped"));
+    for (PacketConnection *c : outgoing)
+        c->close(tr("stopped"));
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::openListener()
+{
+    FListenError.clear();
+    const auto address = ListenAddress::parse(FSettings.listenPort);
+    if (!address) {
+        FListenError = tr("Cannot listen: \"%1\" is neither a port nor ADDRESS:PORT").arg(FSettings.listenPort);
+        Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        return;
+    }
+    auto *server = new QTcpServer(this);
+    if (!server->listen(address->address, address->port)) {
+        FListenError = tr("Cannot listen on %1: %2").arg(address->toString(), server->errorString());
+        delete server;
+        Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        return;
+    }
+    FServer = server;
+    connect(FServer, &QTcpServer::newConnection, this, &PacketTransport::onNewConnection);
+}
+
+void PacketTransport::closeListener()
+{
+    FListenError.clear();
+    if (!FServer)
+        return;
+    FServer->disconnect(this);
+    FServer->close();
+    // Not deleted at once: this may run inside the server's own signal.
+    FServer->deleteLater();
+    FServer = nullptr;
+}
+
+quint16 PacketTransport::listeningPort() const
+{
+    return FServer && FServer->isListening() ? FServer->serverPort() : 0;
+}
+
+QString PacketTransport::listenStatus() const
+{
+    if (!FListenError.isEmpty())
+        return FListenError;
+    if (FServer && FServer->isListening())
+        return tr("Listening on %1").arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString());
+    if (FStarted && FSettings.mode == 1)
+        return tr("Not listening (connect only)");
+    return tr("Not listening");
+}
+
+QStringList PacketTransport::stations() const
+{
+    QStringList names;
+    for (PacketConnection *c : FAccepted)
+        names.append(c->station());
+    for (PacketConnection *c : FOutgoing)
+        if (c->state() == PacketConnection::State::Open)
+            names.append(c->station());
+    names.sort();
+    return names;
+}
+
+PacketTransport::PeerState PacketTransport::peerState() const
+{
+    if (PacketConnection *c = FOutgoing.value(FSettings.peer))
+        return c->state() == PacketConnection::State::Open ? PeerState::Connected : PeerState::Connecting;
+    if (FReconnectTimer.isActive())
+        return PeerState::Waiting;
+    return FStarted ? PeerState::Idle : PeerState::Off;
+}
+
+QString PacketTransport::peerStatus() const
+{
+    switch (peerState()) {
+    case PeerState::Off:
+        return tr("%1: not started").arg(FSettings.peer);
+    case PeerState::Idle:
+        return tr("%1: connected on demand").arg(FSettings.peer);
+    case PeerState::Connecting:
+        return tr("%1: connecting").arg(FSettings.peer);
+    case PeerState::Connected:
+        return tr("%1: connected").arg(FSettings.peer);
+    case PeerState::Waiting:
+        return tr("%1: not reachable, retrying in %2 s")
+            .arg(FSettings.peer)
+            .arg((FReconnectTimer.remainingTime() + 999) / 1000);
+    }
+    return {};
+}
+
+void PacketTransport::onNewConnection()
+{
+    while (FServer && FServer->hasPendingConnections()) {
+        QTcpSocket *socket = FServer->nextPendingConnection();
+        const QString station = StationAddress::nameOf(socket->peerAddress(), socket->peerPort());
+        if (FAccepted.size() >= postrel::MaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            Q_EMIT errorOccurred(postrel::ErrConnectionLimit,
+                                 tr("%1 refused: %2 clients are connected already").arg(station).arg(postrel::MaxConnections));
+            continue;
+        }
+        FAccepted.insert(station, adopt(new PacketConnection(socket, station, FSettings.timeoutSeconds, this)));
+    }
+    Q_EMIT stateChanged();
+}
+
+PacketConnection *PacketTransport::adopt(PacketConnection *connection)
+{
+    connect(connection, &PacketConnection::frameReceived, this, &PacketTransport::onFrame);
+    connect(connection, &PacketConnection::opened, this, &PacketTransport::onOpened);
+    connect(connection, &PacketConnection::closed, this, &PacketTransport::onClosed);
+    connect(connection, &PacketConnection::problem, this, &PacketTransport::onProblem);
+    return connection;
+}
+
+void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &frame)
+{
+    const QString &station = connection->station();
+    switch (frame.kind) {
+    case PacketFrame::Kind::TooLong:
+        Q_EMIT errorOccurred(postrel::ErrPacketTooLong, tr("A packet from %1 is longer than %2 bytes; discarded")
+                                                            .arg(station)
+                                                            .arg(postrel::MaxPacketBytes));
+        return;
+    case PacketFrame::Kind::InvalidUtf8:
+        Q_EMIT errorOccurred(postrel::ErrInvalidUtf8, tr("A packet from %1 is not valid UTF-8; rejected").arg(station));
+        return;
+    case PacketFrame::Kind::NulByte:
+        Q_EMIT errorOccurred(postrel::ErrNulByte, tr("A packet from %1 holds a NUL byte; rejected").arg(station));
+        return;
+    case PacketFrame::Kind::Packet:
+        break;
+    }
+    if (!FSettings.checksum) {
+        Q_EMIT packetReceived(station, frame.text, frame.raw);
+        return;
+    }
+    if (auto packet = acceptPacket(station, frame.text))
+        Q_EMIT packetReceived(station, *packet, frame.raw);
+}
+
+std::optional<QString> PacketTransport::acceptPacket(const QString &station, const QString &text)
+{
+    if (!FSettings.checksum)
+        return text;
+    if (auto body = PacketChecksum::verify(text, FSettings.separator))
+        return body->toString();
+    Q_EMIT errorOccurred(postrel::ErrChecksum,
+                         tr("A packet from %1 has no valid checksum; rejected: %2").arg(station, text.left(200)));
+    return std::nullopt;
+}
+
+void PacketTransport::onOpened(PacketConnection *connection)
+{
+    if (connection->station() == FSettings.peer)
+        FBackoffMs = postrel::ReconnectFirstMs;
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::onClosed(PacketConnection *connection, const QString &reason, bool wasOpen)
+{
+    Q_UNUSED(wasOpen);
+    const QString station = connection->station();
+    if (FAccepted.value(station) == connection)
+        FAccepted.remove(station);
+    const bool wasPeerLink = FOutgoing.value(station) == connection;
+    if (wasPeerLink)
+        FOutgoing.remove(station);
+    const auto pending = connection->takePending();
+    for (const QByteArray &line : pending)
+        failLater(station, QString::fromUtf8(line.chopped(1)), postrel::ErrConnectFailed,
+                  tr("Cannot deliver to %1: %2").arg(station, reason));
+    connection->deleteLater();
+    if (wasPeerLink && station == FSettings.peer && keepsPeer())
+        scheduleReconnect();
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::onProblem(PacketConnection *connection, int id, const QString &message)
+{
+    Q_UNUSED(connection);
+    Q_EMIT errorOccurred(id, message);
+}
+
+void PacketTransport::connectPeer()
+{
+    if (!FStarted || FOutgoing.contains(FSettings.peer))
+        return;
+    const auto address = StationAddress::parse(FSettings.peer);
+    if (!address) {
+        Q_EMIT errorOccurred(postrel::ErrConfiguration, tr("The peer \"%1\" is not HOST:PORT").arg(FSettings.peer));
+        return;
+    }
+    FOutgoing.insert(FSettings.peer,
+                     adopt(new PacketConnection(FSettings.peer, *address, FSettings.timeoutSeconds, this)));
+    Q_EMIT stateChanged();
+}
+
+void PacketTransport::scheduleReconnect()
+{
+    FReconnectTimer.start(FBackoffMs);
+    FBackoffMs = qMin(FBackoffMs * 2, postrel::ReconnectMaxMs);
+}
+
+void PacketTransport::failLater(const QString &station, const QString &packet, int id, const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, station, packet, id, reason] {
+            Q_EMIT errorOccurred(id, reason);
+            Q_EMIT packetFailed(station, packet, reason);
+        },
+        Qt::QueuedConnection);
+}
+
+PacketTransport::SendResult PacketTransport::send(const QString &text)
+{
+    if (text.contains(u'\n') || text.contains(u'\r'))
+        return {false, tr("The packet holds a line break")};
+    if (text.contains(QChar(0)))
+        return {false, tr("The packet holds a NUL character")};
+    QString station;
+    QString body;
+    if (text.startsWith(PacketSplitter::DestinationKey)) {
+        const QStringView rest = QStringView(text).sliced(PacketSplitter::DestinationKey.size());
+        qsizetype best = -1;
+        const auto consider = [&](const QString &name) {
+            if (name.size() > best && rest.size() > name.size() && rest[name.size()] == u':' && rest.startsWith(name)) {
+                best = name.size();
+                station = name;
+            }
+        };
+        for (auto it = FAccepted.cbegin(); it != FAccepted.cend(); ++it)
+            consider(it.key());
+        for (auto it = FOutgoing.cbegin(); it != FOutgoing.cend(); ++it)
+            consider(it.key());
+        consider(FSettings.peer);
+        consider(SimulatorStation);
+        if (best < 0) {
+            if (rest.startsWith(u':'))
+                return {false, tr("The packet names an empty station")};
+            qsizetype length = 0;
+            if (PacketSplitter::matchHostPortStation(rest, &length)) {
+                best = length;
+                station = rest.first(length).toString();
+            } else {
+                const qsizetype colon = rest.indexOf(u':');
+                if (colon < 0)
+                    return {false, tr("The destination has no \":\" after the station")};
+                station = rest.first(colon).toString();
+                failLater(station, rest.sliced(colon + 1).toString(), postrel::ErrUnknownStation,
+                          tr("Cannot deliver to \"%1\": it is neither a connected station nor HOST:PORT").arg(station));
+                return {};
+            }
+        }
+        body = rest.sliced(best + 1).toString();
+    } else {
+        station = FSettings.peer;
+        body = text;
+    }
+    if (body.isEmpty())
+        return {false, tr("The packet for %1 is empty").arg(station)};
+    if (FSettings.checksum)
+        body = PacketChecksum::append(body, FSettings.separator);
+    QByteArray line = body.toUtf8();
+    if (line.size() > postrel::MaxPacketBytes)
+        return {false, tr("The packet is longer than %1 bytes").arg(postrel::MaxPacketBytes)};
+    if (station == SimulatorStation) {
+        Q_EMIT packetSent(station, body, line);
+        return {};
+    }
+    line.append('\n');
+    PacketConnection *connection = FAccepted.value(station);
+    if (!connection)
+        connection = FOutgoing.value(station);
+    if (!connection) {
+        const auto address = StationAddress::parse(station);
+        if (!address) {
+            failLater(station, body, postrel::ErrUnknownStation,
+                      tr("Cannot deliver to \"%1\": it is not HOST:PORT").arg(station));
+            return {};
+        }
+        if (station == FSettings.peer)
+            FReconnectTimer.stop(); // a packet waiting is reason enough to try now
+        connection = adopt(new PacketConnection(station, *address, FSettings.timeoutSeconds, this));
+        FOutgoing.insert(station, connection);
+        Q_EMIT stateChanged();
+    }
+    if (connection->sendLine(line))
+        Q_EMIT packetSent(station, body, line.chopped(1));
+    return {};
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The packet transport: the listener, the accepted clients, the connection to
+// the peer and the connections opened to stations on demand. Raises every
+// received packet synchronously on the thread that owns it, and routes
+// outgoing packets to their station.
+
+#include "PacketConnection.h"
+#include "Postrel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTimer>
+
+class PacketTransport : public QObject
+{
+    Q_OBJECT
+public:
+    // The pseudo-station of injected packets: what is sent to it is shown, not written.
+    static inline const QString SimulatorStation = QStringLiteral("Simulator");
+
+    struct Settings
+    {
+        int mode = -1;                                   // -1 listen + keep peer, 0 listen + peer on demand, 1 peer only
+        QString listenPort = QStringLiteral("8701");     // "PORT" (loopback), "ADDRESS:PORT", "[v6]:PORT"
+        int timeoutSeconds = 20;
+        QString peer = QStringLiteral("localhost:8700"); // the default destination, HOST:PORT
+        bool checksum = false;
+        QChar separator = QLatin1Char(';');
+        bool operator==(const Settings &) const = default;
+    };
+
+    enum class PeerState { Off, Idle, Connecting, Connected, Waiting };
+
+    // Result of send(): ok false means the text cannot be sent at all.
+    struct SendResult
+    {
+        bool ok = true;
+        QString error;
+    };
+
+    explicit PacketTransport(QObject *parent = nullptr);
+    ~PacketTransport() override;
+
+    const Settings &settings() const { return FSettings; }
+    // Applies settings; once started, the listener and the peer connection are
+    // reopened where their settings changed.
+    void setSettings(const Settings &settings);
+    void start();
+    void stop();
+    bool isStarted() const { return FStarted; }
+
+    quint16 listeningPort() const;        // 0 when not listening
+    QString listenStatus() const;         // the address listened on, or why not
+    bool listenFailed() const { return !FListenError.isEmpty(); }
+    QStringList stations() const;         // connected stations
+    PeerState peerState() const;
+    QString peerStatus() const;
+
+    // Routes and sends one packet text; see docs/protocol.md. Packets that cannot
+    // be delivered later raise errorOccurred and packetFailed.
+    SendResult send(const QString &text);
+
+    // A packet received as text: the checksum (when on) is checked and removed.
+    // Returns the packet to process, or nothing after reporting the fault.
+    std::optional<QString> acceptPacket(const QString &station, const QString &text);
+
+Q_SIGNALS:
+    void packetReceived(const QString &station, const QString &packet, const QByteArray &raw);
+    void packetSent(const QString &station, const QString &packet, const QByteArray &raw);
+    void packetFailed(const QString &station, const QString &packet, const QString &reason);
+    void errorOccurred(int id, const QString &message);
+    void stateChanged();
+
+private:
+    void openListener();
+    void closeListener();
+    void onNewConnection();
+    void onFrame(PacketConnection *connection, const PacketFrame &frame);
+    void onOpened(PacketConnection *connection);
+    void onClosed(PacketConnection *connection, const QString &reason, bool wasOpen);
+    void onProblem(PacketConnection *connection, int id, const QString &message);
+    void connectPeer();
+    void dropPeer(const QString &reason);
+    void scheduleReconnect();
+    PacketConnection *adopt(PacketConnection *connection);
+    void deliver(const QString &station, const QString &body);
+    void failLater(const QString &station, const QString &packet, int id, const QString &reason);
+    bool keepsPeer() const { return FStarted && FSettings.mode != 0; }
+
+    Settings FSettings;
+    bool FStarted = false;
+    QTcpServer *FServer = nullptr;
+    QString FListenError;
+    QHash<QString, PacketConnection *> FAccepted;
+    QHash<QString, PacketConnection *> FOutgoing; // the peer's connection included
+    QTimer FReconnectTimer;
+    int FBackoffMs = postrel::ReconnectFirstMs;
+};

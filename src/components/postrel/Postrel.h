@@ -1,0 +1,39 @@
+#pragma once
+// Limits and error ids of the packet transport. They are part of the documented
+// wire protocol (docs/protocol.md), so changing one is a protocol change.
+
+#include <QtGlobal>
+
+namespace postrel {
+
+// Longest packet, in bytes of UTF-8, not counting the CR LF that ends its line.
+inline constexpr qsizetype MaxPacketBytes = 64 * 1024;
+// Accepted client connections served at once; further ones are closed at once.
+inline constexpr int MaxConnections = 64;
+// Bytes queued for one connection before it is dropped as not reading.
+inline constexpr qint64 MaxSendQueueBytes = 1024 * 1024;
+// Above this many unsent bytes a send flushes to the socket at once instead of
+// waiting for the end of the read pass.
+inline constexpr qint64 FlushThresholdBytes = 64 * 1024;
+// Reconnection backoff for the kept peer connection.
+inline constexpr int ReconnectFirstMs = 500;
+inline constexpr int ReconnectMaxMs = 30 * 1000;
+
+// Ids passed with every error the transport and the control report.
+enum ErrorId : int {
+    ErrListen = 1,          // the listener could not be opened (port in use, bad address)
+    ErrPacketTooLong = 2,   // a line longer than MaxPacketBytes was discarded
+    ErrInvalidUtf8 = 3,     // a packet that is not valid UTF-8 was rejected
+    ErrNulByte = 4,         // a packet holding a NUL byte was rejected
+    ErrChecksum = 5,        // a packet without a valid checksum part was rejected
+    ErrConnectionLimit = 6, // a client beyond MaxConnections was closed
+    ErrSendQueueFull = 7,   // a client that stopped reading was disconnected
+    ErrPacketTimeout = 8,   // a connection held an incomplete packet for Timeout seconds
+    ErrUnknownStation = 9,  // a packet named a station that is neither connected nor HOST:PORT
+    ErrConnectFailed = 10,  // a packet's station could not be connected within Timeout
+    ErrConnectionLost = 11, // a connection closed with packets still waiting for it
+    ErrLogFile = 12,        // the event log file could not be written
+    ErrConfiguration = 13,  // a setting was refused
+};
+
+} // namespace postrel

@@ -1,0 +1,218 @@
+// Framing, splitting, checksum and addresses: everything that needs no socket.
+#include "PacketChecksum.h"
+#include "PacketFramer.h"
+#include "PacketSplitter.h"
+#include "StationAddress.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = PacketFrame::Kind;
+
+struct Expected
+{
+    Kind kind;
+    QString text;
+};
+
+struct FramerCase
+{
+    const char *name;
+    QByteArray input;
+    std::vector<Expected> frames;
+    bool partialLeft = false;
+    qsizetype max = postrel::MaxPacketBytes;
+};
+
+// Every row runs with several chunk sizes: framing must not depend on how TCP cut the stream.
+class FramerTest : public ::testing::TestWithParam<FramerCase>
+{
+};
+
+TEST_P(FramerTest, FramesAreIndependentOfChunking)
+{
+    const FramerCase &c = GetParam();
+    for (qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(7), c.input.size() + 1}) {
+        PacketFramer framer(c.max);
+        std::vector<PacketFrame> got;
+        for (qsizetype i = 0; i < c.input.size(); i += chunk) {
+            framer.append(QByteArrayView(c.input).sliced(i, qMin(chunk, c.input.size() - i)));
+            while (auto f = framer.next())
+                got.push_back(*f);
+        }
+        ASSERT_EQ(got.size(), c.frames.size()) << c.name << " chunk " << chunk;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(int(got[i].kind), int(c.frames[i].kind)) << c.name << " frame " << i << " chunk " << chunk;
+            EXPECT_EQ(got[i].text, c.frames[i].text) << c.name << " frame " << i << " chunk " << chunk;
+        }
+        EXPECT_EQ(framer.hasPartial(), c.partialLeft) << c.name << " chunk " << chunk;
+    }
+}
+
+const QString Smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FramerTest,
+    ::testing::Values(
+        FramerCase{"two lines", "a\nb\n", {{Kind::Packet, "a"}, {Kind::Packet, "b"}}},
+        FramerCase{"CR LF", "Get;x=1\r\nSet\r\n", {{Kind::Packet, "Get;x=1"}, {Kind::Packet, "Set"}}},
+        FramerCase{"empty lines", "\n\r\n\n\r\nx\n\n", {{Kind::Packet, "x"}}},
+        FramerCase{"inner CR kept", "a\rb\n", {{Kind::Packet, "a\rb"}}},
+        FramerCase{"unfinished line", "done\nhalf", {{Kind::Packet, "done"}}, true},
+        FramerCase{"UTF-8", QByteArray("\xC3\xA9t\xC3\xA9=") + Smiley.toUtf8() + "\n", {{Kind::Packet, QString::fromUtf8("\xC3\xA9t\xC3\xA9=") + Smiley}}},
+        FramerCase{"invalid byte then good", "\xFF\nok\n", {{Kind::InvalidUtf8, ""}, {Kind::Packet, "ok"}}},
+        FramerCase{"truncated sequence", "a\xC3\n", {{Kind::InvalidUtf8, ""}}},
+        FramerCase{"overlong slash", "\xC0\xAF\n", {{Kind::InvalidUtf8, ""}}},
+        FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::InvalidUtf8, ""}}},
+        FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::InvalidUtf8, ""}}},
+        FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, ""}, {Kind::Packet, "c"}}},
+        FramerCase{"at the limit", "12345678\n", {{Kind::Packet, "12345678"}}, false, 8},
+        FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, "12345678"}}, false, 8},
+        FramerCase{"over the limit", "123456789\nok\n", {{Kind::TooLong, ""}, {Kind::Packet, "ok"}}, false, 8},
+        FramerCase{"over the limit, long", "1234567890123456789012345\r\nok\n", {{Kind::TooLong, ""}, {Kind::Packet, "ok"}}, false, 8},
+        FramerCase{"overlong and unfinished", "1234567890123", {{Kind::TooLong, ""}}, true, 8}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST(FramerTest, LineEndsTellANewPartialFromAnOldOne)
+{
+    PacketFramer framer;
+    framer.append("ab");
+    const auto before = framer.lineEnds();
+    framer.append("c");
+    EXPECT_EQ(framer.lineEnds(), before);
+    framer.append("\nde");
+    while (framer.next()) {
+    }
+    EXPECT_NE(framer.lineEnds(), before);
+    EXPECT_TRUE(framer.hasPartial());
+}
+
+struct SplitCase
+{
+    const char *packet;
+    QChar separator;
+    std::optional<QString> destination;
+    // "C:name" for a command, "V:name=value" for a parameter
+    QStringList parts;
+};
+
+class SplitterTest : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(SplitterTest, Splits)
+{
+    const SplitCase &c = GetParam();
+    const SplitPacket split = PacketSplitter::split(QString::fromUtf8(c.packet), c.separator);
+    EXPECT_EQ(split.destination, c.destination) << c.packet;
+    QStringList parts;
+    for (const PacketPart &p : split.parts)
+        parts.append(p.isCommand ? QStringLiteral("C:") + p.name : QStringLiteral("V:") + p.name + u'=' + p.value);
+    EXPECT_EQ(parts, c.parts) << c.packet;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitterTest,
+    ::testing::Values(
+        SplitCase{"SetValue;Speed=12.5", u';', std::nullopt, {"C:SetValue", "V:Speed=12.5"}},
+        SplitCase{"a=1;GetValue;Value=x;Show;b=2", u';', std::nullopt, {"V:a=1", "C:GetValue", "V:Value=x", "C:Show", "V:b=2"}},
+        SplitCase{";;Get;;x=1;", u';', std::nullopt, {"C:Get", "V:x=1"}},
+        SplitCase{" Get ; x = 1 ", u';', std::nullopt, {"C: Get ", "V: x = 1 "}},
+        SplitCase{"x==1;=v;k=", u';', std::nullopt, {"V:x==1", "V:=v", "V:k="}},
+        SplitCase{"destination=127.0.0.1:8700:SetValue;A=1", u';', "127.0.0.1:8700", {"C:SetValue", "V:A=1"}},
+        SplitCase{"destination=[::1]:8700:Get", u';', "[::1]:8700", {"C:Get"}},
+        SplitCase{"destination=h:1:Time=12:30", u';', "h:1", {"V:Time=12:30"}},
+        SplitCase{"destination=Simulator:Get;a=b:c", u';', "Simulator", {"C:Get", "V:a=b:c"}},
+        SplitCase{"destination=nocolon;Get", u';', std::nullopt, {"V:destination=nocolon", "C:Get"}},
+        SplitCase{"Destination=h:1:Get", u';', std::nullopt, {"V:Destination=h:1:Get"}},
+        SplitCase{"Get,a=1;b", u',', std::nullopt, {"C:Get", "V:a=1;b"}},
+        SplitCase{"", u';', std::nullopt, {}}));
+
+TEST(ChecksumTest, AppendsTheByteSumAndVerifiesIt)
+{
+    // G+e+t+V+e+r+s+i+o+n = 1030 = 0x406
+    EXPECT_EQ(PacketChecksum::append(QStringLiteral("GetVersion"), u';'), QStringLiteral("GetVersion;Checksum=06"));
+    const QString text = QString::fromUtf8("SetValue;T\xC3\xA9mp=1");
+    const QString sent = PacketChecksum::append(text, u';');
+    EXPECT_EQ(PacketChecksum::verify(sent, u';'), std::optional<QStringView>(text));
+}
+
+TEST(ChecksumTest, RejectsAnythingButTheExactPart)
+{
+    struct Row
+    {
+        const char *packet;
+        bool valid;
+    } rows[] = {
+        {"GetVersion;Checksum=06", true},  {"GetVersion;Checksum=07", false}, {"GetVersion", false},
+        {"GetVersion;Checksum=6", false},  {"GetVersion;Checksum=006", false}, {"GetVersion;Checksum=+6", false},
+        {"GetVersion;checksum=06", false}, {"GetVersion;Checksum=0G", false}, {"A;Checksum=41", true},
+        {"Hello;Checksum=f4", true},       {"Hello;Checksum=F4", true},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(PacketChecksum::verify(QString::fromLatin1(r.packet), u';').has_value(), r.valid) << r.packet;
+}
+
+TEST(StationAddressTest, ParsesHostPort)
+{
+    struct Row
+    {
+        const char *text;
+        const char *host; // nullptr: rejected
+        quint16 port;
+    } rows[] = {
+        {"localhost:8700", "localhost", 8700}, {"[::1]:5", "::1", 5}, {"10.0.0.1:65535", "10.0.0.1", 65535},
+        {"::1:5", nullptr, 0},                 {"h:0", nullptr, 0},   {"h:65536", nullptr, 0},
+        {"h:", nullptr, 0},                    {":5", nullptr, 0},    {"h:5x", nullptr, 0},
+        {"[]:5", nullptr, 0},                  {" h:5", nullptr, 0},  {"h", nullptr, 0},
+    };
+    for (const Row &r : rows) {
+        const auto a = StationAddress::parse(QString::fromLatin1(r.text));
+        ASSERT_EQ(a.has_value(), r.host != nullptr) << r.text;
+        if (a) {
+            EXPECT_EQ(a->host, QString::fromLatin1(r.host));
+            EXPECT_EQ(a->port, r.port);
+        }
+    }
+}
+
+TEST(StationAddressTest, NamesRemoteEnds)
+{
+    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("127.0.0.1")), 5000), QStringLiteral("127.0.0.1:5000"));
+    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 5000), QStringLiteral("127.0.0.1:5000"));
+    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("::1")), 5000), QStringLiteral("[::1]:5000"));
+}
+
+TEST(StationAddressTest, ParsesListenPorts)
+{
+    struct Row
+    {
+        const char *text;
+        const char *address; // nullptr: rejected
+        quint16 port;
+    } rows[] = {
+        {"8701", "127.0.0.1", 8701}, {"0", "127.0.0.1", 0},  {"0.0.0.0:8701", "0.0.0.0", 8701},
+        {"[::]:0", "::", 0},         {"localhost:9", "127.0.0.1", 9},
+        {"abc", nullptr, 0},         {"70000", nullptr, 0},  {"1.2.3.4.5:5", nullptr, 0},
+        {"", nullptr, 0},            {"-1", nullptr, 0},     {"host.example:5", nullptr, 0},
+    };
+    for (const Row &r : rows) {
+        const auto a = ListenAddress::parse(QString::fromLatin1(r.text));
+        ASSERT_EQ(a.has_value(), r.address != nullptr) << r.text;
+        if (a) {
+            EXPECT_EQ(a->address, QHostAddress(QString::fromLatin1(r.address))) << r.text;
+            EXPECT_EQ(a->port, r.port) << r.text;
+        }
+    }
+}
+
+} // namespace
