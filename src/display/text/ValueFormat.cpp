@@ -113,6 +113,13 @@ char *stripFraction(char *begin, char *end)
     return end;
 }
 
+// to_chars' end, or begin when the text did not fit (the buffer is sized so it
+// always does).
+char *written(char *begin, std::to_chars_result r)
+{
+    return r.ec == std::errc() ? r.ptr : begin;
+}
+
 // The ASCII form of a finite number: [-]digits[.digits][E(+|-)ddd].
 char *numberChars(char *buf, double v, char16_t type, int precision)
 {
@@ -120,17 +127,19 @@ char *numberChars(char *buf, double v, char16_t type, int precision)
     switch (type) {
     case u'e': {
         const int p = precision < 0 ? 15 : std::max(precision, 1);
-        char *end = std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1).ptr;
+        char *end = written(buf, std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1));
         return widenExponent(buf, end);
     }
     case u'g': {
         const int p = precision < 0 ? 15 : std::max(precision, 1);
-        char *end = std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1).ptr;
+        char *end = written(buf, std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1));
         char *e = std::find(buf, end, 'e');
+        if (e == end)
+            return end;
         int exponent = 0;
         std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
         if (exponent >= -4 && exponent < p) {
-            end = std::to_chars(buf, limit, v, std::chars_format::fixed, p - 1 - exponent).ptr;
+            end = written(buf, std::to_chars(buf, limit, v, std::chars_format::fixed, p - 1 - exponent));
             return stripFraction(buf, end);
         }
         char *mantissaEnd = stripFraction(buf, e);
@@ -138,7 +147,7 @@ char *numberChars(char *buf, double v, char16_t type, int precision)
         return widenExponent(buf, end);
     }
     default: // f, n
-        return std::to_chars(buf, limit, v, std::chars_format::fixed, precision < 0 ? 2 : precision).ptr;
+        return written(buf, std::to_chars(buf, limit, v, std::chars_format::fixed, precision < 0 ? 2 : precision));
     }
 }
 

@@ -185,3 +185,27 @@ TEST(FormatText, Table)
 }
 
 } // namespace
+
+namespace {
+
+// The widest inputs the syntax allows stay within the routine's buffers.
+TEST(FormatFloat, ExtremeWidthsAndPrecisions)
+{
+    const double values[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), -1e-300, 0};
+    const char *formats[] = {"%1000.1000f", "%-1000.1000e", "%1000.1000g", "%.1000n", "%.1000m", "%1000.1000f%%"};
+    for (const char *format : formats) {
+        for (double v : values) {
+            SCOPED_TRACE(::testing::Message() << format << " " << v);
+            const FormatResult r = FormatFloat(QString::fromLatin1(format), v);
+            ASSERT_TRUE(r.ok());
+            EXPECT_GE(r.Text.size(), 1000);
+            EXPECT_LT(r.Text.size(), 1500);
+        }
+    }
+    const FormatResult r = FormatFloat(u"%.1000f", -std::numeric_limits<double>::max());
+    EXPECT_TRUE(r.Text.startsWith(QLatin1String("-17976931348623157")));
+    EXPECT_TRUE(r.Text.endsWith(QString(1000, QLatin1Char('0'))));
+}
+
+} // namespace
