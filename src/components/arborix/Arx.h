@@ -9,6 +9,7 @@
 //
 // Every member may raise ArxError; callers catch it where they mean to.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,14 @@ public:
     // section of that name is replaced. Raises ArxError for a rejected text or a
     // missing path, changing nothing.
     void PutSectionXml(const QString &path, const QString &text);
+
+    // The text of a stored bag from its file bytes: UTF-8 when the bytes start
+    // with a UTF-8 byte order mark or the declaration names UTF-8, else Latin-1.
+    // Raises ArxError for bytes that are not valid UTF-8 where UTF-8 is declared.
+    static QString TextFromBytes(const QByteArray &bytes);
+    // The file bytes of a bag text: Latin-1, which ArxXml's text always fits.
+    // Raises ArxError for a character beyond Latin-1 rather than losing it.
+    static QByteArray BytesFromText(const QString &text);
 
 private:
     arborix::Bag &bag() const;
