@@ -1,0 +1,77 @@
+#include "NumiraFrameClock.h"
+
+#include "TNumira.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+QPointer<NumiraFrameClock> &theClock()
+{
+    static QPointer<NumiraFrameClock> clock;
+    return clock;
+}
+} // namespace
+
+NumiraFrameClock *NumiraFrameClock::instance()
+{
+    QPointer<NumiraFrameClock> &clock = theClock();
+    if (!clock)
+        clock = new NumiraFrameClock(QCoreApplication::instance());
+    return clock;
+}
+
+NumiraFrameClock *NumiraFrameClock::existing()
+{
+    return theClock();
+}
+
+NumiraFrameClock::NumiraFrameClock(QObject *parent)
+    : QObject(parent)
+{
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(FrameIntervalMs);
+    connect(&FTimer, &QTimer::timeout, this, &NumiraFrameClock::tick);
+    FPending.reserve(64);
+    FFlushing.reserve(64);
+}
+
+void NumiraFrameClock::schedule(TNumira *line)
+{
+    if (line->FFramePending)
+        return;
+    if (!FTimer.isActive()) {
+        // Idle: paint now; the running timer makes the next interval a cooldown.
+        line->update();
+        FTimer.start();
+        return;
+    }
+    line->FFramePending = true;
+    FPending.push_back(line);
+}
+
+void NumiraFrameClock::cancel(TNumira *line)
+{
+    if (!line->FFramePending)
+        return;
+    line->FFramePending = false;
+    FPending.erase(std::remove(FPending.begin(), FPending.end(), line), FPending.end());
+}
+
+void NumiraFrameClock::tick()
+{
+    if (FPending.empty()) {
+        FTimer.stop();
+        return;
+    }
+    // update() only posts a request, so no line can come or go while flushing;
+    // the swap keeps both vectors' capacity for the next frames.
+    FFlushing.swap(FPending);
+    for (TNumira *line : FFlushing) {
+        line->FFramePending = false;
+        line->update();
+    }
+    FFlushing.clear();
+}

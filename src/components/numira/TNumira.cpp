@@ -1,0 +1,323 @@
+#include "TNumira.h"
+
+#include "Arx.h"
+#include "NumiraFrameClock.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QString RootName = QStringLiteral("Numira");
+const QString DefaultFontName = QStringLiteral("Tahoma");
+constexpr int DefaultFontSize = 16;
+constexpr int MaxFontSize = 1000;
+const QString DefaultFormatString = QStringLiteral("%6.2f");
+constexpr int DefaultLeftMargin = 20;
+constexpr int DefaultRightDivider = 236;
+
+QFont makeFont(const QString &name, int points)
+{
+    QFont font(name);
+    // Faces missing on this desktop fall back to a sans serif, not to a serif.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points < 1 ? DefaultFontSize : std::min(points, MaxFontSize));
+    return font;
+}
+
+} // namespace
+
+TNumira::TNumira(QWidget *parent)
+    : QWidget(parent)
+    , FFontName(DefaultFontName)
+    , FFontSize(DefaultFontSize)
+    , FFormatString(DefaultFormatString)
+    , FLeftMargin(DefaultLeftMargin)
+    , FRightDivider(DefaultRightDivider)
+    , FFont(makeFont(FFontName, FFontSize))
+    , FMetrics(FFont)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    refreshColors();
+}
+
+TNumira::~TNumira()
+{
+    if (FFramePending) {
+        if (NumiraFrameClock *clock = NumiraFrameClock::existing())
+            clock->cancel(this);
+    }
+}
+
+void TNumira::requestFrame()
+{
+    if (isVisible())
+        NumiraFrameClock::instance()->schedule(this);
+}
+
+void TNumira::fontChanged()
+{
+    FFont = makeFont(FFontName, FFontSize);
+    FMetrics = QFontMetrics(FFont);
+    FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    updateGeometry();
+    requestFrame();
+}
+
+void TNumira::refreshColors()
+{
+    FTagQColor = ColorToQColor(FTagColor);
+    FFontQColor = ColorToQColor(FFontColor);
+    FBackgroundQColor = ColorToQColor(FBackgroundColor);
+    // Without a background of its own the parent must show through.
+    setAttribute(Qt::WA_OpaquePaintEvent, FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255);
+}
+
+void TNumira::setTagColor(TColor color)
+{
+    if (color == FTagColor)
+        return;
+    FTagColor = color;
+    FTagQColor = ColorToQColor(color);
+    requestFrame();
+}
+
+void TNumira::setFontName(const QString &name)
+{
+    if (name == FFontName)
+        return;
+    FFontName = name;
+    fontChanged();
+}
+
+void TNumira::setFontSize(int points)
+{
+    if (points == FFontSize)
+        return;
+    FFontSize = points;
+    fontChanged();
+}
+
+void TNumira::setFontColor(TColor color)
+{
+    if (color == FFontColor)
+        return;
+    FFontColor = color;
+    FFontQColor = ColorToQColor(color);
+    requestFrame();
+}
+
+void TNumira::setBackgroundColor(TColor color)
+{
+    if (color == FBackgroundColor)
+        return;
+    FBackgroundColor = color;
+    refreshColors();
+    requestFrame();
+}
+
+void TNumira::setStrValue(const QString &value)
+{
+    if (value == FStrValue)
+        return;
+    FStrValue = value;
+    requestFrame();
+}
+
+void TNumira::setFormatString(const QString &format)
+{
+    FFormatString = format;
+}
+
+void TNumira::setCaptionString(const QString &caption)
+{
+    if (caption == FCaptionString)
+        return;
+    FCaptionString = caption;
+    requestFrame();
+}
+
+void TNumira::setDimension(const QString &dimension)
+{
+    if (dimension == FDimension)
+        return;
+    FDimension = dimension;
+    requestFrame();
+}
+
+void TNumira::setLeftMargin(int pixels)
+{
+    if (pixels == FLeftMargin)
+        return;
+    FLeftMargin = pixels;
+    updateGeometry();
+    requestFrame();
+}
+
+void TNumira::setRightDivider(int pixels)
+{
+    if (pixels == FRightDivider)
+        return;
+    FRightDivider = pixels;
+    updateGeometry();
+    requestFrame();
+}
+
+void TNumira::setTagName(const QString &name)
+{
+    FTagName = name;
+}
+
+QString TNumira::ConfigXML() const
+{
+    TArx bag;
+    bag.SetName(RootName);
+    const QString root;
+    bag.AddIntegerProperty(root, QStringLiteral("TagColor"), FTagColor);
+    bag.AddTextProperty(root, QStringLiteral("TagName"), FTagName);
+    bag.AddTextProperty(root, QStringLiteral("FontName"), FFontName);
+    bag.AddIntegerProperty(root, QStringLiteral("FontSize"), FFontSize);
+    bag.AddIntegerProperty(root, QStringLiteral("FontColor"), FFontColor);
+    bag.AddIntegerProperty(root, QStringLiteral("BackgroundColor"), FBackgroundColor);
+    bag.AddTextProperty(root, QStringLiteral("CaptionString"), FCaptionString);
+    bag.AddTextProperty(root, QStringLiteral("Dimension"), FDimension);
+    bag.AddTextProperty(root, QStringLiteral("FormatString"), FFormatString);
+    bag.AddIntegerProperty(root, QStringLiteral("LeftMargin"), FLeftMargin);
+    bag.AddIntegerProperty(root, QStringLiteral("RightDivider"), FRightDivider);
+    return bag.ArxXml();
+}
+
+void TNumira::setConfigXML(const QString &text)
+{
+    const QString where = QStringLiteral("Numira configuration: ");
+    TArx bag;
+    try {
+        bag.SetArxXml(text);
+    } catch (const ArxError &e) {
+        throw ArxError(where + e.message(), e.line(), e.column());
+    }
+    if (bag.Name() != RootName)
+        throw ArxError(where + QStringLiteral("the bag is named \"%1\", expected \"%2\"").arg(bag.Name(), RootName));
+
+    // Everything is read before anything is set, so a bad property changes nothing.
+    const QString root;
+    auto integer = [&](const QString &name, int current) -> int {
+        if (!bag.PropertyExists(root, name))
+            return current;
+        try {
+            return bag.IntegerPropertyValue(root, name);
+        } catch (const ArxError &e) {
+            throw ArxError(where + QStringLiteral("%1 must be an integer (%2)").arg(name, e.message()));
+        }
+    };
+    auto text_ = [&](const QString &name, const QString &current) -> QString {
+        return bag.PropertyExists(root, name) ? bag.TextPropertyValue(root, name) : current;
+    };
+    const TColor tagColor = integer(QStringLiteral("TagColor"), FTagColor);
+    const QString tagName = text_(QStringLiteral("TagName"), FTagName);
+    const QString fontName = text_(QStringLiteral("FontName"), FFontName);
+    const int fontSize = integer(QStringLiteral("FontSize"), FFontSize);
+    const TColor fontColor = integer(QStringLiteral("FontColor"), FFontColor);
+    const TColor backgroundColor = integer(QStringLiteral("BackgroundColor"), FBackgroundColor);
+    const QString caption = text_(QStringLiteral("CaptionString"), FCaptionString);
+    const QString dimension = text_(QStringLiteral("Dimension"), FDimension);
+    const QString format = text_(QStringLiteral("FormatString"), FFormatString);
+    const int leftMargin = integer(QStringLiteral("LeftMargin"), FLeftMargin);
+    const int rightDivider = integer(QStringLiteral("RightDivider"), FRightDivider);
+
+    setTagColor(tagColor);
+    setTagName(tagName);
+    setFontName(fontName);
+    setFontSize(fontSize);
+    setFontColor(fontColor);
+    setBackgroundColor(backgroundColor);
+    setCaptionString(caption);
+    setDimension(dimension);
+    setFormatString(format);
+    setLeftMargin(leftMargin);
+    setRightDivider(rightDivider);
+}
+
+QSize TNumira::sizeHint() const
+{
+    const int valueWidth = FMetrics.horizontalAdvance(QStringLiteral("0000.00 ")) + FMetrics.horizontalAdvance(FDimension);
+    return {std::max(0, FRightDivider) + valueWidth + FLeftMargin, FMetrics.height() + 12};
+}
+
+QSize TNumira::minimumSizeHint() const
+{
+    return {std::max(0, FLeftMargin), FMetrics.height()};
+}
+
+QRect TNumira::tagRect() const
+{
+    // Sized from the font so the lamp matches the text, kept inside the margin.
+    const int wanted = std::clamp(FMetrics.ascent() * 11 / 20, 6, 16);
+    const int side = std::min(wanted, FLeftMargin - 4);
+    if (side < 4)
+        return {};
+    const int gap = std::max(2, side / 2);
+    const int x = std::max(2, FLeftMargin - side - gap);
+    return {x, (height() - side) / 2, side, side};
+}
+
+void TNumira::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int h = height();
+    if (FBackgroundQColor.isValid())
+        painter.fillRect(rect(), FBackgroundQColor);
+
+    if (FTagQColor.isValid()) {
+        const QRect lamp = tagRect();
+        if (!lamp.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(FTagQColor.darker(170), 1));
+            painter.setBrush(FTagQColor);
+            painter.drawRoundedRect(QRectF(lamp).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+    }
+
+    if (!FFontQColor.isValid())
+        return;
+    painter.setFont(FFont);
+    painter.setPen(FFontQColor);
+    const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
+
+    if (!FCaptionString.isEmpty()) {
+        // A long caption stops short of the value instead of running under it.
+        const bool clipCaption = FRightDivider > FLeftMargin;
+        if (clipCaption)
+            painter.setClipRect(QRect(0, 0, FRightDivider - FSpaceWidth, h));
+        painter.drawText(QPoint(FLeftMargin, baseline), FCaptionString);
+        if (clipCaption)
+            painter.setClipping(false);
+    }
+    if (!FStrValue.isEmpty())
+        painter.drawText(QPoint(FRightDivider, baseline), FStrValue);
+    if (!FDimension.isEmpty()) {
+        const int x = FRightDivider + FMetrics.horizontalAdvance(FStrValue) + FSpaceWidth;
+        painter.drawText(QPoint(x, baseline), FDimension);
+    }
+}
+
+void TNumira::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    Q_EMIT OnActivate();
+}
+
+void TNumira::changeEvent(QEvent *event)
+{
+    // System colours follow the palette, so a new palette may change them.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        refreshColors();
+        update();
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The value display control: one line of an instrument panel showing a tag
+// lamp, a caption, the value text and its dimension.
+//
+// Every setter ignores a value equal to the current one. Visual changes are
+// painted through a frame clock shared by all lines, so a line paints at most
+// about 60 times a second however often its value changes, and the newest
+// value is on screen one frame after the changes stop.
+
+#include "TColor.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <QWidget>
+
+class NumiraFrameClock;
+
+class TNumira : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TNumira(QWidget *parent = nullptr);
+    ~TNumira() override;
+
+    // Colour of the lamp left of the caption, inside the left margin; clNone shows no lamp.
+    TColor TagColor() const { return FTagColor; }
+    void setTagColor(TColor color);
+
+    // Font of the whole line. A missing face falls back to the closest sans
+    // serif; a size below 1 point draws at the default 16, above 1000 at 1000.
+    QString FontName() const { return FFontName; }
+    void setFontName(const QString &name);
+    int FontSize() const { return FFontSize; }
+    void setFontSize(int points);
+    TColor FontColor() const { return FFontColor; }
+    void setFontColor(TColor color);
+
+    // clNone leaves the parent's background showing.
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void setBackgroundColor(TColor color);
+
+    // Drawn exactly as it stands, leading blanks included, from x = RightDivider.
+    QString strValue() const { return FStrValue; }
+    void setStrValue(const QString &value);
+
+    // Kept for the program's formatting; the control only stores it.
+    QString FormatString() const { return FFormatString; }
+    void setFormatString(const QString &format);
+
+    // Drawn from x = LeftMargin, clipped before RightDivider.
+    QString CaptionString() const { return FCaptionString; }
+    void setCaptionString(const QString &caption);
+
+    // Drawn after the value, separated by one space.
+    QString Dimension() const { return FDimension; }
+    void setDimension(const QString &dimension);
+
+    int LeftMargin() const { return FLeftMargin; }
+    void setLeftMargin(int pixels);
+    int RightDivider() const { return FRightDivider; }
+    void setRightDivider(int pixels);
+
+    QString TagName() const { return FTagName; }
+    void setTagName(const QString &name);
+
+    // The configuration as a property bag named "Numira": integers TagColor,
+    // FontSize, FontColor, BackgroundColor, LeftMargin, RightDivider; texts
+    // TagName, FontName, CaptionString, Dimension, FormatString.
+    QString ConfigXML() const;
+    // Applies a bag as ConfigXML() writes it; properties it lacks keep their
+    // values. Raises ArxError, leaving the control unchanged, for a text that
+    // is no bag, a bag with another root name or a property of the wrong type.
+    void setConfigXML(const QString &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The user pressed on the line.
+    void OnActivate();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class NumiraFrameClock;
+
+    void requestFrame();
+    void fontChanged();
+    void refreshColors();
+    QRect tagRect() const;
+
+    TColor FTagColor = clNone;
+    QString FFontName;
+    int FFontSize;
+    TColor FFontColor = clBlack;
+    TColor FBackgroundColor = clSilver;
+    QString FStrValue;
+    QString FFormatString;
+    QString FCaptionString;
+    QString FDimension;
+    int FLeftMargin;
+    int FRightDivider;
+    QString FTagName;
+
+    // Drawing state derived from the properties, kept so a paint does no lookups.
+    QFont FFont;
+    QFontMetrics FMetrics;
+    int FSpaceWidth = 0;
+    QColor FTagQColor;
+    QColor FFontQColor;
+    QColor FBackgroundQColor;
+    bool FFramePending = false;
+};

@@ -1,0 +1,270 @@
+#include "TTabulon2.h"
+
+#include "Arx.h"
+#include "TabulonModel.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QString RootName = QStringLiteral("Tabulon2X");
+const QString ItemPrefix = QStringLiteral("Item");
+const QString KeyName = QStringLiteral("Key");
+const QString ValueName = QStringLiteral("Value");
+
+// The number of a section named "Item" + a decimal number with no leading zero.
+std::optional<int> itemNumber(const QString &section)
+{
+    if (!section.startsWith(ItemPrefix) || section.size() == ItemPrefix.size())
+        return std::nullopt;
+    const QStringView digits = QStringView(section).mid(ItemPrefix.size());
+    if (digits.front() == QLatin1Char('0'))
+        return std::nullopt;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QPushButton *makeButton(const QString &objectName, const QString &text, const QString &tip, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TTabulon2::TTabulon2(QWidget *parent)
+    : QWidget(parent)
+    , FModel(new TabulonModel(this))
+    , FGrid(new QTableView(this))
+{
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->setModel(FModel);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    FGrid->setAlternatingRowColors(true);
+    FGrid->setTabKeyNavigation(true);
+    FGrid->horizontalHeader()->setStretchLastSection(true);
+    FGrid->horizontalHeader()->setDefaultSectionSize(160);
+    FGrid->horizontalHeader()->setHighlightSections(false);
+    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
+    FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FGrid->installEventFilter(this);
+
+    FAddButton = makeButton(QStringLiteral("AddButton"), tr("Add"), tr("Append a new item"), this);
+    FInsertButton = makeButton(QStringLiteral("InsertButton"), tr("Insert"), tr("Insert a new item above the current one"), this);
+    FDeleteButton = makeButton(QStringLiteral("DeleteButton"), tr("Delete"), tr("Delete the current item"), this);
+    FUpButton = makeButton(QStringLiteral("UpButton"), tr("Up"), tr("Move the current item up"), this);
+    FDownButton = makeButton(QStringLiteral("DownButton"), tr("Down"), tr("Move the current item down"), this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(FAddButton);
+    buttons->addWidget(FInsertButton);
+    buttons->addWidget(FDeleteButton);
+    buttons->addStretch(1);
+    buttons->addWidget(FUpButton);
+    buttons->addWidget(FDownButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(FGrid, 1);
+    layout->addLayout(buttons);
+
+    connect(FAddButton, &QPushButton::clicked, this, &TTabulon2::addItem);
+    connect(FInsertButton, &QPushButton::clicked, this, &TTabulon2::insertItem);
+    connect(FDeleteButton, &QPushButton::clicked, this, &TTabulon2::deleteItem);
+    connect(FUpButton, &QPushButton::clicked, this, &TTabulon2::moveItemUp);
+    connect(FDownButton, &QPushButton::clicked, this, &TTabulon2::moveItemDown);
+    connect(FModel, &TabulonModel::cellEdited, this, &TTabulon2::OnItemChange);
+
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TTabulon2::updateButtons);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TTabulon2::updateButtons);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TTabulon2::updateButtons);
+    connect(FModel, &QAbstractItemModel::rowsMoved, this, &TTabulon2::updateButtons);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TTabulon2::updateButtons);
+    updateButtons();
+}
+
+TTabulon2::~TTabulon2() = default;
+
+int TTabulon2::ItemCount() const
+{
+    return int(FModel->items().size());
+}
+
+QString TTabulon2::KeyAt(int index) const
+{
+    const QList<TabulonItem> &items = FModel->items();
+    return index >= 0 && index < items.size() ? items.at(index).Key : QString();
+}
+
+QString TTabulon2::ValueOf(const QString &key) const
+{
+    for (const TabulonItem &item : FModel->items()) {
+        if (item.Key == key)
+            return item.Value;
+    }
+    return {};
+}
+
+bool TTabulon2::SetValueOf(const QString &key, const QString &value)
+{
+    const QList<TabulonItem> &items = FModel->items();
+    for (int row = 0; row < items.size(); ++row) {
+        if (items.at(row).Key == key)
+            return FModel->setItem(row, {key, value});
+    }
+    FModel->appendItem({key, value});
+    return true;
+}
+
+QString TTabulon2::ConfigXML() const
+{
+    TArx bag;
+    bag.SetName(RootName);
+    const QString root;
+    const QList<TabulonItem> &items = FModel->items();
+    for (int i = 0; i < items.size(); ++i) {
+        const QString section = ItemPrefix + QString::number(i + 1);
+        bag.AddSection(root, section);
+        bag.AddTextProperty(section, KeyName, items.at(i).Key);
+        bag.AddTextProperty(section, ValueName, items.at(i).Value);
+    }
+    return bag.ArxXml();
+}
+
+void TTabulon2::setConfigXML(const QString &text)
+{
+    const QString where = QStringLiteral("Tabulon2X configuration: ");
+    TArx bag;
+    try {
+        bag.SetArxXml(text);
+    } catch (const ArxError &e) {
+        throw ArxError(where + e.message(), e.line(), e.column());
+    }
+    if (bag.Name() != RootName)
+        throw ArxError(where + QStringLiteral("the bag is named \"%1\", expected \"%2\"").arg(bag.Name(), RootName));
+
+    std::map<int, TabulonItem> numbered;
+    const QStringList sections = bag.SectionNames(QString()).value_or(QStringList());
+    for (const QString &section : sections) {
+        const std::optional<int> number = itemNumber(section);
+        if (!number)
+            throw ArxError(where + QStringLiteral("unexpected section \"%1\"; items are named Item1, Item2 and so on").arg(section));
+        auto read = [&](const QString &name) {
+            return bag.PropertyExists(section, name) ? bag.TextPropertyValue(section, name) : QString();
+        };
+        numbered[*number] = TabulonItem{read(KeyName), read(ValueName)};
+    }
+    QList<TabulonItem> items;
+    items.reserve(qsizetype(numbered.size()));
+    for (auto &entry : numbered)
+        items.append(std::move(entry.second));
+    FModel->setItems(items);
+}
+
+void TTabulon2::setColumnTitles(const QString &keyTitle, const QString &valueTitle)
+{
+    FModel->setTitles(keyTitle, valueTitle);
+}
+
+int TTabulon2::currentRow() const
+{
+    const QModelIndex current = FGrid->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TTabulon2::selectRow(int row, bool startEditing)
+{
+    if (row < 0 || row >= ItemCount())
+        return;
+    const QModelIndex current = FGrid->selectionModel()->currentIndex();
+    const int column = current.isValid() && !startEditing ? current.column() : int(TabulonModel::KeyColumn);
+    const QModelIndex target = FModel->index(row, column);
+    FGrid->setCurrentIndex(target);
+    FGrid->scrollTo(target);
+    FGrid->setFocus(Qt::OtherFocusReason);
+    if (startEditing)
+        FGrid->edit(target);
+    updateButtons();
+}
+
+void TTabulon2::updateButtons()
+{
+    const int row = currentRow();
+    const int count = ItemCount();
+    FDeleteButton->setEnabled(row >= 0 && row < count);
+    FUpButton->setEnabled(row > 0 && row < count);
+    FDownButton->setEnabled(row >= 0 && row < count - 1);
+}
+
+void TTabulon2::addItem()
+{
+    FModel->appendItem({});
+    selectRow(ItemCount() - 1, true);
+    Q_EMIT OnItemChange();
+}
+
+void TTabulon2::insertItem()
+{
+    const int row = std::max(0, currentRow());
+    FModel->insertItem(row, {});
+    selectRow(row, true);
+    Q_EMIT OnItemChange();
+}
+
+void TTabulon2::deleteItem()
+{
+    const int row = currentRow();
+    if (!FModel->removeItem(row))
+        return;
+    selectRow(std::min(row, ItemCount() - 1), false);
+    Q_EMIT OnItemChange();
+}
+
+void TTabulon2::moveItemUp()
+{
+    const int row = currentRow();
+    if (!FModel->moveItem(row, row - 1))
+        return;
+    selectRow(row - 1, false);
+    Q_EMIT OnItemChange();
+}
+
+void TTabulon2::moveItemDown()
+{
+    const int row = currentRow();
+    if (!FModel->moveItem(row, row + 1))
+        return;
+    selectRow(row + 1, false);
+    Q_EMIT OnItemChange();
+}
+
+bool TTabulon2::eventFilter(QObject *watched, QEvent *event)
+{
+    // Delete removes the current item; inside an open editor it stays a text key.
+    if (watched == FGrid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier
+        && FGrid->hasFocus()) {
+        deleteItem();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The grid editor control: an ordered list of key/value items edited in a
+// two-column table with buttons to add, insert, delete and move items.
+//
+// OnItemChange fires once after each completed user edit (a changed cell
+// committed, an item added, inserted, deleted or moved) and never for changes
+// made from code, ConfigXML assignments included.
+//
+// Children found by objectName: "Grid" (the table view), "AddButton",
+// "InsertButton", "DeleteButton", "UpButton", "DownButton".
+
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QTableView;
+class TabulonModel;
+
+class TTabulon2 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TTabulon2(QWidget *parent = nullptr);
+    ~TTabulon2() override;
+
+    int ItemCount() const;
+    // The key of the item at index, or an empty text outside the list.
+    QString KeyAt(int index) const;
+    // The value of the first item whose key equals key exactly, or an empty text.
+    QString ValueOf(const QString &key) const;
+    // Sets the value of the first item with key, or appends a new item. Returns true.
+    bool SetValueOf(const QString &key, const QString &value);
+
+    // The list as a property bag named "Tabulon2X": sections "Item1", "Item2"...
+    // in list order, each with text properties "Key" and "Value".
+    QString ConfigXML() const;
+    // Replaces the list with the one in text. Sections are taken in the order of
+    // their numbers (gaps allowed); a missing Key or Value reads as empty. Raises
+    // ArxError, leaving the list unchanged, for a text that is no bag, a bag of
+    // another name or a section not named "Item" + number.
+    void setConfigXML(const QString &text);
+
+    void setColumnTitles(const QString &keyTitle, const QString &valueTitle);
+
+Q_SIGNALS:
+    void OnItemChange();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int currentRow() const;
+    void selectRow(int row, bool startEditing);
+    void updateButtons();
+
+    void addItem();
+    void insertItem();
+    void deleteItem();
+    void moveItemUp();
+    void moveItemDown();
+
+    TabulonModel *FModel;
+    QTableView *FGrid;
+    QPushButton *FAddButton;
+    QPushButton *FInsertButton;
+    QPushButton *FDeleteButton;
+    QPushButton *FUpButton;
+    QPushButton *FDownButton;
+};

@@ -1,0 +1,373 @@
+#include "Arx.h"
+#include "QtPrinters.h"
+#include "TNumira.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The settings ConfigXML carries, applied through the setters.
+struct Settings
+{
+    TColor tagColor;
+    QString tagName;
+    QString fontName;
+    int fontSize;
+    TColor fontColor;
+    TColor backgroundColor;
+    QString caption;
+    QString dimension;
+    QString format;
+    int leftMargin;
+    int rightDivider;
+};
+
+void apply(TNumira &n, const Settings &s)
+{
+    n.setTagColor(s.tagColor);
+    n.setTagName(s.tagName);
+    n.setFontName(s.fontName);
+    n.setFontSize(s.fontSize);
+    n.setFontColor(s.fontColor);
+    n.setBackgroundColor(s.backgroundColor);
+    n.setCaptionString(s.caption);
+    n.setDimension(s.dimension);
+    n.setFormatString(s.format);
+    n.setLeftMargin(s.leftMargin);
+    n.setRightDivider(s.rightDivider);
+}
+
+void expectSettings(const TNumira &n, const Settings &s)
+{
+    EXPECT_EQ(n.TagColor(), s.tagColor);
+    EXPECT_EQ(n.TagName(), s.tagName);
+    EXPECT_EQ(n.FontName(), s.fontName);
+    EXPECT_EQ(n.FontSize(), s.fontSize);
+    EXPECT_EQ(n.FontColor(), s.fontColor);
+    EXPECT_EQ(n.BackgroundColor(), s.backgroundColor);
+    EXPECT_EQ(n.CaptionString(), s.caption);
+    EXPECT_EQ(n.Dimension(), s.dimension);
+    EXPECT_EQ(n.FormatString(), s.format);
+    EXPECT_EQ(n.LeftMargin(), s.leftMargin);
+    EXPECT_EQ(n.RightDivider(), s.rightDivider);
+}
+
+class NumiraRoundTrip : public ::testing::TestWithParam<Settings>
+{
+};
+
+TEST_P(NumiraRoundTrip, ConfigXmlRestoresTheSameSettingsOnAFreshControl)
+{
+    TNumira source;
+    apply(source, GetParam());
+    source.setStrValue(QStringLiteral("12.5"));
+    const QString text = source.ConfigXML();
+
+    TNumira copy;
+    copy.setConfigXML(text);
+    expectSettings(copy, GetParam());
+    // The value is live data, not configuration.
+    EXPECT_EQ(copy.strValue(), QString());
+    EXPECT_EQ(copy.ConfigXML(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, NumiraRoundTrip,
+    ::testing::Values(
+        Settings{clNone, {}, QStringLiteral("Tahoma"), 16, clBlack, clSilver, {}, {}, QStringLiteral("%6.2f"), 20, 236},
+        Settings{clRed, QStringLiteral("T1"), QStringLiteral("DejaVu Sans"), 9, 0x00FF00, clBtnFace,
+                 QStringLiteral("Pressure"), QStringLiteral("bar"), QStringLiteral("%8.3e"), 0, 0},
+        // Texts that need escaping, non-Latin text, extreme integers and special colours.
+        Settings{clDefault, QStringLiteral("a;b=c \"q\" <x> & 'y'"), QString(), -5, TColor(0x80000012), clNone,
+                 QStringLiteral("Température ∆p Давление 温度"), QStringLiteral("m³/h"), QStringLiteral("%s;%%"),
+                 -2147483647 - 1, 2147483647},
+        Settings{0x00123456, QStringLiteral("  lead"), QStringLiteral("Nonexistent Face"), 1000, clNone, 0x00FFFFFF,
+                 QStringLiteral("   "), QStringLiteral("\t"), QString(), 5, -10}));
+
+TEST(Numira, DefaultsAreAGreyTahomaPanelAndConfigXmlNamesTheRoot)
+{
+    TNumira n;
+    EXPECT_EQ(n.FontName(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(n.FontSize(), 16);
+    EXPECT_EQ(n.BackgroundColor(), clSilver);
+    EXPECT_EQ(n.TagColor(), clNone);
+
+    TArx bag;
+    bag.SetArxXml(n.ConfigXML());
+    EXPECT_EQ(bag.Name(), QStringLiteral("Numira"));
+    for (const char *name : {"TagColor", "FontSize", "FontColor", "BackgroundColor", "LeftMargin", "RightDivider"})
+        EXPECT_NO_THROW(bag.IntegerPropertyValue(QString(), QString::fromLatin1(name))) << name;
+    for (const char *name : {"TagName", "FontName", "CaptionString", "Dimension", "FormatString"})
+        EXPECT_EQ(bag.PropertyExists(QString(), QString::fromLatin1(name)), 1) << name;
+    EXPECT_EQ(bag.PropertyExists(QString(), QStringLiteral("strValue")), 0);
+    EXPECT_EQ(bag.PropertyExists(QString(), QStringLiteral("ConfigXML")), 0);
+}
+
+TEST(Numira, ABagLackingPropertiesChangesOnlyThoseItHolds)
+{
+    TNumira n;
+    n.setCaptionString(QStringLiteral("Flow"));
+    n.setTagColor(clRed);
+    TArx bag;
+    bag.SetName(QStringLiteral("Numira"));
+    bag.AddIntegerProperty(QString(), QStringLiteral("FontSize"), 24);
+    bag.AddTextProperty(QString(), QStringLiteral("Dimension"), QStringLiteral("l/s"));
+    n.setConfigXML(bag.ArxXml());
+    EXPECT_EQ(n.FontSize(), 24);
+    EXPECT_EQ(n.Dimension(), QStringLiteral("l/s"));
+    EXPECT_EQ(n.CaptionString(), QStringLiteral("Flow"));
+    EXPECT_EQ(n.TagColor(), clRed);
+    EXPECT_EQ(n.FontName(), QStringLiteral("Tahoma"));
+}
+
+TEST(Numira, RejectedConfigurationsRaiseAndLeaveTheControlUnchanged)
+{
+    TArx wrongName;
+    wrongName.SetName(QStringLiteral("Tabulon2X"));
+    // A valid integer first, then a text where an integer belongs: nothing may stick.
+    TArx wrongType;
+    wrongType.SetName(QStringLiteral("Numira"));
+    wrongType.AddIntegerProperty(QString(), QStringLiteral("TagColor"), 255);
+    wrongType.AddTextProperty(QString(), QStringLiteral("FontSize"), QStringLiteral("big"));
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("not a bag"),
+        QStringLiteral("<?xml version=\"1.0\"?>\r\n<ARX name=\"Numira\">\r\n  <NTP_INT name=\"FontSize\" value=\"12\"/>\r\n"),
+        wrongName.ArxXml(),
+        wrongType.ArxXml(),
+    };
+    for (const QString &text : texts) {
+        TNumira n;
+        n.setCaptionString(QStringLiteral("Level"));
+        const QString before = n.ConfigXML();
+        EXPECT_THROW(n.setConfigXML(text), ArxError) << text.toStdString();
+        EXPECT_EQ(n.ConfigXML(), before) << text.toStdString();
+    }
+}
+
+// Pixels of a rendered line.
+struct Rendered
+{
+    QImage image;
+    int countIn(const QRect &area, const QColor &color) const
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixelColor(x, y) == color ? 1 : 0;
+        return count;
+    }
+};
+
+Rendered render(TNumira &n)
+{
+    return {n.grab().toImage().convertToFormat(QImage::Format_RGB32)};
+}
+
+TEST(NumiraDrawing, BackgroundFillsTheLineAndTheTagSitsCentredInTheLeftMargin)
+{
+    struct Case
+    {
+        TColor background;
+        TColor tag;
+        int leftMargin;
+    };
+    const Case cases[] = {
+        {clSilver, clRed, 20},
+        {0x00402010, 0x0000FF00, 40},
+        {0x00FFFFFF, 0x00FF0000, 80},
+    };
+    for (const Case &c : cases) {
+        TNumira n;
+        n.resize(400, 56);
+        n.setBackgroundColor(c.background);
+        n.setTagColor(c.tag);
+        n.setLeftMargin(c.leftMargin);
+        n.setRightDivider(250);
+        n.setCaptionString(QStringLiteral("Temperature"));
+        n.setStrValue(QStringLiteral(" 21.50"));
+        n.setDimension(QStringLiteral("°C"));
+        const Rendered r = render(n);
+        const QColor bg = ColorToQColor(c.background);
+        const QColor tag = ColorToQColor(c.tag);
+        SCOPED_TRACE(c.leftMargin);
+
+        for (const QPoint corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 55), QPoint(399, 55)})
+            EXPECT_EQ(r.image.pixelColor(corner), bg);
+        // The lamp: inside the left margin, around the middle row, and nowhere else.
+        const QRect margin(0, 0, c.leftMargin, 56);
+        EXPECT_GE(r.countIn(margin, tag), 16);
+        EXPECT_EQ(r.countIn(QRect(c.leftMargin, 0, 400 - c.leftMargin, 56), tag), 0);
+        EXPECT_EQ(r.countIn(QRect(0, 0, c.leftMargin, 18), tag), 0);
+        EXPECT_EQ(r.countIn(QRect(0, 38, c.leftMargin, 18), tag), 0);
+        EXPECT_GT(r.countIn(QRect(0, 27, c.leftMargin, 2), tag), 0);
+    }
+}
+
+TEST(NumiraDrawing, ClNoneShowsNoTagAndTextLandsOnEitherSideOfTheDivider)
+{
+    TNumira n;
+    n.resize(400, 56);
+    n.setBackgroundColor(0x00FFFFFF);
+    n.setFontColor(clBlack);
+    n.setTagColor(clNone);
+    const Rendered empty = render(n);
+    const QRect margin(0, 0, n.LeftMargin(), 56);
+    EXPECT_EQ(empty.countIn(margin, Qt::white), margin.width() * margin.height());
+
+    // Caption only left of the divider, value only right of it.
+    n.setCaptionString(QStringLiteral("Caption"));
+    Rendered r = render(n);
+    const QRect left(n.LeftMargin(), 0, n.RightDivider() - n.LeftMargin(), 56);
+    const QRect right(n.RightDivider(), 0, 400 - n.RightDivider(), 56);
+    EXPECT_LT(r.countIn(left, Qt::white), left.width() * left.height());
+    EXPECT_EQ(r.countIn(right, Qt::white), right.width() * right.height());
+    EXPECT_EQ(r.countIn(margin, Qt::white), margin.width() * margin.height());
+
+    n.setCaptionString(QString());
+    n.setStrValue(QStringLiteral("42"));
+    r = render(n);
+    EXPECT_EQ(r.countIn(left, Qt::white), left.width() * left.height());
+    EXPECT_LT(r.countIn(right, Qt::white), right.width() * right.height());
+
+    // Leading blanks are kept: the first ink of "   42" starts further right than of "42".
+    auto firstInkColumn = [&](const QString &value) {
+        n.setStrValue(value);
+        const Rendered v = render(n);
+        for (int x = n.RightDivider(); x < 400; ++x)
+            if (v.countIn(QRect(x, 0, 1, 56), Qt::white) < 56)
+                return x;
+        return -1;
+    };
+    EXPECT_GT(firstInkColumn(QStringLiteral("   42")), firstInkColumn(QStringLiteral("42")));
+}
+
+// Counts the paints of a widget and records the value each one showed.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(TNumira *line)
+        : FLine(line)
+    {
+        line->installEventFilter(this);
+    }
+    int paints = 0;
+    QString lastPainted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FLine && event->type() == QEvent::Paint) {
+            ++paints;
+            lastPainted = FLine->strValue();
+        }
+        return false;
+    }
+
+private:
+    TNumira *FLine;
+};
+
+TEST(NumiraFrames, AFloodPaintsAtFrameRateAndEndsOnTheNewestValue)
+{
+    QWidget window;
+    window.resize(400, 120);
+    auto *a = new TNumira(&window);
+    auto *b = new TNumira(&window);
+    a->setGeometry(0, 0, 400, 56);
+    b->setGeometry(0, 60, 400, 56);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    PaintWatcher wa(a), wb(b);
+
+    // Values change on every pass of the event loop for a while.
+    int counter = 0;
+    QTimer flood;
+    flood.setInterval(0);
+    QObject::connect(&flood, &QTimer::timeout, &window, [&] {
+        for (int i = 0; i < 20; ++i) {
+            ++counter;
+            a->setStrValue(QString::number(counter));
+            b->setStrValue(QString::number(-counter));
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    flood.start();
+    QTest::qWait(300);
+    flood.stop();
+    const qint64 elapsed = clock.elapsed();
+    const QString newest = QString::number(counter);
+
+    // At most one paint per 16 ms frame, plus the first and the last one.
+    const int cap = int(elapsed / 16) + 3;
+    EXPECT_GT(counter, 20);
+    EXPECT_LE(wa.paints, cap) << "changes " << counter << " in " << elapsed << " ms";
+    EXPECT_LE(wb.paints, cap);
+    QTRY_COMPARE_WITH_TIMEOUT(wa.lastPainted, newest, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(wb.lastPainted, QString::number(-counter), 5000);
+}
+
+TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
+{
+    QWidget window;
+    auto *line = new TNumira(&window);
+    line->resize(300, 40);
+    line->setStrValue(QStringLiteral("1.00"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintWatcher watch(line);
+    QTest::qWait(100);
+    const int settled = watch.paints;
+
+    line->setStrValue(QStringLiteral("1.00"));
+    line->setCaptionString(line->CaptionString());
+    line->setBackgroundColor(line->BackgroundColor());
+    line->setFontName(line->FontName());
+    line->setTagColor(line->TagColor());
+    QTest::qWait(100);
+    EXPECT_EQ(watch.paints, settled);
+
+    line->setStrValue(QStringLiteral("2.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.lastPainted, QStringLiteral("2.00"), 5000);
+}
+
+TEST(NumiraFrames, ALineDestroyedWhileWaitingForAFrameIsForgotten)
+{
+    QWidget window;
+    auto *keep = new TNumira(&window);
+    QPointer<TNumira> doomed = new TNumira(&window);
+    keep->setGeometry(0, 0, 300, 40);
+    doomed->setGeometry(0, 40, 300, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintWatcher watch(keep);
+    // The first change of each pair paints at once, the second waits for the frame.
+    keep->setStrValue(QStringLiteral("a"));
+    keep->setStrValue(QStringLiteral("b"));
+    doomed->setStrValue(QStringLiteral("a"));
+    doomed->setStrValue(QStringLiteral("b"));
+    delete doomed;
+    QTRY_COMPARE_WITH_TIMEOUT(watch.lastPainted, QStringLiteral("b"), 5000);
+}
+
+TEST(Numira, PressingTheLineEmitsOnActivate)
+{
+    TNumira n;
+    n.resize(200, 40);
+    QSignalSpy spy(&n, &TNumira::OnActivate);
+    QTest::mouseClick(&n, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+} // namespace
