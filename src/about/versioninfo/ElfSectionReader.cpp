@@ -126,14 +126,18 @@ std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName,
     if (!table)
         return std::nullopt;
     const auto *t = reinterpret_cast<const uchar *>(table->constData());
+    const quint64 fileSize = quint64(file.size());
+    const auto inFile = [fileSize](const Section &s) {
+        return s.offset <= fileSize && s.size <= fileSize - s.offset;
+    };
     const Section names = d.section(t + quint64(namesIndex) * entrySize);
-    if (names.type == SectionNoBits)
+    if (names.type == SectionNoBits || !inFile(names))
         return std::nullopt;
 
     const qint64 wanted = name.size() + 1;
     for (quint64 i = 0; i < count; ++i) {
         const Section s = d.section(t + i * entrySize);
-        if (s.type == SectionNoBits || s.size == 0 || s.name >= names.size)
+        if (s.type == SectionNoBits || s.size == 0 || s.name >= names.size || !inFile(s))
             continue;
         const quint64 nameLength = std::min<quint64>(names.size - s.name, quint64(wanted));
         const auto candidate = readAt(file, names.offset + s.name, nameLength);
