@@ -1,0 +1,112 @@
+#include "EventLogModel.h"
+
+#include <QDateTime>
+
+EventLogModel::EventLogModel(EventLog *log, QObject *parent)
+    : QAbstractTableModel(parent)
+    , FLog(log)
+{
+    refresh();
+}
+
+void EventLogModel::setShowIn(bool on)
+{
+    if (std::exchange(FShowIn, on) != on)
+        rebuild();
+}
+
+void EventLogModel::setShowOut(bool on)
+{
+    if (std::exchange(FShowOut, on) != on)
+        rebuild();
+}
+
+void EventLogModel::setShowRaw(bool on)
+{
+    if (std::exchange(FShowRaw, on) != on)
+        rebuild();
+}
+
+bool EventLogModel::refresh()
+{
+    if (!FLog || FLog->revision() == FSeen)
+        return false;
+    rebuild();
+    return true;
+}
+
+bool EventLogModel::shows(const EventLogEntry &entry) const
+{
+    switch (entry.direction) {
+    case EventLogEntry::Direction::In:
+        return FShowIn;
+    case EventLogEntry::Direction::Out:
+        return FShowOut;
+    default:
+        return true;
+    }
+}
+
+void EventLogModel::rebuild()
+{
+    beginResetModel();
+    FRows.clear();
+    if (FLog) {
+        FSeen = FLog->revision();
+        FRows.reserve(size_t(FLog->count()));
+        for (int i = 0; i < FLog->count(); ++i)
+            if (shows(FLog->at(i)))
+                FRows.push_back(i);
+    }
+    endResetModel();
+}
+
+int EventLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+int EventLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (FShowRaw ? ColumnCount : ColumnCount - 1);
+}
+
+QVariant EventLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!FLog || role != Qt::DisplayRole || index.row() < 0 || size_t(index.row()) >= FRows.size()
+        || FRows[size_t(index.row())] >= FLog->count())
+        return {};
+    const EventLogEntry &e = FLog->at(FRows[size_t(index.row())]);
+    switch (index.column()) {
+    case TimeColumn:
+        return QDateTime::fromMSecsSinceEpoch(e.msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss.zzz"));
+    case DirectionColumn:
+        return EventLogEntry::directionText(e.direction);
+    case StationColumn:
+        return e.station;
+    case TextColumn:
+        return e.text;
+    case RawColumn:
+        return EventLogEntry::hex(e.raw);
+    }
+    return {};
+}
+
+QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case TimeColumn:
+        return tr("Time");
+    case DirectionColumn:
+        return tr("Direction");
+    case StationColumn:
+        return tr("Station");
+    case TextColumn:
+        return tr("Packet");
+    case RawColumn:
+        return tr("Raw bytes");
+    }
+    return {};
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The event log on screen: a table refreshed a few times a second at most, so
+// that thousands of packets a second cost the panel nothing but the log's append.
+
+#include "EventLogModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class QTableView;
+
+class EventLogView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int RefreshIntervalMs = 250;
+
+    struct Settings
+    {
+        int maxEntries = EventLog::DefaultMaxEntries;
+        bool autoScroll = true;
+        int timeColumnWidth = 100;
+        int stationColumnWidth = 140;
+        bool operator==(const Settings &) const = default;
+    };
+
+    explicit EventLogView(EventLog *log, QWidget *parent = nullptr);
+
+    Settings settings() const;
+    void setSettings(const Settings &settings);
+    void setShowIn(bool on);
+    void setShowOut(bool on);
+    void setShowRaw(bool on);
+
+    EventLogModel *model() const { return FModel; }
+    // Brings the table up to date now instead of at the next tick.
+    void refreshNow();
+
+Q_SIGNALS:
+    // The user changed a setting (auto-scroll).
+    void settingsEdited();
+
+private:
+    EventLog *FLog;
+    EventLogModel *FModel;
+    QTableView *FTable;
+    QCheckBox *FAutoScroll;
+    QPushButton *FClear;
+    QTimer FRefreshTimer;
+};

@@ -1,0 +1,138 @@
+#include "EventLog.h"
+#include "EventLogModel.h"
+#include "EventLogView.h"
+
+#include "QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Dir = EventLogEntry::Direction;
+
+QStringList texts(const EventLog &log)
+{
+    QStringList out;
+    for (int i = 0; i < log.count(); ++i)
+        out.append(log.at(i).text);
+    return out;
+}
+
+TEST(EventLogTest, KeepsTheNewestEntriesWithinTheBound)
+{
+    EventLog log;
+    log.setMaxEntries(3);
+    for (int i = 1; i <= 5; ++i)
+        log.append(Dir::In, QStringLiteral("s"), QString::number(i));
+    EXPECT_EQ(texts(log), QStringList({"3", "4", "5"}));
+    log.setMaxEntries(2);
+    EXPECT_EQ(texts(log), QStringList({"4", "5"}));
+    log.setMaxEntries(10);
+    log.append(Dir::Out, QStringLiteral("s"), QStringLiteral("6"));
+    EXPECT_EQ(texts(log), QStringList({"4", "5", "6"}));
+    const auto revision = log.revision();
+    log.clear();
+    EXPECT_EQ(log.count(), 0);
+    EXPECT_NE(log.revision(), revision);
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("7"));
+    EXPECT_EQ(texts(log), QStringList({"7"}));
+}
+
+TEST(EventLogTest, WritesTimeStampedLinesToTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    EventLog log;
+    ASSERT_TRUE(log.setLogFile(true, path));
+    log.setLogRawData(true);
+    log.append(Dir::In, QStringLiteral("127.0.0.1:5000"), QString::fromUtf8("Set;T\xC3\xA9mp=1"), "AB");
+    log.append(Dir::Error, QString(), QStringLiteral("bad"));
+    log.setLogFile(false, path);
+    log.append(Dir::In, QStringLiteral("x"), QStringLiteral("not written"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} IN    127\.0\.0\.1:5000 Set;Témp=1 \[41 42\]$)"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("ERROR - bad"))) << lines[1].toStdString();
+}
+
+TEST(EventLogTest, UnwritableFileIsReportedAndLoggingStaysOff)
+{
+    QTemporaryDir dir;
+    EventLog log;
+    QStringList errors;
+    QObject::connect(&log, &EventLog::fileError, &log, [&](const QString &m) { errors.append(m); });
+    EXPECT_FALSE(log.setLogFile(true, dir.filePath(QStringLiteral("missing/dir/x.log"))));
+    EXPECT_FALSE(log.setLogFile(true, QString()));
+    EXPECT_FALSE(log.isLoggingToFile());
+    EXPECT_EQ(errors.size(), 2);
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("still logged"));
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST(EventLogModelTest, FiltersDirectionsAndFollowsOnlyOnRefresh)
+{
+    EventLog log;
+    EventLogModel model(&log);
+    log.append(Dir::In, QStringLiteral("a"), QStringLiteral("in"));
+    log.append(Dir::Out, QStringLiteral("a"), QStringLiteral("out"), "x");
+    log.append(Dir::Error, QStringLiteral("a"), QStringLiteral("err"));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.refresh());
+    EXPECT_FALSE(model.refresh());
+    EXPECT_EQ(model.rowCount(), 3);
+    model.setShowIn(false);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, EventLogModel::TextColumn).data().toString(), QStringLiteral("out"));
+    model.setShowOut(false);
+    EXPECT_EQ(model.rowCount(), 1); // errors always show
+    EXPECT_EQ(model.columnCount(), EventLogModel::ColumnCount - 1);
+    model.setShowRaw(true);
+    model.setShowOut(true);
+    EXPECT_EQ(model.columnCount(), int(EventLogModel::ColumnCount));
+    EXPECT_EQ(model.index(0, EventLogModel::RawColumn).data().toString(), QStringLiteral("78"));
+}
+
+TEST(EventLogViewTest, FloodCostsOnlyTheAppendAndClearEmptiesTheTable)
+{
+    EventLog log;
+    EventLogView view(&log);
+    view.resize(600, 300);
+    view.show();
+    auto *table = view.findChild<QTableView *>(QStringLiteral("EventLogTable"));
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i < 50000; ++i)
+        log.append(Dir::In, QStringLiteral("127.0.0.1:5000"), QStringLiteral("SetValue;Speed=1"));
+    EXPECT_EQ(table->model()->rowCount(), 0); // nothing redrawn per entry
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), log.maxEntries(), 10000);
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("EventLogClearButton")), Qt::LeftButton);
+    EXPECT_EQ(log.count(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 0);
+}
+
+TEST(EventLogViewTest, SettingsRoundTrip)
+{
+    EventLog log;
+    EventLogView view(&log);
+    EventLogView::Settings s;
+    s.maxEntries = 77;
+    s.autoScroll = false;
+    s.timeColumnWidth = 123;
+    s.stationColumnWidth = 210;
+    view.setSettings(s);
+    EXPECT_EQ(view.settings(), s);
+    EXPECT_EQ(log.maxEntries(), 77);
+}
+
+} // namespace
