@@ -2,9 +2,25 @@
 
 namespace {
 
+// QLocale keeps the currency's number of decimals to itself; its currency form
+// of zero shows them.
+int currencyDigits(const QLocale &locale, const QString &decimalPoint)
+{
+    const QString zero = locale.toCurrencyString(0.0);
+    const qsizetype at = zero.indexOf(decimalPoint);
+    if (at < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = at + decimalPoint.size(); i < zero.size() && zero[i].isDigit(); ++i)
+        ++digits;
+    return digits;
+}
+
 NumberLocale fromLocale(const QLocale &locale)
 {
-    return {locale, locale.decimalPoint(), locale.groupSeparator(), locale.currencySymbol()};
+    const QString decimalPoint = locale.decimalPoint();
+    return {locale, decimalPoint, locale.groupSeparator(), locale.currencySymbol(),
+            currencyDigits(locale, decimalPoint)};
 }
 
 } // namespace

@@ -11,6 +11,7 @@ struct NumberLocale {
     QString DecimalPoint;
     QString GroupSeparator;
     QString CurrencySymbol;
+    int CurrencyDigits = 2; // decimals of the currency format
 };
 
 // The conventions of QLocale() as it is now (per thread; cheap when unchanged).

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 
 namespace {
 
@@ -84,71 +84,141 @@ FormatError parseSpec(QStringView f, qsizetype &pos, Spec &spec)
 bool isNumberType(char16_t t) { return t == u'e' || t == u'f' || t == u'g' || t == u'n' || t == u'm'; }
 bool isOtherKnownType(char16_t t) { return t == u'd' || t == u'u' || t == u'x' || t == u'p' || t == u's'; }
 
-// Rewrites to_chars' exponent ("e+05") as "E+005" in place; returns the new end.
-char *widenExponent(char *begin, char *end)
+// A finite double as its shortest round-trip decimal digits: the value is
+// Digits[0] "." Digits[1..Count) times ten to Exponent. Zero has Count 0.
+// Rounding works on these digits, half away from zero, so a value shows as the
+// decimal that was typed (2.675 with two decimals gives 2.68, 2.5 with none 3),
+// not as the nearest binary fraction's expansion.
+struct Decimal {
+    bool Negative = false;
+    int Count = 0;
+    int Exponent = 0;
+    char Digits[24] = {};
+};
+
+Decimal toDecimal(double v)
 {
-    char *e = std::find(begin, end, 'e');
-    if (e == end)
-        return end;
-    *e = 'E';
-    char *digits = e + 2; // past the sign, which to_chars always writes
-    const auto count = end - digits;
-    if (count >= 3)
-        return end;
-    const auto shift = 3 - count;
-    std::memmove(digits + shift, digits, size_t(count));
-    std::fill(digits, digits + shift, '0');
-    return end + shift;
+    Decimal d;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const char *p = buf;
+    if (*p == '-') {
+        d.Negative = true;
+        ++p;
+    }
+    for (; p != r.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            d.Digits[d.Count++] = *p;
+    }
+    if (p != r.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, d.Exponent);
+    while (d.Count > 0 && d.Digits[d.Count - 1] == '0')
+        --d.Count;
+    if (d.Count == 0)
+        d.Exponent = 0;
+    return d;
 }
 
-// Drops trailing zeros of a fraction in [begin, end), and a bare '.'.
-char *stripFraction(char *begin, char *end)
+// Keeps the first `keep` significant digits, rounding half away from zero.
+void roundTo(Decimal &d, int keep)
 {
-    if (std::find(begin, end, '.') == end)
-        return end;
-    while (end[-1] == '0')
-        --end;
-    if (end[-1] == '.')
-        --end;
-    return end;
+    if (keep >= d.Count)
+        return;
+    const bool up = keep >= 0 && d.Digits[keep] >= '5';
+    d.Count = std::max(keep, 0);
+    if (up) {
+        int i = d.Count - 1;
+        while (i >= 0 && d.Digits[i] == '9')
+            --i;
+        if (i < 0) {
+            d.Digits[0] = '1';
+            d.Count = 1;
+            ++d.Exponent;
+        } else {
+            ++d.Digits[i];
+            d.Count = i + 1;
+        }
+    }
+    while (d.Count > 0 && d.Digits[d.Count - 1] == '0')
+        --d.Count;
+    if (d.Count == 0)
+        d.Exponent = 0;
 }
 
-// to_chars' end, or begin when the text did not fit (the buffer is sized so it
-// always does).
-char *written(char *begin, std::to_chars_result r)
+char digitAt(const Decimal &d, int i) { return i >= 0 && i < d.Count ? d.Digits[i] : '0'; }
+
+// [-]digits[.digits] with exactly `decimals` decimals; d already rounded to them.
+char *writeFixed(char *out, const Decimal &d, int decimals)
 {
-    return r.ec == std::errc() ? r.ptr : begin;
+    if (d.Negative)
+        *out++ = '-';
+    const int intDigits = d.Exponent >= 0 && d.Count > 0 ? d.Exponent + 1 : 1;
+    // Position i counts from the first integer digit; digit i of the number is
+    // significant digit i - (intDigits - 1 - Exponent).
+    const int shift = intDigits - 1 - d.Exponent;
+    for (int i = 0; i < intDigits + decimals; ++i) {
+        if (i == intDigits)
+            *out++ = '.';
+        *out++ = digitAt(d, i - shift);
+    }
+    return out;
+}
+
+// [-]d[.ddd]E(+|-)ddd with `significant` mantissa digits.
+char *writeScientific(char *out, const Decimal &d, int significant)
+{
+    if (d.Negative)
+        *out++ = '-';
+    for (int i = 0; i < significant; ++i) {
+        if (i == 1)
+            *out++ = '.';
+        *out++ = digitAt(d, i);
+    }
+    *out++ = 'E';
+    *out++ = d.Exponent < 0 ? '-' : '+';
+    char exponent[8];
+    const auto r = std::to_chars(exponent, exponent + sizeof exponent, std::abs(d.Exponent));
+    for (auto n = r.ptr - exponent; n < 3; ++n)
+        *out++ = '0';
+    return std::copy(exponent, r.ptr, out);
 }
 
 // The ASCII form of a finite number: [-]digits[.digits][E(+|-)ddd].
 char *numberChars(char *buf, double v, char16_t type, int precision)
 {
-    char *const limit = buf + kNumberBuffer;
+    Decimal d = toDecimal(v);
     switch (type) {
     case u'e': {
         const int p = precision < 0 ? 15 : std::max(precision, 1);
-        char *end = written(buf, std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1));
-        return widenExponent(buf, end);
+        roundTo(d, p);
+        return writeScientific(buf, d, p);
     }
     case u'g': {
         const int p = precision < 0 ? 15 : std::max(precision, 1);
-        char *end = written(buf, std::to_chars(buf, limit, v, std::chars_format::scientific, p - 1));
-        char *e = std::find(buf, end, 'e');
-        if (e == end)
-            return end;
-        int exponent = 0;
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-        if (exponent >= -4 && exponent < p) {
-            end = written(buf, std::to_chars(buf, limit, v, std::chars_format::fixed, p - 1 - exponent));
-            return stripFraction(buf, end);
-        }
-        char *mantissaEnd = stripFraction(buf, e);
-        end = std::copy(e, end, mantissaEnd);
-        return widenExponent(buf, end);
+        roundTo(d, p);
+        // Trailing zeros are dropped, so only the digits left are written.
+        if (d.Exponent >= -4 && d.Exponent < p)
+            return writeFixed(buf, d, std::max(d.Count - 1 - d.Exponent, 0));
+        return writeScientific(buf, d, std::max(d.Count, 1));
     }
-    default: // f, n
-        return written(buf, std::to_chars(buf, limit, v, std::chars_format::fixed, precision < 0 ? 2 : precision));
+    default: { // f, n
+        const int decimals = precision < 0 ? 2 : precision;
+        roundTo(d, d.Exponent + 1 + decimals);
+        return writeFixed(buf, d, decimals);
     }
+    }
+}
+
+// v rounded to `decimals` decimals by the rule above, as the nearest double.
+double roundedValue(double v, int decimals)
+{
+    Decimal d = toDecimal(v);
+    roundTo(d, d.Exponent + 1 + decimals);
+    char buf[kNumberBuffer];
+    char *end = writeFixed(buf, d, std::min(decimals, 400));
+    double r = 0;
+    std::from_chars(buf, end, r);
+    return r;
 }
 
 // Appends the ASCII number with the locale's decimal separator and, when asked,
@@ -180,7 +250,9 @@ void appendNumber(QString &out, double v, const Spec &spec)
     }
     const NumberLocale &loc = CurrentNumberLocale();
     if (spec.type == u'm') {
-        out.append(loc.Locale.toCurrencyString(v, loc.CurrencySymbol, spec.precision));
+        // Rounded here first so money rounds like the other types.
+        const int decimals = spec.precision < 0 ? loc.CurrencyDigits : spec.precision;
+        out.append(loc.Locale.toCurrencyString(roundedValue(v, decimals), loc.CurrencySymbol, decimals));
         return;
     }
     char buf[kNumberBuffer];

@@ -28,8 +28,11 @@
 //      and the group separators as QLocale::toCurrencyString gives them);
 //      `precision` decimals, by default the currency's own number of decimals:
 //      en_US "$1,234.50" and "($1,234.50)", de_DE "1.234,50 €" (no-break space).
-// Rounding is exact on the binary value (ties to even). Infinite and NaN values
-// give "INF", "-INF", "NAN". A negative value that rounds to zero keeps its sign.
+// Rounding works on the shortest decimal form that reads back as the same
+// double, half away from zero: 2.675 with "%.2f" gives "2.68", 2.5 with "%.0f"
+// gives "3", like the value that was sent; digits beyond those 17 are zeros.
+// Money rounds the same way. Infinite and NaN values give "INF", "-INF", "NAN".
+// A negative value that rounds to zero keeps its sign ("-0.00").
 //
 // Text type (FormatText): s copies the text, at most `precision` characters (a
 // surrogate pair is never split).

@@ -27,14 +27,24 @@ TEST_P(FormatFloatTest, Table)
         {"%6.2f", 3.14159, "  3.14", "  3,14"},
         {"%f", 3.14159, "3.14", "3,14"},
         {"%F", 1.5, "1.50", "1,50"},
-        {"%.0f", 2.5, "2", nullptr},             // ties to even
+        {"%.0f", 2.5, "3", nullptr},             // half away from zero
+        {"%.0f", -2.5, "-3", nullptr},
+        {"%.2f", 2.675, "2.68", "2,68"},          // the decimal sent, not its binary neighbour
+        {"%.2f", 0.125, "0.13", "0,13"},
+        {"%.2f", 0.005, "0.01", "0,01"},
+        {"%.2f", 0.0049, "0.00", "0,00"},
+        {"%.1f", 9.96, "10.0", "10,0"},
+        {"%.0f", 999.5, "1000", nullptr},
+        {"%.2f", 1e21, "1000000000000000000000.00", "1000000000000000000000,00"},
+        {"%f", 1e-300, "0.00", "0,00"},
         {"%.3f", -0.0004, "-0.000", "-0,000"},
         {"%3.1f", 1234.5, "1234.5", "1234,5"},   // width is a minimum
         {"%-8.1f|", 2.75, "2.8     |", "2,8     |"},
         {"Value: %6.2f V", 12.5, "Value:  12.50 V", "Value:  12,50 V"},
         {"%0:6.2f", 3.14159, "  3.14", "  3,14"},
         {"%0:f/%0:.1f", 2.5, "2.50/2.5", "2,50/2,5"},
-        {"%.20f", 0.1, "0.10000000000000000555", "0,10000000000000000555"},
+        {"%.20f", 0.1, "0.10000000000000000000", "0,10000000000000000000"},
+        {"%.17f", 1.0 / 3, "0.33333333333333330", "0,33333333333333330"}, // 16 digits read back
         {"%6.2f", inf, "   INF", nullptr},
         {"%-5f|", -inf, "-INF |", nullptr},
         {"%g", std::numeric_limits<double>::quiet_NaN(), "NAN", nullptr},
@@ -57,7 +67,12 @@ TEST_P(FormatFloatTest, Table)
         {"%g", 123456789012345678.0, "1.23456789012346E+017", "1,23456789012346E+017"},
         {"%.3g", 1234.5, "1.23E+003", "1,23E+003"},
         {"%.3g", 99.96, "100", nullptr},
-        {"%.0g", 2.5, "2", nullptr},
+        {"%.0g", 2.5, "3", nullptr},
+        {"%.2g", 0.000123456, "0.00012", "0,00012"},
+        {"%.2g", 0.0000123456, "1.2E-005", "1,2E-005"},
+        {"%g", -1.5e-10, "-1.5E-010", "-1,5E-010"},
+        {"%g", 1e15, "1E+015", nullptr},
+        {"%g", 1e14, "100000000000000", nullptr},
         // n: thousands separators
         {"%n", 1234567.891, "1,234,567.89", "1.234.567,89"},
         {"%.0n", -1234, "-1,234", "-1.234"},
@@ -68,6 +83,8 @@ TEST_P(FormatFloatTest, Table)
         {"%m", 1234.5, "$1,234.50", "1.234,50\u00a0\u20ac"},
         {"%m", -1234.5, "($1,234.50)", "-1.234,50\u00a0\u20ac"},
         {"%.0m", 1234.4, "$1,234", "1.234\u00a0\u20ac"},
+        {"%m", 2.675, "$2.68", "2,68\u00a0\u20ac"},   // rounds like "f"
+        {"%.1m", 0.25, "$0.3", "0,3\u00a0\u20ac"},
         {"%12m|", 5, "       $5.00|", "      5,00\u00a0\u20ac|"},
         // literals
         {"%%", 1, "%", nullptr},
@@ -138,6 +155,9 @@ TEST(FormatFloat, FollowsAChangeOfTheDefaultLocale)
     EXPECT_EQ(FormatFloat(u"%n", 1234.5).Text, QStringLiteral("1.234,50"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     EXPECT_EQ(FormatFloat(u"%n", 1234.5).Text, QStringLiteral("1\u202f234,50"));
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan)); // a currency without decimals
+    EXPECT_EQ(FormatFloat(u"%m", 1234.5).Text, QStringLiteral("\uffe51,235"));
+    EXPECT_EQ(FormatFloat(u"%.1m", 1234.5).Text, QStringLiteral("\uffe51,234.5"));
     QLocale::setDefault(saved);
 }
 
