@@ -77,6 +77,11 @@ const Case cases[] = {
      {1, 0, 6, 7}, {0, 0, 0, 0}, {}, {}, {{0x0409, 0}}, {{false, 1, 0x0409, ""}}},
 };
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 void expectCase(const TVersionInfo &info, const Case &c)
 {
     ASSERT_TRUE(info.HasVersionInfo());
@@ -116,6 +121,11 @@ struct Layout
     bool is64;
     bool little;
 };
+
+void PrintTo(const Layout &l, std::ostream *os)
+{
+    *os << (l.is64 ? "64-bit " : "32-bit ") << (l.little ? "little-endian" : "big-endian");
+}
 
 class VersionInfoCases : public testing::TestWithParam<std::tuple<Case, Layout>>
 {
