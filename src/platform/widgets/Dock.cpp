@@ -43,12 +43,13 @@ void setGeometry(QWidget *child, const QRect &geometry)
     // against the parent's present size.
     if (host)
         host->relayout();
+    const QSize oldSize = child->size();
     child->setGeometry(geometry);
     if (host) {
         host->geometrySetByCode(child);
         host->relayout();
     }
-    relayout(child);
+    DockHost::notifyResized(child, oldSize);
 }
 
 void setWidth(QWidget *child, int width)

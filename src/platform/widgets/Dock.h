@@ -14,11 +14,13 @@
 // edge is kept); anchored right only, it moves. A geometry set by code re-records
 // the distances.
 //
-// Everything is synchronous: after any call here the geometry can be read at once.
-// The parent re-lays out by itself on resize, on child show/hide and on geometry
-// changes of its children. Qt sends no resize events to a hidden window, so while
-// the window is hidden use setWidth/setHeight/setGeometry below (or relayout) for
-// changes that others must follow at once; showing the window catches up anyway.
+// Everything is synchronous: after any call here the geometry can be read at once,
+// and a widget whose size Dock changed has had its resize event (TPanel::resized),
+// also while hidden. The parent re-lays out by itself on resize, on child show/hide
+// and on geometry changes of its children. Qt sends no resize events to a hidden
+// window, so while the window is hidden use setWidth/setHeight/setGeometry below
+// (or relayout) for changes that others must follow at once; showing the window
+// catches up anyway.
 
 #include <QRect>
 

@@ -1,7 +1,9 @@
 #include "DockHost.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <algorithm>
 
 DockHost *DockHost::of(QWidget *parent, bool create)
@@ -106,16 +108,27 @@ void DockHost::record(Entry &e, const QRect &area)
     e.applied = g;
 }
 
+void DockHost::notifyResized(QWidget *w, const QSize &oldSize)
+{
+    // Qt holds resize events back while a widget is hidden; its resize handlers
+    // (a panel arranging its buttons) must run now all the same.
+    if (!w->isVisible() && w->size() != oldSize) {
+        QResizeEvent event(w->size(), oldSize);
+        QCoreApplication::sendEvent(w, &event);
+    }
+    if (DockHost *inner = of(w, false))
+        inner->relayout();
+}
+
 void DockHost::place(Entry &e, const QRect &g)
 {
     QWidget *w = e.widget;
+    const QSize oldSize = w->size();
     e.applied = g;
     if (w->geometry() != g)
         w->setGeometry(g);
     e.applied = w->geometry();
-    // A hidden window gets no resize events: carry the change down ourselves.
-    if (DockHost *inner = of(w, false))
-        inner->relayout();
+    notifyResized(w, oldSize);
 }
 
 void DockHost::relayout()

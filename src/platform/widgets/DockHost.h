@@ -25,6 +25,9 @@ public:
     // The child's geometry was set by code: anchored children re-record their gaps.
     void geometrySetByCode(QWidget *child);
     void relayout();
+    // Lets a hidden widget handle its size change at once, and lays out its
+    // own docked children.
+    static void notifyResized(QWidget *w, const QSize &oldSize);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -199,6 +199,29 @@ TEST(TPanelTest, EmitsResizedOnlyWhenItsSizeChanges)
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST(TPanelTest, ReDockingAHiddenPanelEmitsResizedAtOnce)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *buttons = new TPanel(&window);
+    buttons->resize(72, 10);
+    Dock::setAlign(buttons, TAlign::Right);
+    QSignalSpy spy(buttons, &TPanel::resized);
+
+    Dock::setAlign(buttons, TAlign::Top); // the width changes: 72 -> 400
+    EXPECT_EQ(spy.count(), 1);
+    Dock::setHeight(buttons, 30);
+    EXPECT_EQ(spy.count(), 2);
+    Dock::setHeight(buttons, 30);
+    EXPECT_EQ(spy.count(), 2);
+
+    // Showing delivers Qt's held-back event for a size already reported.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(buttons->geometry(), QRect(0, 0, 400, 30));
+}
+
 TEST(TPanelTest, SetColorFillsTheBackground)
 {
     TPanel panel;
