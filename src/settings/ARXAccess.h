@@ -1,0 +1,90 @@
+#pragma once
+// The program's plain settings: name, type and default of every key, and a getter
+// and setter for each over the bound store. Every key is a property of the
+// store's root.
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+class TArxXInifile;
+
+// The one table of keys, in order: X(Key, Type, Default) with Type one of
+// Boolean, Integer, Text.
+#define ORVANE_SETTING_KEYS(X)                          \
+    X(EnableTitle, Boolean, true)                       \
+    X(Title, Text, "Measured values")                   \
+    X(EnableWindowTitle, Boolean, true)                 \
+    X(WindowTitle, Text, "Orvane")                      \
+    X(MarginAboveTitle, Integer, 13)                    \
+    X(MarginBelowTitle, Integer, 2)                     \
+    X(MarginCaptions, Integer, 20)                      \
+    X(PosFirstCaption, Integer, 10)                     \
+    X(LineHeight, Integer, 60)                          \
+    X(NoOfLines, Integer, 3)                            \
+    X(PosCaptions, Integer, 20)                         \
+    X(PosValues, Integer, 236)                          \
+    X(ConfirmClose, Boolean, true)                      \
+    X(AutoSave, Boolean, true)                          \
+    X(SendUnknownCmdResponse, Boolean, false)           \
+    X(SendSetValueOKCmdResponse, Boolean, false)        \
+    X(Topmost, Boolean, false)                          \
+    X(ShowButtons, Boolean, true)                       \
+    X(PosShowButtons, Integer, 1)                       \
+    X(WidthShowButtons, Integer, 100)                   \
+    X(NoOfButtons, Integer, 3)                          \
+    X(PosFirstButton, Integer, 26)                      \
+    X(ButtonSpacing, Integer, 34)                       \
+    X(ButtonHeight, Integer, 26)                        \
+    X(ButtonWidth, Integer, 89)                         \
+    X(ButtonFontName, Text, "MS UI Gothic")             \
+    X(ButtonFontSize, Integer, 10)                      \
+    X(ButtonFontColor, Integer, 0)                      \
+    X(XPos, Integer, 590)                               \
+    X(YPos, Integer, 437)                               \
+    X(Height, Integer, 279)                             \
+    X(Width, Integer, 531)                              \
+    X(BackgroundColor, Integer, 12632256)               \
+    X(TitleFontName, Text, "MS Sans Serif")             \
+    X(TitleFontSize, Integer, 24)                       \
+    X(TitleFontColor, Integer, 255)                     \
+    X(LinesFontName, Text, "Tahoma")                    \
+    X(LinesFontSize, Integer, 16)                       \
+    X(LinesFontColor, Integer, 0)
+
+#define ORVANE_SETTING_GET_TYPE_Boolean bool
+#define ORVANE_SETTING_GET_TYPE_Integer qint32
+#define ORVANE_SETTING_GET_TYPE_Text QString
+#define ORVANE_SETTING_SET_TYPE_Boolean bool
+#define ORVANE_SETTING_SET_TYPE_Integer qint32
+#define ORVANE_SETTING_SET_TYPE_Text const QString &
+
+enum class SettingType { Boolean, Integer, Text };
+
+struct SettingKey
+{
+    QString name;
+    SettingType type;
+    QVariant defaultValue; // bool, int or QString
+};
+
+// The table above as data, in its order.
+const std::vector<SettingKey> &SettingKeys();
+
+// Sets the store every get and set goes to, and resets the section path to the
+// root. Without a store a get gives its default and a set raises ArxError.
+void BindStore(TArxXInifile *store);
+
+// Get<Key> reads the key, storing its default when it is missing; it never
+// raises. Set<Key> writes it; an error while adding the property raises.
+#define ORVANE_SETTING_DECLARE(key, type, def)       \
+    ORVANE_SETTING_GET_TYPE_##type Get##key();        \
+    void Set##key(ORVANE_SETTING_SET_TYPE_##type value);
+ORVANE_SETTING_KEYS(ORVANE_SETTING_DECLARE)
+#undef ORVANE_SETTING_DECLARE
+
+// The key of that name read or written as a QVariant of its type; an unknown
+// name reads as an invalid QVariant, and writing it raises ArxError.
+QVariant GetSetting(const QString &key);
+void SetSetting(const QString &key, const QVariant &value);
