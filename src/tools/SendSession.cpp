@@ -1,0 +1,128 @@
+#include "SendSession.h"
+
+#include "PacketChecksum.h"
+
+#include <unistd.h>
+
+namespace {
+// Connecting may take longer than the answer timeout on a slow network.
+constexpr int MinConnectMs = 5000;
+}
+
+SendSession::SendSession(const Options &options, FILE *out, FILE *err, QObject *parent)
+    : QObject(parent)
+    , FOptions(options)
+    , FOut(out)
+    , FErr(err)
+{
+    FIdleTimer.setSingleShot(true);
+    FConnectTimer.setSingleShot(true);
+    connect(&FSocket, &QTcpSocket::connected, this, &SendSession::onConnected);
+    connect(&FSocket, &QTcpSocket::readyRead, this, &SendSession::onReadyRead);
+    connect(&FSocket, &QTcpSocket::errorOccurred, this, &SendSession::onSocketError);
+    connect(&FIdleTimer, &QTimer::timeout, this, [this] { finish(0); });
+    connect(&FConnectTimer, &QTimer::timeout, this, [this] {
+        std::fprintf(FErr, "orvane-send: cannot connect to %s:%u: no answer within %d s\n",
+                     qPrintable(FOptions.host), unsigned(FOptions.port), FConnectTimer.interval() / 1000);
+        finish(1);
+    });
+}
+
+void SendSession::start()
+{
+    FConnectTimer.start(qMax(MinConnectMs, FOptions.timeoutMs));
+    FSocket.connectToHost(FOptions.host, FOptions.port);
+}
+
+void SendSession::onConnected()
+{
+    FConnectTimer.stop();
+    FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!FOptions.packets.isEmpty()) {
+        for (const QString &packet : std::as_const(FOptions.packets))
+            sendPacket(packet);
+        inputDone();
+        return;
+    }
+    FStdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(FStdin, &QSocketNotifier::activated, this, &SendSession::onStdin);
+}
+
+void SendSession::sendPacket(const QString &packet)
+{
+    QString text = packet;
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    if (text.isEmpty())
+        return;
+    if (FOptions.checksum)
+        text = PacketChecksum::append(text, u';');
+    FSocket.write(text.toUtf8() + '\n');
+    FSocket.flush();
+}
+
+void SendSession::onStdin()
+{
+    char buffer[65536];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        FStdin->setEnabled(false);
+        if (!FStdinBuffer.isEmpty())
+            sendPacket(QString::fromUtf8(std::exchange(FStdinBuffer, {})));
+        inputDone();
+        return;
+    }
+    FStdinBuffer.append(buffer, n);
+    qsizetype lf;
+    while ((lf = FStdinBuffer.indexOf('\n')) >= 0) {
+        sendPacket(QString::fromUtf8(FStdinBuffer.left(lf)));
+        FStdinBuffer.remove(0, lf + 1);
+    }
+}
+
+void SendSession::inputDone()
+{
+    FInputDone = true;
+    FIdleTimer.start(FOptions.timeoutMs);
+}
+
+void SendSession::onReadyRead()
+{
+    FFramer.append(FSocket.readAll());
+    while (auto frame = FFramer.next()) {
+        // Printed as received, whatever the bytes are.
+        std::fwrite(frame->raw.constData(), 1, size_t(frame->raw.size()), FOut);
+        std::fputc('\n', FOut);
+    }
+    std::fflush(FOut);
+    if (FInputDone)
+        FIdleTimer.start(FOptions.timeoutMs);
+}
+
+void SendSession::onSocketError()
+{
+    if (FSocket.error() == QAbstractSocket::RemoteHostClosedError) {
+        onReadyRead();
+        finish(0);
+        return;
+    }
+    std::fprintf(FErr, "orvane-send: %s %s:%u: %s\n",
+                 FSocket.state() == QAbstractSocket::ConnectedState ? "connection lost to" : "cannot connect to",
+                 qPrintable(FOptions.host), unsigned(FOptions.port), qPrintable(FSocket.errorString()));
+    finish(1);
+}
+
+void SendSession::finish(int code)
+{
+    if (FFinished)
+        return;
+    FFinished = true;
+    FIdleTimer.stop();
+    FConnectTimer.stop();
+    if (FSocket.state() == QAbstractSocket::ConnectedState) {
+        FSocket.disconnectFromHost();
+        if (FSocket.state() != QAbstractSocket::UnconnectedState)
+            FSocket.waitForDisconnected(1000);
+    }
+    Q_EMIT finished(code);
+}
