@@ -205,7 +205,7 @@ void TNumira::setConfigXML(const QString &text)
 
     // Everything is read before anything is set, so a bad property changes nothing.
     const QString root;
-    auto integer = [&](const QString &name, int current) -> int {
+    auto integerOf = [&](const QString &name, int current) -> int {
         if (!bag.PropertyExists(root, name))
             return current;
         try {
@@ -214,20 +214,20 @@ void TNumira::setConfigXML(const QString &text)
             throw ArxError(where + QStringLiteral("%1 must be an integer (%2)").arg(name, e.message()));
         }
     };
-    auto text_ = [&](const QString &name, const QString &current) -> QString {
+    auto textOf = [&](const QString &name, const QString &current) -> QString {
         return bag.PropertyExists(root, name) ? bag.TextPropertyValue(root, name) : current;
     };
-    const TColor tagColor = integer(QStringLiteral("TagColor"), FTagColor);
-    const QString tagName = text_(QStringLiteral("TagName"), FTagName);
-    const QString fontName = text_(QStringLiteral("FontName"), FFontName);
-    const int fontSize = integer(QStringLiteral("FontSize"), FFontSize);
-    const TColor fontColor = integer(QStringLiteral("FontColor"), FFontColor);
-    const TColor backgroundColor = integer(QStringLiteral("BackgroundColor"), FBackgroundColor);
-    const QString caption = text_(QStringLiteral("CaptionString"), FCaptionString);
-    const QString dimension = text_(QStringLiteral("Dimension"), FDimension);
-    const QString format = text_(QStringLiteral("FormatString"), FFormatString);
-    const int leftMargin = integer(QStringLiteral("LeftMargin"), FLeftMargin);
-    const int rightDivider = integer(QStringLiteral("RightDivider"), FRightDivider);
+    const TColor tagColor = integerOf(QStringLiteral("TagColor"), FTagColor);
+    const QString tagName = textOf(QStringLiteral("TagName"), FTagName);
+    const QString fontName = textOf(QStringLiteral("FontName"), FFontName);
+    const int fontSize = integerOf(QStringLiteral("FontSize"), FFontSize);
+    const TColor fontColor = integerOf(QStringLiteral("FontColor"), FFontColor);
+    const TColor backgroundColor = integerOf(QStringLiteral("BackgroundColor"), FBackgroundColor);
+    const QString caption = textOf(QStringLiteral("CaptionString"), FCaptionString);
+    const QString dimension = textOf(QStringLiteral("Dimension"), FDimension);
+    const QString format = textOf(QStringLiteral("FormatString"), FFormatString);
+    const int leftMargin = integerOf(QStringLiteral("LeftMargin"), FLeftMargin);
+    const int rightDivider = integerOf(QStringLiteral("RightDivider"), FRightDivider);
 
     setTagColor(tagColor);
     setTagName(tagName);

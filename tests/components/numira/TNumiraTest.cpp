@@ -112,16 +112,39 @@ TEST(Numira, DefaultsAreAGreyTahomaPanelAndConfigXmlNamesTheRoot)
     EXPECT_EQ(bag.PropertyExists(QString(), QStringLiteral("ConfigXML")), 0);
 }
 
-TEST(Numira, ABagLackingPropertiesChangesOnlyThoseItHolds)
+TEST(Numira, ConfigXmlOfTheDefaultsIsAHandEditableText)
+{
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+        "<ARX name=\"Numira\">\r\n"
+        "  <NTP_INT name=\"TagColor\" value=\"536870911\"/>\r\n"
+        "  <NTP_TXT name=\"TagName\" value=\"\"/>\r\n"
+        "  <NTP_TXT name=\"FontName\" value=\"Tahoma\"/>\r\n"
+        "  <NTP_INT name=\"FontSize\" value=\"16\"/>\r\n"
+        "  <NTP_INT name=\"FontColor\" value=\"0\"/>\r\n"
+        "  <NTP_INT name=\"BackgroundColor\" value=\"12632256\"/>\r\n"
+        "  <NTP_TXT name=\"CaptionString\" value=\"\"/>\r\n"
+        "  <NTP_TXT name=\"Dimension\" value=\"\"/>\r\n"
+        "  <NTP_TXT name=\"FormatString\" value=\"%6.2f\"/>\r\n"
+        "  <NTP_INT name=\"LeftMargin\" value=\"20\"/>\r\n"
+        "  <NTP_INT name=\"RightDivider\" value=\"236\"/>\r\n"
+        "</ARX>\r\n");
+    TNumira n;
+    n.setStrValue(QStringLiteral("7"));
+    EXPECT_EQ(n.ConfigXML(), expected);
+}
+
+TEST(Numira, AHandWrittenBagChangesOnlyThePropertiesItHolds)
 {
     TNumira n;
     n.setCaptionString(QStringLiteral("Flow"));
     n.setTagColor(clRed);
-    TArx bag;
-    bag.SetName(QStringLiteral("Numira"));
-    bag.AddIntegerProperty(QString(), QStringLiteral("FontSize"), 24);
-    bag.AddTextProperty(QString(), QStringLiteral("Dimension"), QStringLiteral("l/s"));
-    n.setConfigXML(bag.ArxXml());
+    // Typed by hand: other order, plain line ends.
+    n.setConfigXML(QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\n"
+                                  "<ARX name=\"Numira\">\n"
+                                  "  <NTP_TXT name=\"Dimension\" value=\"l/s\"/>\n"
+                                  "  <NTP_INT name=\"FontSize\" value=\"24\"/>\n"
+                                  "</ARX>\n"));
     EXPECT_EQ(n.FontSize(), 24);
     EXPECT_EQ(n.Dimension(), QStringLiteral("l/s"));
     EXPECT_EQ(n.CaptionString(), QStringLiteral("Flow"));
@@ -249,6 +272,21 @@ TEST(NumiraDrawing, ClNoneShowsNoTagAndTextLandsOnEitherSideOfTheDivider)
         return -1;
     };
     EXPECT_GT(firstInkColumn(QStringLiteral("   42")), firstInkColumn(QStringLiteral("42")));
+}
+
+TEST(NumiraDrawing, OutOfRangeFontSizesStillDrawTheValue)
+{
+    for (int size : {0, -5, 1, 100000}) {
+        TNumira n;
+        n.resize(400, 56);
+        n.setBackgroundColor(0x00FFFFFF);
+        n.setFontSize(size);
+        n.setStrValue(QStringLiteral("8"));
+        EXPECT_EQ(n.FontSize(), size);
+        const Rendered r = render(n);
+        const QRect right(n.RightDivider(), 0, 400 - n.RightDivider(), 56);
+        EXPECT_LT(r.countIn(right, Qt::white), right.width() * right.height()) << size;
+    }
 }
 
 // Counts the paints of a widget and records the value each one showed.
