@@ -1,0 +1,66 @@
+// Bytes in, events out: the first byte picks the chunking, separator and limit;
+// the rest is the TCP stream. Every frame is split, checked and parsed the way
+// the control does, and the invariants the control relies on are asserted.
+#include "PacketChecksum.h"
+#include "PacketFramer.h"
+#include "PacketSplitter.h"
+#include "StationAddress.h"
+
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void exercise(const PacketFrame &frame, QChar separator, qsizetype max)
+{
+    check(!frame.raw.contains('\n'));
+    if (frame.kind != PacketFrame::Kind::Packet)
+        return;
+    check(!frame.raw.isEmpty() && frame.raw.size() <= max);
+    check(!frame.raw.contains('\0'));
+    check(frame.text.toUtf8() == frame.raw); // valid UTF-8 round-trips exactly
+
+    const SplitPacket split = PacketSplitter::split(frame.text, separator);
+    for (const PacketPart &part : split.parts) {
+        check(!part.name.contains(separator) && !part.value.contains(separator));
+        check(!part.name.contains(u'='));
+        check(!part.isCommand || (!part.name.isEmpty() && part.value.isEmpty()));
+    }
+    if (split.destination)
+        check(!split.destination->isEmpty());
+
+    if (auto body = PacketChecksum::verify(frame.text, separator))
+        check(PacketChecksum::verify(PacketChecksum::append(body->toString(), separator), separator).has_value());
+    const QString sent = PacketChecksum::append(frame.text, separator);
+    check(PacketChecksum::verify(sent, separator) == std::optional<QStringView>(frame.text));
+
+    if (auto station = StationAddress::parse(frame.text))
+        check(station->port != 0 && !station->host.isEmpty());
+    (void)ListenAddress::parse(frame.text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t control = data[0];
+    const qsizetype chunk = 1 + (control & 0x0F) * 7;
+    const QChar separator = (control & 0x10) ? QChar(u',') : QChar(u';');
+    const qsizetype max = (control & 0x20) ? 32 : postrel::MaxPacketBytes;
+    QByteArrayView stream(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    PacketFramer framer(max);
+    for (qsizetype i = 0; i < stream.size(); i += chunk) {
+        framer.append(stream.sliced(i, qMin(chunk, stream.size() - i)));
+        while (auto frame = framer.next())
+            exercise(*frame, separator, max);
+    }
+    return 0;
+}
