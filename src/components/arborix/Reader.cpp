@@ -106,7 +106,7 @@ void Reader::skipProcessingInstruction()
 {
     const qsizetype at = FPos;
     FPos += 2;
-    const QString target = readName();
+    const QStringView target = readName();
     if (target.compare(u"xml", Qt::CaseInsensitive) == 0)
         fail(at, QStringLiteral("the XML declaration may only stand at the very start of the text"));
     if (target.isEmpty())
@@ -149,7 +149,7 @@ void Reader::readDeclaration()
             fail(nameAt, QStringLiteral("expected a blank in the XML declaration"));
         if (++count > 3)
             fail(nameAt, QStringLiteral("the XML declaration has too many attributes"));
-        const QString name = readName();
+        const QStringView name = readName();
         skipSpace();
         if (atEnd() || FText[FPos] != u'=')
             fail(FPos, QStringLiteral("expected = after %1 in the XML declaration").arg(name));
@@ -184,7 +184,7 @@ void Reader::readDeclaration()
         fail(at, QStringLiteral("the XML declaration has no version"));
 }
 
-QString Reader::readName()
+QStringView Reader::readName()
 {
     const qsizetype from = FPos;
     while (!atEnd() && !endsName(FText[FPos])) {
@@ -192,7 +192,7 @@ QString Reader::readName()
         if (FPos - from > MaxNameLength)
             fail(from, QStringLiteral("a name is longer than %1 characters").arg(MaxNameLength));
     }
-    return FText.mid(from, FPos - from).toString();
+    return FText.mid(from, FPos - from);
 }
 
 void Reader::readReference(QString &out)
@@ -255,6 +255,23 @@ void Reader::readReference(QString &out)
 
 QString Reader::readValue(QChar quote, const Attribute &attribute)
 {
+    // Most values hold nothing to decode: take them in one piece.
+    const qsizetype end = FText.indexOf(quote, FPos);
+    if (end >= 0 && end - FPos <= MaxValueLength) {
+        const QStringView plain = FText.mid(FPos, end - FPos);
+        bool simple = true;
+        for (const QChar c : plain) {
+            const char16_t u = c.unicode();
+            if (u == u'&' || u == u'<' || u == u'\r' || u == u'\n' || u == u'\t') {
+                simple = false;
+                break;
+            }
+        }
+        if (simple) {
+            FPos = end + 1;
+            return plain.toString();
+        }
+    }
     QString value;
     qsizetype plainFrom = FPos;
     for (;;) {
@@ -337,7 +354,7 @@ Reader::StartTag Reader::readStartTag(bool isRoot)
                            .arg(quoted(FText.mid(FPos, 1)), elementName(tag.name)));
         if (!blank)
             fail(a.at, QStringLiteral("expected a blank before the attribute %1").arg(a.name));
-        if (qsizetype(tag.attributes.size()) >= MaxAttributes)
+        if (tag.attributeCount >= MaxAttributes)
             fail(a.at, QStringLiteral("the tag %1 has more than %2 attributes").arg(elementName(tag.name)).arg(MaxAttributes));
         if (attribute(tag, a.name))
             fail(a.at, QStringLiteral("the attribute %1 appears twice").arg(a.name));
@@ -351,7 +368,7 @@ Reader::StartTag Reader::readStartTag(bool isRoot)
         const QChar quote = FText[FPos++];
         a.valueAt = FPos;
         a.value = readValue(quote, a);
-        tag.attributes.push_back(std::move(a));
+        tag.attributes[size_t(tag.attributeCount++)] = std::move(a);
     }
 }
 
@@ -359,28 +376,30 @@ void Reader::readEndTag(QStringView expected)
 {
     const qsizetype at = FPos;
     FPos += 2; // </
-    const QString name = readName();
+    const QStringView name = readName();
     skipSpace();
     if (atEnd() || FText[FPos] != u'>')
-        fail(at, QStringLiteral("the end tag </%1> is not closed with >").arg(name.left(MaxNameLength)));
+        fail(at, QStringLiteral("the end tag </%1> is not closed with >").arg(name));
     ++FPos;
     if (name != expected)
-        fail(at, QStringLiteral("the end tag </%1> does not match <%2>").arg(name, expected.toString()));
+        fail(at, QStringLiteral("the end tag </%1> does not match <%2>").arg(name, expected));
 }
 
 const Reader::Attribute *Reader::attribute(const StartTag &tag, QStringView name)
 {
-    for (const Attribute &a : tag.attributes)
-        if (a.name == name)
-            return &a;
+    for (int i = 0; i < tag.attributeCount; ++i)
+        if (tag.attributes[size_t(i)].name == name)
+            return &tag.attributes[size_t(i)];
     return nullptr;
 }
 
 void Reader::checkAttributes(const StartTag &tag, std::initializer_list<QStringView> allowed) const
 {
-    for (const Attribute &a : tag.attributes)
-        if (std::find(allowed.begin(), allowed.end(), QStringView(a.name)) == allowed.end())
+    for (int i = 0; i < tag.attributeCount; ++i) {
+        const Attribute &a = tag.attributes[size_t(i)];
+        if (std::find(allowed.begin(), allowed.end(), a.name) == allowed.end())
             fail(a.at, QStringLiteral("unknown attribute %1 in %2").arg(a.name, elementName(tag.name)));
+    }
     for (const QStringView name : allowed)
         if (!attribute(tag, name))
             fail(tag.at, QStringLiteral("%1 has no %2 attribute").arg(elementName(tag.name), name.toString()));

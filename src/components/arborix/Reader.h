@@ -8,6 +8,7 @@
 
 #include "Bag.h"
 
+#include <array>
 #include <memory>
 
 namespace arborix {
@@ -23,7 +24,7 @@ private:
     enum class Kind { Arx, Bool, Int, Txt };
     struct Attribute
     {
-        QString name;
+        QStringView name;
         QString value;
         qsizetype at = 0;      // where the attribute's name starts
         qsizetype valueAt = 0; // first character after the opening quote
@@ -31,8 +32,9 @@ private:
     struct StartTag
     {
         Kind kind = Kind::Arx;
-        QString name;
-        std::vector<Attribute> attributes;
+        QStringView name;
+        std::array<Attribute, MaxAttributes> attributes;
+        int attributeCount = 0;
         bool empty = false; // written as <.../>
         qsizetype at = 0;
     };
@@ -48,7 +50,7 @@ private:
     void skipProcessingInstruction();
     void skipMisc(); // blanks, comments and processing instructions
     void readDeclaration();
-    QString readName();
+    QStringView readName();
     QString readValue(QChar quote, const Attribute &attribute);
     void readReference(QString &out);
     StartTag readStartTag(bool isRoot);
