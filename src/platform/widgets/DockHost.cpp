@@ -227,10 +227,20 @@ bool DockHost::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Show:
             relayout();
             break;
-        case QEvent::ChildRemoved:
-            forget(static_cast<QChildEvent *>(event)->child());
-            relayout();
+        case QEvent::ChildRemoved: {
+            // Only a docked child leaves space behind; removing many anchored
+            // lines must not lay out the rest each time.
+            const QObject *gone = static_cast<QChildEvent *>(event)->child();
+            const bool docked = std::any_of(FEntries.begin(), FEntries.end(), [gone](const Entry &e) {
+                return e.align != TAlign::None && (e.widget.isNull() || e.widget == gone);
+            });
+            forget(gone);
+            // Also for a child merely moved to another parent.
+            const_cast<QObject *>(gone)->removeEventFilter(this);
+            if (docked)
+                relayout();
             break;
+        }
         default:
             break;
         }
@@ -266,12 +276,6 @@ bool DockHost::eventFilter(QObject *watched, QEvent *event)
             static_cast<QObject *>(child)->event(event);
             relayout();
             return true;
-        }
-        break;
-    case QEvent::ParentChange:
-        if (child->parentWidget() != FParent) {
-            child->removeEventFilter(this);
-            forget(child);
         }
         break;
     default:

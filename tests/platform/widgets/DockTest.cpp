@@ -122,6 +122,23 @@ TEST_P(DockTest, HiddenChildrenTakeNoSpace)
     EXPECT_EQ(rest->geometry(), QRect(0, 50, 330, 250));
 }
 
+TEST_P(DockTest, DeletedOrMovedChildrenGiveTheirSpaceBack)
+{
+    QWidget *a = child(10, 20);
+    QWidget *b = child(10, 30);
+    QWidget *rest = child(10, 10);
+    Dock::setAlign(a, TAlign::Top);
+    Dock::setAlign(b, TAlign::Top);
+    Dock::setAlign(rest, TAlign::Client);
+
+    delete a;
+    EXPECT_EQ(b->geometry(), QRect(0, 0, 400, 30));
+    QWidget elsewhere;
+    b->setParent(&elsewhere);
+    EXPECT_EQ(rest->geometry(), QRect(0, 0, 400, 300));
+    EXPECT_EQ(Dock::align(b), TAlign::None);
+}
+
 TEST_P(DockTest, AnchoredChildFollowsParentWidth)
 {
     QWidget *line = child(10, 10);
