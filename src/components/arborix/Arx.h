@@ -7,6 +7,16 @@
 // path is the root. Sections and properties keep their insertion order, so a
 // saved text is stable and diff-friendly.
 //
+// Text form: the declaration line (encoding iso-8859-1), then the root ARX element;
+// within each ARX its properties come first, then its sections, each kind in
+// insertion order. Every line ends in CR LF, the last one included. Control
+// characters and characters beyond Latin-1 are written as numeric character
+// references, so the text is pure Latin-1 and any QString value survives.
+// Reading refuses document type declarations, entities other than the five
+// predefined ones, texts over 64 Mi characters, nesting deeper than 256 ARX
+// levels (the root included), attribute values over 1 Mi characters and more
+// than 8 attributes on one element. A bag never grows deeper than it can read.
+//
 // Every member may raise ArxError; callers catch it where they mean to.
 
 #include <QByteArray>
@@ -61,7 +71,8 @@ public:
 
     void Clear(); // removes every section and property; keeps the name
 
-    // Names of the sections in path, in order; no list when there are none.
+    // Names of the sections in path, in order; no list when there are none or
+    // when path does not exist.
     std::optional<QStringList> SectionNames(const QString &path) const;
     // 1 when present, else 0 (also when path does not exist).
     int SectionExists(const QString &path, const QString &name) const;
@@ -97,8 +108,9 @@ public:
     // missing or empty section gives the text of an empty bag with that name.
     QString GetSectionXml(const QString &path, const QString &name) const;
     // The bag in text becomes a section of path, named by the text's root; a
-    // section of that name is replaced. Raises ArxError for a rejected text or a
-    // missing path, changing nothing.
+    // section of that name is replaced in its place. Raises ArxError for a
+    // rejected text, a root name that cannot name a section (empty or holding
+    // "."), a missing path or a tree too deep, changing nothing.
     void PutSectionXml(const QString &path, const QString &text);
 
     // The text of a stored bag from its file bytes: UTF-8 when the bytes start
