@@ -1,0 +1,4 @@
+// The Configuration dialog's list of component modules.
+#include "TfrmConfiguration.h"
+
+void TfrmConfiguration::fillModuleList() {}

@@ -1,0 +1,92 @@
+#include "Program.h"
+
+#include "TfrmAbout.h"
+#include "TfrmConfiguration.h"
+#include "TfrmHack.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void CreateForms(const QStringList &arguments)
+{
+    frmMain = new TfrmMain(arguments);
+    frmMain->FormCreate();
+    frmAbout = new TfrmAbout(frmMain);
+    frmConfiguration = new TfrmConfiguration();
+    frmConfiguration->FormCreate();
+    frmHack = new TfrmHack(frmMain);
+}
+
+void DestroyForms()
+{
+    delete frmHack;
+    frmHack = nullptr;
+    delete frmConfiguration;
+    frmConfiguration = nullptr;
+    delete frmAbout;
+    frmAbout = nullptr;
+    delete frmMain;
+    frmMain = nullptr;
+}
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void InstallTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        if (frmMain)
+            frmMain->closeForSessionEnd();
+        else
+            QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
+int RunProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
+    // Closing the main window ends the run; the hidden forms must not keep it alive.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallTerminationSignals();
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    CreateForms(arguments);
+    // Closing the main window ends the program, whatever other forms are open.
+    QObject::connect(frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit);
+    frmMain->show();
+    const int rc = QApplication::exec();
+    DestroyForms();
+    return rc;
+}

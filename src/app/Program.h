@@ -1,0 +1,15 @@
+#pragma once
+#include <QStringList>
+
+// Creates the four forms in their order: frmMain, frmAbout, frmConfiguration,
+// frmHack. Each form's creation event runs once the form exists and its global
+// points at it. arguments: the command line without the program name.
+void CreateForms(const QStringList &arguments);
+// Destroys the forms and clears their globals (the end of the run; tests reuse it).
+void DestroyForms();
+
+// SIGTERM, SIGINT and SIGHUP close the main window as a session's end would.
+void InstallTerminationSignals();
+
+// The program entry: application object, forms, message loop.
+int RunProgram(int argc, char **argv);

@@ -1,0 +1,299 @@
+#include "TfrmMain.h"
+
+#include "ArxXInifile.h"
+#include "Dock.h"
+#include "HelpSystem.h"
+#include "MessageBoxes.h"
+#include "SystemMenu.h"
+#include "TCommandButton.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
+#include "TfrmAbout.h"
+#include "TfrmConfiguration.h"
+#include "TfrmHack.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+TfrmMain *frmMain = nullptr;
+
+TfrmMain::TfrmMain(const QStringList &arguments)
+    : QWidget(nullptr, Qt::Window)
+    , FArguments(arguments)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Orvane"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setGeometry(194, 114, 401, 282);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    TitlePanel = new TPanel(this);
+    TitlePanel->setObjectName(QStringLiteral("TitlePanel"));
+    TitlePanel->resize(TitlePanel->width(), 105);
+    Dock::setAlign(TitlePanel, TAlign::Top);
+
+    MargAboveTitlePanel = new TPanel(TitlePanel);
+    MargAboveTitlePanel->setObjectName(QStringLiteral("MargAboveTitlePanel"));
+    MargAboveTitlePanel->resize(MargAboveTitlePanel->width(), 20);
+    Dock::setAlign(MargAboveTitlePanel, TAlign::Top);
+
+    TitleLabel = new QLabel(QStringLiteral("Title"), TitlePanel);
+    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    TitleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont titleFont(QStringLiteral("Times New Roman MT Extra Bold"));
+    titleFont.setPixelSize(32);
+    titleFont.setBold(true);
+    TitleLabel->setFont(titleFont);
+    TitleLabel->setAutoFillBackground(true);
+    TitleLabel->setVisible(false);
+    Dock::setAutoHeight(TitleLabel, true);
+    Dock::setAlign(TitleLabel, TAlign::Client);
+
+    MargBelowTitlePanel = new TPanel(TitlePanel);
+    MargBelowTitlePanel->setObjectName(QStringLiteral("MargBelowTitlePanel"));
+    MargBelowTitlePanel->resize(MargBelowTitlePanel->width(), 41);
+    Dock::setAlign(MargBelowTitlePanel, TAlign::Bottom);
+
+    ButtonsPanel = new TPanel(this);
+    ButtonsPanel->setObjectName(QStringLiteral("ButtonsPanel"));
+    ButtonsPanel->resize(72, ButtonsPanel->height());
+    ButtonsPanel->setVisible(false);
+    Dock::setAlign(ButtonsPanel, TAlign::Right);
+
+    MainPanel = new TPanel(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    Dock::setAlign(MainPanel, TAlign::Client);
+
+    StartTimer = new QTimer(this);
+    StartTimer->setObjectName(QStringLiteral("StartTimer"));
+    StartTimer->setInterval(50);
+
+    MainPopupMenu = new QMenu(this);
+    MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
+    PopUpConfiguration = MainPopupMenu->addAction(tr("Configuration..."));
+    PopUpConfiguration->setObjectName(QStringLiteral("PopUpConfiguration"));
+    PopUpHelp = MainPopupMenu->addAction(tr("Help..."));
+    PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
+    PopUpAbout = MainPopupMenu->addAction(tr("About..."));
+    PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
+    PopUpClose = MainPopupMenu->addAction(tr("Close"));
+    PopUpClose->setObjectName(QStringLiteral("PopUpClose"));
+
+    FSystemMenu = new SystemMenu(this);
+
+    connectHandlers();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::connectHandlers()
+{
+    connect(StartTimer, &QTimer::timeout, this, &TfrmMain::StartTimerTimer);
+    connect(PopUpConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
+    connect(PopUpHelp, &QAction::triggered, this, &TfrmMain::PopUpHelpClick);
+    connect(PopUpAbout, &QAction::triggered, this, &TfrmMain::PopUpAboutClick);
+    connect(PopUpClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
+    connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
+    connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
+}
+
+void TfrmMain::FormCreate()
+{
+    Store = std::make_unique<TArxXInifile>(QStringLiteral("Orvane"));
+    LineCount = 0;
+    if (!FArguments.isEmpty()) {
+        ConfigFile = FArguments.first();
+    } else {
+        MessageBoxes::show({MessageBoxes::Kind::Warning, tr("No configuration file is defined"),
+                            {MessageBoxes::Answer::Ok}, std::nullopt, nullptr});
+    }
+    FSystemMenu->appendSeparator();
+    FSystemMenu->appendItem(CmdConfiguration, tr("Configuration..."));
+    FSystemMenu->appendItem(CmdHelp, tr("Help..."));
+    FSystemMenu->appendItem(CmdAbout, tr("About..."));
+    StartTimer->start();
+}
+
+void TfrmMain::StartTimerTimer()
+{
+    StartTimer->stop();
+    if (!FArguments.isEmpty()) {
+        ConfigFile = FArguments.first();
+        LoadConfigurationFile();
+        ApplyComponentConfigurations();
+        ApplyConfiguration();
+        frmConfiguration->SetConfigFileName(FArguments.first());
+    } else {
+        showNonModal(frmConfiguration);
+    }
+}
+
+void TfrmMain::WMSysCommand(int id)
+{
+    switch (id) {
+    case CmdAbout:
+        showNonModal(frmAbout);
+        break;
+    case CmdConfiguration:
+        showNonModal(frmConfiguration);
+        break;
+    case CmdHelp:
+        OpenHelp();
+        break;
+    default:
+        SystemMenu::defaultCommand(this, id);
+        break;
+    }
+}
+
+void TfrmMain::PopUpConfigurationClick()
+{
+    showNonModal(frmConfiguration);
+}
+
+void TfrmMain::PopUpHelpClick()
+{
+    OpenHelp();
+}
+
+void TfrmMain::PopUpAboutClick()
+{
+    showNonModal(frmAbout);
+}
+
+void TfrmMain::PopUpCloseClick()
+{
+    frmHack->show();
+    frmHack->setVisible(false);
+    frmHack->hide();
+    close();
+}
+
+void TfrmMain::OpenHelp()
+{
+    HelpSystem::setHelpFile(QStringLiteral("Orvane.hlp"));
+    HelpSystem::showTopic(QStringLiteral("Introduction"), this);
+}
+
+void TfrmMain::closeForSessionEnd()
+{
+    FSessionEnding = true;
+    close();
+}
+
+QPoint TfrmMain::confirmationPosition(int left, int top, int width, int height)
+{
+    // Halves go to the even neighbour, as the platform's rounding does.
+    const auto roundEven = [](double v) { return int(std::nearbyint(v)); };
+    return {left + roundEven(width / 2.0) - 100, top + roundEven(height / 2.0) - 50};
+}
+
+void TfrmMain::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+    if (FSessionEnding || !frmConfiguration->ConfirmCloseCheckBox->isChecked())
+        return;
+    const MessageBoxes::Answer answer = MessageBoxes::show(
+        {MessageBoxes::Kind::Confirmation, tr("Do you want to terminate the application?"),
+         {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+         confirmationPosition(Left(), Top(), Width(), Height()), this});
+    CanClose = answer == MessageBoxes::Answer::Yes;
+}
+
+void TfrmMain::FormClose()
+{
+    // The file named at start that could not be read is left alone: writing the
+    // defaults over it would lose the user's configuration.
+    if (frmConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty() && !FConfigFileRejected)
+        saveAtClose();
+    for (TNumiraPanel *&panel : LinePanels) {
+        delete panel;
+        panel = nullptr;
+    }
+    for (TCommandButton *&button : CommandButtons) {
+        delete button;
+        button = nullptr;
+    }
+    if (Store) {
+        Store->Clear();
+        Store.reset();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (FClosed) {
+        event->accept();
+        return;
+    }
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FClosed = true;
+    FormClose();
+    event->accept();
+    Q_EMIT closed();
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    MainPopupMenu->popup(event->globalPos());
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    if (!FShownOnce) {
+        FShownOnce = true;
+        // The first showing centres the window on its screen; a configuration
+        // applied afterwards places it where it was saved.
+        if (QScreen *s = screen())
+            move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmMain::showNonModal(QWidget *form)
+{
+    if (!form)
+        return;
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+int TfrmMain::Left() const { return frameGeometry().left(); }
+int TfrmMain::Top() const { return frameGeometry().top(); }
+int TfrmMain::Width() const { return frameGeometry().width(); }
+int TfrmMain::Height() const { return frameGeometry().height(); }
+
+void TfrmMain::setLeft(int v) { move(v, Top()); }
+void TfrmMain::setTop(int v) { move(Left(), v); }
+
+void TfrmMain::setWidth(int v)
+{
+    // Outer width: the frame the window manager adds is not ours to size.
+    resize(v - (frameGeometry().width() - width()), height());
+}
+
+void TfrmMain::setHeight(int v)
+{
+    resize(width(), v - (frameGeometry().height() - height()));
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The main window: title area, value lines, command button panel.
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QTimer;
+class TPanel;
+class TArxXInifile;
+class TNumiraPanel;
+class TCommandButton;
+class SystemMenu;
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // System-menu commands appended after the standard items.
+    static constexpr int CmdAbout = 100;
+    static constexpr int CmdConfiguration = 101;
+    static constexpr int CmdHelp = 102;
+
+    // arguments: the command line without the program name; only the first is used.
+    explicit TfrmMain(const QStringList &arguments);
+    ~TfrmMain() override;
+
+    // Form events.
+    void FormCreate();
+    void FormCloseQuery(bool &CanClose);
+    void FormClose();
+    void WMSysCommand(int id);
+    void StartTimerTimer();
+    void PopUpConfigurationClick();
+    void PopUpHelpClick();
+    void PopUpAboutClick();
+    void PopUpCloseClick();
+    void OpenHelp();
+
+    // Ends the run as a desktop session's end would: no confirmation question, the
+    // automatic save runs as on any close.
+    void closeForSessionEnd();
+
+    // Value lines and buttons.
+    void AdjustLineCount();
+    void AdjustButtonCount();
+    void PlaceButtonsPanel();
+    void ButtonsPanelResize();
+
+    // Moving the configuration between the store, the dialog and this window.
+    void ApplyConfiguration();
+    void CollectConfiguration();
+    bool ApplyComponentConfigurations();
+    bool LoadConfigurationFile();
+    void BuildConfiguration();
+    bool WriteConfigurationFile();
+
+    // The window's outer bounds in screen pixels.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void setLeft(int v);
+    void setTop(int v);
+    void setWidth(int v);
+    void setHeight(int v);
+
+    // The close confirmation's top-left corner for these outer bounds (halves round to even).
+    static QPoint confirmationPosition(int left, int top, int width, int height);
+
+    // Components.
+    TPanel *TitlePanel = nullptr;
+    TPanel *MargAboveTitlePanel = nullptr;
+    QLabel *TitleLabel = nullptr;
+    TPanel *MargBelowTitlePanel = nullptr;
+    TPanel *MainPanel = nullptr;
+    TPanel *ButtonsPanel = nullptr;
+    QTimer *StartTimer = nullptr;
+    QMenu *MainPopupMenu = nullptr;
+    QAction *PopUpConfiguration = nullptr;
+    QAction *PopUpHelp = nullptr;
+    QAction *PopUpAbout = nullptr;
+    QAction *PopUpClose = nullptr;
+    SystemMenu *FSystemMenu = nullptr;
+
+    // State.
+    std::unique_ptr<TArxXInifile> Store;
+    QString ConfigFile;
+    int LineCount = 0;
+    int ButtonCount = 0;
+    QList<TNumiraPanel *> LinePanels;
+    QList<TCommandButton *> CommandButtons;
+
+    // True when the configuration file named at start could not be read or was
+    // rejected: the automatic save at close then leaves that file alone.
+    bool FConfigFileRejected = false;
+    // Why the last write of the configuration file failed.
+    QString FLastFileError;
+
+    // The automatic save at close, reporting a failure.
+    void saveAtClose();
+    // A load or save failure: a message box, or standard error when the run ends by signal.
+    void reportFileError(const QString &text);
+
+Q_SIGNALS:
+    // The window closed for good: the run ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void connectHandlers();
+    void showNonModal(QWidget *form);
+
+    QStringList FArguments;
+    bool FSessionEnding = false;
+    bool FClosed = false;
+    bool FShownOnce = false;
+};
+
+extern TfrmMain *frmMain;

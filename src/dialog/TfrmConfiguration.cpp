@@ -1,0 +1,394 @@
+#include "TfrmConfiguration.h"
+
+#include "ArxXInifile.h"
+#include "Dock.h"
+#include "TColorDialog.h"
+#include "TFontDialog.h"
+#include "TFrameAbout.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TPanel.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
+#include "TValueListEditor.h"
+#include "TVersionInfoView.h"
+#include "TfrmMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfrmConfiguration *frmConfiguration = nullptr;
+
+namespace {
+
+QWidget *newPage(QTabWidget *pages, const QString &objectName, const QString &caption)
+{
+    auto *page = new QWidget(pages);
+    page->setObjectName(objectName);
+    pages->addTab(page, caption);
+    return page;
+}
+
+QTabWidget *newPageControl(QWidget *parent, const QString &objectName, int tabWidth)
+{
+    auto *pages = new QTabWidget(parent);
+    pages->setObjectName(objectName);
+    pages->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(tabWidth - 16));
+    return pages;
+}
+
+QCheckBox *newCheckBox(QWidget *parent, const QString &objectName, const QString &caption)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(objectName);
+    return box;
+}
+
+QPushButton *newButton(QWidget *parent, const QString &objectName, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    return button;
+}
+
+QLineEdit *newEdit(QWidget *parent, const QString &objectName)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+QGroupBox *newGroupBox(QWidget *parent, const QString &objectName, const QString &caption, int height)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(objectName);
+    box->setFixedHeight(height);
+    return box;
+}
+
+// One row of a group box: a label, an edit stretching with the dialog and its
+// up-down at the right edge.
+TUpDown *addUpDownRow(QGridLayout *grid, const QString &label, QLineEdit *&edit, const QString &editName,
+                      const QString &upDownName, int formValue)
+{
+    QWidget *parent = grid->parentWidget();
+    const int row = grid->rowCount();
+    edit = newEdit(parent, editName);
+    auto *upDown = new TUpDown(edit, parent);
+    upDown->setObjectName(upDownName);
+    upDown->setPosition(formValue);
+    grid->addWidget(new QLabel(label, parent), row, 0);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(upDown, row, 2);
+    return upDown;
+}
+
+// A read-only display of the current value and its "Set" button.
+QPushButton *addSetRow(QGridLayout *grid, const QString &label, QLineEdit *&display, const QString &displayName,
+                       const QString &buttonName)
+{
+    QWidget *parent = grid->parentWidget();
+    const int row = grid->rowCount();
+    display = newEdit(parent, displayName);
+    display->setEnabled(false);
+    auto *button = newButton(parent, buttonName, QObject::tr("Set"));
+    grid->addWidget(new QLabel(label, parent), row, 0);
+    grid->addWidget(display, row, 1);
+    grid->addWidget(button, row, 2);
+    return button;
+}
+
+QGridLayout *newGrid(QGroupBox *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(2);
+    return grid;
+}
+
+} // namespace
+
+TfrmConfiguration::TfrmConfiguration()
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmConfiguration"));
+    setWindowTitle(tr("Configuration"));
+    setModal(false);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    setFont(f);
+    resize(477, 513);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    PageControl = newPageControl(this, QStringLiteral("PageControl"), 80);
+    layout->addWidget(PageControl);
+
+    buildGeneralPage();
+    buildValuesPage();
+    buildButtonsPage();
+    buildCommunicationPage();
+    buildAboutPage();
+    buildDialogs();
+    connectHandlers();
+}
+
+TfrmConfiguration::~TfrmConfiguration()
+{
+    if (frmConfiguration == this)
+        frmConfiguration = nullptr;
+}
+
+void TfrmConfiguration::buildGeneralPage()
+{
+    GeneralTabSheet = newPage(PageControl, QStringLiteral("GeneralTabSheet"), tr("General"));
+    auto *page = new QVBoxLayout(GeneralTabSheet);
+
+    GroupBox8 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox8"), tr("General"), 145);
+    auto *general = new QGridLayout(GroupBox8);
+    general->setColumnStretch(0, 1);
+    general->setVerticalSpacing(2);
+    ConfirmCloseCheckBox = newCheckBox(GroupBox8, QStringLiteral("ConfirmCloseCheckBox"), tr("Confirm close"));
+    AutoSaveCheckBox = newCheckBox(GroupBox8, QStringLiteral("AutoSaveCheckBox"),
+                                   tr("Always save state when closing application"));
+    SendUnknownCmdCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendUnknownCmdCheckBox"),
+                                         tr("Send response to unknown command"));
+    SendSetValueOKCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendSetValueOKCheckBox"),
+                                         tr("Send response to correct SetValue commands"));
+    TopmostCheckBox = newCheckBox(GroupBox8, QStringLiteral("TopmostCheckBox"), tr("Topmost"));
+    btnLoadARX = newButton(GroupBox8, QStringLiteral("btnLoadARX"), tr("Load ARX..."));
+    btnSaveARX = newButton(GroupBox8, QStringLiteral("btnSaveARX"), tr("Save ARX..."));
+    general->addWidget(ConfirmCloseCheckBox, 0, 0);
+    general->addWidget(btnLoadARX, 0, 1);
+    general->addWidget(AutoSaveCheckBox, 1, 0);
+    general->addWidget(btnSaveARX, 1, 1);
+    general->addWidget(SendUnknownCmdCheckBox, 2, 0);
+    general->addWidget(SendSetValueOKCheckBox, 3, 0);
+    general->addWidget(TopmostCheckBox, 4, 0);
+    page->addWidget(GroupBox8);
+
+    GroupBox7 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox7"), tr("Title"), 121);
+    auto *title = newGrid(GroupBox7);
+    EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable title"));
+    EnableWindowTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableWindowTitleCheckBox"),
+                                            tr("Enable window title"));
+    TitleEdit = newEdit(GroupBox7, QStringLiteral("TitleEdit"));
+    WindowTitleEdit = newEdit(GroupBox7, QStringLiteral("WindowTitleEdit"));
+    title->addWidget(EnableTitleCheckBox, 0, 0, 1, 2);
+    title->addWidget(EnableWindowTitleCheckBox, 1, 0, 1, 2);
+    title->addWidget(new QLabel(tr("Caption - Title:"), GroupBox7), 2, 0);
+    title->addWidget(TitleEdit, 2, 1);
+    title->addWidget(new QLabel(tr("Window title:"), GroupBox7), 3, 0);
+    title->addWidget(WindowTitleEdit, 3, 1);
+    page->addWidget(GroupBox7);
+    page->addStretch(1);
+}
+
+void TfrmConfiguration::buildValuesPage()
+{
+    PanelTabSheet = newPage(PageControl, QStringLiteral("PanelTabSheet"), tr("Values"));
+    auto *outer = new QVBoxLayout(PanelTabSheet);
+    PanelPageControl = newPageControl(PanelTabSheet, QStringLiteral("PanelPageControl"), 130);
+    outer->addWidget(PanelPageControl);
+
+    LinesPosTabSheet = newPage(PanelPageControl, QStringLiteral("LinesPosTabSheet"), tr("Lines"));
+    auto *page = new QVBoxLayout(LinesPosTabSheet);
+
+    PositionsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("PositionsGroupBox"), tr("Positons"), 225);
+    QGridLayout *grid = newGrid(PositionsGroupBox);
+    MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin above title:"), MarginAboveTitleEdit,
+                                          QStringLiteral("MarginAboveTitleEdit"),
+                                          QStringLiteral("MarginAboveTitleUpDown"), 10);
+    MarginBelowTitleUpDown = addUpDownRow(grid, tr("Margin below title:"), MarginBelowTitleEdit,
+                                          QStringLiteral("MarginBelowTitleEdit"),
+                                          QStringLiteral("MarginBelowTitleUpDown"), 20);
+    MargCaptionUpDown = addUpDownRow(grid, tr("Margin - Captions:"), MargCaptionEdit,
+                                     QStringLiteral("MargCaptionEdit"), QStringLiteral("MargCaptionUpDown"), 0);
+    PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - First Caption:"), PosFirstCaptionEdit,
+                                         QStringLiteral("PosFirstCaptionEdit"),
+                                         QStringLiteral("PosFirstCaptionUpDown"), 0);
+    LineDistanceUpDown = addUpDownRow(grid, tr("Line height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
+                                      QStringLiteral("LineDistanceUpDown"), 70);
+    NoOfLinesUpDown = addUpDownRow(grid, tr("Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
+                                   QStringLiteral("NoOfLinesUpDown"), 0);
+    PosCaptionsUpDown = addUpDownRow(grid, tr("Position - Captions:"), PosCaptionsEdit,
+                                     QStringLiteral("PosCaptionsEdit"), QStringLiteral("PosCaptionsUpDown"), 0);
+    PosValuesUpDown = addUpDownRow(grid, tr("Position - Values:"), PosValuesEdit, QStringLiteral("PosValuesEdit"),
+                                   QStringLiteral("PosValuesUpDown"), 250);
+    page->addWidget(PositionsGroupBox);
+
+    FontsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
+    grid = newGrid(FontsGroupBox);
+    btnSetTitleFont = addSetRow(grid, tr("Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
+                                QStringLiteral("btnSetTitleFont"));
+    btnSetLinesFont = addSetRow(grid, tr("Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
+                                QStringLiteral("btnSetLinesFont"));
+    btnSetBackgroundColor = addSetRow(grid, tr("Background color:"), BackgroundColorEdit,
+                                      QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
+    page->addWidget(FontsGroupBox);
+
+    ValueListEditor = new TValueListEditor(LinesPosTabSheet);
+    ValueListEditor->setObjectName(QStringLiteral("ValueListEditor"));
+    page->addStretch(1);
+
+    CaptionsTabSheet = newPage(PanelPageControl, QStringLiteral("CaptionsTabSheet"), tr("Captions and Dimensions"));
+    CaptionsTabulon = new TTabulon2(CaptionsTabSheet);
+    CaptionsTabulon->setObjectName(QStringLiteral("CaptionsTabulon"));
+    CaptionsTabulon->setColumnTitles(tr("Caption"), tr("Dimension"));
+    (new QVBoxLayout(CaptionsTabSheet))->addWidget(CaptionsTabulon);
+
+    FormatStringsTabSheet = newPage(PanelPageControl, QStringLiteral("FormatStringsTabSheet"), tr("Format strings"));
+    FormatStringsTabulon = new TTabulon2(FormatStringsTabSheet);
+    FormatStringsTabulon->setObjectName(QStringLiteral("FormatStringsTabulon"));
+    FormatStringsTabulon->setColumnTitles(tr("Caption"), tr("Format string"));
+    (new QVBoxLayout(FormatStringsTabSheet))->addWidget(FormatStringsTabulon);
+}
+
+void TfrmConfiguration::buildButtonsPage()
+{
+    ButtonsTabSheet = newPage(PageControl, QStringLiteral("ButtonsTabSheet"), tr("Buttons"));
+    auto *outer = new QVBoxLayout(ButtonsTabSheet);
+    ButtonsPageControl = newPageControl(ButtonsTabSheet, QStringLiteral("ButtonsPageControl"), 130);
+    outer->addWidget(ButtonsPageControl);
+
+    PositoningTabSheet = newPage(ButtonsPageControl, QStringLiteral("PositoningTabSheet"), tr("Layout"));
+    auto *page = new QVBoxLayout(PositoningTabSheet);
+    ButtonsGroupBox = newGroupBox(PositoningTabSheet, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
+    QGridLayout *grid = newGrid(ButtonsGroupBox);
+    ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("Show button panel"));
+    grid->addWidget(ShowBtnsCheckBox, 0, 0, 1, 3);
+    PanelPosComboBox = new QComboBox(ButtonsGroupBox);
+    PanelPosComboBox->setObjectName(QStringLiteral("PanelPosComboBox"));
+    PanelPosComboBox->addItems({tr("Left"), tr("Right"), tr("Top"), tr("Bottom")});
+    // The form selects nothing; the dialog's creation selects "Left".
+    PanelPosComboBox->setCurrentIndex(-1);
+    grid->addWidget(new QLabel(tr("Buttons position:"), ButtonsGroupBox), 1, 0);
+    grid->addWidget(PanelPosComboBox, 1, 1, 1, 2);
+    WHUpDown = addUpDownRow(grid, tr("Panel width / height:"), PanelWHEdit, QStringLiteral("PanelWHEdit"),
+                            QStringLiteral("WHUpDown"), 0);
+    NoOfButtonsUpDown = addUpDownRow(grid, tr("Number of buttons:"), NoOfButtonsEdit,
+                                     QStringLiteral("NoOfButtonsEdit"), QStringLiteral("NoOfButtonsUpDown"), 0);
+    PosFirstBtnUpDown = addUpDownRow(grid, tr("Position - first button:"), PosFirstBtnEdit,
+                                     QStringLiteral("PosFirstBtnEdit"), QStringLiteral("PosFirstBtnUpDown"), 10);
+    ButtonSpacingUpDown = addUpDownRow(grid, tr("Spacing:"), ButtonSpacingEdit, QStringLiteral("ButtonSpacingEdit"),
+                                       QStringLiteral("ButtonSpacingUpDown"), 2);
+    ButtonHeightUpDown = addUpDownRow(grid, tr("Button height:"), ButtonHeightEdit, QStringLiteral("ButtonHeightEdit"),
+                                      QStringLiteral("ButtonHeightUpDown"), 22);
+    ButtonWidthUpDown = addUpDownRow(grid, tr("Button width:"), ButtonWidthEdit, QStringLiteral("ButtonWidthEdit"),
+                                     QStringLiteral("ButtonWidthUpDown"), 70);
+    btnSetButtonFonts = addSetRow(grid, tr("Font:"), ButtonFontsEdit, QStringLiteral("ButtonFontsEdit"),
+                                  QStringLiteral("btnSetButtonFonts"));
+    page->addWidget(ButtonsGroupBox);
+    page->addStretch(1);
+
+    CaptionsCommandsTabSheet = newPage(ButtonsPageControl, QStringLiteral("CaptionsCommandsTabSheet"),
+                                       tr("Captions and Commands"));
+    ButtonsTabulon = new TTabulon2(CaptionsCommandsTabSheet);
+    ButtonsTabulon->setObjectName(QStringLiteral("ButtonsTabulon"));
+    ButtonsTabulon->setColumnTitles(tr("Caption"), tr("Command"));
+    (new QVBoxLayout(CaptionsCommandsTabSheet))->addWidget(ButtonsTabulon);
+}
+
+void TfrmConfiguration::buildCommunicationPage()
+{
+    CommunicationTabSheet = newPage(PageControl, QStringLiteral("CommunicationTabSheet"), tr("Communication"));
+    NexoCmdProtocol5X = new TNexoCmdProtocol5X(CommunicationTabSheet);
+    NexoCmdProtocol5X->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
+    NexoCmdProtocol5X->setMode(0);
+    NexoCmdProtocol5X->setAxBorderStyle(QStringLiteral("afbNone"));
+    NexoCmdProtocol5X->setTimeout(20);
+    NexoCmdProtocol5X->setChecksum(false);
+    NexoCmdProtocol5X->setSeparator(59);
+    auto *layout = new QVBoxLayout(CommunicationTabSheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(NexoCmdProtocol5X);
+}
+
+void TfrmConfiguration::buildAboutPage()
+{
+    AboutTabSheet = newPage(PageControl, QStringLiteral("AboutTabSheet"), tr("About"));
+    AboutPanel = new TPanel(AboutTabSheet);
+    AboutPanel->setObjectName(QStringLiteral("AboutPanel"));
+    AboutPanel->resize(AboutPanel->width(), 209);
+    Dock::setAlign(AboutPanel, TAlign::Top);
+
+    FrameAbout = new TFrameAbout(AboutPanel);
+    FrameAbout->setObjectName(QStringLiteral("FrameAbout"));
+    FrameAbout->resize(313, FrameAbout->height());
+    Dock::setAlign(FrameAbout, TAlign::Left);
+
+    VersionInfoView = new TVersionInfoView(AboutTabSheet);
+    VersionInfoView->setObjectName(QStringLiteral("VersionInfoView"));
+    VersionInfoView->setCaption(tr("Module information"));
+    Dock::setAlign(VersionInfoView, TAlign::Client);
+}
+
+void TfrmConfiguration::buildDialogs()
+{
+    const QString arxFilter = tr("ARX files (*.arx)");
+    OpenDialog = new QFileDialog(this, tr("Load ARX"), QString(), arxFilter);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    SaveDialog = new QFileDialog(this, tr("Save ARX"), QString(), arxFilter);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+
+    TitleFontDialog = new TFontDialog(this);
+    TitleFontDialog->setObjectName(QStringLiteral("TitleFontDialog"));
+    LinesFontDialog = new TFontDialog(this);
+    LinesFontDialog->setObjectName(QStringLiteral("LinesFontDialog"));
+    ButtonFontDialog = new TFontDialog(this);
+    ButtonFontDialog->setObjectName(QStringLiteral("ButtonFontDialog"));
+    ColorDialog = new TColorDialog(this);
+    ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
+}
+
+void TfrmConfiguration::connectHandlers()
+{
+    connectLineHandlers();
+    connectButtonHandlers();
+    connectAppearanceHandlers();
+    connectProtocolHandlers();
+    connectFileHandlers();
+}
+
+void TfrmConfiguration::FormCreate()
+{
+    PageControl->setCurrentWidget(GeneralTabSheet);
+    PanelPageControl->setCurrentWidget(LinesPosTabSheet);
+    ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
+    FCollector.ClearValues();
+    PanelPosComboBox->setCurrentIndex(0);
+    if (!frmMain->Store->GetXml().isEmpty())
+        frmMain->ApplyConfiguration();
+    fillModuleList();
+}
+
+void TfrmConfiguration::FormClose()
+{
+    ClearValues();
+}
+
+void TfrmConfiguration::reject()
+{
+    FormClose();
+    QDialog::reject();
+}
+
+void TfrmConfiguration::SetConfigFileName(const QString &FileName)
+{
+    frmMain->ConfigFile = FileName;
+    PageControl->setCurrentWidget(GeneralTabSheet);
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The Configuration dialog. Its controls are the program's working settings: the
+// main window's layout code reads them, applying a configuration writes them, and
+// every handler re-applies its part of the main window at once.
+
+#include "TColor.h"
+#include "TCommandCollector.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TColorDialog;
+class TCommandButton;
+class TFontDialog;
+class TFrameAbout;
+class TNexoCmdProtocol5X;
+class TNumira;
+class TPanel;
+class TTabulon2;
+class TUpDown;
+class TValueListEditor;
+class TVersionInfoView;
+
+class TfrmConfiguration : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmConfiguration();
+    ~TfrmConfiguration() override;
+
+    void FormCreate();
+    void FormClose();
+    void SetConfigFileName(const QString &FileName);
+
+    // Title area and value lines.
+    void LayoutLines();
+    void EnableTitleCheckBoxClick();
+    void TitleEditChange();
+    void MarginAboveTitleEditChange();
+    void MarginBelowTitleEditChange();
+    void MargCaptionEditChange();
+    void PosFirstCaptionEditChange();
+    void LineDistanseEditChange();
+    void PosCaptionsEditChange();
+    void PosValuesEditChange();
+    void NoOfLinesUpDownClick();
+
+    // Line contents.
+    void ApplyCaptions();
+    void ApplyFormatStrings();
+    bool FindLineByCaption(const QString &Caption, TNumira *&Line) const;
+    void TabulonUserChange();
+    void FormatStringsTabulonUserChange();
+
+    // Command buttons.
+    void ArrangeButtons();
+    void ResizeButtons();
+    void ApplyShowButtons();
+    void ApplyButtonCaptions();
+    void ButtonCLickEvent(TCommandButton *Sender);
+    void ShowBtnsCheckBoxClick();
+    void PanelPosComboBoxChange();
+    void WidthHeightEditChange();
+    void NoOfButtonsEditChange();
+    void NoOfButtonsUpDownClick();
+    void PosFirstBtnEditChange();
+    void ButtonSpacingEditChange();
+    void ButtonHeightEditChange();
+    void ButtonCaptionsTabulonUserChange();
+
+    // Fonts, colours and window options.
+    void SetTitleFont(const QString &Name, int Size, TColor Color);
+    void SetLinesFont(const QString &Name, int Size, TColor Color);
+    void SetButtonFont(const QString &Name, int Size, TColor Color);
+    void SetBackgroundColor(TColor Color);
+    void ApplyTopmost();
+    void ApplyWindowTitle();
+    void btnSetTitleFontClick();
+    void btnSetLinesFontClick();
+    void btnSetButtonsFontClick();
+    void btnSetBackgroundColorClick();
+    void TopmostCheckBoxClick();
+    void EnableWindowTitleCheckBoxClick();
+    void WindowTitleEditChange();
+
+    // Remote commands.
+    void NexoCmdProtocol2XPacketStart(const QString &Source);
+    void NexoCmdProtocol2XCommand(const QString &Command);
+    void NexoCmdProtocol2XValue(const QString &Name, const QString &Value);
+    void NexoCmdProtocol2XPacketEnd(const QString &Source);
+    void ClearValues();
+    void SendResponse(const QString &Destination, const QString &ResponseName, const QString &Parameters);
+    void ExecuteCommand(const QString &Source);
+
+    // Configuration files.
+    void btnLoadARXClick();
+    void btnSaveARXClick();
+
+    // Pages.
+    QTabWidget *PageControl = nullptr;
+    QWidget *GeneralTabSheet = nullptr;
+    QWidget *PanelTabSheet = nullptr;
+    QWidget *ButtonsTabSheet = nullptr;
+    QWidget *CommunicationTabSheet = nullptr;
+    QWidget *AboutTabSheet = nullptr;
+    QTabWidget *PanelPageControl = nullptr;
+    QWidget *LinesPosTabSheet = nullptr;
+    QWidget *CaptionsTabSheet = nullptr;
+    QWidget *FormatStringsTabSheet = nullptr;
+    QTabWidget *ButtonsPageControl = nullptr;
+    QWidget *PositoningTabSheet = nullptr;
+    QWidget *CaptionsCommandsTabSheet = nullptr;
+
+    // General page.
+    QGroupBox *GroupBox8 = nullptr;
+    QCheckBox *ConfirmCloseCheckBox = nullptr;
+    QCheckBox *AutoSaveCheckBox = nullptr;
+    QCheckBox *SendUnknownCmdCheckBox = nullptr;
+    QCheckBox *SendSetValueOKCheckBox = nullptr;
+    QCheckBox *TopmostCheckBox = nullptr;
+    QPushButton *btnLoadARX = nullptr;
+    QPushButton *btnSaveARX = nullptr;
+    QGroupBox *GroupBox7 = nullptr;
+    QCheckBox *EnableTitleCheckBox = nullptr;
+    QCheckBox *EnableWindowTitleCheckBox = nullptr;
+    QLineEdit *TitleEdit = nullptr;
+    QLineEdit *WindowTitleEdit = nullptr;
+
+    // Values page, Lines.
+    QGroupBox *PositionsGroupBox = nullptr;
+    QLineEdit *MarginAboveTitleEdit = nullptr;
+    TUpDown *MarginAboveTitleUpDown = nullptr;
+    QLineEdit *MarginBelowTitleEdit = nullptr;
+    TUpDown *MarginBelowTitleUpDown = nullptr;
+    QLineEdit *MargCaptionEdit = nullptr;
+    TUpDown *MargCaptionUpDown = nullptr;
+    QLineEdit *PosFirstCaptionEdit = nullptr;
+    TUpDown *PosFirstCaptionUpDown = nullptr;
+    QLineEdit *LineDistanseEdit = nullptr;
+    TUpDown *LineDistanceUpDown = nullptr;
+    QLineEdit *NoOfLinesEdit = nullptr;
+    TUpDown *NoOfLinesUpDown = nullptr;
+    QLineEdit *PosCaptionsEdit = nullptr;
+    TUpDown *PosCaptionsUpDown = nullptr;
+    QLineEdit *PosValuesEdit = nullptr;
+    TUpDown *PosValuesUpDown = nullptr;
+    QGroupBox *FontsGroupBox = nullptr;
+    QLineEdit *TitleFontEdit = nullptr;
+    QPushButton *btnSetTitleFont = nullptr;
+    QLineEdit *LinesFontEdit = nullptr;
+    QPushButton *btnSetLinesFont = nullptr;
+    QLineEdit *BackgroundColorEdit = nullptr;
+    QPushButton *btnSetBackgroundColor = nullptr;
+    TValueListEditor *ValueListEditor = nullptr;
+
+    // Values page, grids.
+    TTabulon2 *CaptionsTabulon = nullptr;
+    TTabulon2 *FormatStringsTabulon = nullptr;
+
+    // Buttons page.
+    QGroupBox *ButtonsGroupBox = nullptr;
+    QCheckBox *ShowBtnsCheckBox = nullptr;
+    QComboBox *PanelPosComboBox = nullptr;
+    QLineEdit *PanelWHEdit = nullptr;
+    TUpDown *WHUpDown = nullptr;
+    QLineEdit *NoOfButtonsEdit = nullptr;
+    TUpDown *NoOfButtonsUpDown = nullptr;
+    QLineEdit *PosFirstBtnEdit = nullptr;
+    TUpDown *PosFirstBtnUpDown = nullptr;
+    QLineEdit *ButtonSpacingEdit = nullptr;
+    TUpDown *ButtonSpacingUpDown = nullptr;
+    QLineEdit *ButtonHeightEdit = nullptr;
+    TUpDown *ButtonHeightUpDown = nullptr;
+    QLineEdit *ButtonWidthEdit = nullptr;
+    TUpDown *ButtonWidthUpDown = nullptr;
+    QLineEdit *ButtonFontsEdit = nullptr;
+    QPushButton *btnSetButtonFonts = nullptr;
+    TTabulon2 *ButtonsTabulon = nullptr;
+
+    // Communication and About pages.
+    TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
+    TPanel *AboutPanel = nullptr;
+    TFrameAbout *FrameAbout = nullptr;
+    TVersionInfoView *VersionInfoView = nullptr;
+
+    // Dialogs.
+    QFileDialog *OpenDialog = nullptr;
+    QFileDialog *SaveDialog = nullptr;
+    TFontDialog *TitleFontDialog = nullptr;
+    TFontDialog *LinesFontDialog = nullptr;
+    TFontDialog *ButtonFontDialog = nullptr;
+    TColorDialog *ColorDialog = nullptr;
+
+    // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
+    TCommandCollector FCollector;
+
+    QString FTitleFontName;
+    int FTitleFontSize = 0;
+    TColor FTitleFontColor = clBlack;
+    QString FLinesFontName;
+    int FLinesFontSize = 0;
+    TColor FLinesFontColor = clBlack;
+    QString FButtonFontName;
+    int FButtonFontSize = 0;
+    TColor FButtonFontColor = clBlack;
+    TColor FBackgroundColor = clBlack;
+
+    // Closing the dialog (close box or Escape) discards a partly received command and hides it.
+    void reject() override;
+
+private:
+    void buildGeneralPage();
+    void buildValuesPage();
+    void buildButtonsPage();
+    void buildCommunicationPage();
+    void buildAboutPage();
+    void buildDialogs();
+    void connectHandlers();
+    // Each subsystem connects its own handlers; connectHandlers() calls them all.
+    void connectLineHandlers();
+    void connectButtonHandlers();
+    void connectAppearanceHandlers();
+    void connectProtocolHandlers();
+    void connectFileHandlers();
+    void fillModuleList();
+};
+
+extern TfrmConfiguration *frmConfiguration;

@@ -1,0 +1,10 @@
+#include "TCommandButton.h"
+
+TCommandButton::TCommandButton(QWidget *owner)
+    : QPushButton(owner)
+{
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (FClickHandler)
+            FClickHandler(this);
+    });
+}

@@ -1,0 +1,6 @@
+#include "TNumiraPanel.h"
+
+TNumiraPanel::TNumiraPanel(QWidget *owner)
+    : TPanel(owner)
+{
+}

@@ -1,0 +1,4 @@
+// The six remote commands.
+#include "TfrmConfiguration.h"
+
+void TfrmConfiguration::ExecuteCommand(const QString &) {}

@@ -1,0 +1,48 @@
+#pragma once
+// Builds the four forms exactly as the program entry does, with message boxes
+// answered by the test.
+
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "QtPrinters.h"
+#include "TfrmAbout.h"
+#include "TfrmConfiguration.h"
+#include "TfrmHack.h"
+#include "TfrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+class FormsFixture : public ::testing::Test
+{
+protected:
+    struct Shown
+    {
+        MessageBoxes::Request request;
+        bool mainVisible;
+        bool dialogExists;
+    };
+
+    void SetUp() override
+    {
+        MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
+            shown.append({r, frmMain && frmMain->isVisible(), frmConfiguration != nullptr});
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        MessageBoxes::setHandler(nullptr);
+    }
+
+    void create(const QStringList &arguments = {QStringLiteral("/nonexistent/panel.arx")})
+    {
+        CreateForms(arguments);
+    }
+
+    QList<Shown> shown;
+    MessageBoxes::Answer answer = MessageBoxes::Answer::Yes;
+};

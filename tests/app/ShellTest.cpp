@@ -1,0 +1,189 @@
+#include "FormsFixture.h"
+
+#include "SystemMenu.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+} // namespace
+
+TEST_F(FormsFixture, FormsExistAfterCreationAndMainFormIsFirst)
+{
+    create();
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_NE(frmAbout, nullptr);
+    ASSERT_NE(frmConfiguration, nullptr);
+    ASSERT_NE(frmHack, nullptr);
+    EXPECT_EQ(frmMain->ConfigFile, QStringLiteral("/nonexistent/panel.arx"));
+    EXPECT_EQ(frmMain->windowTitle(), QStringLiteral("Orvane"));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(frmMain->StartTimer->isActive());
+    EXPECT_EQ(frmMain->StartTimer->interval(), 50);
+}
+
+TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDialog)
+{
+    create({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Warning);
+    EXPECT_EQ(shown[0].request.text, QStringLiteral("No configuration file is defined"));
+    EXPECT_FALSE(shown[0].mainVisible);
+    EXPECT_FALSE(shown[0].dialogExists);
+    EXPECT_TRUE(frmMain->ConfigFile.isEmpty());
+
+    frmMain->show();
+    QTRY_VERIFY(frmConfiguration->isVisible());
+    EXPECT_FALSE(frmMain->StartTimer->isActive());
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(FormsFixture, OnlyTheFirstArgumentIsUsed)
+{
+    create({QStringLiteral("a.arx"), QStringLiteral("b.arx")});
+    EXPECT_EQ(frmMain->ConfigFile, QStringLiteral("a.arx"));
+}
+
+TEST_F(FormsFixture, SystemMenuEndsWithTheThreeCommandsAndTheyActAsThePopUpItems)
+{
+    create();
+    const QStringList texts = menuTexts(frmMain->FSystemMenu->menu());
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.mid(texts.size() - 4),
+              (QStringList{QStringLiteral("-"), QStringLiteral("Configuration..."), QStringLiteral("Help..."),
+                           QStringLiteral("About...")}));
+    EXPECT_EQ(menuTexts(frmMain->MainPopupMenu),
+              (QStringList{QStringLiteral("Configuration..."), QStringLiteral("Help..."), QStringLiteral("About..."),
+                           QStringLiteral("Close")}));
+
+    frmMain->WMSysCommand(TfrmMain::CmdConfiguration);
+    EXPECT_TRUE(frmConfiguration->isVisible());
+    frmMain->WMSysCommand(TfrmMain::CmdAbout);
+    EXPECT_TRUE(frmAbout->isVisible());
+    frmConfiguration->hide();
+    frmAbout->hide();
+    frmMain->PopUpConfiguration->trigger();
+    EXPECT_TRUE(frmConfiguration->isVisible());
+    frmMain->PopUpAbout->trigger();
+    EXPECT_TRUE(frmAbout->isVisible());
+}
+
+TEST_F(FormsFixture, ConfirmationBoxPositionRoundsHalvesToEven)
+{
+    EXPECT_EQ(TfrmMain::confirmationPosition(100, 50, 401, 282), QPoint(200, 141));
+    EXPECT_EQ(TfrmMain::confirmationPosition(0, 0, 403, 283), QPoint(102, 92));
+}
+
+TEST_F(FormsFixture, ConfirmCloseAskedAtTheWindowsPositionAndNoKeepsTheWindow)
+{
+    create();
+    frmMain->show();
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(true);
+    answer = MessageBoxes::Answer::No;
+    EXPECT_FALSE(frmMain->close());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
+    EXPECT_EQ(shown[0].request.text, QStringLiteral("Do you want to terminate the application?"));
+    EXPECT_EQ(shown[0].request.topLeft,
+              TfrmMain::confirmationPosition(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height()));
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_NE(frmMain->Store, nullptr);
+
+    // The pop-up route asks the same question.
+    frmMain->PopUpClose->trigger();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_FALSE(frmHack->isVisible());
+}
+
+TEST_F(FormsFixture, ConfirmCloseClearClosesAtOnceOnEveryRoute)
+{
+    for (int route = 0; route < 3; ++route) {
+        SCOPED_TRACE(route);
+        create();
+        frmMain->show();
+        frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+        if (route == 0)
+            frmMain->close();
+        else if (route == 1)
+            frmMain->PopUpClose->trigger();
+        else
+            frmMain->WMSysCommand(0xF060);
+        EXPECT_FALSE(frmMain->isVisible());
+        EXPECT_EQ(frmMain->Store, nullptr);
+        EXPECT_TRUE(shown.isEmpty());
+        DestroyForms();
+    }
+}
+
+TEST_F(FormsFixture, SessionEndClosesWithoutAQuestion)
+{
+    create();
+    frmMain->show();
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(true);
+    frmMain->closeForSessionEnd();
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(FormsFixture, DialogOpensOnGeneralWithLeftAndNoLinesOrButtons)
+{
+    create();
+    EXPECT_EQ(frmConfiguration->PageControl->currentWidget(), frmConfiguration->GeneralTabSheet);
+    EXPECT_EQ(frmConfiguration->PanelPageControl->currentWidget(), frmConfiguration->LinesPosTabSheet);
+    EXPECT_EQ(frmConfiguration->ButtonsPageControl->currentWidget(), frmConfiguration->PositoningTabSheet);
+    EXPECT_EQ(frmConfiguration->windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentText(), QStringLiteral("Left"));
+}
+
+TEST_F(FormsFixture, EveryControlOfTheDialogIsThereByItsName)
+{
+    create();
+    for (const char *name :
+         {"ConfirmCloseCheckBox", "AutoSaveCheckBox", "SendUnknownCmdCheckBox", "SendSetValueOKCheckBox",
+          "TopmostCheckBox", "btnLoadARX", "btnSaveARX", "EnableTitleCheckBox", "EnableWindowTitleCheckBox",
+          "TitleEdit", "WindowTitleEdit", "MarginAboveTitleEdit", "MarginAboveTitleUpDown", "MarginBelowTitleEdit",
+          "MarginBelowTitleUpDown", "MargCaptionEdit", "MargCaptionUpDown", "PosFirstCaptionEdit",
+          "PosFirstCaptionUpDown", "LineDistanseEdit", "LineDistanceUpDown", "NoOfLinesEdit", "NoOfLinesUpDown",
+          "PosCaptionsEdit", "PosCaptionsUpDown", "PosValuesEdit", "PosValuesUpDown", "TitleFontEdit",
+          "btnSetTitleFont", "LinesFontEdit", "btnSetLinesFont", "BackgroundColorEdit", "btnSetBackgroundColor",
+          "ValueListEditor", "CaptionsTabulon", "FormatStringsTabulon", "ShowBtnsCheckBox", "PanelPosComboBox",
+          "PanelWHEdit", "WHUpDown", "NoOfButtonsEdit", "NoOfButtonsUpDown", "PosFirstBtnEdit", "PosFirstBtnUpDown",
+          "ButtonSpacingEdit", "ButtonSpacingUpDown", "ButtonHeightEdit", "ButtonHeightUpDown", "ButtonWidthEdit",
+          "ButtonWidthUpDown", "ButtonFontsEdit", "btnSetButtonFonts", "ButtonsTabulon", "NexoCmdProtocol5X",
+          "AboutPanel", "FrameAbout", "VersionInfoView", "OpenDialog", "SaveDialog", "TitleFontDialog",
+          "LinesFontDialog", "ButtonFontDialog", "ColorDialog"}) {
+        EXPECT_NE(frmConfiguration->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    EXPECT_FALSE(frmConfiguration->ValueListEditor->isVisibleTo(frmConfiguration));
+    EXPECT_FALSE(frmConfiguration->TitleFontEdit->isEnabled());
+}
+
+TEST_F(FormsFixture, ClosingTheDialogDropsAPartlyReceivedCommandAndHides)
+{
+    create();
+    frmConfiguration->show();
+    frmConfiguration->FCollector.PacketStart(QStringLiteral("peer"));
+    frmConfiguration->FCollector.Command(QStringLiteral("SetValue"));
+    frmConfiguration->FCollector.Value(QStringLiteral("Speed"), QStringLiteral("1"));
+    frmConfiguration->close();
+    EXPECT_FALSE(frmConfiguration->isVisible());
+    EXPECT_TRUE(frmConfiguration->FCollector.ValueList().isEmpty());
+    frmConfiguration->show();
+    EXPECT_TRUE(frmConfiguration->isVisible());
+}
