@@ -1,6 +1,7 @@
 #include "ElfSectionReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -83,6 +84,9 @@ std::optional<QByteArray> readAt(QFile &file, quint64 offset, quint64 size)
 std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName, const QByteArray &name,
                                                         qint64 maxSize)
 {
+    // Only regular files: opening a pipe or a device could block or never end.
+    if (!QFileInfo(fileName).isFile())
+        return std::nullopt;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "RegistryFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringList>
@@ -165,6 +166,9 @@ RegistryFile::ParseResult RegistryFile::parse(const QByteArray &bytes)
 
 RegistryFile::ParseResult RegistryFile::load(const QString &fileName)
 {
+    // Only regular files: reading a pipe or a device could block or never end.
+    if (!QFileInfo(fileName).isFile())
+        return {std::nullopt, QStringLiteral("%1: not a regular file").arg(fileName)};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, QStringLiteral("%1: %2").arg(fileName, file.errorString())};

@@ -3,6 +3,7 @@
 
 #include "EIntOverflow.h"
 #include "ElfFixture.h"
+#include "FileUtil.h"
 #include "QtPrinters.h"
 #include "TVersionInfo.h"
 #include "VersionBlockWriter.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -181,6 +183,19 @@ TEST_F(HostileFiles, DamagedBlocksNeverReadPastTheirEnd)
     EXPECT_EQ(unsigned_.GetFileVersion(0), 0);
     EXPECT_FALSE(unsigned_.GetFileFlag(3));
     EXPECT_EQ(unsigned_.GetStandardString(1, 0x0414), QStringLiteral("Orvane NO"));
+}
+
+TEST_F(HostileFiles, PipesAndDevicesAreNotRead)
+{
+    // Reading either would block or never end.
+    const QString fifo = FDir.filePath(QStringLiteral("pipe.so"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
+        const TVersionInfo info(path);
+        EXPECT_FALSE(info.HasVersionInfo()) << path.toStdString();
+        EXPECT_EQ(FileUtil::GetInprocServerPath(QStringLiteral("{029024D7-7753-4ACB-97BA-F5E63435ED78}"), path),
+                  std::nullopt);
+    }
 }
 
 TEST_F(HostileFiles, RandomDamageIsSurvived)
