@@ -1,20 +1,12 @@
 #include "ConfigurationText.h"
 
+#include "Arx.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
-
-// The declaration's encoding decides how the bytes are read.
-bool declaresUtf8(const QByteArray &bytes)
-{
-    const qsizetype end = bytes.indexOf("?>");
-    if (!bytes.startsWith("<?xml") || end < 0)
-        return false;
-    const QByteArray decl = bytes.left(end).toLower();
-    return decl.contains("encoding=\"utf-8\"") || decl.contains("encoding='utf-8'");
-}
 
 QString joinLines(const QString &text)
 {
@@ -54,7 +46,14 @@ ConfigurationRead ReadConfigurationText(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    const QString text = declaresUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    QString text;
+    try {
+        text = TArx::TextFromBytes(bytes);
+    } catch (const ArxError &e) {
+        result.status = ConfigurationRead::Status::Unreadable;
+        result.error = e.message();
+        return result;
+    }
     result.status = ConfigurationRead::Status::Ok;
     result.text = joinLines(text);
     return result;
@@ -62,16 +61,15 @@ ConfigurationRead ReadConfigurationText(const QString &path)
 
 std::optional<QString> WriteConfigurationText(const QString &path, const QString &text)
 {
+    QByteArray bytes;
+    try {
+        bytes = TArx::BytesFromText(text);
+    } catch (const ArxError &e) {
+        return e.message();
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    // The store writes everything beyond Latin-1 as character references; a text
-    // that still holds such a character would be damaged in 8 bits, so it is refused.
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return QStringLiteral("the text holds characters that the file's encoding cannot hold");
-    }
-    const QByteArray bytes = text.toLatin1();
     if (file.write(bytes) != bytes.size())
         return file.errorString();
     if (!file.commit())

@@ -1,7 +1,6 @@
 #pragma once
-// Reading and writing the configuration file's bytes. The store's text is pure
-// Latin-1 (anything else is written as character references), so it is written as
-// Latin-1 bytes; a file declaring UTF-8 is read as UTF-8.
+// Reading and writing the configuration file. The bytes are decoded and encoded as
+// the property bag defines (Latin-1, or UTF-8 where the file declares it).
 
 #include <QString>
 
