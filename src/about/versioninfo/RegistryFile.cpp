@@ -9,6 +9,8 @@
 namespace {
 
 const QString Header = QStringLiteral("Windows Registry Editor Version 5.00");
+// Far beyond any registration file; keeps a wrong file from filling memory.
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
 QString folded(const QString &path)
 {
@@ -172,6 +174,8 @@ RegistryFile::ParseResult RegistryFile::load(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, QStringLiteral("%1: %2").arg(fileName, file.errorString())};
+    if (file.size() > MaxFileSize)
+        return {std::nullopt, QStringLiteral("%1: larger than %2 bytes").arg(fileName).arg(MaxFileSize)};
     ParseResult result = parse(file.readAll());
     if (!result.registry)
         result.error = QStringLiteral("%1: %2").arg(fileName, result.error);

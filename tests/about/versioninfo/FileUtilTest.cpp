@@ -242,6 +242,14 @@ TEST_F(InprocServerPath, UnusableRegistrationFilesAnswerFalse)
             return path;
         }(),
         FDir.path(),
+        [&] {
+            const QString path = FDir.filePath(QStringLiteral("huge.reg"));
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("Windows Registry Editor Version 5.00\n").toUtf8() + body.toUtf8());
+            EXPECT_TRUE(f.resize(64 * 1024 * 1024)); // sparse: costs no disk
+            return path;
+        }(),
     };
     for (const QString &file : files)
         EXPECT_EQ(FileUtil::GetInprocServerPath(Clsid, file), std::nullopt) << file.toStdString();
