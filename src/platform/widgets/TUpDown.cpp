@@ -25,10 +25,16 @@ TUpDown::TUpDown(QLineEdit *associate, QWidget *parent)
         b->setFixedWidth(16);
         layout->addWidget(b);
     }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(FUp, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(FDown, &QToolButton::clicked, this, [this] { stepBy(-1); });
     if (FAssociate)
         FAssociate->installEventFilter(this);
+}
+
+QSize TUpDown::sizeHint() const
+{
+    return QSize(16, FAssociate ? FAssociate->sizeHint().height() : 22);
 }
 
 int TUpDown::clamp(int v) const

@@ -25,6 +25,8 @@ public:
 
     // The integer in the edit held to the range; nullopt when the edit holds none.
     std::optional<int> Position() const;
+    // The position, or the last valid one while the edit holds no integer.
+    int PositionOrLast() const { return Position().value_or(FLastValid); }
     // Holds value to the range and writes it as decimal text (textChanged fires
     // only when the text really changes).
     void setPosition(int value);
@@ -33,6 +35,9 @@ public:
     // holds no number) plus delta, held to the range, written to the edit; then
     // Click() is emitted, also when the value was held at a bound.
     void stepBy(int delta);
+
+    // As tall as its edit, so that the two stand side by side in a layout.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void Click();
