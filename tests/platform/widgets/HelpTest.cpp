@@ -102,9 +102,7 @@ TEST_F(HelpTest, ShowsTheTopicInOneReusedWindow)
 // in a form the help window understands.
 TEST(HelpDocumentTest, ShippedDocumentHasItsTopics)
 {
-    const QString source = qEnvironmentVariable("ORVANE_SOURCE_DIR");
-    ASSERT_FALSE(source.isEmpty());
-    QFile f(source + QStringLiteral("/docs/help/Orvane.html"));
+    QFile f(QStringLiteral(ORVANE_HELP_DOCUMENT));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(f.readAll()));
