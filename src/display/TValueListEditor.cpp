@@ -1,5 +1,7 @@
 #include "TValueListEditor.h"
 
+#include <QLocale>
+
 TValueListEditor::TValueListEditor(QWidget *parent)
     : QWidget(parent)
 {
