@@ -30,5 +30,8 @@ TColor TColorDialog::Color() const
 
 bool TColorDialog::execute()
 {
-    return ModalRunner::run(this);
+    if (ModalRunner::run(this))
+        return true;
+    setColor(FColor); // cancelled: back to the preset
+    return false;
 }

@@ -15,7 +15,8 @@ public:
     void setColor(TColor c);
     TColor Color() const;
 
-    // Runs the dialog through ModalRunner; true when the user accepted it.
+    // Runs the dialog through ModalRunner; true when the user accepted it. When
+    // cancelled, the dialog holds its values from before the run again.
     bool execute();
 
 private:

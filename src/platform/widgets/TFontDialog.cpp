@@ -148,5 +148,16 @@ void TFontDialog::updateSample()
 
 bool TFontDialog::execute()
 {
-    return ModalRunner::run(this);
+    // A cancelled dialog shows what it had before at its next run.
+    const QString name = FontName();
+    const int size = FontSize();
+    const TColor color = FFontColor;
+    const bool bold = FontBold(), italic = FontItalic(), underline = FontUnderline(), strikeOut = FontStrikeOut();
+    if (ModalRunner::run(this))
+        return true;
+    setFontName(name);
+    setFontSize(size);
+    setFontColor(color);
+    setFontStyle(bold, italic, underline, strikeOut);
+    return false;
 }

@@ -42,7 +42,8 @@ public:
     bool FontUnderline() const;
     bool FontStrikeOut() const;
 
-    // Runs the dialog through ModalRunner; true when the user accepted it.
+    // Runs the dialog through ModalRunner; true when the user accepted it. When
+    // cancelled, the dialog holds its values from before the run again.
     bool execute();
 
 private:

@@ -125,8 +125,16 @@ TEST_F(DialogRunnerTest, FontDialogIsFilledAndReadBack)
     EXPECT_EQ(dialog.FontColor(), clRed);
     EXPECT_TRUE(dialog.FontBold());
 
-    ModalRunner::setRunner([](QDialog *) { return false; });
+    // Cancelled after changes: the dialog holds what it had before.
+    ModalRunner::setRunner([](QDialog *d) {
+        d->findChild<QSpinBox *>(QStringLiteral("FontSizeSpinBox"))->setValue(30);
+        d->findChild<QFontComboBox *>(QStringLiteral("FontNameComboBox"))->setEditText(QStringLiteral("Other"));
+        return false;
+    });
     EXPECT_FALSE(dialog.execute());
+    EXPECT_EQ(dialog.FontName(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(dialog.FontSize(), 16);
+    EXPECT_EQ(dialog.FontColor(), clRed);
 }
 
 TEST_F(DialogRunnerTest, FontDialogKeepsANameThisDesktopLacks)
@@ -152,6 +160,16 @@ TEST_F(DialogRunnerTest, ColourDialogKeepsAnUnchangedSystemColour)
         {clSilver, std::nullopt, clSilver},
         {clBtnFace, QColor(0x12, 0x34, 0x56), 0x563412},
     };
+    {
+        TColorDialog cancelled;
+        cancelled.setColor(clBtnFace);
+        ModalRunner::setRunner([](QDialog *d) {
+            static_cast<TColorDialog *>(d)->setCurrentColor(Qt::green);
+            return false;
+        });
+        EXPECT_FALSE(cancelled.execute());
+        EXPECT_EQ(cancelled.Color(), clBtnFace);
+    }
     for (const auto &r : rows) {
         TColorDialog dialog;
         dialog.setColor(r.preset);
