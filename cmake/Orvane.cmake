@@ -13,13 +13,14 @@ function(orvane_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${support} GTest::gtest Qt6::Test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-          "ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One variable only: a list here would reach CTest as separate property names.
+  # The sanitizer options come from test.sh, so the program started by the
+  # end-to-end tests gets them too.
+  target_compile_definitions(${T_NAME} PRIVATE ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # orvane_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
