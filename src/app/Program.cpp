@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "MessageBoxes.h"
+
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
@@ -79,6 +81,7 @@ int RunProgram(int argc, char **argv)
     // Closing the main window ends the run; the hidden forms must not keep it alive.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallTerminationSignals();
+    MessageBoxes::setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

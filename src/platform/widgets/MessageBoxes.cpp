@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace MessageBoxes {
 
 namespace {
@@ -53,7 +55,18 @@ Answer dismissAnswer(const QList<Answer> &buttons)
     return Answer::Ok;
 }
 
+bool &headless()
+{
+    static bool on = false;
+    return on;
+}
+
 } // namespace
+
+void setHeadless(bool on)
+{
+    headless() = on;
+}
 
 void setHandler(Handler h)
 {
@@ -66,6 +79,11 @@ Answer show(const Request &request)
         return handler()(request);
 
     const QList<Answer> buttons = buttonsOf(request);
+    if (headless()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QGuiApplication::applicationDisplayName()),
+                     qPrintable(request.text));
+        return buttons.first();
+    }
     QMessageBox box(icon(request.kind), QGuiApplication::applicationDisplayName(), request.text,
                     QMessageBox::NoButton, request.parent);
     for (Answer a : buttons)

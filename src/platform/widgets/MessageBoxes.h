@@ -35,6 +35,10 @@ void setHandler(Handler h);
 // Shows the box and returns the button chosen. Closing the box without a button
 // answers Cancel when offered, else No, else Ok.
 Answer show(const Request &request);
+// A run without a screen (a panel serving the protocol headless): nobody can read
+// or answer a box, and a modal one would stop the run, so show() writes the text
+// to standard error and answers with the request's first button instead.
+void setHeadless(bool on);
 
 // The application's standard error box: the error kind with one OK button.
 void showError(QWidget *parent, const QString &text);
