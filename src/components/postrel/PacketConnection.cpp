@@ -1,5 +1,13 @@
 #include "PacketConnection.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Writes made while packets are being handled are flushed together when the
@@ -7,6 +15,13 @@ namespace {
 // without a system call per packet.
 int passDepth = 0;
 QList<QPointer<PacketConnection>> dirtyConnections;
+
+constexpr qint64 ReadChunk = 256 * 1024;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
@@ -25,19 +40,25 @@ public:
     }
 };
 
-PacketConnection::PacketConnection(QTcpSocket *socket, const QString &station, int timeoutSeconds, QObject *parent)
+PacketConnection::PacketConnection(qintptr descriptor, const QString &station, int timeoutSeconds, QObject *parent)
     : QObject(parent)
-    , FSocket(socket)
+    , FDescriptor(int(descriptor))
     , FStation(station)
     , FState(State::Open)
     , FOutgoing(false)
     , FTimeoutMs(timeoutSeconds * 1000)
 {
-    FSocket->setParent(this);
-    setUp();
-    // Bytes may have arrived before the socket was handed over.
-    if (FSocket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &PacketConnection::onReadyRead, Qt::QueuedConnection);
+    const int flags = ::fcntl(FDescriptor, F_GETFL);
+    ::fcntl(FDescriptor, F_SETFL, flags | O_NONBLOCK);
+    int one = 1;
+    ::setsockopt(FDescriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    FReadNotifier = new QSocketNotifier(FDescriptor, QSocketNotifier::Read, this);
+    FWriteNotifier = new QSocketNotifier(FDescriptor, QSocketNotifier::Write, this);
+    FWriteNotifier->setEnabled(false);
+    connect(FReadNotifier, &QSocketNotifier::activated, this, &PacketConnection::onReadyRead);
+    connect(FWriteNotifier, &QSocketNotifier::activated, this, &PacketConnection::onWritable);
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &PacketConnection::onTimer);
 }
 
 PacketConnection::PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds,
@@ -56,13 +77,29 @@ PacketConnection::PacketConnection(const QString &station, const StationAddress 
 
 PacketConnection::~PacketConnection()
 {
-    FSocket->disconnect(this);
+    if (FSocket)
+        FSocket->disconnect(this);
+    closeDescriptor();
+}
+
+QString PacketConnection::stationOf(qintptr descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return QStringLiteral("unknown:0");
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
+    quint16 port = 0;
+    if (storage.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in *>(&storage)->sin_port);
+    else if (storage.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_port);
+    return StationAddress::nameOf(address, port);
 }
 
 void PacketConnection::setUp()
 {
     FTimer.setSingleShot(true);
-    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(FSocket, &QTcpSocket::connected, this, &PacketConnection::onConnected);
     connect(FSocket, &QTcpSocket::readyRead, this, &PacketConnection::onReadyRead);
     connect(FSocket, &QTcpSocket::errorOccurred, this, &PacketConnection::onSocketError);
@@ -93,9 +130,14 @@ void PacketConnection::onConnected()
     flushNow();
 }
 
+qint64 PacketConnection::queuedBytes() const
+{
+    return FSocket ? FSocket->bytesToWrite() : FOut.size() - FOutPos;
+}
+
 bool PacketConnection::sendLine(const QByteArray &line)
 {
-    if (FState == State::Closed)
+    if (FState == State::Closed || FDraining)
         return false;
     if (FState == State::Connecting) {
         if (FPendingBytes + line.size() > postrel::MaxSendQueueBytes) {
@@ -109,10 +151,20 @@ bool PacketConnection::sendLine(const QByteArray &line)
         FPendingBytes += line.size();
         return true;
     }
-    FSocket->write(line);
-    if (FSocket->bytesToWrite() > postrel::FlushThresholdBytes)
-        FSocket->flush();
-    if (FSocket->bytesToWrite() > postrel::MaxSendQueueBytes) {
+    if (FSocket) {
+        FSocket->write(line);
+    } else {
+        if (FOutPos == FOut.size()) {
+            FOut.truncate(0);
+            FOutPos = 0;
+        }
+        FOut.append(line);
+    }
+    if (queuedBytes() > postrel::FlushThresholdBytes)
+        flushNow();
+    if (FState != State::Open)
+        return false;
+    if (queuedBytes() > postrel::MaxSendQueueBytes) {
         QPointer<PacketConnection> guard(this);
         Q_EMIT problem(this, postrel::ErrSendQueueFull,
                        tr("%1 does not read its packets: more than %2 bytes were queued; disconnected")
@@ -128,7 +180,7 @@ bool PacketConnection::sendLine(const QByteArray &line)
             dirtyConnections.append(this);
         }
     } else {
-        FSocket->flush();
+        flushNow();
     }
     return true;
 }
@@ -136,14 +188,58 @@ bool PacketConnection::sendLine(const QByteArray &line)
 void PacketConnection::flushNow()
 {
     FDirty = false;
-    if (FState == State::Open)
+    if (FState != State::Open)
+        return;
+    if (FSocket) {
         FSocket->flush();
+        return;
+    }
+    while (FOutPos < FOut.size()) {
+        const ssize_t n = ::send(FDescriptor, FOut.constData() + FOutPos, size_t(FOut.size() - FOutPos), MSG_NOSIGNAL);
+        if (n > 0) {
+            FOutPos += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            FWriteNotifier->setEnabled(true); // the rest goes when the socket takes more
+            if (FOutPos > postrel::FlushThresholdBytes) {
+                FOut.remove(0, FOutPos);
+                FOutPos = 0;
+            }
+            return;
+        }
+        close(systemError(errno));
+        return;
+    }
+    FOut.truncate(0);
+    FOutPos = 0;
+    FWriteNotifier->setEnabled(false);
+    if (FDraining)
+        close(tr("closed by the remote end"));
+}
+
+void PacketConnection::onWritable()
+{
+    flushNow();
 }
 
 QList<QByteArray> PacketConnection::takePending()
 {
     FPendingBytes = 0;
     return std::exchange(FPending, {});
+}
+
+void PacketConnection::closeDescriptor()
+{
+    if (FDescriptor < 0)
+        return;
+    // Notifiers go before their descriptor; not deleted here, as this may run inside their signal.
+    FReadNotifier->setEnabled(false);
+    FWriteNotifier->setEnabled(false);
+    ::close(FDescriptor);
+    FDescriptor = -1;
 }
 
 void PacketConnection::close(const QString &reason)
@@ -153,8 +249,11 @@ void PacketConnection::close(const QString &reason)
     const bool wasOpen = FState == State::Open;
     FState = State::Closed;
     FTimer.stop();
-    FSocket->disconnect(this);
-    FSocket->abort();
+    if (FSocket) {
+        FSocket->disconnect(this);
+        FSocket->abort();
+    }
+    closeDescriptor();
     Q_EMIT closed(this, reason, wasOpen);
 }
 
@@ -185,28 +284,64 @@ void PacketConnection::onTimer()
     }
 }
 
+bool PacketConnection::consume(const char *data, qint64 size)
+{
+    QPointer<PacketConnection> guard(this);
+    const bool hadPartial = FFramer.hasPartial();
+    const quint64 lineEnds = FFramer.lineEnds();
+    FFramer.append(QByteArrayView(data, size));
+    while (auto frame = FFramer.next()) {
+        Q_EMIT frameReceived(this, *frame);
+        if (!guard || FState != State::Open)
+            return false;
+    }
+    if (!FFramer.hasPartial())
+        FTimer.stop();
+    else if (!hadPartial || FFramer.lineEnds() != lineEnds)
+        FTimer.start(FTimeoutMs); // counted from the packet's first byte, not its latest
+    return true;
+}
+
+void PacketConnection::readDescriptor()
+{
+    FReadBuffer.resize(ReadChunk);
+    for (;;) {
+        const ssize_t n = ::read(FDescriptor, FReadBuffer.data(), size_t(ReadChunk));
+        if (n == 0) {
+            // The remote end is done sending; answers still queued go out first.
+            FReadNotifier->setEnabled(false);
+            FDraining = true;
+            if (FOutPos == FOut.size())
+                close(tr("closed by the remote end"));
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                close(systemError(errno));
+            return;
+        }
+        if (!consume(FReadBuffer.constData(), n))
+            return;
+        if (n < ReadChunk)
+            return;
+    }
+}
+
 void PacketConnection::onReadyRead()
 {
     if (FState != State::Open)
         return;
-    QPointer<PacketConnection> guard(this);
     ReadPass pass;
+    if (!FSocket) {
+        readDescriptor();
+        return;
+    }
     while (FSocket->bytesAvailable() > 0) {
-        const bool hadPartial = FFramer.hasPartial();
-        const quint64 lineEnds = FFramer.lineEnds();
-        FReadBuffer.resize(qMin<qint64>(FSocket->bytesAvailable(), 256 * 1024));
+        FReadBuffer.resize(qMin<qint64>(FSocket->bytesAvailable(), ReadChunk));
         const qint64 n = FSocket->read(FReadBuffer.data(), FReadBuffer.size());
-        if (n <= 0)
-            break;
-        FFramer.append(QByteArrayView(FReadBuffer.constData(), n));
-        while (auto frame = FFramer.next()) {
-            Q_EMIT frameReceived(this, *frame);
-            if (!guard || FState != State::Open)
-                return;
-        }
-        if (!FFramer.hasPartial())
-            FTimer.stop();
-        else if (!hadPartial || FFramer.lineEnds() != lineEnds)
-            FTimer.start(FTimeoutMs); // counted from the packet's first byte, not its latest
+        if (n <= 0 || !consume(FReadBuffer.constData(), n))
+            return;
     }
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,8 +20,10 @@ class PacketConnection : public QObject
 public:
     enum class State { Connecting, Open, Closed };
 
-    // Adopts an accepted socket.
-    PacketConnection(QTcpSocket *socket, const QString &station, int timeoutSeconds, QObject *parent);
+    // Adopts an accepted socket's descriptor (closed with the connection).
+    PacketConnection(qintptr descriptor, const QString &station, int timeoutSeconds, QObject *parent);
+    // The station name of a descriptor's remote end.
+    static QString stationOf(qintptr descriptor);
     // Connects to address; lines sent meanwhile wait until the connection opens.
     PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds, QObject *parent);
     ~PacketConnection() override;
@@ -53,8 +56,20 @@ private:
     void onSocketError();
     void onTimer();
     void flushNow();
+    bool consume(const char *data, qint64 size);
+    void readDescriptor();
+    void onWritable();
+    void closeDescriptor();
+    qint64 queuedBytes() const;
 
-    QTcpSocket *FSocket;
+    // Outgoing connections use a socket object; accepted ones the bare descriptor.
+    QTcpSocket *FSocket = nullptr;
+    int FDescriptor = -1;
+    QSocketNotifier *FReadNotifier = nullptr;
+    QSocketNotifier *FWriteNotifier = nullptr;
+    QByteArray FOut; // unsent bytes of a descriptor connection, from FOutPos
+    qsizetype FOutPos = 0;
+    bool FDraining = false; // the remote end stopped sending; close once FOut is out
     QString FStation;
     State FState;
     bool FOutgoing;

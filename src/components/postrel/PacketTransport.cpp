@@ -3,6 +3,8 @@
 #include "PacketChecksum.h"
 #include "PacketSplitter.h"
 
+#include <unistd.h>
+
 PacketTransport::PacketTransport(QObject *parent)
     : QObject(parent)
 {
@@ -82,7 +84,7 @@ void PacketTransport::openListener()
         Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
         return;
     }
-    auto *server = new QTcpServer(this);
+    auto *server = new PacketServer(this);
     if (!server->listen(address->address, address->port)) {
         FListenError = tr("Cannot listen on %1: %2").arg(address->toString(), server->errorString());
         delete server;
@@ -90,7 +92,7 @@ void PacketTransport::openListener()
         return;
     }
     FServer = server;
-    connect(FServer, &QTcpServer::newConnection, this, &PacketTransport::onNewConnection);
+    connect(FServer, &PacketServer::accepted, this, &PacketTransport::onAccepted);
 }
 
 void PacketTransport::closeListener()
@@ -161,20 +163,16 @@ QString PacketTransport::peerStatus() const
     return {};
 }
 
-void PacketTransport::onNewConnection()
+void PacketTransport::onAccepted(qintptr descriptor)
 {
-    while (FServer && FServer->hasPendingConnections()) {
-        QTcpSocket *socket = FServer->nextPendingConnection();
-        const QString station = StationAddress::nameOf(socket->peerAddress(), socket->peerPort());
-        if (FAccepted.size() >= postrel::MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            Q_EMIT errorOccurred(postrel::ErrConnectionLimit,
-                                 tr("%1 refused: %2 clients are connected already").arg(station).arg(postrel::MaxConnections));
-            continue;
-        }
-        FAccepted.insert(station, adopt(new PacketConnection(socket, station, FSettings.timeoutSeconds, this)));
+    const QString station = PacketConnection::stationOf(descriptor);
+    if (FAccepted.size() >= postrel::MaxConnections) {
+        ::close(int(descriptor));
+        Q_EMIT errorOccurred(postrel::ErrConnectionLimit,
+                             tr("%1 refused: %2 clients are connected already").arg(station).arg(postrel::MaxConnections));
+        return;
     }
+    FAccepted.insert(station, adopt(new PacketConnection(descriptor, station, FSettings.timeoutSeconds, this)));
     Q_EMIT stateChanged();
 }
 

@@ -5,6 +5,7 @@
 // outgoing packets to their station.
 
 #include "PacketConnection.h"
+#include "PacketServer.h"
 #include "Postrel.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ Q_SIGNALS:
 private:
     void openListener();
     void closeListener();
-    void onNewConnection();
+    void onAccepted(qintptr descriptor);
     void onFrame(PacketConnection *connection, const PacketFrame &frame);
     void onOpened(PacketConnection *connection);
     void onClosed(PacketConnection *connection, const QString &reason, bool wasOpen);
@@ -92,7 +93,7 @@ private:
 
     Settings FSettings;
     bool FStarted = false;
-    QTcpServer *FServer = nullptr;
+    PacketServer *FServer = nullptr;
     QString FListenError;
     QHash<QString, PacketConnection *> FAccepted;
     QHash<QString, PacketConnection *> FOutgoing; // the peer's connection included

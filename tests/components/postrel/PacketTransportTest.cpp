@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int WaitMs = LoopbackClient::WaitMs;
@@ -283,6 +285,20 @@ TEST_F(TransportTest, PortInUseIsReportedAndAnotherPortWorks)
     second.setSettings(s);
     EXPECT_NE(second.listeningPort(), 0);
     EXPECT_FALSE(second.listenFailed());
+}
+
+TEST_F(TransportTest, AnswersReachAClientThatClosedItsSendingSide)
+{
+    startWith(settings);
+    QObject::connect(&transport, &PacketTransport::packetReceived, &transport,
+                     [this](const QString &station, const QString &packet) {
+                         transport.send(QStringLiteral("destination=") + station + QStringLiteral(":Re;") + packet);
+                     });
+    auto c = client();
+    c->send("Q1\nQ2\n");
+    ::shutdown(int(c->socket.socketDescriptor()), SHUT_WR); // as "nc -N" does after its input
+    EXPECT_EQ(c->lines(2), (QList<QByteArray>{"Re;Q1", "Re;Q2"}));
+    EXPECT_TRUE(c->waitDisconnected());
 }
 
 TEST_F(TransportTest, HandlerMayStopTheTransportMidRead)

@@ -1,0 +1,6 @@
+#include "PacketServer.h"
+
+void PacketServer::incomingConnection(qintptr descriptor)
+{
+    Q_EMIT accepted(descriptor);
+}
