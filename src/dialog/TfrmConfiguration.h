@@ -3,6 +3,7 @@
 // main window's layout code reads them, applying a configuration writes them, and
 // every handler re-applies its part of the main window at once.
 
+#include "LineCaptionIndex.h"
 #include "TColor.h"
 #include "TCommandCollector.h"
 
@@ -210,6 +211,10 @@ public:
     int FButtonFontSize = 0;
     TColor FButtonFontColor = clBlack;
     TColor FBackgroundColor = clBlack;
+
+    // Captions of the lines to the first line bearing each, for FindLineByCaption;
+    // the passes that add, remove or re-caption lines invalidate it.
+    mutable LineCaptionIndex FLineIndex;
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
     void reject() override;
