@@ -1,17 +1,226 @@
 // Title area and value lines: how many lines exist and where they sit.
+#include "ArxXInifile.h"
+#include "Dock.h"
+#include "ErrorGuard.h"
+#include "MessageBoxes.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
-void TfrmMain::AdjustLineCount() {}
-void TfrmConfiguration::LayoutLines() {}
-void TfrmConfiguration::EnableTitleCheckBoxClick() {}
-void TfrmConfiguration::TitleEditChange() {}
-void TfrmConfiguration::MarginAboveTitleEditChange() {}
-void TfrmConfiguration::MarginBelowTitleEditChange() {}
-void TfrmConfiguration::MargCaptionEditChange() {}
-void TfrmConfiguration::PosFirstCaptionEditChange() {}
-void TfrmConfiguration::LineDistanseEditChange() {}
-void TfrmConfiguration::PosCaptionsEditChange() {}
-void TfrmConfiguration::PosValuesEditChange() {}
-void TfrmConfiguration::NoOfLinesUpDownClick() {}
-void TfrmConfiguration::connectLineHandlers() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+const QString LineSectionPrefix = QStringLiteral("Numira");
+// The number of lines built when the count cannot be read.
+constexpr int FallbackLineCount = 2;
+// Space left between the bottom of one line and the top of the next.
+constexpr int LineGap = 4;
+
+// An edit holding no number leaves its up-down at the last number it held.
+int positionOf(const TUpDown *upDown)
+{
+    return upDown->PositionOrLast();
+}
+
+QRect lineGeometry(int left, int top, int width, int height)
+{
+    // Sizes below zero come from margins wider than the panel or lines lower than
+    // the gap; such a line simply shows nothing.
+    return {left, top, std::max(0, width), std::max(0, height)};
+}
+
+} // namespace
+
+void TfrmMain::AdjustLineCount()
+{
+    TfrmConfiguration *d = frmConfiguration;
+    const int n = d->NoOfLinesUpDown->Position().value_or(FallbackLineCount);
+    int y = positionOf(d->PosFirstCaptionUpDown);
+    if (n == LineCount)
+        return;
+    // Every way captions can change passes through here or the caption pass.
+    d->FLineIndex.invalidate();
+
+    if (n < LineCount) {
+        for (qsizetype k = n; k < LinePanels.size(); ++k) {
+            delete LinePanels[k];
+            LinePanels[k] = nullptr;
+            // A line removed and added again starts without its own configuration.
+            const QString section = LineSectionPrefix + QString::number(k + 1);
+            if (Store->SectionExists(section))
+                Store->EraseSection(section);
+        }
+        LineCount = n;
+        return;
+    }
+
+    const int margin = positionOf(d->MargCaptionUpDown);
+    const int lineHeight = positionOf(d->LineDistanceUpDown);
+    const bool storeHasSections = Store->SectionNames(QString()).has_value();
+    QStringList rejected;
+    LinePanels.resize(n);
+    for (int i = LineCount; i < n; ++i) {
+        auto *panel = new TNumiraPanel(MainPanel);
+        Dock::setGeometry(panel, lineGeometry(margin, y, MainPanel->width() - 2 * margin, lineHeight - LineGap));
+        Dock::setAnchors(panel, true, true, true, false);
+        auto *nx = new TNumira(panel);
+        Dock::setAlign(nx, TAlign::Client);
+
+        const QString section = LineSectionPrefix + QString::number(i + 1);
+        if (storeHasSections && Store->SectionExists(section)) {
+            try {
+                nx->setConfigXML(Store->GetSectionXml(section, LineSectionPrefix));
+            } catch (const ArxError &e) {
+                // The control stays as it was; the other lines are still built.
+                rejected.append(tr("line %1 (section %2): %3").arg(i + 1).arg(section, e.message()));
+            }
+        }
+        // The dialog's background and lines font win over the line's own configuration.
+        nx->setBackgroundColor(d->FBackgroundColor);
+        nx->setFontName(d->FLinesFontName);
+        nx->setFontSize(d->FLinesFontSize);
+        nx->setFontColor(d->FLinesFontColor);
+
+        panel->NX = nx;
+        panel->show();
+        LinePanels[i] = panel;
+        y += lineHeight;
+    }
+    LineCount = n;
+
+    if (!rejected.isEmpty()) {
+        // Shown once the rebuild and whatever runs after it have finished, so that
+        // no half-built panel is on screen while the box waits for the user.
+        const QString text = tr("The stored settings of %1 could not be used; those lines show with the "
+                                "default settings.")
+                                 .arg(rejected.join(QStringLiteral("; ")));
+        QMetaObject::invokeMethod(
+            this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);
+    }
+}
+
+void TfrmConfiguration::LayoutLines()
+{
+    TfrmMain *m = frmMain;
+    if (!m)
+        return;
+    Dock::setHeight(m->MargAboveTitlePanel, positionOf(MarginAboveTitleUpDown));
+    Dock::setHeight(m->MargBelowTitlePanel, positionOf(MarginBelowTitleUpDown));
+    Dock::setAlign(m->MargAboveTitlePanel, TAlign::Top);
+    Dock::setAlign(m->TitleLabel, TAlign::Top);
+    Dock::setAlign(m->MargBelowTitlePanel, TAlign::Top);
+    // The label counts even while hidden: the title area then keeps its space.
+    Dock::setHeight(m->TitlePanel, m->MargAboveTitlePanel->height() + m->TitleLabel->height()
+                                       + m->MargBelowTitlePanel->height());
+
+    const int margin = positionOf(MargCaptionUpDown);
+    const int first = positionOf(PosFirstCaptionUpDown);
+    const int lineHeight = positionOf(LineDistanceUpDown);
+    const int posCaptions = positionOf(PosCaptionsUpDown);
+    const int posValues = positionOf(PosValuesUpDown);
+    // Lines are anchored left and right, so a wider panel widens them without a
+    // new pass; the width is taken from the panel's present size.
+    Dock::relayout(m->MainPanel);
+    const int width = m->MainPanel->width() - 2 * margin;
+    for (int i = 0; i < m->LineCount; ++i) {
+        TNumiraPanel *panel = m->LinePanels.value(i);
+        if (!panel)
+            continue;
+        if (panel->NX) {
+            panel->NX->setLeftMargin(posCaptions);
+            panel->NX->setRightDivider(posValues);
+        }
+        Dock::setGeometry(panel, lineGeometry(margin, first + i * lineHeight, width, lineHeight - LineGap));
+    }
+}
+
+void TfrmConfiguration::EnableTitleCheckBoxClick()
+{
+    guarded(this, [this] {
+        TfrmMain *m = frmMain;
+        if (!m)
+            return;
+        const bool on = EnableTitleCheckBox->isChecked();
+        m->TitleLabel->setVisible(on);
+        const int margins = m->MargAboveTitlePanel->height() + m->MargBelowTitlePanel->height();
+        if (on) {
+            Dock::setHeight(m->TitlePanel, margins + m->TitleLabel->height());
+            Dock::setAlign(m->MargAboveTitlePanel, TAlign::Top);
+            Dock::setAlign(m->TitleLabel, TAlign::Top);
+            Dock::setAlign(m->MargBelowTitlePanel, TAlign::Top);
+        } else {
+            Dock::setHeight(m->TitlePanel, margins);
+        }
+    });
+}
+
+void TfrmConfiguration::TitleEditChange()
+{
+    if (frmMain)
+        frmMain->TitleLabel->setText(TitleEdit->text());
+}
+
+void TfrmConfiguration::MarginAboveTitleEditChange()
+{
+    // Runs on an empty edit too: the pass takes the margin's last valid number.
+    guarded(this, [this] { LayoutLines(); });
+}
+
+namespace {
+
+// The other layout edits wait for a number while they are empty.
+template<class Dialog>
+void layoutUnlessEmpty(Dialog *d, const QLineEdit *edit)
+{
+    if (edit->text().isEmpty())
+        return;
+    guarded(d, [d] { d->LayoutLines(); });
+}
+
+} // namespace
+
+void TfrmConfiguration::MarginBelowTitleEditChange() { layoutUnlessEmpty(this, MarginBelowTitleEdit); }
+void TfrmConfiguration::MargCaptionEditChange() { layoutUnlessEmpty(this, MargCaptionEdit); }
+void TfrmConfiguration::PosFirstCaptionEditChange() { layoutUnlessEmpty(this, PosFirstCaptionEdit); }
+void TfrmConfiguration::LineDistanseEditChange() { layoutUnlessEmpty(this, LineDistanseEdit); }
+void TfrmConfiguration::PosCaptionsEditChange() { layoutUnlessEmpty(this, PosCaptionsEdit); }
+void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValuesEdit); }
+
+void TfrmConfiguration::NoOfLinesUpDownClick()
+{
+    try {
+        if (NoOfLinesUpDown->Position() != std::optional<int>(frmMain->LineCount))
+            frmMain->AdjustLineCount();
+        LayoutLines();
+        ApplyCaptions();
+        ApplyFormatStrings();
+    } catch (...) {
+        // A failed rebuild must leave the dialog usable; what was done stays.
+    }
+}
+
+void TfrmConfiguration::connectLineHandlers()
+{
+    connect(MarginAboveTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginAboveTitleEditChange);
+    connect(MarginBelowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginBelowTitleEditChange);
+    connect(MargCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MargCaptionEditChange);
+    connect(PosFirstCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstCaptionEditChange);
+    connect(LineDistanseEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::LineDistanseEditChange);
+    connect(PosCaptionsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosCaptionsEditChange);
+    connect(PosValuesEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosValuesEditChange);
+    connect(NoOfLinesUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfLinesUpDownClick);
+    connect(EnableTitleCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::EnableTitleCheckBoxClick);
+    connect(TitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::TitleEditChange);
+    connect(CaptionsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::TabulonUserChange);
+    connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this,
+            &TfrmConfiguration::FormatStringsTabulonUserChange);
+}

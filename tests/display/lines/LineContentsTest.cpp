@@ -1,0 +1,182 @@
+// Captions, dimensions, remembered values and format strings moved from the two
+// grids onto the lines, and the lookup of a line by its caption.
+#include "LinesFixture.h"
+
+namespace {
+
+using Items = QList<std::pair<QString, QString>>;
+using LineContentsTest = LinesFixture;
+
+QString captionOf(TNumira *nx) { return nx->CaptionString(); }
+
+TEST_F(LineContentsTest, ThreeLinesFiveItemsGiveEveryCaptionAFormatAndKeepExistingOnes)
+{
+    dialog()->FormatStringsTabulon->SetValueOf(QStringLiteral("D"), QStringLiteral("%.1f"));
+    editCaptions({{QStringLiteral("A"), QStringLiteral("a")},
+                  {QStringLiteral("B"), QStringLiteral("b")},
+                  {QStringLiteral("C"), QStringLiteral("c")},
+                  {QStringLiteral("D"), QStringLiteral("d")},
+                  {QStringLiteral("E"), QStringLiteral("e")}});
+
+    ASSERT_EQ(mainWindow()->LineCount, 3);
+    const QStringList captions{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(line(n)->CaptionString(), captions[n - 1]);
+        EXPECT_EQ(line(n)->Dimension(), captions[n - 1].toLower());
+        EXPECT_EQ(line(n)->strValue(), QStringLiteral("-"));
+        EXPECT_EQ(line(n)->FormatString(), QStringLiteral("%6.2f"));
+    }
+    const TTabulon2 *formats = dialog()->FormatStringsTabulon;
+    EXPECT_EQ(formats->ItemCount(), 5);
+    for (const char *c : {"A", "B", "C", "E"})
+        EXPECT_EQ(formats->ValueOf(QString::fromLatin1(c)), QStringLiteral("%6.2f")) << c;
+    EXPECT_EQ(formats->ValueOf(QStringLiteral("D")), QStringLiteral("%.1f"));
+}
+
+TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)
+{
+    setLineCount(5);
+    for (int n : {4, 5}) {
+        line(n)->setCaptionString(QStringLiteral("Own%1").arg(n));
+        line(n)->setDimension(QStringLiteral("bar"));
+        line(n)->setStrValue(QStringLiteral("1.5"));
+        line(n)->setFormatString(QStringLiteral("%.3f"));
+    }
+    editCaptions({{QStringLiteral("A"), QString()}, {QStringLiteral("B"), QString()}, {QStringLiteral("C"), QString()}});
+
+    EXPECT_EQ(captionOf(line(3)), QStringLiteral("C"));
+    for (int n : {4, 5}) {
+        EXPECT_EQ(line(n)->CaptionString(), QStringLiteral("Own%1").arg(n));
+        EXPECT_EQ(line(n)->Dimension(), QStringLiteral("bar"));
+        EXPECT_EQ(line(n)->strValue(), QStringLiteral("1.5"));
+        EXPECT_EQ(line(n)->FormatString(), QStringLiteral("%.3f"));
+    }
+}
+
+TEST_F(LineContentsTest, AnEmptyCaptionsGridChangesNoLine)
+{
+    line(1)->setCaptionString(QStringLiteral("Own"));
+    line(1)->setStrValue(QStringLiteral("4"));
+    Q_EMIT dialog()->CaptionsTabulon->OnItemChange();
+    EXPECT_EQ(line(1)->CaptionString(), QStringLiteral("Own"));
+    EXPECT_EQ(line(1)->strValue(), QStringLiteral("4"));
+}
+
+struct RenameCase {
+    const char *first;
+    const char *between;
+    const char *again;
+};
+
+class ValueKeptAcrossRenames : public LinesFixture, public ::testing::WithParamInterface<RenameCase>
+{
+};
+
+TEST_P(ValueKeptAcrossRenames, ValueReturnsWithItsCaption)
+{
+    const QString first = QString::fromUtf8(GetParam().first);
+    const QString between = QString::fromUtf8(GetParam().between);
+    const QString again = QString::fromUtf8(GetParam().again);
+    const auto captions = [](const QString &middle) {
+        return Items{{QStringLiteral("X"), QString()}, {middle, QStringLiteral("km/h")}, {QStringLiteral("Y"), QString()}};
+    };
+
+    replaceCaptions(captions(first));
+    line(2)->setStrValue(QStringLiteral("12.5"));
+    replaceCaptions(captions(between));
+    EXPECT_EQ(line(2)->strValue(), QStringLiteral("-"));
+    replaceCaptions(captions(again));
+    EXPECT_EQ(line(2)->CaptionString(), again);
+    EXPECT_EQ(line(2)->strValue(), QStringLiteral(" 12.50"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renames, ValueKeptAcrossRenames,
+                         ::testing::Values(RenameCase{"Speed", "Rate", "Speed"}, RenameCase{"Temp", "Other", "TEMP"},
+                                           RenameCase{"a=b", "c", "a=b"}));
+
+TEST_F(LineContentsTest, CaptionsFindTheirLineIgnoringCaseAndFollowLineChanges)
+{
+    replaceCaptions({{QStringLiteral("Temp"), QString()}, {QStringLiteral("Speed"), QString()},
+                     {QStringLiteral("Level"), QString()}});
+    TNumira *found = nullptr;
+    for (const char *name : {"Temp", "TEMP", "temp"}) {
+        found = nullptr;
+        EXPECT_TRUE(dialog()->FindLineByCaption(QString::fromLatin1(name), found)) << name;
+        EXPECT_EQ(found, line(1)) << name;
+    }
+    for (const char *name : {"Tem", "Temp ", ""})
+        EXPECT_FALSE(dialog()->FindLineByCaption(QString::fromLatin1(name), found)) << name;
+
+    setLineCount(2);
+    EXPECT_FALSE(dialog()->FindLineByCaption(QStringLiteral("Level"), found));
+    // The new line 3 takes its caption from the grid again.
+    setLineCount(3);
+    ASSERT_TRUE(dialog()->FindLineByCaption(QStringLiteral("level"), found));
+    EXPECT_EQ(found, line(3));
+
+    replaceCaptions({{QStringLiteral("Temp"), QString()}, {QStringLiteral("Rate"), QString()}});
+    EXPECT_FALSE(dialog()->FindLineByCaption(QStringLiteral("Speed"), found));
+    ASSERT_TRUE(dialog()->FindLineByCaption(QStringLiteral("RATE"), found));
+    EXPECT_EQ(found, line(2));
+
+    // A full rebuild gives new controls; the lookup hands out the new ones.
+    mainWindow()->ApplyConfiguration();
+    ASSERT_TRUE(dialog()->FindLineByCaption(QStringLiteral("Rate"), found));
+    EXPECT_EQ(found, line(2));
+}
+
+TEST_F(LineContentsTest, TwoLinesWithOneCaptionShareTheLaterValueAndOnlyTheFirstIsFormatted)
+{
+    const Items same{{QStringLiteral("Speed"), QString()}, {QStringLiteral("Speed"), QString()}};
+    replaceCaptions(same);
+    line(1)->setStrValue(QStringLiteral("1"));
+    line(2)->setStrValue(QStringLiteral("2"));
+    replaceCaptions(same);
+
+    EXPECT_EQ(line(1)->strValue(), QStringLiteral("  2.00"));
+    EXPECT_EQ(line(1)->FormatString(), QStringLiteral("%6.2f"));
+    EXPECT_EQ(line(2)->strValue(), QStringLiteral("2"));
+    EXPECT_EQ(line(2)->FormatString(), QString());
+    TNumira *found = nullptr;
+    ASSERT_TRUE(dialog()->FindLineByCaption(QStringLiteral("speed"), found));
+    EXPECT_EQ(found, line(1));
+}
+
+struct FormatCase {
+    bool german;
+    const char *value;
+    const char *format;
+    const char *shown;
+};
+
+class FormatOnLine : public LinesFixture, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P(FormatOnLine, NumbersAreFormattedAndEverythingElseIsKept)
+{
+    const FormatCase &c = GetParam();
+    if (c.german)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    replaceCaptions({{QStringLiteral("V"), QString()}});
+    line(1)->setStrValue(QString::fromUtf8(c.value));
+    editFormat(QStringLiteral("V"), QString::fromUtf8(c.format));
+    EXPECT_EQ(line(1)->strValue(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(line(1)->FormatString(), QString::fromUtf8(c.format));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Formatting again changes nothing.
+    Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
+    EXPECT_EQ(line(1)->strValue(), QString::fromUtf8(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatOnLine,
+    ::testing::Values(FormatCase{false, "3.14159", "%6.2f", "  3.14"}, FormatCase{true, "3,14159", "%6.2f", "  3,14"},
+                      FormatCase{false, "  3.14", "%6.2f", "  3.14"}, FormatCase{false, "1e3", "%.1f", "1000.0"},
+                      FormatCase{false, "-", "%6.2f", "-"}, FormatCase{false, "OK", "%6.2f", "OK"},
+                      FormatCase{false, "1,000", "%6.2f", "1,000"}, FormatCase{false, "3.5", "%d", "3.5"},
+                      FormatCase{false, "3.5", "%f%f", "3.5"}, FormatCase{false, "3.5", "%6.", "3.5"},
+                      FormatCase{false, "3.5", "Offline", "Offline"}, FormatCase{false, "3.5", "", "3.5"}));
+
+} // namespace
