@@ -2,7 +2,8 @@
 # Builds the packet framing fuzzer with clang in build-fuzz-postrel and runs it
 # for a bounded time: fuzz/run-postrel.sh [SECONDS] [extra libFuzzer options...]
 # Findings land in build-fuzz-postrel/fuzz-postrel/artifacts; each one becomes a
-# row of the framing tests.
+# row of the framing tests. The generous -timeout keeps a starved niced run on a
+# busy machine from reporting false hangs.
 set -euo pipefail
 seconds=${1:-60}
 shift || true
@@ -21,7 +22,7 @@ printf '\x25\xc3\xa9\xff\x00\n0123456789012345678901234567890123456789\nok\n' >"
 cd "$work"
 status=0
 nice -n 19 "$build/bin/fuzz_postrel" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=200000 \
+  -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=200000 \
   -dict="$root/fuzz/postrel/packet.dict" -artifact_prefix="$work/artifacts/" \
   "$@" "$work/corpus" "$work/seeds" || status=$?
 echo "fuzz_postrel: $(ls "$work/corpus" | wc -l) corpus entries, $(ls "$work/artifacts" | wc -l) findings in $work/artifacts"

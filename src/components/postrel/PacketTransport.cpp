@@ -172,6 +172,8 @@ void PacketTransport::onAccepted(qintptr descriptor)
                              tr("%1 refused: %2 clients are connected already").arg(station).arg(postrel::MaxConnections));
         return;
     }
+    if (FGoneClients.remove(station))
+        FGoneOrder.removeOne(station);
     FAccepted.insert(station, adopt(new PacketConnection(descriptor, station, FSettings.timeoutSeconds, this)));
     Q_EMIT stateChanged();
 }
@@ -233,8 +235,15 @@ void PacketTransport::onClosed(PacketConnection *connection, const QString &reas
 {
     Q_UNUSED(wasOpen);
     const QString station = connection->station();
-    if (FAccepted.value(station) == connection)
+    if (FAccepted.value(station) == connection) {
         FAccepted.remove(station);
+        if (!FGoneClients.contains(station)) {
+            FGoneClients.insert(station);
+            FGoneOrder.append(station);
+            if (FGoneOrder.size() > postrel::RememberedGoneClients)
+                FGoneClients.remove(FGoneOrder.takeFirst());
+        }
+    }
     const bool wasPeerLink = FOutgoing.value(station) == connection;
     if (wasPeerLink)
         FOutgoing.remove(station);
@@ -345,6 +354,17 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
     PacketConnection *connection = FAccepted.value(station);
     if (!connection)
         connection = FOutgoing.value(station);
+    if (!connection && FGoneClients.contains(station)) {
+        failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
+        return {};
+    }
+    if (!connection && station != FSettings.peer && FOutgoing.size() >= postrel::MaxOutgoingConnections) {
+        failLater(station, body, postrel::ErrConnectFailed,
+                  tr("Cannot deliver to %1: %2 outgoing connections are open already")
+                      .arg(station)
+                      .arg(postrel::MaxOutgoingConnections));
+        return {};
+    }
     if (!connection) {
         const auto address = StationAddress::parse(station);
         if (!address) {

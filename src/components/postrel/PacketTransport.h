@@ -9,6 +9,7 @@
 #include "Postrel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,10 @@ private:
     QString FListenError;
     QHash<QString, PacketConnection *> FAccepted;
     QHash<QString, PacketConnection *> FOutgoing; // the peer's connection included
+    // Clients that went away: an answer for one is undeliverable, never a reason
+    // to connect to its ephemeral port. Bounded, oldest forgotten first.
+    QSet<QString> FGoneClients;
+    QList<QString> FGoneOrder;
     QTimer FReconnectTimer;
     int FBackoffMs = postrel::ReconnectFirstMs;
 };

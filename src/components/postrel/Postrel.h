@@ -15,6 +15,10 @@ inline constexpr qint64 MaxSendQueueBytes = 1024 * 1024;
 // Above this many unsent bytes a send flushes to the socket at once instead of
 // waiting for the end of the read pass.
 inline constexpr qint64 FlushThresholdBytes = 64 * 1024;
+// Outgoing connections opened on demand, the peer's included.
+inline constexpr int MaxOutgoingConnections = 64;
+// Departed clients remembered so that late answers for them are not misrouted.
+inline constexpr int RememberedGoneClients = 1024;
 // Reconnection backoff for the kept peer connection.
 inline constexpr int ReconnectFirstMs = 500;
 inline constexpr int ReconnectMaxMs = 30 * 1000;
@@ -31,7 +35,7 @@ enum ErrorId : int {
     ErrPacketTimeout = 8,   // a connection held an incomplete packet for Timeout seconds
     ErrUnknownStation = 9,  // a packet named a station that is neither connected nor HOST:PORT
     ErrConnectFailed = 10,  // a packet's station could not be connected within Timeout
-    ErrConnectionLost = 11, // a connection closed with packets still waiting for it
+    ErrConnectionLost = 11, // a packet for a client that has disconnected
     ErrLogFile = 12,        // the event log file could not be written
     ErrConfiguration = 13,  // a setting was refused
 };

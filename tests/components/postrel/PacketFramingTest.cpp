@@ -6,6 +6,9 @@
 
 #include "QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +214,39 @@ TEST(StationAddressTest, ParsesListenPorts)
         if (a) {
             EXPECT_EQ(a->address, QHostAddress(QString::fromLatin1(r.address))) << r.text;
             EXPECT_EQ(a->port, r.port) << r.text;
+        }
+    }
+}
+
+// Inputs the fuzzer flagged, replayed the way the harness feeds them: the first
+// byte picks chunk size, separator and limit, the rest is the stream.
+TEST(FuzzFindingsTest, FrameAndSplitWithinTheirInvariants)
+{
+    const QDir dir(QStringLiteral(FUZZ_FINDINGS_DIR));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray input = file.readAll();
+        ASSERT_FALSE(input.isEmpty());
+        const auto control = static_cast<unsigned char>(input[0]);
+        const qsizetype chunk = 1 + (control & 0x0F) * 7;
+        const QChar separator = (control & 0x10) ? QChar(u',') : QChar(u';');
+        const qsizetype max = (control & 0x20) ? 32 : postrel::MaxPacketBytes;
+        const QByteArrayView stream = QByteArrayView(input).sliced(1);
+        PacketFramer framer(max);
+        for (qsizetype i = 0; i < stream.size(); i += chunk) {
+            framer.append(stream.sliced(i, qMin(chunk, stream.size() - i)));
+            while (auto frame = framer.next()) {
+                EXPECT_FALSE(frame->raw.contains('\n')) << name.toStdString();
+                if (frame->kind != PacketFrame::Kind::Packet)
+                    continue;
+                EXPECT_EQ(frame->text.toUtf8(), frame->raw) << name.toStdString();
+                for (const PacketPart &part : PacketSplitter::split(frame->text, separator).parts)
+                    EXPECT_FALSE(part.name.contains(separator) || part.name.contains(u'=')) << name.toStdString();
+                EXPECT_TRUE(PacketChecksum::verify(PacketChecksum::append(frame->text, separator), separator));
+            }
         }
     }
 }

@@ -251,6 +251,21 @@ TEST_F(TransportTest, UndeliverablePacketsFailLaterAndBadTextsAtOnce)
         EXPECT_FALSE(transport.send(QString::fromLatin1(bad)).ok) << bad;
 }
 
+TEST_F(TransportTest, AnswerForADepartedClientFailsWithoutConnectingBack)
+{
+    startWith(settings);
+    QString station;
+    {
+        auto c = client();
+        station = c->station();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().contains(station); }, WaitMs));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().isEmpty(); }, WaitMs));
+    ASSERT_TRUE(transport.send(QStringLiteral("destination=") + station + QStringLiteral(":LateAnswer")).ok);
+    ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
+    EXPECT_TRUE(transport.stations().isEmpty());
+}
+
 TEST_F(TransportTest, KeptPeerConnectionIsReopenedAfterItDrops)
 {
     StationServer peer;
