@@ -17,6 +17,8 @@
 
 void CreateForms(const QStringList &arguments)
 {
+    // The program's resources live in a static library, which registers them only when asked.
+    Q_INIT_RESOURCE(orvane);
     frmMain = new TfrmMain(arguments);
     frmMain->FormCreate();
     frmAbout = new TfrmAbout(frmMain);

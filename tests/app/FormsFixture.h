@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QTemporaryDir>
 
 class FormsFixture : public ::testing::Test
 {
@@ -38,10 +39,15 @@ protected:
         MessageBoxes::setHandler(nullptr);
     }
 
-    void create(const QStringList &arguments = {QStringLiteral("/nonexistent/panel.arx")})
+    // Without arguments: a configuration file in a fresh folder, not there yet.
+    void create(std::optional<QStringList> arguments = std::nullopt)
     {
-        CreateForms(arguments);
+        CreateForms(arguments.value_or(QStringList{panelFile()}));
     }
+
+    QString panelFile() const { return folder.filePath(QStringLiteral("panel.arx")); }
+
+    QTemporaryDir folder;
 
     QList<Shown> shown;
     MessageBoxes::Answer answer = MessageBoxes::Answer::Yes;

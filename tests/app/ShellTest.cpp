@@ -1,6 +1,7 @@
 #include "FormsFixture.h"
 
 #include "SystemMenu.h"
+#include "TValueListEditor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +31,7 @@ TEST_F(FormsFixture, FormsExistAfterCreationAndMainFormIsFirst)
     ASSERT_NE(frmAbout, nullptr);
     ASSERT_NE(frmConfiguration, nullptr);
     ASSERT_NE(frmHack, nullptr);
-    EXPECT_EQ(frmMain->ConfigFile, QStringLiteral("/nonexistent/panel.arx"));
+    EXPECT_EQ(frmMain->ConfigFile, panelFile());
     EXPECT_EQ(frmMain->windowTitle(), QStringLiteral("Orvane"));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(frmMain->StartTimer->isActive());
@@ -39,7 +40,7 @@ TEST_F(FormsFixture, FormsExistAfterCreationAndMainFormIsFirst)
 
 TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDialog)
 {
-    create({});
+    create(QStringList{});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Warning);
     EXPECT_EQ(shown[0].request.text, QStringLiteral("No configuration file is defined"));
@@ -55,7 +56,7 @@ TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDia
 
 TEST_F(FormsFixture, OnlyTheFirstArgumentIsUsed)
 {
-    create({QStringLiteral("a.arx"), QStringLiteral("b.arx")});
+    create(QStringList{QStringLiteral("a.arx"), QStringLiteral("b.arx")});
     EXPECT_EQ(frmMain->ConfigFile, QStringLiteral("a.arx"));
 }
 
@@ -141,14 +142,26 @@ TEST_F(FormsFixture, SessionEndClosesWithoutAQuestion)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(FormsFixture, DialogOpensOnGeneralWithLeftAndNoLinesOrButtons)
+TEST_F(FormsFixture, DialogStartsFromItsFormValuesSelectsLeftThenAppliesTheStore)
 {
-    create();
+    frmMain = new TfrmMain({panelFile()});
+    frmMain->FormCreate();
+    frmConfiguration = new TfrmConfiguration();
+    EXPECT_EQ(frmConfiguration->NoOfLinesEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(frmConfiguration->NoOfButtonsEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), -1);
+    frmConfiguration->PageControl->setCurrentWidget(frmConfiguration->AboutTabSheet);
+
+    QList<int> sides;
+    QObject::connect(frmConfiguration->PanelPosComboBox, &QComboBox::currentIndexChanged, frmConfiguration,
+                     [&](int i) { sides.append(i); });
+    frmConfiguration->FormCreate();
     EXPECT_EQ(frmConfiguration->PageControl->currentWidget(), frmConfiguration->GeneralTabSheet);
     EXPECT_EQ(frmConfiguration->PanelPageControl->currentWidget(), frmConfiguration->LinesPosTabSheet);
     EXPECT_EQ(frmConfiguration->ButtonsPageControl->currentWidget(), frmConfiguration->PositoningTabSheet);
     EXPECT_EQ(frmConfiguration->windowTitle(), QStringLiteral("Configuration"));
-    EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentText(), QStringLiteral("Left"));
+    // "Left" first, then the stored side of the defaults.
+    EXPECT_EQ(sides, (QList<int>{0, 1}));
 }
 
 TEST_F(FormsFixture, EveryControlOfTheDialogIsThereByItsName)
