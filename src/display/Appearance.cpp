@@ -1,18 +1,182 @@
 // Fonts, colours and window options.
+#include "ColorText.h"
+#include "FontText.h"
+#include "TColorDialog.h"
+#include "TCommandButton.h"
+#include "TFontDialog.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
+#include "WindowOptions.h"
 
-void TfrmConfiguration::SetTitleFont(const QString &, int, TColor) {}
-void TfrmConfiguration::SetLinesFont(const QString &, int, TColor) {}
-void TfrmConfiguration::SetButtonFont(const QString &, int, TColor) {}
-void TfrmConfiguration::SetBackgroundColor(TColor) {}
-void TfrmConfiguration::ApplyTopmost() {}
-void TfrmConfiguration::ApplyWindowTitle() {}
-void TfrmConfiguration::btnSetTitleFontClick() {}
-void TfrmConfiguration::btnSetLinesFontClick() {}
-void TfrmConfiguration::btnSetButtonsFontClick() {}
-void TfrmConfiguration::btnSetBackgroundColorClick() {}
-void TfrmConfiguration::TopmostCheckBoxClick() {}
-void TfrmConfiguration::EnableWindowTitleCheckBoxClick() {}
-void TfrmConfiguration::WindowTitleEditChange() {}
-void TfrmConfiguration::connectAppearanceHandlers() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sizes outside this range are kept in the settings but not drawn: a font of
+// tens of thousands of points stalls text layout, and Qt refuses sizes below 1.
+constexpr int MaxFontPoints = 1000;
+
+// Name, size and colour onto a widget's font; the style stays as the widget has it.
+void applyFont(QWidget *widget, const QString &name, int size, TColor color, QPalette::ColorRole textRole)
+{
+    QFont f = widget->font();
+    f.setFamily(name);
+    if (size >= 1)
+        f.setPointSize(std::min(size, MaxFontPoints));
+    widget->setFont(f);
+
+    QPalette p = widget->palette();
+    const QColor c = ColorToQColor(color);
+    // "No colour" has no text to draw; the desktop's text colour stands in.
+    p.setColor(textRole, c.isValid() ? c : QPalette().color(textRole));
+    widget->setPalette(p);
+}
+
+// The size in points of a font that may have been given in pixels.
+int pointsOf(const QFont &f, const QWidget *widget)
+{
+    if (f.pointSize() > 0)
+        return f.pointSize();
+    return int(std::lround(f.pixelSize() * 72.0 / std::max(1, widget->logicalDpiY())));
+}
+
+} // namespace
+
+void TfrmConfiguration::SetTitleFont(const QString &Name, int Size, TColor Color)
+{
+    FTitleFontName = Name;
+    FTitleFontSize = Size;
+    FTitleFontColor = Color;
+    applyFont(frmMain->TitleLabel, Name, Size, Color, QPalette::WindowText);
+    TitleFontEdit->setText(FontText(Name, Size, Color));
+}
+
+void TfrmConfiguration::SetLinesFont(const QString &Name, int Size, TColor Color)
+{
+    FLinesFontName = Name;
+    FLinesFontSize = Size;
+    FLinesFontColor = Color;
+    applyFont(frmMain->MainPanel, Name, Size, Color, QPalette::WindowText);
+    for (TNumiraPanel *panel : frmMain->LinePanels) {
+        if (!panel || !panel->NX)
+            continue;
+        panel->NX->setFontName(Name);
+        panel->NX->setFontSize(Size);
+        panel->NX->setFontColor(Color);
+    }
+    LinesFontEdit->setText(FontText(Name, Size, Color));
+}
+
+void TfrmConfiguration::SetButtonFont(const QString &Name, int Size, TColor Color)
+{
+    FButtonFontName = Name;
+    FButtonFontSize = Size;
+    FButtonFontColor = Color;
+    // Slots past the count are empty after a smaller count.
+    for (TCommandButton *button : frmMain->CommandButtons) {
+        if (button)
+            applyFont(button, Name, Size, Color, QPalette::ButtonText);
+    }
+    ButtonFontsEdit->setText(FontText(Name, Size, Color));
+}
+
+void TfrmConfiguration::SetBackgroundColor(TColor Color)
+{
+    FBackgroundColor = Color;
+    for (TNumiraPanel *panel : frmMain->LinePanels) {
+        if (panel && panel->NX)
+            panel->NX->setBackgroundColor(Color);
+    }
+    const QColor c = ColorToQColor(Color);
+    QPalette p = frmMain->TitleLabel->palette();
+    p.setColor(QPalette::Window, c.isValid() ? c : QPalette().color(QPalette::Window));
+    frmMain->TitleLabel->setPalette(p);
+    frmMain->TitleLabel->setAutoFillBackground(true);
+    for (TPanel *panel : {frmMain->MargAboveTitlePanel, frmMain->MargBelowTitlePanel, frmMain->MainPanel,
+                          frmMain->ButtonsPanel})
+        panel->setColor(c);
+    BackgroundColorEdit->setText(ColorText(Color));
+}
+
+void TfrmConfiguration::ApplyTopmost()
+{
+    WindowOptions::setTopmost(frmMain, TopmostCheckBox->isChecked());
+}
+
+void TfrmConfiguration::ApplyWindowTitle()
+{
+    WindowOptions::setSizeableBorder(frmMain, EnableWindowTitleCheckBox->isChecked());
+}
+
+void TfrmConfiguration::btnSetTitleFontClick()
+{
+    const QLabel *label = frmMain->TitleLabel;
+    const QFont f = label->font();
+    TitleFontDialog->setFontName(f.family());
+    TitleFontDialog->setFontSize(pointsOf(f, label));
+    TitleFontDialog->setFontColor(FTitleFontColor);
+    TitleFontDialog->setFontStyle(f);
+    if (TitleFontDialog->execute())
+        SetTitleFont(TitleFontDialog->FontName(), TitleFontDialog->FontSize(), TitleFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetLinesFontClick()
+{
+    LinesFontDialog->setFontName(FLinesFontName);
+    LinesFontDialog->setFontSize(FLinesFontSize);
+    LinesFontDialog->setFontColor(FLinesFontColor);
+    if (LinesFontDialog->execute())
+        SetLinesFont(LinesFontDialog->FontName(), LinesFontDialog->FontSize(), LinesFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetButtonsFontClick()
+{
+    ButtonFontDialog->setFontName(FButtonFontName);
+    ButtonFontDialog->setFontSize(FButtonFontSize);
+    ButtonFontDialog->setFontColor(FButtonFontColor);
+    if (ButtonFontDialog->execute())
+        SetButtonFont(ButtonFontDialog->FontName(), ButtonFontDialog->FontSize(), ButtonFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetBackgroundColorClick()
+{
+    ColorDialog->setColor(FBackgroundColor);
+    if (ColorDialog->execute())
+        SetBackgroundColor(ColorDialog->Color());
+}
+
+void TfrmConfiguration::TopmostCheckBoxClick()
+{
+    ApplyTopmost();
+}
+
+void TfrmConfiguration::EnableWindowTitleCheckBoxClick()
+{
+    ApplyWindowTitle();
+}
+
+void TfrmConfiguration::WindowTitleEditChange()
+{
+    frmMain->setWindowTitle(WindowTitleEdit->text());
+}
+
+void TfrmConfiguration::connectAppearanceHandlers()
+{
+    connect(btnSetTitleFont, &QPushButton::clicked, this, &TfrmConfiguration::btnSetTitleFontClick);
+    connect(btnSetLinesFont, &QPushButton::clicked, this, &TfrmConfiguration::btnSetLinesFontClick);
+    connect(btnSetButtonFonts, &QPushButton::clicked, this, &TfrmConfiguration::btnSetButtonsFontClick);
+    connect(btnSetBackgroundColor, &QPushButton::clicked, this, &TfrmConfiguration::btnSetBackgroundColorClick);
+    connect(TopmostCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::TopmostCheckBoxClick);
+    connect(EnableWindowTitleCheckBox, &QCheckBox::toggled, this,
+            &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
+    connect(WindowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WindowTitleEditChange);
+}

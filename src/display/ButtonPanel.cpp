@@ -1,22 +1,245 @@
-// The command button panel.
+// The command button panel: how many buttons exist, where the panel is docked,
+// where the buttons sit in it and what a pressed button sends.
+#include "Dock.h"
+#include "ErrorGuard.h"
+#include "TCommandButton.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TPanel.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
-void TfrmMain::AdjustButtonCount() {}
-void TfrmMain::PlaceButtonsPanel() {}
-void TfrmMain::ButtonsPanelResize() {}
-void TfrmConfiguration::ArrangeButtons() {}
-void TfrmConfiguration::ResizeButtons() {}
-void TfrmConfiguration::ApplyShowButtons() {}
-void TfrmConfiguration::ApplyButtonCaptions() {}
-void TfrmConfiguration::ButtonCLickEvent(TCommandButton *) {}
-void TfrmConfiguration::ShowBtnsCheckBoxClick() {}
-void TfrmConfiguration::PanelPosComboBoxChange() {}
-void TfrmConfiguration::WidthHeightEditChange() {}
-void TfrmConfiguration::NoOfButtonsEditChange() {}
-void TfrmConfiguration::NoOfButtonsUpDownClick() {}
-void TfrmConfiguration::PosFirstBtnEditChange() {}
-void TfrmConfiguration::ButtonSpacingEditChange() {}
-void TfrmConfiguration::ButtonHeightEditChange() {}
-void TfrmConfiguration::ButtonCaptionsTabulonUserChange() {}
-void TfrmConfiguration::connectButtonHandlers() {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+// Sides of the panel, as the items of PanelPosComboBox.
+enum PanelSide { SideLeft = 0, SideRight = 1, SideTop = 2, SideBottom = 3 };
+
+constexpr int FallbackButtonCount = 2;
+constexpr int FallbackButtonHeight = 22;
+constexpr int FallbackButtonWidth = 70;
+
+} // namespace
+
+void TfrmMain::AdjustButtonCount()
+{
+    const TfrmConfiguration *d = frmConfiguration;
+    const int n = d->NoOfButtonsUpDown->Position().value_or(FallbackButtonCount);
+    const int h = d->ButtonHeightUpDown->Position().value_or(FallbackButtonHeight);
+    const int w = d->ButtonWidthUpDown->Position().value_or(FallbackButtonWidth);
+    if (n == ButtonCount)
+        return;
+
+    if (n < ButtonCount) {
+        // The list keeps its length; entries from n on are left empty.
+        for (qsizetype k = n; k < CommandButtons.size(); ++k) {
+            delete CommandButtons[k];
+            CommandButtons[k] = nullptr;
+        }
+    } else {
+        // Slots past the old count are empty after a smaller count; a button
+        // still found there is stale and must not leak.
+        for (qsizetype k = n; k < CommandButtons.size(); ++k)
+            delete CommandButtons[k];
+        CommandButtons.resize(n, nullptr);
+        for (int i = ButtonCount; i < n; ++i) {
+            delete CommandButtons[i];
+            auto *button = new TCommandButton(ButtonsPanel);
+            button->resize(w, h);
+            // Children created after their parent was shown stay hidden unless asked.
+            button->show();
+            CommandButtons[i] = button;
+        }
+    }
+    ButtonCount = n;
+
+    PlaceButtonsPanel();
+    frmConfiguration->ArrangeButtons();
+}
+
+void TfrmMain::PlaceButtonsPanel()
+{
+    const TfrmConfiguration *d = frmConfiguration;
+    const std::optional<int> size = d->WHUpDown->Position();
+    switch (d->PanelPosComboBox->currentIndex()) {
+    case SideLeft:
+        Dock::setAlign(ButtonsPanel, TAlign::Left);
+        if (size)
+            Dock::setWidth(ButtonsPanel, *size);
+        break;
+    case SideRight:
+        Dock::setAlign(ButtonsPanel, TAlign::Right);
+        if (size)
+            Dock::setWidth(ButtonsPanel, *size);
+        break;
+    case SideTop:
+        Dock::setAlign(ButtonsPanel, TAlign::Top);
+        if (size)
+            Dock::setHeight(ButtonsPanel, *size);
+        break;
+    case SideBottom:
+        Dock::setAlign(ButtonsPanel, TAlign::Bottom);
+        if (size)
+            Dock::setHeight(ButtonsPanel, *size);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::ButtonsPanelResize()
+{
+    // The panel is resized while the forms are still being built or torn down.
+    if (frmMain != this || !frmConfiguration)
+        return;
+    frmConfiguration->ArrangeButtons();
+}
+
+void TfrmConfiguration::ArrangeButtons()
+{
+    const std::optional<int> first = PosFirstBtnUpDown->Position();
+    const std::optional<int> spacing = ButtonSpacingUpDown->Position();
+    // Without a readable start or gap the buttons keep their places.
+    if (!first || !spacing)
+        return;
+    int p = *first;
+    const int s = *spacing;
+    const int side = PanelPosComboBox->currentIndex();
+    if (side != SideLeft && side != SideRight && side != SideTop && side != SideBottom)
+        return;
+    const bool column = side == SideLeft || side == SideRight;
+    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
+    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
+        TCommandButton *button = buttons[i];
+        if (!button)
+            continue;
+        if (column) {
+            button->move(0, p);
+            p += button->height() + s;
+        } else {
+            button->move(p, 0);
+            p += button->width() + s;
+        }
+    }
+}
+
+void TfrmConfiguration::ResizeButtons()
+{
+    const std::optional<int> h = ButtonHeightUpDown->Position();
+    const std::optional<int> w = ButtonWidthUpDown->Position();
+    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
+    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
+        TCommandButton *button = buttons[i];
+        if (!button)
+            continue;
+        // A size the edit cannot give stays as it is.
+        button->resize(w.value_or(button->width()), h.value_or(button->height()));
+    }
+}
+
+void TfrmConfiguration::ApplyShowButtons()
+{
+    frmMain->ButtonsPanel->setVisible(ShowBtnsCheckBox->isChecked());
+}
+
+void TfrmConfiguration::ApplyButtonCaptions()
+{
+    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
+    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
+        TCommandButton *button = buttons[i];
+        if (!button)
+            continue;
+        const QString caption = ButtonsTabulon->KeyAt(i);
+        if (caption.isEmpty())
+            continue;
+        button->setText(caption);
+        button->Command = ButtonsTabulon->ValueOf(caption);
+        // The buttons outlive no dialog in a normal run; the guard covers teardown.
+        button->setClickHandler([dialog = QPointer<TfrmConfiguration>(this)](TCommandButton *sender) {
+            if (dialog)
+                dialog->ButtonCLickEvent(sender);
+        });
+    }
+}
+
+void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
+{
+    if (!Sender || Sender->Command.isEmpty())
+        return;
+    const QString command = Sender->Command;
+    guarded(Sender->window(), [this, &command] { NexoCmdProtocol5X->SendPacket(command); });
+}
+
+void TfrmConfiguration::ShowBtnsCheckBoxClick()
+{
+    ApplyShowButtons();
+}
+
+void TfrmConfiguration::PanelPosComboBoxChange()
+{
+    frmMain->PlaceButtonsPanel();
+}
+
+void TfrmConfiguration::WidthHeightEditChange()
+{
+    frmMain->PlaceButtonsPanel();
+}
+
+void TfrmConfiguration::NoOfButtonsEditChange()
+{
+    // Typing a count changes nothing until an arrow is pressed.
+}
+
+void TfrmConfiguration::NoOfButtonsUpDownClick()
+{
+    if (NoOfButtonsUpDown->Position().value_or(FallbackButtonCount) == frmMain->ButtonCount)
+        return;
+    try {
+        frmMain->AdjustButtonCount();
+        SetButtonFont(FButtonFontName, FButtonFontSize, FButtonFontColor);
+        ApplyButtonCaptions();
+    } catch (...) {
+        // A failed rebuild leaves the dialog usable; what was done before stays.
+    }
+}
+
+void TfrmConfiguration::PosFirstBtnEditChange()
+{
+    if (!PosFirstBtnEdit->text().isEmpty())
+        ArrangeButtons();
+}
+
+void TfrmConfiguration::ButtonSpacingEditChange()
+{
+    if (!ButtonSpacingEdit->text().isEmpty())
+        ArrangeButtons();
+}
+
+void TfrmConfiguration::ButtonHeightEditChange()
+{
+    ResizeButtons();
+}
+
+void TfrmConfiguration::ButtonCaptionsTabulonUserChange()
+{
+    guarded(this, [this] { ApplyButtonCaptions(); });
+}
+
+void TfrmConfiguration::connectButtonHandlers()
+{
+    connect(ShowBtnsCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::ShowBtnsCheckBoxClick);
+    connect(PanelPosComboBox, &QComboBox::currentIndexChanged, this, &TfrmConfiguration::PanelPosComboBoxChange);
+    connect(PanelWHEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WidthHeightEditChange);
+    connect(NoOfButtonsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::NoOfButtonsEditChange);
+    connect(NoOfButtonsUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfButtonsUpDownClick);
+    connect(PosFirstBtnEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstBtnEditChange);
+    connect(ButtonSpacingEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonSpacingEditChange);
+    connect(ButtonHeightEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
+    connect(ButtonWidthEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
+    connect(ButtonsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::ButtonCaptionsTabulonUserChange);
+}

@@ -1,0 +1,398 @@
+#include "ButtonsFixture.h"
+
+#include "ARXAccess.h"
+#include "ArxXInifile.h"
+#include "ColorText.h"
+#include "FontText.h"
+#include "TColorDialog.h"
+#include "TFontDialog.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+QColor windowColor(const QWidget *w) { return w->palette().color(QPalette::Window); }
+QColor textColor(const QWidget *w, QPalette::ColorRole role = QPalette::WindowText)
+{
+    return w->palette().color(role);
+}
+
+// What a user picks in the font dialog: name, size, colour (through the colour
+// dialog the font dialog opens) and a style the program must ignore.
+struct FontChoice
+{
+    QString name;
+    int size;
+    QColor color;
+    bool bold;
+    bool italic;
+};
+
+// Answers the font dialog with choice, and the colour dialog it opens with the colour.
+ModalRunner::Runner choose(const FontChoice &choice, QString *presetName = nullptr, int *presetSize = nullptr,
+                           bool *presetBold = nullptr)
+{
+    return [=](QDialog *dialog) {
+        if (auto *colors = qobject_cast<TColorDialog *>(dialog)) {
+            colors->setCurrentColor(choice.color);
+            return true;
+        }
+        auto *font = qobject_cast<TFontDialog *>(dialog);
+        if (!font)
+            return false;
+        if (presetName)
+            *presetName = font->FontName();
+        if (presetSize)
+            *presetSize = font->FontSize();
+        if (presetBold)
+            *presetBold = font->FontBold();
+        font->findChild<QFontComboBox *>(QStringLiteral("FontNameComboBox"))->setEditText(choice.name);
+        font->findChild<QSpinBox *>(QStringLiteral("FontSizeSpinBox"))->setValue(choice.size);
+        font->findChild<QPushButton *>(QStringLiteral("FontColorButton"))->click();
+        font->findChild<QCheckBox *>(QStringLiteral("BoldCheckBox"))->setChecked(choice.bold);
+        font->findChild<QCheckBox *>(QStringLiteral("ItalicCheckBox"))->setChecked(choice.italic);
+        return true;
+    };
+}
+
+} // namespace
+
+class Appearance : public ButtonsFixture
+{
+};
+
+TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
+{
+    EXPECT_EQ(d->TitleFontEdit->text(), QStringLiteral("MS Sans Serif, Color: clRed, Size: 24"));
+    EXPECT_EQ(d->LinesFontEdit->text(), QStringLiteral("Tahoma, Color: clBlack, Size: 16"));
+    EXPECT_EQ(d->ButtonFontsEdit->text(), QStringLiteral("MS UI Gothic, Color: clBlack, Size: 10"));
+    EXPECT_EQ(d->BackgroundColorEdit->text(), QStringLiteral("clSilver"));
+    EXPECT_EQ(m->TitleLabel->font().pointSize(), 24);
+    EXPECT_TRUE(m->TitleLabel->font().bold());
+    EXPECT_EQ(textColor(m->TitleLabel), QColor(Qt::red));
+    EXPECT_EQ(windowColor(m->ButtonsPanel), QColor(0xC0, 0xC0, 0xC0));
+    for (int i = 0; i < m->ButtonCount; ++i) {
+        EXPECT_EQ(button(i)->font().family(), QStringLiteral("MS UI Gothic"));
+        EXPECT_EQ(button(i)->font().pointSize(), 10);
+    }
+}
+
+TEST_F(Appearance, BackgroundColourTexts)
+{
+    struct Case
+    {
+        TColor color;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0x00123456, "$00123456"},
+        {0x00C0C0C0, "clSilver"},
+        {TColor(0x8000000F), "clBtnFace"},
+        {clNone, "clNone"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        d->SetBackgroundColor(c.color);
+        EXPECT_EQ(d->FBackgroundColor, c.color);
+        EXPECT_EQ(d->BackgroundColorEdit->text(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(Appearance, FontDisplays)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmConfiguration *)> set;
+        std::function<QLineEdit *(TfrmConfiguration *)> display;
+    };
+    const Case cases[] = {
+        {"title", [](TfrmConfiguration *c) { c->SetTitleFont(QStringLiteral("Tahoma"), 16, clBlack); },
+         [](TfrmConfiguration *c) { return c->TitleFontEdit; }},
+        {"lines", [](TfrmConfiguration *c) { c->SetLinesFont(QStringLiteral("Tahoma"), 16, clBlack); },
+         [](TfrmConfiguration *c) { return c->LinesFontEdit; }},
+        {"buttons", [](TfrmConfiguration *c) { c->SetButtonFont(QStringLiteral("Tahoma"), 16, clBlack); },
+         [](TfrmConfiguration *c) { return c->ButtonFontsEdit; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(d);
+        EXPECT_EQ(c.display(d)->text(), QStringLiteral("Tahoma, Color: clBlack, Size: 16"));
+    }
+}
+
+TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
+{
+    pressArrowTo(d->NoOfLinesUpDown, 0);
+    pressArrowTo(d->NoOfButtonsUpDown, 0);
+    ASSERT_EQ(m->LineCount, 0);
+    ASSERT_EQ(m->ButtonCount, 0);
+
+    const QFont titleFont = m->TitleLabel->font();
+    const QFont buttonsPanelFont = m->ButtonsPanel->font();
+    const QColor titlePanelColor = windowColor(m->TitlePanel);
+    const QColor mainWindowColor = windowColor(m);
+    const QString titleDisplay = d->TitleFontEdit->text();
+
+    d->SetLinesFont(QStringLiteral("Courier"), 20, clRed);
+    EXPECT_EQ(m->MainPanel->font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(m->MainPanel->font().pointSize(), 20);
+    EXPECT_EQ(textColor(m->MainPanel), QColor(Qt::red));
+    EXPECT_EQ(d->FLinesFontName, QStringLiteral("Courier"));
+    EXPECT_EQ(d->FLinesFontSize, 20);
+    EXPECT_EQ(d->FLinesFontColor, clRed);
+    EXPECT_EQ(d->LinesFontEdit->text(), FontText(QStringLiteral("Courier"), 20, clRed));
+    EXPECT_EQ(m->TitleLabel->font(), titleFont);
+    EXPECT_EQ(m->ButtonsPanel->font(), buttonsPanelFont);
+    EXPECT_EQ(d->TitleFontEdit->text(), titleDisplay);
+
+    const QFont mainPanelFont = m->MainPanel->font();
+    const QString linesDisplay = d->LinesFontEdit->text();
+    d->SetButtonFont(QStringLiteral("Courier"), 9, 0x00008000);
+    EXPECT_EQ(d->FButtonFontName, QStringLiteral("Courier"));
+    EXPECT_EQ(d->FButtonFontSize, 9);
+    EXPECT_EQ(d->FButtonFontColor, 0x00008000);
+    EXPECT_EQ(d->ButtonFontsEdit->text(), FontText(QStringLiteral("Courier"), 9, 0x00008000));
+    EXPECT_EQ(m->MainPanel->font(), mainPanelFont);
+    EXPECT_EQ(m->ButtonsPanel->font(), buttonsPanelFont);
+    EXPECT_EQ(d->LinesFontEdit->text(), linesDisplay);
+
+    d->SetBackgroundColor(0x00123456);
+    const QColor expected(0x56, 0x34, 0x12);
+    for (const QWidget *w : std::initializer_list<const QWidget *>{m->TitleLabel, m->MargAboveTitlePanel,
+                                                                  m->MargBelowTitlePanel, m->MainPanel,
+                                                                  m->ButtonsPanel}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(windowColor(w), expected);
+        EXPECT_TRUE(w->autoFillBackground());
+    }
+    EXPECT_EQ(windowColor(m->TitlePanel), titlePanelColor);
+    EXPECT_EQ(windowColor(m), mainWindowColor);
+    EXPECT_EQ(d->FBackgroundColor, 0x00123456);
+    EXPECT_EQ(d->LinesFontEdit->text(), linesDisplay);
+    EXPECT_EQ(d->TitleFontEdit->text(), titleDisplay);
+}
+
+TEST_F(Appearance, LinesTakeTheLinesFontAndTheBackground)
+{
+    if (m->LinePanels.isEmpty())
+        GTEST_SKIP() << "no value lines are built";
+    d->SetLinesFont(QStringLiteral("Courier"), 20, clRed);
+    d->SetBackgroundColor(0x00123456);
+    for (const TNumiraPanel *panel : m->LinePanels) {
+        if (!panel)
+            continue;
+        EXPECT_EQ(panel->NX->FontName(), QStringLiteral("Courier"));
+        EXPECT_EQ(panel->NX->FontSize(), 20);
+        EXPECT_EQ(panel->NX->FontColor(), clRed);
+        EXPECT_EQ(panel->NX->BackgroundColor(), 0x00123456);
+    }
+}
+
+TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
+{
+    QString presetName;
+    int presetSize = 0;
+    bool presetBold = false;
+    ModalRunner::setRunner(choose({QStringLiteral("DejaVu Serif"), 30, QColor(0, 0x80, 0), false, true}, &presetName,
+                                  &presetSize, &presetBold));
+    QTest::mouseClick(d->btnSetTitleFont, Qt::LeftButton);
+
+    EXPECT_EQ(presetName, QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(presetSize, 24);
+    EXPECT_TRUE(presetBold);
+    const QFont f = m->TitleLabel->font();
+    EXPECT_EQ(f.family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(f.pointSize(), 30);
+    EXPECT_TRUE(f.bold()) << "the title stays bold as designed";
+    EXPECT_FALSE(f.italic());
+    EXPECT_EQ(textColor(m->TitleLabel), QColor(0, 0x80, 0));
+    EXPECT_EQ(d->FTitleFontName, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(d->FTitleFontSize, 30);
+    EXPECT_EQ(d->FTitleFontColor, 0x00008000);
+    EXPECT_EQ(d->TitleFontEdit->text(), QStringLiteral("DejaVu Serif, Color: clGreen, Size: 30"));
+}
+
+TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyles)
+{
+    struct Case
+    {
+        const char *name;
+        QPushButton *TfrmConfiguration::*button;
+        QString TfrmConfiguration::*storedName;
+        int TfrmConfiguration::*storedSize;
+        TColor TfrmConfiguration::*storedColor;
+        QString presetName;
+        int presetSize;
+        std::function<QList<QWidget *>()> targets;
+        QPalette::ColorRole textRole;
+    };
+    const Case cases[] = {
+        {"lines", &TfrmConfiguration::btnSetLinesFont, &TfrmConfiguration::FLinesFontName,
+         &TfrmConfiguration::FLinesFontSize, &TfrmConfiguration::FLinesFontColor, QStringLiteral("Tahoma"), 16,
+         [this] { return QList<QWidget *>{m->MainPanel}; }, QPalette::WindowText},
+        {"buttons", &TfrmConfiguration::btnSetButtonFonts, &TfrmConfiguration::FButtonFontName,
+         &TfrmConfiguration::FButtonFontSize, &TfrmConfiguration::FButtonFontColor, QStringLiteral("MS UI Gothic"), 10,
+         [this] { return QList<QWidget *>{button(0), button(1), button(2)}; }, QPalette::ButtonText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString presetName;
+        int presetSize = 0;
+        ModalRunner::setRunner(
+            choose({QStringLiteral("Courier"), 13, QColor(0, 0, 0x80), true, true}, &presetName, &presetSize));
+        QTest::mouseClick(d->*c.button, Qt::LeftButton);
+
+        EXPECT_EQ(presetName, c.presetName);
+        EXPECT_EQ(presetSize, c.presetSize);
+        EXPECT_EQ(d->*c.storedName, QStringLiteral("Courier"));
+        EXPECT_EQ(d->*c.storedSize, 13);
+        EXPECT_EQ(d->*c.storedColor, 0x00800000);
+        for (const QWidget *w : c.targets()) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->font().family(), QStringLiteral("Courier"));
+            EXPECT_EQ(w->font().pointSize(), 13);
+            EXPECT_FALSE(w->font().bold());
+            EXPECT_FALSE(w->font().italic());
+            EXPECT_EQ(textColor(w, c.textRole), QColor(0, 0, 0x80));
+        }
+    }
+}
+
+TEST_F(Appearance, ColourDialogStartsFromTheStoredColour)
+{
+    QColor preset;
+    ModalRunner::setRunner([&preset](QDialog *dialog) {
+        auto *colors = qobject_cast<TColorDialog *>(dialog);
+        if (!colors)
+            return false;
+        preset = colors->currentColor();
+        colors->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        return true;
+    });
+    QTest::mouseClick(d->btnSetBackgroundColor, Qt::LeftButton);
+
+    EXPECT_EQ(preset, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(d->FBackgroundColor, 0x00563412);
+    EXPECT_EQ(d->BackgroundColorEdit->text(), QStringLiteral("$00563412"));
+    EXPECT_EQ(windowColor(m->MainPanel), QColor(0x12, 0x34, 0x56));
+}
+
+TEST_F(Appearance, CancellingAnyDialogChangesNothing)
+{
+    for (QPushButton *b : {d->btnSetTitleFont, d->btnSetLinesFont, d->btnSetButtonFonts, d->btnSetBackgroundColor}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QStringList displays{d->TitleFontEdit->text(), d->LinesFontEdit->text(), d->ButtonFontsEdit->text(),
+                                   d->BackgroundColorEdit->text()};
+        const QFont titleFont = m->TitleLabel->font();
+        const QFont linesFont = m->MainPanel->font();
+        const QFont buttonFont = button(0)->font();
+        const QColor background = windowColor(m->MainPanel);
+        ModalRunner::setRunner([](QDialog *dialog) {
+            // The user changes everything, then cancels.
+            if (auto *font = qobject_cast<TFontDialog *>(dialog)) {
+                font->setFontName(QStringLiteral("Courier"));
+                font->setFontSize(40);
+            } else if (auto *colors = qobject_cast<TColorDialog *>(dialog)) {
+                colors->setCurrentColor(Qt::blue);
+            }
+            return false;
+        });
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ((QStringList{d->TitleFontEdit->text(), d->LinesFontEdit->text(), d->ButtonFontsEdit->text(),
+                               d->BackgroundColorEdit->text()}),
+                  displays);
+        EXPECT_EQ(m->TitleLabel->font(), titleFont);
+        EXPECT_EQ(m->MainPanel->font(), linesFont);
+        EXPECT_EQ(button(0)->font(), buttonFont);
+        EXPECT_EQ(windowColor(m->MainPanel), background);
+    }
+}
+
+TEST_F(Appearance, OutOfRangeFontSizesAreShownButNotDrawn)
+{
+    const int drawn = m->TitleLabel->font().pointSize();
+    for (int size : {0, -11}) {
+        SCOPED_TRACE(size);
+        d->SetTitleFont(QStringLiteral("Tahoma"), size, clBlack);
+        EXPECT_EQ(d->FTitleFontSize, size);
+        EXPECT_EQ(d->TitleFontEdit->text(), FontText(QStringLiteral("Tahoma"), size, clBlack));
+        EXPECT_EQ(m->TitleLabel->font().pointSize(), drawn);
+    }
+    d->SetButtonFont(QStringLiteral("Tahoma"), 2000000, clBlack);
+    EXPECT_EQ(d->FButtonFontSize, 2000000);
+    EXPECT_EQ(button(0)->font().pointSize(), 1000);
+}
+
+TEST_F(Appearance, TopmostOnActivatesTheMainWindowOffLeavesItInactive)
+{
+    m->show();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    const QRect geometry = m->geometry();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+
+    d->TopmostCheckBox->setChecked(true);
+    EXPECT_TRUE(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->geometry(), geometry);
+    EXPECT_TRUE(waitUntil([this] { return QApplication::activeWindow() == m; }));
+
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->TopmostCheckBox->setChecked(false);
+    EXPECT_FALSE(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->geometry(), geometry);
+    // The offscreen platform activates every window it shows, and new flags make
+    // Qt show the window again; a desktop's window manager is asked not to.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        waitUntil([] { return false; }, 200);
+        EXPECT_EQ(QApplication::activeWindow(), d);
+    }
+}
+
+TEST_F(Appearance, BorderSwitchKeepsPlaceSizeAndVisibility)
+{
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    ASSERT_TRUE(d->EnableWindowTitleCheckBox->isChecked());
+    const QPoint place = m->pos();
+    const QSize size = m->size();
+
+    struct Step
+    {
+        bool titleBar;
+    };
+    for (const Step s : {Step{false}, Step{true}}) {
+        SCOPED_TRACE(s.titleBar);
+        d->EnableWindowTitleCheckBox->setChecked(s.titleBar);
+        EXPECT_EQ(m->windowFlags().testFlag(Qt::FramelessWindowHint), !s.titleBar);
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(m->pos(), place);
+        EXPECT_EQ(m->size(), size);
+    }
+}
+
+TEST_F(Appearance, WindowTitleFollowsTheEditAndAnEmptyOneIsSavedEmpty)
+{
+    for (const QString &title : {QStringLiteral("Boiler 3"), QString()}) {
+        d->WindowTitleEdit->setText(title);
+        EXPECT_EQ(m->windowTitle(), title);
+    }
+    m->CollectConfiguration();
+    BindStore(m->Store.get());
+    EXPECT_EQ(GetWindowTitle(), QString());
+}

@@ -1,0 +1,134 @@
+// Renders the main window as the program builds it, with the button panel on each
+// side and once with a font and background of its own:
+//   button_panel_screenshots DIR
+// writes buttons-left.png, buttons-right.png, buttons-top.png, buttons-bottom.png
+// and custom-font-background.png into DIR.
+
+#include "Arx.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
+#include "TfrmConfiguration.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString gridText(const QList<std::pair<QString, QString>> &items)
+{
+    TArx bag;
+    bag.SetName(QStringLiteral("Tabulon2X"));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString section = QStringLiteral("Item%1").arg(i + 1);
+        bag.AddSection(QString(), section);
+        bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
+        bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
+    }
+    return bag.ArxXml();
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool save(QWidget *window, const QDir &dir, const QString &name)
+{
+    settle();
+    const QString path = dir.filePath(name);
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
+
+    // A file name keeps the start-up quiet; the timer that would load it is stopped.
+    CreateForms({QStringLiteral("screenshots.arx")});
+    frmMain->StartTimer->stop();
+    TfrmConfiguration *d = frmConfiguration;
+    {
+        TArx protocol;
+        protocol.SetName(TNexoCmdProtocol5X::BagName);
+        protocol.AddIntegerProperty(QString(), QStringLiteral("Mode"), 0);
+        protocol.AddTextProperty(QString(), QStringLiteral("ListenPort"), QStringLiteral("0"));
+        d->NexoCmdProtocol5X->setConfigXML(protocol.ArxXml());
+    }
+
+    d->CaptionsTabulon->setConfigXML(gridText({{QStringLiteral("Supply"), QStringLiteral("°C")},
+                                               {QStringLiteral("Return"), QStringLiteral("°C")},
+                                               {QStringLiteral("Pressure"), QStringLiteral("bar")}}));
+    Q_EMIT d->CaptionsTabulon->OnItemChange();
+    d->ButtonsTabulon->setConfigXML(gridText({{QStringLiteral("Start"), QStringLiteral("Start;Pump=1")},
+                                              {QStringLiteral("Stop"), QStringLiteral("Stop;Pump=1")},
+                                              {QStringLiteral("Reset"), QStringLiteral("Reset")}}));
+    Q_EMIT d->ButtonsTabulon->OnItemChange();
+    frmMain->show();
+    frmMain->move(0, 0);
+    for (const auto &[name, value] : {std::pair{"Supply", "71.35"}, {"Return", "48.9"}, {"Pressure", "2.41"}})
+        d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"),
+                                           QStringLiteral("SetValue;%1=%2").arg(QLatin1String(name), QLatin1String(value)));
+
+    struct Side
+    {
+        int index;
+        const char *file;
+        int extent;
+        int first;
+        int spacing;
+    };
+    const Side sides[] = {
+        {0, "buttons-left.png", 100, 12, 8},
+        {1, "buttons-right.png", 100, 12, 8},
+        {2, "buttons-top.png", 40, 12, 8},
+        {3, "buttons-bottom.png", 40, 12, 8},
+    };
+    bool ok = true;
+    for (const Side &s : sides) {
+        d->PanelPosComboBox->setCurrentIndex(s.index);
+        d->PanelWHEdit->setText(QString::number(s.extent));
+        d->PosFirstBtnEdit->setText(QString::number(s.first));
+        d->ButtonSpacingEdit->setText(QString::number(s.spacing));
+        d->ButtonWidthEdit->setText(QString::number(s.index < 2 ? 89 : 80));
+        ok = save(frmMain, dir, QString::fromLatin1(s.file)) && ok;
+    }
+
+    d->PanelPosComboBox->setCurrentIndex(1);
+    d->PanelWHEdit->setText(QStringLiteral("110"));
+    d->SetBackgroundColor(0x00503010);
+    d->SetTitleFont(QStringLiteral("DejaVu Serif"), 20, 0x0000D0FF);
+    d->SetLinesFont(QStringLiteral("DejaVu Sans Mono"), 14, 0x00FFFFFF);
+    d->ButtonWidthEdit->setText(QStringLiteral("100"));
+    d->ButtonHeightEdit->setText(QStringLiteral("30"));
+    d->SetButtonFont(QStringLiteral("DejaVu Serif"), 11, 0x00800000);
+    d->PosFirstBtnEdit->setText(QStringLiteral("13"));
+    ok = save(frmMain, dir, QStringLiteral("custom-font-background.png")) && ok;
+
+    DestroyForms();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,400 @@
+#include "ButtonsFixture.h"
+
+#include "TPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+enum Side { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+QList<QPoint> positions(const TfrmMain *m)
+{
+    QList<QPoint> list;
+    for (int i = 0; i < m->ButtonCount; ++i)
+        list.append(m->CommandButtons[i] ? m->CommandButtons[i]->pos() : QPoint(-1, -1));
+    return list;
+}
+
+QList<QSize> sizes(const TfrmMain *m)
+{
+    QList<QSize> list;
+    for (int i = 0; i < m->ButtonCount; ++i)
+        list.append(m->CommandButtons[i] ? m->CommandButtons[i]->size() : QSize());
+    return list;
+}
+
+// A free loopback port: the listener is closed again at once.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The next packet line a test peer receives, without its line end; a text in
+// angle brackets when none came.
+QString receiveLine(QTcpServer &server, std::unique_ptr<QTcpSocket> &socket)
+{
+    if (!socket) {
+        if (!waitUntil([&server] { return server.hasPendingConnections(); }))
+            return QStringLiteral("<no connection>");
+        socket.reset(server.nextPendingConnection());
+    }
+    QTcpSocket *s = socket.get();
+    if (!waitUntil([s] { return s->canReadLine(); }))
+        return QStringLiteral("<no line>");
+    QByteArray line = s->readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+class ButtonPanel : public ButtonsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ButtonsFixture::SetUp();
+        // A shown window keeps its docked panels in step with its size.
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    }
+
+    // The panel on side, buttons of size w x h, first at `first`, `spacing` apart:
+    // set through the Layout page's controls in the order a user would.
+    void layOut(Side side, int extent, int first, int spacing, int w, int h)
+    {
+        d->PanelPosComboBox->setCurrentIndex(side);
+        d->PanelWHEdit->setText(QString::number(extent));
+        d->ButtonWidthEdit->setText(QString::number(w));
+        d->ButtonHeightEdit->setText(QString::number(h));
+        d->PosFirstBtnEdit->setText(QString::number(first));
+        d->ButtonSpacingEdit->setText(QString::number(spacing));
+    }
+};
+
+TEST_F(ButtonPanel, DefaultConfigurationGivesThreeBlankButtonsOnTheRight)
+{
+    ASSERT_EQ(m->ButtonCount, 3);
+    ASSERT_EQ(m->CommandButtons.size(), 3);
+    EXPECT_EQ(m->ButtonsPanel->width(), 100);
+    EXPECT_EQ(m->ButtonsPanel->geometry().right(), m->rect().right());
+    EXPECT_EQ(positions(m), (QList<QPoint>{{0, 26}, {0, 86}, {0, 146}}));
+    EXPECT_EQ(sizes(m), QList<QSize>(3, QSize(89, 26)));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(button(i)->parentWidget(), m->ButtonsPanel);
+        EXPECT_TRUE(button(i)->text().isEmpty());
+        EXPECT_TRUE(button(i)->Command.isEmpty());
+        EXPECT_FALSE(button(i)->hasClickHandler());
+    }
+}
+
+TEST_F(ButtonPanel, EachSideDocksThePanelAndLinesTheButtonsUp)
+{
+    struct Case
+    {
+        const char *name;
+        Side side;
+        QList<QPoint> expected;
+    };
+    const QList<QPoint> column{{0, 10}, {0, 34}, {0, 58}};
+    const QList<QPoint> row{{10, 0}, {82, 0}, {154, 0}};
+    const Case cases[] = {
+        {"Left", Left, column},
+        {"Right", Right, column},
+        {"Top", Top, row},
+        {"Bottom", Bottom, row},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        layOut(c.side, 120, 10, 2, 70, 22);
+        EXPECT_EQ(positions(m), c.expected);
+        EXPECT_EQ(sizes(m), QList<QSize>(3, QSize(70, 22)));
+        const QRect panel = m->ButtonsPanel->geometry();
+        const QRect client = m->rect();
+        switch (c.side) {
+        case Left:
+            EXPECT_EQ(panel.left(), 0);
+            EXPECT_EQ(panel.width(), 120);
+            break;
+        case Right:
+            EXPECT_EQ(panel.right(), client.right());
+            EXPECT_EQ(panel.width(), 120);
+            break;
+        case Top:
+            EXPECT_EQ(panel.width(), client.width());
+            EXPECT_EQ(panel.height(), 120);
+            EXPECT_LE(panel.bottom(), m->MainPanel->geometry().top());
+            break;
+        case Bottom:
+            EXPECT_EQ(panel.bottom(), client.bottom());
+            EXPECT_EQ(panel.width(), client.width());
+            EXPECT_EQ(panel.height(), 120);
+            break;
+        }
+    }
+}
+
+TEST_F(ButtonPanel, ButtonsOfDifferentSizesKeepTheExactSpacing)
+{
+    layOut(Top, 40, 5, 3, 50, 20);
+    button(1)->resize(80, 20);
+    d->ButtonSpacingEdit->setText(QStringLiteral("4"));
+    EXPECT_EQ(positions(m), (QList<QPoint>{{5, 0}, {59, 0}, {143, 0}}));
+}
+
+TEST_F(ButtonPanel, NewHeightGrowsButtonsInPlaceUntilTheNextArrangement)
+{
+    layOut(Left, 100, 10, 2, 70, 22);
+    ASSERT_EQ(positions(m), (QList<QPoint>{{0, 10}, {0, 34}, {0, 58}}));
+
+    d->ButtonHeightEdit->setText(QStringLiteral("30"));
+    EXPECT_EQ(sizes(m), QList<QSize>(3, QSize(70, 30)));
+    EXPECT_EQ(positions(m), (QList<QPoint>{{0, 10}, {0, 34}, {0, 58}}));
+
+    d->PosFirstBtnEdit->setText(QStringLiteral("11"));
+    EXPECT_EQ(positions(m), (QList<QPoint>{{0, 11}, {0, 43}, {0, 75}}));
+}
+
+TEST_F(ButtonPanel, EmptyOrUnreadableEditsLeaveTheButtonsWhereTheyAre)
+{
+    layOut(Left, 100, 10, 2, 70, 22);
+    const QList<QPoint> before = positions(m);
+    const QList<QSize> sizesBefore = sizes(m);
+    for (QLineEdit *edit : {d->PosFirstBtnEdit, d->ButtonSpacingEdit, d->ButtonHeightEdit, d->ButtonWidthEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const QString old = edit->text();
+        edit->setText(QString());
+        edit->setText(QStringLiteral("x"));
+        m->ButtonsPanelResize();
+        EXPECT_EQ(positions(m), before);
+        EXPECT_EQ(sizes(m), sizesBefore);
+        edit->setText(old);
+    }
+    const int width = m->ButtonsPanel->width();
+    d->PanelWHEdit->setText(QString());
+    EXPECT_EQ(m->ButtonsPanel->width(), width);
+}
+
+TEST_F(ButtonPanel, ArrowsChangeTheCountAndDressOnlyTheNewButtons)
+{
+    setItems({{QStringLiteral("One"), QStringLiteral("1")},
+              {QStringLiteral("Two"), QStringLiteral("2")},
+              {QStringLiteral("Three"), QStringLiteral("3")},
+              {QStringLiteral("Four"), QStringLiteral("4")}});
+    TCommandButton *first = button(0);
+
+    pressArrowTo(d->NoOfButtonsUpDown, 1);
+    EXPECT_EQ(m->ButtonCount, 1);
+    // The list keeps its length; the removed buttons' slots are empty.
+    ASSERT_EQ(m->CommandButtons.size(), 3);
+    EXPECT_EQ(m->CommandButtons[0], first);
+    EXPECT_EQ(m->CommandButtons[1], nullptr);
+    EXPECT_EQ(m->CommandButtons[2], nullptr);
+    EXPECT_EQ(m->ButtonsPanel->findChildren<TCommandButton *>().size(), 1);
+
+    d->FButtonFontName = QStringLiteral("Courier");
+    pressArrowTo(d->NoOfButtonsUpDown, 4);
+    ASSERT_EQ(m->ButtonCount, 4);
+    ASSERT_EQ(m->CommandButtons.size(), 4);
+    EXPECT_EQ(m->CommandButtons[0], first);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(button(i), nullptr);
+        EXPECT_TRUE(button(i)->isVisibleTo(m->ButtonsPanel));
+        EXPECT_EQ(button(i)->font().family(), QStringLiteral("Courier"));
+        EXPECT_EQ(button(i)->text(), d->ButtonsTabulon->KeyAt(i));
+        EXPECT_EQ(button(i)->Command, QString::number(i + 1));
+    }
+    EXPECT_EQ(positions(m), (QList<QPoint>{{0, 26}, {0, 86}, {0, 146}, {0, 206}}));
+}
+
+TEST_F(ButtonPanel, ArrowBackToTheExistingCountDoesNothingAtAll)
+{
+    const QList<TCommandButton *> before = m->CommandButtons;
+    const QFont font = button(0)->font();
+    // Changes that the next real count change would apply.
+    d->ButtonsTabulon->setConfigXML(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+        "<ARX name=\"Tabulon2X\">\r\n  <ARX name=\"Item1\">\r\n    <NTP_TXT name=\"Key\" value=\"Go\"/>\r\n"
+        "    <NTP_TXT name=\"Value\" value=\"Start\"/>\r\n  </ARX>\r\n</ARX>\r\n"));
+    d->FButtonFontName = QStringLiteral("Courier");
+    button(0)->move(3, 3);
+
+    d->NoOfButtonsEdit->setText(QStringLiteral("4"));
+    EXPECT_EQ(m->ButtonCount, 3) << "typing alone changes nothing";
+    d->NoOfButtonsUpDown->stepBy(-1);
+
+    EXPECT_EQ(m->CommandButtons, before);
+    EXPECT_EQ(button(0)->text(), QString());
+    EXPECT_EQ(button(0)->font(), font);
+    EXPECT_EQ(button(0)->pos(), QPoint(3, 3));
+}
+
+TEST_F(ButtonPanel, ButtonsBeyondTheGridStayBlankAndInert)
+{
+    setItems({{QStringLiteral("Start"), QStringLiteral("Run")}, {QStringLiteral("Stop"), QStringLiteral("Halt")}});
+    EXPECT_EQ(button(0)->text(), QStringLiteral("Start"));
+    EXPECT_EQ(button(0)->Command, QStringLiteral("Run"));
+    EXPECT_TRUE(button(0)->hasClickHandler());
+    EXPECT_EQ(button(1)->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(button(1)->Command, QStringLiteral("Halt"));
+    EXPECT_TRUE(button(2)->text().isEmpty());
+    EXPECT_TRUE(button(2)->Command.isEmpty());
+    EXPECT_FALSE(button(2)->hasClickHandler());
+
+    QSignalSpy errors(d->NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnError);
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(ButtonPanel, ItemsWithTheSameCaptionShareTheFirstCommand)
+{
+    setItems({{QStringLiteral("Go"), QStringLiteral("First")}, {QStringLiteral("Go"), QStringLiteral("Second")}});
+    EXPECT_EQ(button(0)->Command, QStringLiteral("First"));
+    EXPECT_EQ(button(1)->Command, QStringLiteral("First"));
+    EXPECT_EQ(button(1)->text(), QStringLiteral("Go"));
+}
+
+TEST_F(ButtonPanel, AnEmptiedCaptionLeavesTheButtonAsItWas)
+{
+    setItems({{QStringLiteral("Go"), QStringLiteral("Start")}});
+    setItems({{QString(), QStringLiteral("Other")}});
+    EXPECT_EQ(button(0)->text(), QStringLiteral("Go"));
+    EXPECT_EQ(button(0)->Command, QStringLiteral("Start"));
+    EXPECT_TRUE(button(0)->hasClickHandler());
+}
+
+TEST_F(ButtonPanel, AGridEditByTheUserReachesTheButtons)
+{
+    d->show();
+    d->PageControl->setCurrentWidget(d->ButtonsTabSheet);
+    d->ButtonsPageControl->setCurrentWidget(d->CaptionsCommandsTabSheet);
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    auto *grid = d->ButtonsTabulon->findChild<QAbstractItemView *>(QStringLiteral("Grid"));
+    ASSERT_NE(grid, nullptr);
+    const auto typeInto = [](const QString &text) {
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits through a queued call.
+        QCoreApplication::processEvents();
+    };
+
+    // "Add" opens the new item's caption for typing.
+    QTest::mouseClick(d->ButtonsTabulon->findChild<QPushButton *>(QStringLiteral("AddButton")), Qt::LeftButton);
+    typeInto(QStringLiteral("Pump"));
+    EXPECT_TRUE(waitUntil([this] { return button(0)->text() == QStringLiteral("Pump"); }));
+    EXPECT_TRUE(button(0)->Command.isEmpty());
+
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    typeInto(QStringLiteral("Pump on"));
+    EXPECT_TRUE(waitUntil([this] { return button(0)->Command == QStringLiteral("Pump on"); }));
+}
+
+TEST_F(ButtonPanel, HidingThePanelKeepsTheButtons)
+{
+    setItems({{QStringLiteral("Go"), QStringLiteral("Start")}});
+    const QList<TCommandButton *> before = m->CommandButtons;
+    const QList<QPoint> places = positions(m);
+
+    d->ShowBtnsCheckBox->setChecked(false);
+    EXPECT_FALSE(m->ButtonsPanel->isVisible());
+    EXPECT_FALSE(button(0)->isVisible());
+
+    d->ShowBtnsCheckBox->setChecked(true);
+    EXPECT_TRUE(m->ButtonsPanel->isVisible());
+    EXPECT_EQ(m->CommandButtons, before);
+    EXPECT_EQ(positions(m), places);
+    EXPECT_TRUE(button(0)->isVisible());
+    EXPECT_EQ(button(0)->text(), QStringLiteral("Go"));
+    EXPECT_EQ(button(0)->Command, QStringLiteral("Start"));
+}
+
+TEST_F(ButtonPanel, LeftToTopRearrangesThroughThePanelsResize)
+{
+    layOut(Left, 100, 10, 2, 70, 22);
+    ASSERT_EQ(positions(m), (QList<QPoint>{{0, 10}, {0, 34}, {0, 58}}));
+    QSignalSpy resized(m->ButtonsPanel, &TPanel::resized);
+
+    d->PanelPosComboBox->setCurrentIndex(Top);
+
+    EXPECT_GE(resized.count(), 1);
+    EXPECT_EQ(m->ButtonsPanel->height(), 100);
+    EXPECT_EQ(positions(m), (QList<QPoint>{{10, 0}, {82, 0}, {154, 0}}));
+}
+
+TEST_F(ButtonPanel, ACommandReachesThePeerExactlyAsTyped)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    const QString command = QStringLiteral("  Start;Speed = 12,5 ;;Name=Pump 2;Größe=ü  ");
+    setItems({{QStringLiteral("Go"), command}});
+
+    QTest::mouseClick(button(0), Qt::LeftButton);
+
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), command);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered)
+{
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(port));
+    setItems({{QStringLiteral("Go"), QStringLiteral("Ping 1")}});
+    QSignalSpy errors(d->NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnError);
+
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return errors.count() > 0 || !shown.isEmpty(); }, 60000));
+
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, port));
+    setItems({{QStringLiteral("Go"), QStringLiteral("Ping 2")}});
+    QTest::mouseClick(button(0), Qt::LeftButton);
+
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Ping 2"));
+}
+
+TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    setItems({{QStringLiteral("Bad"), QStringLiteral("two\nlines")}, {QStringLiteral("Good"), QStringLiteral("ok")}});
+
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Error);
+    EXPECT_FALSE(shown[0].request.text.isEmpty());
+
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("ok"));
+    EXPECT_EQ(shown.size(), 1);
+}
