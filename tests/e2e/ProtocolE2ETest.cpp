@@ -1,0 +1,228 @@
+// Remote commands against the real program over loopback TCP.
+#include "OrvaneProcess.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+struct PanelOptions {
+    bool okResponses = true;
+    bool unknownResponses = true;
+    int mode = 0;            // the protocol control's mode: -1 keeps a connection to the peer
+    quint16 peerPort = 0;    // 0: a port nobody listens on
+};
+
+// Lines Speed, Temperature ("%6.2f" by default) and Mode ("%s").
+QByteArray panelConfiguration(quint16 listenPort, const PanelOptions &o)
+{
+    const auto flag = [](bool on) { return on ? QByteArray("true") : QByteArray("false"); };
+    const QByteArray peer = "127.0.0.1:" + QByteArray::number(o.peerPort ? o.peerPort : freeLoopbackPort());
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+           "<ARX name=\"Orvane\">\r\n"
+           "  <NTP_INT name=\"NoOfLines\" value=\"3\"/>\r\n"
+           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
+           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"" + flag(o.okResponses) + "\"/>\r\n"
+           "  <NTP_BOOL name=\"SendUnknownCmdResponse\" value=\"" + flag(o.unknownResponses) + "\"/>\r\n"
+           "  <ARX name=\"NexoCmdProtocol5\">\r\n"
+           "    <NTP_INT name=\"Mode\" value=\"" + QByteArray::number(o.mode) + "\"/>\r\n"
+           "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(listenPort) + "\"/>\r\n"
+           "    <NTP_TXT name=\"PortParametres\" value=\"" + peer + "\"/>\r\n"
+           "  </ARX>\r\n"
+           "  <ARX name=\"CaptionsTabulon\">\r\n"
+           "    <ARX name=\"Tabulon2X\">\r\n"
+           "      <ARX name=\"Item1\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
+           "      </ARX>\r\n"
+           "      <ARX name=\"Item2\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"C\"/>\r\n"
+           "      </ARX>\r\n"
+           "      <ARX name=\"Item3\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"\"/>\r\n"
+           "      </ARX>\r\n"
+           "    </ARX>\r\n"
+           "  </ARX>\r\n"
+           "  <ARX name=\"FormatStringsTabulon\">\r\n"
+           "    <ARX name=\"Tabulon2X\">\r\n"
+           "      <ARX name=\"Item1\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"%s\"/>\r\n"
+           "      </ARX>\r\n"
+           "    </ARX>\r\n"
+           "  </ARX>\r\n"
+           "</ARX>\r\n";
+}
+
+class ProtocolE2E : public ::testing::Test
+{
+protected:
+    void start(const PanelOptions &options = {})
+    {
+        ASSERT_TRUE(FDir.isValid());
+        port = freeLoopbackPort();
+        const QString file = FDir.filePath(QStringLiteral("panel.arx"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(panelConfiguration(port, options));
+        f.close();
+        orvane.start({file});
+        ASSERT_TRUE(orvane.running());
+    }
+
+    void TearDown() override
+    {
+        if (orvane.running()) {
+            EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+        }
+    }
+
+    static std::optional<QString> line(const char *text) { return QString::fromUtf8(text); }
+
+    // Sends one packet and reads the one answer.
+    static std::optional<QString> ask(LineClient &client, const QString &packet)
+    {
+        client.send(packet);
+        return client.readLine();
+    }
+
+    quint16 port = 0;
+    OrvaneProcess orvane;
+
+private:
+    QTemporaryDir FDir;
+};
+
+TEST_F(ProtocolE2E, EveryCommandIsAnsweredOverTcp)
+{
+    start();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+
+    EXPECT_EQ(ask(client, QStringLiteral("SetValue;Speed=3,5;Nowhere=1")),
+              line("SetValueResponse;Speed=OK;Nowhere=Error;"));
+    EXPECT_EQ(ask(client, QStringLiteral("getvalue;Value=SPEED;Value=Temperature;Name=Speed")),
+              line("GetValueResponse;SPEED=  3.50;Temperature=-;Name=Error;"));
+    EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=Auto 2.5")), line("SetValueResponse;Mode=OK;"));
+    EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Mode")), line("GetValueResponse;Mode=Auto 2.5;"));
+    EXPECT_EQ(ask(client, QStringLiteral("SetTagColor;Speed=red;Temperature=$00FF00;Mode=Crimson")),
+              line("SetTagColorResponse;Speed=OK;Temperature=OK;Mode=Error;"));
+    EXPECT_EQ(ask(client, QStringLiteral("GetTagColor;Value=Speed;Value=temperature")),
+              line("GetTagColorResponse;Speed=Red;temperature=Lime;"));
+
+    const std::optional<QString> version = ask(client, QStringLiteral("GetVersion"));
+    ASSERT_TRUE(version);
+    // The About page's version line, whatever its wording.
+    const QString prefix = QStringLiteral("GetVersionResponse;Version=");
+    EXPECT_TRUE(version->startsWith(prefix) && version->size() > prefix.size()) << version->toStdString();
+
+    EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+    EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Hide")), line("ShowResponse;Status=Hidden"));
+    EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Hidden"));
+    EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Normal")), line("ShowResponse;Status=Visible"));
+    EXPECT_EQ(ask(client, QStringLiteral("Reset;Value=1")), line("Unknown command"));
+
+    // Two commands in one packet: two answers, in order.
+    client.send(QStringLiteral("GetValue;Value=Speed;GetTagColor;Value=Speed"));
+    EXPECT_EQ(client.readLine(), line("GetValueResponse;Speed=  3.50;"));
+    EXPECT_EQ(client.readLine(), line("GetTagColorResponse;Speed=Red;"));
+}
+
+TEST_F(ProtocolE2E, WithTheOptionsOffSuccessesAndUnknownCommandsAreNotAnswered)
+{
+    start({.okResponses = false, .unknownResponses = false});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+
+    // Answers come in order, so the first line read belongs to the GetValue.
+    client.send(QStringLiteral("SetValue;Speed=12"));
+    client.send(QStringLiteral("SetTagColor;Speed=Blue"));
+    client.send(QStringLiteral("Reset"));
+    EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed= 12.00;"));
+    EXPECT_EQ(ask(client, QStringLiteral("SetValue;Speed=1;Nowhere=2")), line("SetValueResponse;Nowhere=Error;"));
+    EXPECT_EQ(ask(client, QStringLiteral("GetTagColor;Value=Speed")), line("GetTagColorResponse;Speed=Blue;"));
+}
+
+TEST_F(ProtocolE2E, ThePeerGetsUnaddressedAnswersAndOtherStationsTheirOwn)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    start({.mode = -1, .peerPort = peer.serverPort()});
+    ASSERT_TRUE(peer.waitForNewConnection(20000));
+    QTcpSocket *link = peer.nextPendingConnection();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+
+    // The peer speaks on the connection the panel opened to it: its answer comes back there.
+    link->write("SetValue;Speed=7\n");
+    ASSERT_TRUE(link->waitForBytesWritten(5000));
+    while (!link->canReadLine())
+        ASSERT_TRUE(link->waitForReadyRead(20000));
+    EXPECT_EQ(link->readLine(), QByteArray("SetValueResponse;Speed=OK;\n"));
+    EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=  7.00;"));
+    EXPECT_EQ(link->bytesAvailable(), 0);
+}
+
+TEST_F(ProtocolE2E, TwoClientsAreServedAtOnceEachWithItsOwnAnswers)
+{
+    start();
+    LineClient a;
+    LineClient b;
+    ASSERT_TRUE(a.connectTo(port));
+    ASSERT_TRUE(b.connectTo(port));
+
+    // Half a packet from a while b sends whole ones: framing is per connection.
+    a.sendRaw("SetValue;Spe");
+    EXPECT_EQ(ask(b, QStringLiteral("SetValue;Temperature=21.5")), line("SetValueResponse;Temperature=OK;"));
+    a.sendRaw("ed=1\n");
+    EXPECT_EQ(a.readLine(), line("SetValueResponse;Speed=OK;"));
+    EXPECT_EQ(ask(a, QStringLiteral("GetValue;Value=Temperature")), line("GetValueResponse;Temperature= 21.50;"));
+    EXPECT_EQ(ask(b, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=  1.00;"));
+    EXPECT_EQ(a.socket().bytesAvailable(), 0);
+    EXPECT_EQ(b.socket().bytesAvailable(), 0);
+}
+
+TEST_F(ProtocolE2E, GarbageFromOneClientHarmsNobody)
+{
+    start();
+    LineClient good;
+    ASSERT_TRUE(good.connectTo(port));
+    EXPECT_EQ(ask(good, QStringLiteral("SetValue;Speed=5")), line("SetValueResponse;Speed=OK;"));
+
+    LineClient bad;
+    ASSERT_TRUE(bad.connectTo(port));
+    bad.sendRaw("SetValue;Speed=\xff\xfe\xc3\x28\n");                 // not UTF-8
+    bad.sendRaw(QByteArray(100 * 1024, 'A') + "=1\n");                  // longer than a packet may be
+    bad.sendRaw(QByteArray("GetValue;Value=Speed\0;x\n", 24));          // a NUL byte
+    QRandomGenerator random(7);
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    bad.sendRaw(noise);
+    bad.sendRaw("\n");
+    EXPECT_EQ(ask(good, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=  5.00;"));
+
+    // The offender itself is still served once it sends a proper packet (noise lines that
+    // happen to be valid text are unknown commands and get their own answers first).
+    bad.send(QStringLiteral("Show;Value=Status"));
+    bool served = false;
+    for (int i = 0; i < 1000 && !served; ++i) {
+        const std::optional<QString> answer = bad.readLine();
+        if (!answer)
+            break;
+        served = *answer == QStringLiteral("ShowResponse;Status=Visible");
+    }
+    EXPECT_TRUE(served);
+    LineClient later;
+    ASSERT_TRUE(later.connectTo(port));
+    EXPECT_EQ(ask(later, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=  5.00;"));
+    EXPECT_TRUE(orvane.running());
+}
+
+} // namespace
