@@ -13,10 +13,17 @@ public:
     explicit TFrameAbout(QWidget *owner);
 
     QString ProgramName() const { return FProgramName; }
-    // Fills the labels from that file's version resource; never fails.
+    // Fills the labels from that file's version resource. Never fails: a file that
+    // is missing, has no version resource or no translation table shows its path as
+    // the name and empty lines; the link keeps its text.
     void SetProgramName(const QString &Value);
 
+    // Opens the label's text with the desktop's default handler when it is an http
+    // or https address; anything else is ignored.
     void LabelWebLinkClick(QLabel *Sender);
+
+    // Sets the link's text (hosts give it webAddress() after construction).
+    void setWebLink(const QString &address);
 
     QLabel *ImageLogo = nullptr;
     QLabel *LabelName = nullptr;
@@ -26,9 +33,15 @@ public:
     QLabel *LabelProject = nullptr;
     QLabel *LabelWebLink = nullptr;
 
-    // The maker's web address both hosts show in the link.
+    // The maker's web address both hosts show in the link (a build setting).
     static QString webAddress();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fillFromVersionResource();
+    void setLine(QLabel *label, const QString &text);
+
     QString FProgramName;
 };

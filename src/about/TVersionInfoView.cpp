@@ -1,12 +1,24 @@
 #include "TVersionInfoView.h"
 
 #include "Dock.h"
+#include "FileUtil.h"
 #include "TPanel.h"
+#include "TVersionInfo.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+
+namespace {
+
+QString &registrationFileOverride()
+{
+    static QString file;
+    return file;
+}
+
+} // namespace
 
 TVersionInfoView::TVersionInfoView(QWidget *owner)
     : QFrame(owner)
@@ -38,6 +50,7 @@ TVersionInfoView::TVersionInfoView(QWidget *owner)
     for (int c = 1; c < 4; ++c)
         lv->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     lv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lv->header()->setStretchLastSection(false);
     Dock::setAlign(lv, TAlign::Client);
 }
 
@@ -61,5 +74,48 @@ void TVersionInfoView::setVisibleCaption(bool visible)
     PanelCaption->setVisible(visible);
 }
 
-void TVersionInfoView::AddModule(const QUuid &, const QString &) {}
-void TVersionInfoView::AddModuleFile(const QString &, const QString &) {}
+QString TVersionInfoView::classIdText(const QUuid &ClassId)
+{
+    return ClassId.toString(QUuid::WithBraces).toUpper();
+}
+
+void TVersionInfoView::setRegistrationFile(const QString &fileName)
+{
+    registrationFileOverride() = fileName;
+}
+
+QString TVersionInfoView::registrationFile()
+{
+    return registrationFileOverride();
+}
+
+void TVersionInfoView::AddModule(const QUuid &ClassId, const QString &ModuleName)
+{
+    const QString file = registrationFile();
+    const std::optional<QString> path = file.isEmpty() ? FileUtil::GetInprocServerPath(classIdText(ClassId))
+                                                       : FileUtil::GetInprocServerPath(classIdText(ClassId), file);
+    if (path)
+        AddModuleFile(*path, ModuleName);
+}
+
+void TVersionInfoView::AddModuleFile(const QString &FileName, const QString &ModuleName)
+{
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+        if (lv->topLevelItem(i)->data(0, PathRole).toString() == FileName)
+            return;
+    }
+
+    auto *row = new QTreeWidgetItem();
+    row->setText(0, ModuleName);
+    row->setData(0, PathRole, FileName);
+    row->setToolTip(0, FileName);
+    const TVersionInfo info(FileName);
+    if (info.HasVersionInfo()) {
+        row->setText(1, QString::asprintf("%d.%02d", int(info.GetFileVersion(0)), int(info.GetFileVersion(1))));
+        row->setText(2, QString::number(info.GetFileVersion(2)));
+        row->setText(3, QString::number(info.GetFileVersion(3)));
+    }
+    for (int c = 1; c < 4; ++c)
+        row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    lv->addTopLevelItem(row);
+}

@@ -27,6 +27,10 @@ TfrmAbout::TfrmAbout(QWidget *owner)
     for (QLabel *label : {FrameAbout1->LabelName, FrameAbout1->LabelVersion, FrameAbout1->LabelCopyright,
                           FrameAbout1->LabelWebLink})
         label->setFont(larger);
+    // The labels were sized to their texts in the frame's own font.
+    for (QLabel *label : FrameAbout1->findChildren<QLabel *>())
+        label->adjustSize();
+    FrameAbout1->setWebLink(TFrameAbout::webAddress());
     Dock::setAlign(FrameAbout1, TAlign::Client);
 
     btnClose = new QPushButton(tr("&Close"), this);
