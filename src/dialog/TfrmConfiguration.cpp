@@ -325,6 +325,7 @@ void TfrmConfiguration::buildAboutPage()
     FrameAbout = new TFrameAbout(AboutPanel);
     FrameAbout->setObjectName(QStringLiteral("FrameAbout"));
     FrameAbout->resize(313, FrameAbout->height());
+    FrameAbout->setWebLink(TFrameAbout::webAddress());
     Dock::setAlign(FrameAbout, TAlign::Left);
 
     VersionInfoView = new TVersionInfoView(AboutTabSheet);
