@@ -221,6 +221,9 @@ void TfrmMain::FormClose()
     // defaults over it would lose the user's configuration.
     if (frmConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty() && !FConfigFileRejected)
         saveAtClose();
+    // A close that comes before the start-up sequence ran (a signal right after the
+    // start) ends the run without it: there is no store left to load into.
+    StartTimer->stop();
     for (TNumiraPanel *&panel : LinePanels) {
         delete panel;
         panel = nullptr;
