@@ -1,0 +1,54 @@
+// GetVersion against the real program: the version line of its own version block.
+#include "OrvaneProcess.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(AboutE2E, GetVersionAnswersTheProgramsVersionLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const quint16 port = freeLoopbackPort();
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+            "<ARX name=\"Orvane\">\r\n"
+            "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
+            "  <ARX name=\"NexoCmdProtocol5\">\r\n"
+            "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
+            "  </ARX>\r\n"
+            "</ARX>\r\n");
+    f.close();
+
+    OrvaneProcess orvane;
+    orvane.start({file});
+    ASSERT_TRUE(orvane.running());
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+
+    // The block's file version is the release number; its "Date" is a fixed release date.
+    const QStringList v = QStringLiteral(ORVANE_VERSION).split(QLatin1Char('.'));
+    ASSERT_EQ(v.size(), 4);
+    const QRegularExpression expected(
+        QStringLiteral("^GetVersionResponse;Version=Version %1\\.%2 update %3 build %4, \\d{4}-\\d{2}-\\d{2}$")
+            .arg(v[0], v[1], v[2], v[3]));
+    client.send(QStringLiteral("GetVersion"));
+    const std::optional<QString> answer = client.readLine();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(expected.match(*answer).hasMatch()) << answer->toStdString();
+
+    // Read once at start-up: asking again gives the same line.
+    client.send(QStringLiteral("getversion"));
+    EXPECT_EQ(client.readLine(), answer);
+
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+}
+
+} // namespace
