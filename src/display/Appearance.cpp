@@ -41,6 +41,15 @@ void applyFont(QWidget *widget, const QString &name, int size, TColor color, QPa
     widget->setPalette(p);
 }
 
+// The title and the panels take their colours from the window and window-text
+// roles. Without naming them they would inherit the main window's button face
+// roles and paint neither the background nor the font colour given here.
+void usePlainRoles(QWidget *widget)
+{
+    widget->setBackgroundRole(QPalette::Window);
+    widget->setForegroundRole(QPalette::WindowText);
+}
+
 // The size in points of a font that may have been given in pixels.
 int pointsOf(const QFont &f, const QWidget *widget)
 {
@@ -56,7 +65,11 @@ void TfrmConfiguration::SetTitleFont(const QString &Name, int Size, TColor Color
     FTitleFontName = Name;
     FTitleFontSize = Size;
     FTitleFontColor = Color;
+    usePlainRoles(frmMain->TitleLabel);
     applyFont(frmMain->TitleLabel, Name, Size, Color, QPalette::WindowText);
+    // The title area is as high as its margins and one line of the title; a new
+    // font changes that line, and a stale height would bare the area's own colour.
+    LayoutLines();
     TitleFontEdit->setText(FontText(Name, Size, Color));
 }
 
@@ -65,6 +78,7 @@ void TfrmConfiguration::SetLinesFont(const QString &Name, int Size, TColor Color
     FLinesFontName = Name;
     FLinesFontSize = Size;
     FLinesFontColor = Color;
+    usePlainRoles(frmMain->MainPanel);
     applyFont(frmMain->MainPanel, Name, Size, Color, QPalette::WindowText);
     for (TNumiraPanel *panel : frmMain->LinePanels) {
         if (!panel || !panel->NX)
@@ -97,13 +111,17 @@ void TfrmConfiguration::SetBackgroundColor(TColor Color)
             panel->NX->setBackgroundColor(Color);
     }
     const QColor c = ColorToQColor(Color);
-    QPalette p = frmMain->TitleLabel->palette();
+    QLabel *title = frmMain->TitleLabel;
+    usePlainRoles(title);
+    QPalette p = title->palette();
     p.setColor(QPalette::Window, c.isValid() ? c : QPalette().color(QPalette::Window));
-    frmMain->TitleLabel->setPalette(p);
-    frmMain->TitleLabel->setAutoFillBackground(true);
+    title->setPalette(p);
+    title->setAutoFillBackground(true);
     for (TPanel *panel : {frmMain->MargAboveTitlePanel, frmMain->MargBelowTitlePanel, frmMain->MainPanel,
-                          frmMain->ButtonsPanel})
+                          frmMain->ButtonsPanel}) {
+        usePlainRoles(panel);
         panel->setColor(c);
+    }
     BackgroundColorEdit->setText(ColorText(Color));
 }
 

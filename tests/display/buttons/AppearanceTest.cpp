@@ -28,6 +28,31 @@ QColor textColor(const QWidget *w, QPalette::ColorRole role = QPalette::WindowTe
     return w->palette().color(role);
 }
 
+// The colour painted at point of w.
+QColor paintedAt(QWidget *w, QPoint point)
+{
+    return w->grab().toImage().pixelColor(point);
+}
+
+// A point near the top right corner, clear of titles, lines and buttons.
+QColor paintedCorner(QWidget *w)
+{
+    return paintedAt(w, {w->width() - 2, 1});
+}
+
+// True when some pixel of w is painted exactly in c: text strokes have solid cores.
+bool paints(QWidget *w, const QColor &c)
+{
+    const QImage image = w->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == c)
+                return true;
+        }
+    }
+    return false;
+}
+
 // What a user picks in the font dialog: name, size, colour (through the colour
 // dialog the font dialog opens) and a style the program must ignore.
 struct FontChoice
@@ -70,6 +95,18 @@ ModalRunner::Runner choose(const FontChoice &choice, QString *presetName = nullp
 
 class Appearance : public ButtonsFixture
 {
+protected:
+    void SetUp() override
+    {
+        ButtonsFixture::SetUp();
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    }
+
+    QList<QWidget *> colouredParts() const
+    {
+        return {m->TitleLabel, m->MargAboveTitlePanel, m->MargBelowTitlePanel, m->MainPanel, m->ButtonsPanel};
+    }
 };
 
 TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
@@ -80,8 +117,11 @@ TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
     EXPECT_EQ(d->BackgroundColorEdit->text(), QStringLiteral("clSilver"));
     EXPECT_EQ(m->TitleLabel->font().pointSize(), 24);
     EXPECT_TRUE(m->TitleLabel->font().bold());
-    EXPECT_EQ(textColor(m->TitleLabel), QColor(Qt::red));
-    EXPECT_EQ(windowColor(m->ButtonsPanel), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_TRUE(paints(m->TitleLabel, QColor(Qt::red)));
+    for (QWidget *w : colouredParts()) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(paintedCorner(w), QColor(0xC0, 0xC0, 0xC0));
+    }
     for (int i = 0; i < m->ButtonCount; ++i) {
         EXPECT_EQ(button(i)->font().family(), QStringLiteral("MS UI Gothic"));
         EXPECT_EQ(button(i)->font().pointSize(), 10);
@@ -169,13 +209,9 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
     EXPECT_EQ(d->LinesFontEdit->text(), linesDisplay);
 
     d->SetBackgroundColor(0x00123456);
-    const QColor expected(0x56, 0x34, 0x12);
-    for (const QWidget *w : std::initializer_list<const QWidget *>{m->TitleLabel, m->MargAboveTitlePanel,
-                                                                  m->MargBelowTitlePanel, m->MainPanel,
-                                                                  m->ButtonsPanel}) {
+    for (QWidget *w : colouredParts()) {
         SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_EQ(windowColor(w), expected);
-        EXPECT_TRUE(w->autoFillBackground());
+        EXPECT_EQ(paintedCorner(w), QColor(0x56, 0x34, 0x12));
     }
     EXPECT_EQ(windowColor(m->TitlePanel), titlePanelColor);
     EXPECT_EQ(windowColor(m), mainWindowColor);
@@ -217,11 +253,23 @@ TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
     EXPECT_EQ(f.pointSize(), 30);
     EXPECT_TRUE(f.bold()) << "the title stays bold as designed";
     EXPECT_FALSE(f.italic());
-    EXPECT_EQ(textColor(m->TitleLabel), QColor(0, 0x80, 0));
+    EXPECT_TRUE(paints(m->TitleLabel, QColor(0, 0x80, 0)));
     EXPECT_EQ(d->FTitleFontName, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(d->FTitleFontSize, 30);
     EXPECT_EQ(d->FTitleFontColor, 0x00008000);
     EXPECT_EQ(d->TitleFontEdit->text(), QStringLiteral("DejaVu Serif, Color: clGreen, Size: 30"));
+}
+
+TEST_F(Appearance, TitleAreaFollowsTheTitleFont)
+{
+    ASSERT_TRUE(m->TitleLabel->isVisible());
+    for (int size : {10, 40}) {
+        SCOPED_TRACE(size);
+        d->SetTitleFont(QStringLiteral("DejaVu Sans"), size, clBlack);
+        EXPECT_EQ(m->TitleLabel->height(), m->TitleLabel->sizeHint().height());
+        EXPECT_EQ(m->TitlePanel->height(), m->MargAboveTitlePanel->height() + m->TitleLabel->height()
+                                               + m->MargBelowTitlePanel->height());
+    }
 }
 
 TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyles)
@@ -246,6 +294,7 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
          &TfrmConfiguration::FButtonFontSize, &TfrmConfiguration::FButtonFontColor, QStringLiteral("MS UI Gothic"), 10,
          [this] { return QList<QWidget *>{button(0), button(1), button(2)}; }, QPalette::ButtonText},
     };
+    setItems({{QStringLiteral("One"), QString()}, {QStringLiteral("Two"), QString()}, {QStringLiteral("Three"), QString()}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString presetName;
@@ -259,13 +308,16 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
         EXPECT_EQ(d->*c.storedName, QStringLiteral("Courier"));
         EXPECT_EQ(d->*c.storedSize, 13);
         EXPECT_EQ(d->*c.storedColor, 0x00800000);
-        for (const QWidget *w : c.targets()) {
+        for (QWidget *w : c.targets()) {
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->font().family(), QStringLiteral("Courier"));
             EXPECT_EQ(w->font().pointSize(), 13);
             EXPECT_FALSE(w->font().bold());
             EXPECT_FALSE(w->font().italic());
             EXPECT_EQ(textColor(w, c.textRole), QColor(0, 0, 0x80));
+            if (qobject_cast<TCommandButton *>(w)) {
+                EXPECT_TRUE(paints(w, QColor(0, 0, 0x80)));
+            }
         }
     }
 }
