@@ -1,5 +1,7 @@
 #include "ButtonsFixture.h"
 
+#include "ARXAccess.h"
+#include "ArxXInifile.h"
 #include "TPanel.h"
 
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
+
+#include <QPointer>
 
 #include <memory>
 
@@ -397,4 +401,44 @@ TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn
     std::unique_ptr<QTcpSocket> socket;
     EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("ok"));
     EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount)
+{
+    QList<QPointer<TCommandButton>> old;
+    for (TCommandButton *b : m->CommandButtons)
+        old.append(b);
+    BindStore(m->Store.get());
+    SetNoOfButtons(3);
+    SetPosShowButtons(Left);
+    SetWidthShowButtons(120);
+    SetPosFirstButton(5);
+    SetButtonSpacing(1);
+    SetButtonHeight(20);
+    SetButtonWidth(60);
+    SetButtonFontName(QStringLiteral("DejaVu Serif"));
+    // The grid as a loaded file leaves it: set from code, no user edit.
+    TArx grid;
+    grid.SetName(QStringLiteral("Tabulon2X"));
+    grid.AddSection(QString(), QStringLiteral("Item1"));
+    grid.AddTextProperty(QStringLiteral("Item1"), QStringLiteral("Key"), QStringLiteral("Go"));
+    grid.AddTextProperty(QStringLiteral("Item1"), QStringLiteral("Value"), QStringLiteral("Start"));
+    d->ButtonsTabulon->setConfigXML(grid.ArxXml());
+
+    m->ApplyConfiguration();
+
+    for (const QPointer<TCommandButton> &b : old)
+        EXPECT_TRUE(b.isNull());
+    ASSERT_EQ(m->ButtonCount, 3);
+    ASSERT_EQ(m->CommandButtons.size(), 3);
+    EXPECT_EQ(m->ButtonsPanel->findChildren<TCommandButton *>().size(), 3);
+    EXPECT_EQ(m->ButtonsPanel->geometry().left(), 0);
+    EXPECT_EQ(m->ButtonsPanel->width(), 120);
+    EXPECT_EQ(positions(m), (QList<QPoint>{{0, 5}, {0, 26}, {0, 47}}));
+    EXPECT_EQ(sizes(m), QList<QSize>(3, QSize(60, 20)));
+    EXPECT_EQ(button(0)->text(), QStringLiteral("Go"));
+    EXPECT_EQ(button(0)->Command, QStringLiteral("Start"));
+    EXPECT_TRUE(button(1)->text().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(button(i)->font().family(), QStringLiteral("DejaVu Serif"));
 }
