@@ -49,7 +49,7 @@ TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDia
     EXPECT_TRUE(frmMain->ConfigFile.isEmpty());
 
     frmMain->show();
-    QTRY_VERIFY(frmConfiguration->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmConfiguration->isVisible(); }, 5000));
     EXPECT_FALSE(frmMain->StartTimer->isActive());
     EXPECT_EQ(shown.size(), 1);
 }

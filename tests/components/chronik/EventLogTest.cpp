@@ -115,7 +115,8 @@ TEST(EventLogViewTest, FloodCostsOnlyTheAppendAndClearEmptiesTheTable)
     for (int i = 0; i < 50000; ++i)
         log.append(Dir::In, QStringLiteral("127.0.0.1:5000"), QStringLiteral("SetValue;Speed=1"));
     EXPECT_EQ(table->model()->rowCount(), 0); // nothing redrawn per entry
-    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), log.maxEntries(), 10000);
+    (void)QTest::qWaitFor([&] { return table->model()->rowCount() == log.maxEntries(); }, 10000);
+    EXPECT_EQ(table->model()->rowCount(), log.maxEntries());
     QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("EventLogClearButton")), Qt::LeftButton);
     EXPECT_EQ(log.count(), 0);
     EXPECT_EQ(table->model()->rowCount(), 0);

@@ -352,8 +352,10 @@ TEST(NumiraFrames, AFloodPaintsAtFrameRateAndEndsOnTheNewestValue)
     EXPECT_GT(counter, 20);
     EXPECT_LE(wa.paints, cap) << "changes " << counter << " in " << elapsed << " ms";
     EXPECT_LE(wb.paints, cap);
-    QTRY_COMPARE_WITH_TIMEOUT(wa.lastPainted, newest, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(wb.lastPainted, QString::number(-counter), 5000);
+    (void)QTest::qWaitFor([&] { return wa.lastPainted == newest; }, 5000);
+    EXPECT_EQ(wa.lastPainted, newest);
+    (void)QTest::qWaitFor([&] { return wb.lastPainted == QString::number(-counter); }, 5000);
+    EXPECT_EQ(wb.lastPainted, QString::number(-counter));
 }
 
 TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
@@ -377,7 +379,8 @@ TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
     EXPECT_EQ(watch.paints, settled);
 
     line->setStrValue(QStringLiteral("2.00"));
-    QTRY_COMPARE_WITH_TIMEOUT(watch.lastPainted, QStringLiteral("2.00"), 5000);
+    (void)QTest::qWaitFor([&] { return watch.lastPainted == QStringLiteral("2.00"); }, 5000);
+    EXPECT_EQ(watch.lastPainted, QStringLiteral("2.00"));
 }
 
 TEST(NumiraFrames, ALineDestroyedWhileWaitingForAFrameIsForgotten)
@@ -396,7 +399,8 @@ TEST(NumiraFrames, ALineDestroyedWhileWaitingForAFrameIsForgotten)
     doomed->setStrValue(QStringLiteral("a"));
     doomed->setStrValue(QStringLiteral("b"));
     delete doomed;
-    QTRY_COMPARE_WITH_TIMEOUT(watch.lastPainted, QStringLiteral("b"), 5000);
+    (void)QTest::qWaitFor([&] { return watch.lastPainted == QStringLiteral("b"); }, 5000);
+    EXPECT_EQ(watch.lastPainted, QStringLiteral("b"));
 }
 
 TEST(Numira, PressingTheLineEmitsOnActivate)

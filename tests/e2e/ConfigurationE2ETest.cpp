@@ -1,0 +1,99 @@
+// The configuration file across runs of the real program.
+#include "OrvaneProcess.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray fixture(quint16 port, const char *protocolSection)
+{
+    const QByteArray p = QByteArray::number(port);
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+           "<ARX name=\"Orvane\">\r\n"
+           "  <NTP_TXT name=\"Title\" value=\"Rig 7\"/>\r\n"
+           "  <NTP_INT name=\"NoOfLines\" value=\"2\"/>\r\n"
+           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
+           "  <NTP_BOOL name=\"AutoSave\" value=\"true\"/>\r\n"
+           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"true\"/>\r\n"
+           "  <ARX name=\"" + QByteArray(protocolSection) + "\">\r\n"
+           "    <NTP_TXT name=\"ListenPort\" value=\"" + p + "\"/>\r\n"
+           "  </ARX>\r\n"
+           "  <ARX name=\"CaptionsTabulon\">\r\n"
+           "    <ARX name=\"Tabulon2X\">\r\n"
+           "      <ARX name=\"Item1\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
+           "      </ARX>\r\n"
+           "      <ARX name=\"Item2\">\r\n"
+           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
+           "        <NTP_TXT name=\"Value\" value=\"&#176;C\"/>\r\n"
+           "      </ARX>\r\n"
+           "    </ARX>\r\n"
+           "  </ARX>\r\n"
+           "</ARX>\r\n";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(f.readAll());
+}
+
+} // namespace
+
+TEST(ConfigurationE2E, SettingsChangedOverTheProtocolSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rig.arx"));
+    const quint16 port = freeLoopbackPort();
+    writeFile(file, fixture(port, "NexoCmdProtocol5"));
+
+    {
+        OrvaneProcess orvane;
+        orvane.start({file});
+        LineClient client;
+        ASSERT_TRUE(client.connectTo(port));
+        client.send(QStringLiteral("SetTagColor;Temperature=Lime"));
+        EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("SetTagColorResponse;Temperature=OK;")));
+        EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    }
+    const QString saved = readFile(file);
+    EXPECT_TRUE(saved.contains(QStringLiteral("<NTP_TXT name=\"Title\" value=\"Rig 7\"/>")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("<ARX name=\"Numira2\">")));
+
+    OrvaneProcess again;
+    again.start({file});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("GetTagColor;Value=Temperature"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetTagColorResponse;Temperature=Lime;")));
+    EXPECT_EQ(again.stopWith(SIGTERM), std::optional<int>(0));
+    EXPECT_EQ(readFile(file), saved);
+}
+
+TEST(ConfigurationE2E, AnOlderProtocolSectionStillSetsThePort)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.arx"));
+    const quint16 port = freeLoopbackPort();
+    writeFile(file, fixture(port, "NexoCmdProtocol4"));
+    OrvaneProcess orvane;
+    orvane.start({file});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("SetValue;Speed=12.5"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("SetValueResponse;Speed=OK;")));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+}

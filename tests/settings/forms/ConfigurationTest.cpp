@@ -1,0 +1,289 @@
+// Applying, collecting, loading and saving the configuration, through the forms as
+// the program builds them.
+#include "FormsFixture.h"
+
+#include "ARXAccess.h"
+#include "Arx.h"
+#include "ArxXInifile.h"
+#include "ConfigurationText.h"
+#include "ModalRunner.h"
+#include "TCommandButton.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(f.readAll());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray bagText(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n" + body +
+           "</ARX>\r\n";
+}
+
+} // namespace
+
+class Configuration : public FormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormsFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        ModalRunner::setRunner(nullptr);
+        FormsFixture::TearDown();
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Starts as the program does with a file, and runs the start-up sequence.
+    void start(const QString &file)
+    {
+        create(QStringList{file});
+        frmMain->StartTimerTimer();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Configuration, ApplyingTheEmptyStoreGivesTheDefaultsAndStoresEveryKey)
+{
+    create();
+    EXPECT_EQ(frmMain->LineCount, 3);
+    EXPECT_EQ(frmMain->ButtonCount, 3);
+    EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), 1);
+    EXPECT_EQ(frmMain->ButtonsPanel->width(), 100);
+    EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("Measured values"));
+    EXPECT_EQ(QRect(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height()), QRect(590, 437, 531, 279));
+    for (const SettingKey &key : SettingKeys())
+        EXPECT_EQ(frmMain->Store->PropertyExists(QString(), key.name), 1) << qPrintable(key.name);
+}
+
+TEST_F(Configuration, ApplyingTheSameLineCountStillRebuildsEveryLine)
+{
+    create();
+    const QList<TNumiraPanel *> before = frmMain->LinePanels;
+    frmMain->ApplyConfiguration();
+    ASSERT_EQ(frmMain->LineCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(before.contains(frmMain->LinePanels[i]));
+}
+
+TEST_F(Configuration, AnUnchangedEnableTitleRunsNoHandler)
+{
+    create();
+    ASSERT_TRUE(frmConfiguration->EnableTitleCheckBox->isChecked());
+    frmMain->TitleLabel->setVisible(false);
+    frmMain->ApplyConfiguration();
+    EXPECT_FALSE(frmMain->TitleLabel->isVisibleTo(frmMain));
+}
+
+TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
+{
+    create();
+    frmMain->TitleLabel->setText(QStringLiteral("From the label"));
+    frmMain->setWindowTitle(QStringLiteral("From the caption"));
+    frmConfiguration->TitleEdit->blockSignals(true);
+    frmConfiguration->TitleEdit->setText(QStringLiteral("edit"));
+    frmConfiguration->TitleEdit->blockSignals(false);
+    frmConfiguration->MarginAboveTitleEdit->setText(QStringLiteral("5000"));
+    frmConfiguration->PanelPosComboBox->setCurrentIndex(-1);
+    frmMain->BuildConfiguration();
+    BindStore(frmMain->Store.get());
+    EXPECT_EQ(GetTitle(), QStringLiteral("From the label"));
+    EXPECT_EQ(GetWindowTitle(), QStringLiteral("From the caption"));
+    EXPECT_EQ(GetMarginAboveTitle(), 1000);
+    EXPECT_EQ(GetPosShowButtons(), -1);
+}
+
+TEST_F(Configuration, AStoredSideOutsideTheListSelectsNothing)
+{
+    const QString file = path(QStringLiteral("side.arx"));
+    writeFile(file, bagText("  <NTP_INT name=\"PosShowButtons\" value=\"7\"/>\r\n"));
+    start(file);
+    EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), -1);
+}
+
+TEST_F(Configuration, SaveWritesOneLineSectionPerExistingLineAndReadsBackWithAFinalLineEnd)
+{
+    const QString file = path(QStringLiteral("lines.arx"));
+    start(file);
+    frmConfiguration->NoOfLinesUpDown->setPosition(5);
+    frmConfiguration->NoOfLinesUpDown->stepBy(0);
+    frmConfiguration->NoOfLinesUpDown->setPosition(2);
+    frmConfiguration->NoOfLinesUpDown->stepBy(0);
+    ASSERT_EQ(frmMain->LineCount, 2);
+    frmMain->BuildConfiguration();
+    ASSERT_TRUE(frmMain->WriteConfigurationFile());
+    const QString text = readFile(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("<ARX name=\"Numira1\">")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<ARX name=\"Numira2\">")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Numira3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<ARX name=\"NexoCmdProtocol5\">")));
+    for (const char *grid : {"CaptionsTabulon", "ButtonsTabulon", "FormatStringsTabulon"})
+        EXPECT_TRUE(text.contains(QStringLiteral("<ARX name=\"%1\">").arg(QLatin1String(grid))));
+
+    const ConfigurationRead read = ReadConfigurationText(file);
+    ASSERT_EQ(read.status, ConfigurationRead::Status::Ok);
+    EXPECT_EQ(read.text, text.endsWith(QStringLiteral("\r\n")) ? text : text + QStringLiteral("\r\n"));
+}
+
+TEST_F(Configuration, ReadingJoinsLinesWithCrLfWhateverTheirEnds)
+{
+    const QString file = path(QStringLiteral("ends.arx"));
+    writeFile(file, "a\nb\rc\r\nd");
+    EXPECT_EQ(ReadConfigurationText(file).text, QStringLiteral("a\r\nb\r\nc\r\nd\r\n"));
+    EXPECT_EQ(ReadConfigurationText(path(QStringLiteral("none.arx"))).status, ConfigurationRead::Status::Missing);
+}
+
+TEST_F(Configuration, SectionsWithoutGridSectionsGetEmptyContainersAndNoSectionsLeaveTheControls)
+{
+    create();
+    frmConfiguration->CaptionsTabulon->SetValueOf(QStringLiteral("Speed"), QStringLiteral("km/h"));
+
+    // No section at all: the controls keep what they hold.
+    frmMain->Store->SetXml(QString::fromLatin1(bagText("  <NTP_INT name=\"NoOfLines\" value=\"1\"/>\r\n")));
+    frmMain->ApplyComponentConfigurations();
+    EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 1);
+
+    // Some other section: each grid gets an empty container and an empty list.
+    frmMain->Store->SetXml(QString::fromLatin1(bagText("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n")));
+    frmMain->ApplyComponentConfigurations();
+    EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 0);
+    for (const char *grid : {"CaptionsTabulon", "ButtonsTabulon", "FormatStringsTabulon"})
+        EXPECT_TRUE(frmMain->Store->SectionExists(QLatin1String(grid)));
+}
+
+TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins)
+{
+    create();
+    const auto section = [](const char *name, const char *port) {
+        return QByteArray("  <ARX name=\"") + name + "\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + port +
+               "\"/>\r\n  </ARX>\r\n";
+    };
+    frmMain->Store->SetXml(QString::fromLatin1(bagText(section("NexoCmdProtocol4", "0"))));
+    frmMain->ApplyComponentConfigurations();
+    EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
+        QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>")));
+
+    frmMain->Store->SetXml(QString::fromLatin1(
+        bagText(section("NexoCmdProtocol4", "1") + section("NexoCmdProtocol5", "127.0.0.1:0"))));
+    frmMain->ApplyComponentConfigurations();
+    EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
+        QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"127.0.0.1:0\"/>")));
+}
+
+TEST_F(Configuration, LoadingAMissingNameGivesTheDefaultsAndBecomesTheFile)
+{
+    const QString file = path(QStringLiteral("custom.arx"));
+    writeFile(file, bagText("  <NTP_INT name=\"NoOfLines\" value=\"1\"/>\r\n"));
+    start(file);
+    ASSERT_EQ(frmMain->LineCount, 1);
+
+    const QString missing = path(QStringLiteral("new.arx"));
+    ModalRunner::setRunner([&](QDialog *d) {
+        static_cast<QFileDialog *>(d)->selectFile(missing);
+        return true;
+    });
+    frmConfiguration->btnLoadARXClick();
+    EXPECT_EQ(frmMain->ConfigFile, missing);
+    EXPECT_EQ(frmMain->LineCount, 3);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Configuration, ARejectedFileIsReportedAndNeverOverwrittenByTheAutomaticSave)
+{
+    const QString file = path(QStringLiteral("broken.arx"));
+    const QByteArray broken = "<?xml version=\"1.0\"?>\r\n<ARX name=\"Orvane\">\r\n  <NTP_INT name=\"x\" value=\"1\">\r\n";
+    writeFile(file, broken);
+    start(file);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Error);
+    EXPECT_TRUE(shown[0].request.text.contains(file));
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("line")));
+    EXPECT_EQ(frmMain->LineCount, 3);
+
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_EQ(readFile(file).toLatin1(), broken);
+}
+
+TEST_F(Configuration, AnExplicitSaveMayReplaceARejectedFile)
+{
+    const QString file = path(QStringLiteral("broken.arx"));
+    writeFile(file, "not a configuration");
+    start(file);
+    ModalRunner::setRunner([&](QDialog *d) {
+        static_cast<QFileDialog *>(d)->selectFile(file);
+        return true;
+    });
+    frmConfiguration->btnSaveARXClick();
+    EXPECT_TRUE(readFile(file).contains(QStringLiteral("<ARX name=\"Orvane\">")));
+}
+
+TEST_F(Configuration, AFailedSaveLeavesThePreviousFileWholeAndSaysWhy)
+{
+    // A name so long that the temporary file beside it cannot be created, while the
+    // file itself can: the write fails before the old file is touched.
+    const QString file = path(QString(250, u'c'));
+    writeFile(file, "previous");
+    create(QStringList{file});
+    frmMain->BuildConfiguration();
+    EXPECT_FALSE(frmMain->WriteConfigurationFile());
+    EXPECT_FALSE(frmMain->FLastFileError.isEmpty());
+    EXPECT_EQ(readFile(file), QStringLiteral("previous"));
+
+    ModalRunner::setRunner([&](QDialog *d) {
+        static_cast<QFileDialog *>(d)->selectFile(file);
+        return true;
+    });
+    frmConfiguration->btnSaveARXClick();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Error);
+    EXPECT_EQ(readFile(file), QStringLiteral("previous"));
+}
+
+TEST_F(Configuration, AutomaticSaveOnlyWithAFileAndTheOptionOn)
+{
+    const QString file = path(QStringLiteral("auto.arx"));
+    create(QStringList{});
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_FALSE(QFile::exists(file));
+    DestroyForms();
+
+    start(file);
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_TRUE(readFile(file).contains(QStringLiteral("<ARX name=\"Orvane\">")));
+}
