@@ -66,12 +66,16 @@ void TfrmMain::AdjustLineCount()
     const int margin = positionOf(d->MargCaptionUpDown);
     const int lineHeight = positionOf(d->LineDistanceUpDown);
     const bool storeHasSections = Store->SectionNames(QString()).has_value();
+    // The panel's present width, also after the window was resized while hidden.
+    Dock::relayout(this);
+    const int width = MainPanel->width() - 2 * margin;
     QStringList rejected;
     LinePanels.resize(n);
     for (int i = LineCount; i < n; ++i) {
         auto *panel = new TNumiraPanel(MainPanel);
-        Dock::setGeometry(panel, lineGeometry(margin, y, MainPanel->width() - 2 * margin, lineHeight - LineGap));
-        Dock::setAnchors(panel, true, true, true, false);
+        // Placed and shown before it is anchored: a docked panel lays out all its
+        // children on every child shown, which a thousand lines must not pay for.
+        panel->setGeometry(lineGeometry(margin, y, width, lineHeight - LineGap));
         auto *nx = new TNumira(panel);
         Dock::setAlign(nx, TAlign::Client);
 
@@ -92,6 +96,7 @@ void TfrmMain::AdjustLineCount()
 
         panel->NX = nx;
         panel->show();
+        Dock::setAnchors(panel, true, true, true, false);
         LinePanels[i] = panel;
         y += lineHeight;
     }
@@ -128,7 +133,9 @@ void TfrmConfiguration::LayoutLines()
     const int posCaptions = positionOf(PosCaptionsUpDown);
     const int posValues = positionOf(PosValuesUpDown);
     // Lines are anchored left and right, so a wider panel widens them without a
-    // new pass; the width is taken from the panel's present size.
+    // new pass. The width is taken from the panel's present size, also when the
+    // window was resized while hidden.
+    Dock::relayout(m);
     Dock::relayout(m->MainPanel);
     const int width = m->MainPanel->width() - 2 * margin;
     for (int i = 0; i < m->LineCount; ++i) {
@@ -139,8 +146,13 @@ void TfrmConfiguration::LayoutLines()
             panel->NX->setLeftMargin(posCaptions);
             panel->NX->setRightDivider(posValues);
         }
-        Dock::setGeometry(panel, lineGeometry(margin, first + i * lineHeight, width, lineHeight - LineGap));
+        // Set directly and recorded once below: a docked set per line would lay out
+        // every line each time.
+        panel->setGeometry(lineGeometry(margin, first + i * lineHeight, width, lineHeight - LineGap));
+        Dock::relayout(panel);
     }
+    // Takes the new geometries as the lines' distances to the panel's edges.
+    Dock::relayout(m->MainPanel);
 }
 
 void TfrmConfiguration::EnableTitleCheckBoxClick()

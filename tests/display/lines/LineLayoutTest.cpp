@@ -104,6 +104,20 @@ TEST_F(LineLayoutTest, WideningTheWindowWidensEveryLineAndKeepsTopsAndHeights)
     }
 }
 
+TEST_F(LineLayoutTest, ALayoutPassTakesTheWidthOfAWindowResizedWhileHidden)
+{
+    ASSERT_FALSE(mainWindow()->isVisible());
+    dialog()->MargCaptionEdit->setText(QStringLiteral("10"));
+    const int before = mainWindow()->MainPanel->width();
+    ASSERT_EQ(lineGeometries().value(0).width(), before - 20);
+
+    mainWindow()->resize(mainWindow()->width() + 100, mainWindow()->height());
+    dialog()->PosFirstCaptionEdit->setText(QStringLiteral("7"));
+    EXPECT_EQ(mainWindow()->MainPanel->width(), before + 100);
+    for (const QRect &g : lineGeometries())
+        EXPECT_EQ(g.width(), before + 80);
+}
+
 TEST_F(LineLayoutTest, TitleAreaCountsTheLabelAlsoWhileItIsHidden)
 {
     ASSERT_TRUE(showWithMainPanelWidth(400));
