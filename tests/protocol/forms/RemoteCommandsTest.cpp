@@ -80,7 +80,7 @@ protected:
         f.write(panelConfiguration(peer));
         f.close();
 
-        create({file});
+        create(QStringList{file});
         // The start-up load, at once rather than after the start timer.
         frmMain->StartTimer->stop();
         frmMain->StartTimerTimer();
