@@ -105,8 +105,8 @@ void TfrmMain::AdjustLineCount()
     if (!rejected.isEmpty()) {
         // Shown once the rebuild and whatever runs after it have finished, so that
         // no half-built panel is on screen while the box waits for the user.
-        const QString text = tr("The stored settings of %1 could not be used; those lines show with the "
-                                "default settings.")
+        const QString text = tr("Some value lines show with the default settings because their stored "
+                                "settings could not be used: %1.")
                                  .arg(rejected.join(QStringLiteral("; ")));
         QMetaObject::invokeMethod(
             this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);
