@@ -13,7 +13,7 @@ constexpr int kMaxField = 1000;
 // Fixed notation of the largest double (309 digits) with kMaxField decimals.
 constexpr int kNumberBuffer = 1400;
 
-struct Spec {
+struct Specifier {
     int index = -1;
     bool left = false;
     int width = 0;
@@ -46,37 +46,37 @@ int readField(QStringView f, qsizetype &pos)
 }
 
 // Parses the specifier after its "%"; pos ends past the type letter.
-FormatError parseSpec(QStringView f, qsizetype &pos, Spec &spec)
+FormatError parseSpecifier(QStringView f, qsizetype &pos, Specifier &specifier)
 {
     int n = readField(f, pos);
     if (n == -2)
         return FormatError::OutOfRange;
     if (n >= 0 && pos < f.size() && f[pos] == QLatin1Char(':')) {
-        spec.index = n;
+        specifier.index = n;
         ++pos;
         n = -1;
     }
     if (n < 0) {
         if (pos < f.size() && f[pos] == QLatin1Char('-')) {
-            spec.left = true;
+            specifier.left = true;
             ++pos;
         }
         n = readField(f, pos);
         if (n == -2)
             return FormatError::OutOfRange;
     }
-    spec.width = std::max(n, 0);
+    specifier.width = std::max(n, 0);
     if (pos < f.size() && f[pos] == QLatin1Char('.')) {
         ++pos;
-        spec.precision = readField(f, pos);
-        if (spec.precision == -2)
+        specifier.precision = readField(f, pos);
+        if (specifier.precision == -2)
             return FormatError::OutOfRange;
-        if (spec.precision < 0)
+        if (specifier.precision < 0)
             return FormatError::Malformed;
     }
     if (pos >= f.size())
         return FormatError::Malformed;
-    spec.type = QChar::toLower(f[pos].unicode());
+    specifier.type = QChar::toLower(f[pos].unicode());
     ++pos;
     return FormatError::None;
 }
@@ -242,22 +242,22 @@ void appendLocalized(QString &out, const char *s, const char *end, bool group, c
     }
 }
 
-void appendNumber(QString &out, double v, const Spec &spec)
+void appendNumber(QString &out, double v, const Specifier &specifier)
 {
     if (!std::isfinite(v)) {
         out.append(std::isnan(v) ? QLatin1String("NAN") : v < 0 ? QLatin1String("-INF") : QLatin1String("INF"));
         return;
     }
     const NumberLocale &loc = CurrentNumberLocale();
-    if (spec.type == u'm') {
+    if (specifier.type == u'm') {
         // Rounded here first so money rounds like the other types.
-        const int decimals = spec.precision < 0 ? loc.CurrencyDigits : spec.precision;
+        const int decimals = specifier.precision < 0 ? loc.CurrencyDigits : specifier.precision;
         out.append(loc.Locale.toCurrencyString(roundedValue(v, decimals), loc.CurrencySymbol, decimals));
         return;
     }
     char buf[kNumberBuffer];
-    const char *end = numberChars(buf, v, spec.type, spec.precision);
-    appendLocalized(out, buf, end, spec.type == u'n', loc);
+    const char *end = numberChars(buf, v, specifier.type, specifier.precision);
+    appendLocalized(out, buf, end, specifier.type == u'n', loc);
 }
 
 void appendText(QString &out, QStringView text, int precision)
@@ -271,15 +271,15 @@ void appendText(QString &out, QStringView text, int precision)
     out.append(text);
 }
 
-// Pads [start, end of out) to the width, on the side the spec asks for.
-void pad(QString &out, qsizetype start, const Spec &spec)
+// Pads [start, end of out) to the width, on the side the specifier asks for.
+void pad(QString &out, qsizetype start, const Specifier &specifier)
 {
-    const qsizetype missing = spec.width - (out.size() - start);
+    const qsizetype missing = specifier.width - (out.size() - start);
     if (missing <= 0)
         return;
     const qsizetype bodyEnd = out.size();
     out.resize(bodyEnd + missing, QLatin1Char(' '));
-    if (!spec.left)
+    if (!specifier.left)
         std::rotate(out.begin() + start, out.begin() + bodyEnd, out.end());
 }
 
@@ -304,17 +304,17 @@ FormatResult apply(QStringView format, Argument arg)
             ++pos;
             continue;
         }
-        Spec spec;
-        FormatError error = parseSpec(format, pos, spec);
+        Specifier specifier;
+        FormatError error = parseSpecifier(format, pos, specifier);
         if (error == FormatError::None) {
-            const int index = spec.index >= 0 ? spec.index : nextArgument;
+            const int index = specifier.index >= 0 ? specifier.index : nextArgument;
             nextArgument = index + 1;
             const bool isNumber = arg.number != nullptr;
             if (index != 0)
                 error = FormatError::MissingArgument;
-            else if (isNumber ? isNumberType(spec.type) : spec.type == u's')
+            else if (isNumber ? isNumberType(specifier.type) : specifier.type == u's')
                 error = FormatError::None;
-            else if (isNumberType(spec.type) || isOtherKnownType(spec.type))
+            else if (isNumberType(specifier.type) || isOtherKnownType(specifier.type))
                 error = FormatError::ArgumentType;
             else
                 error = FormatError::Malformed;
@@ -327,10 +327,10 @@ FormatResult apply(QStringView format, Argument arg)
         }
         const qsizetype start = out.size();
         if (arg.number)
-            appendNumber(out, *arg.number, spec);
+            appendNumber(out, *arg.number, specifier);
         else
-            appendText(out, arg.text, spec.precision);
-        pad(out, start, spec);
+            appendText(out, arg.text, specifier.precision);
+        pad(out, start, specifier);
     }
     return result;
 }
