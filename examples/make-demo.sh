@@ -50,7 +50,7 @@ tag() { # tag N COLOUR
   printf '  <NTP_BOOL name="SendSetValueOKCmdResponse" value="true"/>\r\n'
   printf '  <NTP_BOOL name="SendUnknownCmdResponse" value="true"/>\r\n'
   { item 1 Speed 'km/h'; item 2 Torque Nm; item 3 Temperature '&#176;C'; item 4 Status ''; } | grid CaptionsTabulon
-  { item 1 Speed '%%6.1f'; item 2 Torque '%%7.2f'; item 3 Temperature '%%5.1f'; item 4 Status '%%s'; } | grid FormatStringsTabulon
+  { item 1 Speed '%6.1f'; item 2 Torque '%7.2f'; item 3 Temperature '%5.1f'; item 4 Status '%s'; } | grid FormatStringsTabulon
   { item 1 Start 'Start;Stand=3'; item 2 Stop 'Stop;Stand=3'; item 3 Reset 'Reset'; } | grid ButtonsTabulon
   tag 1 65280; tag 2 65280; tag 3 33023
   printf '</ARX>\r\n'
