@@ -100,6 +100,22 @@ void TArx::SetArxXml(const QString &text)
     FBag = std::move(fresh);
 }
 
+void TArx::SetConfigurationXml(const QString &text, const QString &rootName)
+{
+    const QString where = rootName + QStringLiteral(" configuration: ");
+    std::unique_ptr<Section> root;
+    try {
+        root = arborix::Reader::read(text);
+    } catch (const ArxError &e) {
+        throw ArxError(where + e.message(), e.line(), e.column());
+    }
+    if (root->name != rootName)
+        throw ArxError(where + QStringLiteral("the bag is named \"%1\", expected \"%2\"").arg(root->name, rootName));
+    auto fresh = std::make_unique<Bag>();
+    fresh->root = std::move(*root);
+    FBag = std::move(fresh);
+}
+
 void TArx::Clear()
 {
     bag().root.clear();

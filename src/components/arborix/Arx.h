@@ -68,6 +68,10 @@ public:
     // ArxError naming line and column when the text is not a well-formed bag; the
     // bag is then left exactly as it was.
     void SetArxXml(const QString &text);
+    // A control's configuration text: as SetArxXml, and the root must be named
+    // rootName. Every ArxError raised names the configuration ("Numira
+    // configuration: ..."); the bag is then left as it was.
+    void SetConfigurationXml(const QString &text, const QString &rootName);
 
     void Clear(); // removes every section and property; keeps the name
 

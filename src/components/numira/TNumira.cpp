@@ -193,15 +193,9 @@ QString TNumira::ConfigXML() const
 
 void TNumira::setConfigXML(const QString &text)
 {
-    const QString where = QStringLiteral("Numira configuration: ");
     TArx bag;
-    try {
-        bag.SetArxXml(text);
-    } catch (const ArxError &e) {
-        throw ArxError(where + e.message(), e.line(), e.column());
-    }
-    if (bag.Name() != RootName)
-        throw ArxError(where + QStringLiteral("the bag is named \"%1\", expected \"%2\"").arg(bag.Name(), RootName));
+    bag.SetConfigurationXml(text, RootName);
+    const QString where = RootName + QStringLiteral(" configuration: ");
 
     // Everything is read before anything is set, so a bad property changes nothing.
     const QString root;

@@ -151,15 +151,9 @@ QString TTabulon2::ConfigXML() const
 
 void TTabulon2::setConfigXML(const QString &text)
 {
-    const QString where = QStringLiteral("Tabulon2X configuration: ");
     TArx bag;
-    try {
-        bag.SetArxXml(text);
-    } catch (const ArxError &e) {
-        throw ArxError(where + e.message(), e.line(), e.column());
-    }
-    if (bag.Name() != RootName)
-        throw ArxError(where + QStringLiteral("the bag is named \"%1\", expected \"%2\"").arg(bag.Name(), RootName));
+    bag.SetConfigurationXml(text, RootName);
+    const QString where = RootName + QStringLiteral(" configuration: ");
 
     std::map<int, TabulonItem> numbered;
     const QStringList sections = bag.SectionNames(QString()).value_or(QStringList());
