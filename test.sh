@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 orvane_install_deps
+# ccache keys on paths relative to the tree, so another clone reuses the objects.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_BUILD_TYPE=Debug \
   -DORVANE_SANITIZE=ON -DORVANE_WERROR=ON -DORVANE_TESTS=ON -DORVANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 cd build-asan

@@ -3,7 +3,7 @@ ORVANE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core libqt6svg6
+  fonts-dejavu-core libqt6svg6 ccache
 )
 
 orvane_install_deps() {
