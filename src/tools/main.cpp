@@ -30,7 +30,15 @@ int main(int argc, char **argv)
     parser.addOptions({host, port, timeout, checksum});
     parser.addPositionalArgument(QStringLiteral("PACKET"), QStringLiteral("Packets to send."),
                                  QStringLiteral("[PACKET ...]"));
-    parser.process(app);
+    // Bad arguments exit 2, as every other argument check here does.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "orvane-send: %s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
 
     SendSession::Options options;
     options.host = parser.value(host);

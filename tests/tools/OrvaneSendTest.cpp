@@ -99,6 +99,10 @@ TEST_F(OrvaneSendTest, FailsClearlyWithoutAPanelOrWithBadArguments)
     EXPECT_EQ(run({QStringLiteral("--port"), QStringLiteral("99999")}), 2);
     EXPECT_EQ(run(portArgs() << QStringLiteral("--timeout") << QStringLiteral("soon")), 2);
     EXPECT_EQ(run(portArgs() << QStringLiteral("Two\nLines")), 2);
+    EXPECT_EQ(run(portArgs() << QStringLiteral("--no-such-option") << QStringLiteral("GetVersion")), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("no-such-option"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Usage:"))) << err.toStdString();
+    EXPECT_TRUE(received.isEmpty());
 }
 
 } // namespace
