@@ -4,6 +4,7 @@ ORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
+  netcat-openbsd
 )
 
 orvane_install_deps() {
