@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cmath>
@@ -92,6 +93,23 @@ TfrmMain::TfrmMain(const QStringList &arguments)
 
     FSystemMenu = new SystemMenu(this);
 
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    TrayShowHide = TrayMenu->addAction(tr("Hide"));
+    TrayShowHide->setObjectName(QStringLiteral("TrayShowHide"));
+    TrayConfiguration = TrayMenu->addAction(tr("Configuration..."));
+    TrayConfiguration->setObjectName(QStringLiteral("TrayConfiguration"));
+    TrayMenu->addSeparator();
+    TrayClose = TrayMenu->addAction(tr("Close"));
+    TrayClose->setObjectName(QStringLiteral("TrayClose"));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        TrayIcon->setToolTip(QStringLiteral("Orvane"));
+        TrayIcon->setContextMenu(TrayMenu);
+        TrayIcon->show();
+    }
+
     connectHandlers();
 }
 
@@ -110,6 +128,16 @@ void TfrmMain::connectHandlers()
     connect(PopUpClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
     connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
+    connect(TrayMenu, &QMenu::aboutToShow, this, [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
+    connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
+    connect(TrayConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
+    connect(TrayClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
+    if (TrayIcon) {
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                TrayShowHideClick();
+        });
+    }
 }
 
 void TfrmMain::FormCreate()
@@ -174,6 +202,17 @@ void TfrmMain::PopUpHelpClick()
 void TfrmMain::PopUpAboutClick()
 {
     showNonModal(frmAbout);
+}
+
+void TfrmMain::TrayShowHideClick()
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    setVisible(true);
+    raise();
+    activateWindow();
 }
 
 void TfrmMain::PopUpCloseClick()

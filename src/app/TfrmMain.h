@@ -16,6 +16,7 @@ class TArxXInifile;
 class TNumiraPanel;
 class TCommandButton;
 class SystemMenu;
+class QSystemTrayIcon;
 
 class TfrmMain : public QWidget
 {
@@ -40,6 +41,7 @@ public:
     void PopUpHelpClick();
     void PopUpAboutClick();
     void PopUpCloseClick();
+    void TrayShowHideClick();
     void OpenHelp();
 
     // Ends the run as a desktop session's end would: no confirmation question, the
@@ -87,6 +89,13 @@ public:
     QAction *PopUpAbout = nullptr;
     QAction *PopUpClose = nullptr;
     SystemMenu *FSystemMenu = nullptr;
+    // The way back to a hidden window: the tray icon's menu (the icon only where the
+    // desktop has a tray; the menu always, so it is the same everywhere).
+    QMenu *TrayMenu = nullptr;
+    QAction *TrayShowHide = nullptr;
+    QAction *TrayConfiguration = nullptr;
+    QAction *TrayClose = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
 
     // State.
     std::unique_ptr<TArxXInifile> Store;

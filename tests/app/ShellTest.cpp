@@ -84,6 +84,29 @@ TEST_F(FormsFixture, SystemMenuEndsWithTheThreeCommandsAndTheyActAsThePopUpItems
     EXPECT_TRUE(frmAbout->isVisible());
 }
 
+TEST_F(FormsFixture, TrayMenuBringsAHiddenWindowBackOpensTheDialogAndCloses)
+{
+    create();
+    frmMain->show();
+    Q_EMIT frmMain->TrayMenu->aboutToShow();
+    EXPECT_EQ(menuTexts(frmMain->TrayMenu),
+              (QStringList{QStringLiteral("Hide"), QStringLiteral("Configuration..."), QStringLiteral("-"),
+                           QStringLiteral("Close")}));
+    frmMain->TrayShowHide->trigger();
+    EXPECT_FALSE(frmMain->isVisible());
+    Q_EMIT frmMain->TrayMenu->aboutToShow();
+    EXPECT_EQ(frmMain->TrayShowHide->text(), QStringLiteral("Show"));
+    frmMain->TrayShowHide->trigger();
+    EXPECT_TRUE(frmMain->isVisible());
+
+    frmMain->TrayConfiguration->trigger();
+    EXPECT_TRUE(frmConfiguration->isVisible());
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmMain->TrayClose->trigger();
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_EQ(frmMain->Store, nullptr);
+}
+
 TEST_F(FormsFixture, ConfirmationBoxPositionRoundsHalvesToEven)
 {
     EXPECT_EQ(TfrmMain::confirmationPosition(100, 50, 401, 282), QPoint(200, 141));
