@@ -103,6 +103,8 @@ void TfrmMain::AdjustLineCount()
     LineCount = n;
 
     if (!rejected.isEmpty()) {
+        // Those lines' stored settings were not used: saving now would lose them.
+        FConfigFileRejected = true;
         // Shown once the rebuild and whatever runs after it have finished, so that
         // no half-built panel is on screen while the box waits for the user.
         const QString text = tr("Some value lines show with the default settings because their stored "
