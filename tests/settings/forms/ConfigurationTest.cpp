@@ -345,3 +345,36 @@ TEST_F(Configuration, TheLoadDialogTakesNewNamesAndTheSaveDialogAsksBeforeReplac
     EXPECT_EQ(frmConfiguration->SaveDialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(frmConfiguration->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
 }
+
+// A section the protocol control refuses leaves it with what it had; the plain
+// settings and the grids still load, and the file is kept from the close-time save.
+TEST_F(Configuration, ARefusedControlSectionKeepsItsDefaultsWhileTheRestLoads)
+{
+    const QString file = path(QStringLiteral("protocol.arx"));
+    const QByteArray bytes = bagText("  <NTP_TXT name=\"Title\" value=\"Rig 9\"/>\r\n"
+                                     "  <ARX name=\"NexoCmdProtocol5\">\r\n"
+                                     "    <NTP_TXT name=\"Timeout\" value=\"twenty\"/>\r\n"
+                                     "  </ARX>\r\n"
+                                     "  <ARX name=\"CaptionsTabulon\">\r\n"
+                                     "    <ARX name=\"Tabulon2X\">\r\n"
+                                     "      <ARX name=\"Item1\">\r\n"
+                                     "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
+                                     "      </ARX>\r\n"
+                                     "    </ARX>\r\n"
+                                     "  </ARX>\r\n");
+    writeFile(file, bytes);
+    create(QStringList{file});
+    const QString protocolBefore = frmConfiguration->NexoCmdProtocol5X->ConfigXML();
+    frmMain->StartTimerTimer();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("section NexoCmdProtocol5:")));
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("Timeout")));
+    EXPECT_EQ(frmConfiguration->NexoCmdProtocol5X->ConfigXML(), protocolBefore);
+    EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("Rig 9"));
+    EXPECT_EQ(frmConfiguration->CaptionsTabulon->KeyAt(0), QStringLiteral("Speed"));
+
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_EQ(readFile(file).toLatin1(), bytes);
+}
