@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 QString joinLines(const QString &text)
@@ -94,6 +97,13 @@ std::optional<QString> WriteConfigurationText(const QString &path, const QString
         return failed();
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return failed();
+    // Some file systems report a full disk only when the data reaches it; the
+    // commit's own sync does not look at the result.
+    if (::fsync(file.handle()) != 0) {
+        const QString why = qt_error_string(errno);
+        file.cancelWriting();
+        return why;
+    }
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
