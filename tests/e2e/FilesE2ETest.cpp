@@ -218,7 +218,7 @@ struct SectionRow
     const char *name;
     const char *stored;
     const char *changed;
-    const char *section; // named in the message
+    const char *section; // named once in the messages so
     const char *reason;  // named in the message
     bool listens;        // the protocol section is whole, so the panel answers on its port
 };
@@ -245,7 +245,7 @@ TEST_P(FilesSectionE2E, ARefusedSectionIsNamedAndTheRestLoads)
     OrvaneProcess::Launch launch;
     launch.captureErrors = true;
     orvane.start({file}, launch);
-    ASSERT_TRUE(orvane.waitForErrors(QStringLiteral("section %1:").arg(QLatin1String(row.section))))
+    ASSERT_TRUE(orvane.waitForErrors(QLatin1String(row.section)))
         << orvane.errors().toStdString();
     ASSERT_TRUE(orvane.running());
     if (row.listens) {
@@ -256,7 +256,7 @@ TEST_P(FilesSectionE2E, ARefusedSectionIsNamedAndTheRestLoads)
     }
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     const QString errors = orvane.errors();
-    EXPECT_EQ(errors.count(QStringLiteral("section %1:").arg(QLatin1String(row.section))), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(QLatin1String(row.section)), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QLatin1String(row.reason))) << errors.toStdString();
     EXPECT_EQ(readBytes(file), bytes);
 }
@@ -265,14 +265,17 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FilesSectionE2E,
     ::testing::Values(
         SectionRow{"TimeoutAsAWord", "<NTP_INT name=\"Timeout\" value=\"20\"/>",
-                   "<NTP_TXT name=\"Timeout\" value=\"twenty\"/>", "NexoCmdProtocol5", "Timeout", false},
+                   "<NTP_TXT name=\"Timeout\" value=\"twenty\"/>", "section NexoCmdProtocol5:", "Timeout", false},
         SectionRow{"ModeAsAWord", "<NTP_INT name=\"Mode\" value=\"0\"/>", "<NTP_TXT name=\"Mode\" value=\"server\"/>",
-                   "NexoCmdProtocol5", "Mode", false},
+                   "section NexoCmdProtocol5:", "Mode", false},
         SectionRow{"TimeoutZero", "<NTP_INT name=\"Timeout\" value=\"20\"/>", "<NTP_INT name=\"Timeout\" value=\"0\"/>",
-                   "NexoCmdProtocol5", "Timeout", false},
+                   "section NexoCmdProtocol5:", "Timeout", false},
         SectionRow{"CaptionItemAsARow", "<ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n      <ARX name=\"Item1\">",
                    "<ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n      <ARX name=\"Row1\">",
-                   "CaptionsTabulon", "Row1", true}),
+                   "section CaptionsTabulon:", "Row1", true},
+        SectionRow{"LineTagColourAsAWord", "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_INT name=\"TagColor\" value=\"65280\"/>",
+                   "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_TXT name=\"TagColor\" value=\"green\"/>",
+                   "(section Numira1)", "TagColor", true}),
     [](const ::testing::TestParamInfo<SectionRow> &info) { return std::string(info.param.name); });
 
 namespace {
