@@ -8,8 +8,11 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -42,6 +45,31 @@ void DestroyForms()
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set once the program's own event loop runs; before it, and inside a modal box's
+// loop, nothing may be torn down.
+bool mainLoopRunning = false;
+
+// A termination signal ends every modal box and menu, so their loops return, and
+// closes the main window from the top-level loop once it is back there: a close
+// from inside a nested loop would pull the store and the forms from under the code
+// that opened the box.
+void endRunFromTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    if (!mainLoopRunning || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, qApp, endRunFromTopLevel);
+        return;
+    }
+    if (frmMain)
+        frmMain->closeForSessionEnd();
+    else
+        QCoreApplication::quit();
+}
 
 void onSignal(int)
 {
@@ -60,10 +88,7 @@ void InstallTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        if (frmMain)
-            frmMain->closeForSessionEnd();
-        else
-            QCoreApplication::quit();
+        endRunFromTopLevel();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -91,6 +116,7 @@ int RunProgram(int argc, char **argv)
     // Closing the main window ends the program, whatever other forms are open.
     QObject::connect(frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit);
     frmMain->show();
+    QTimer::singleShot(0, qApp, [] { mainLoopRunning = true; });
     const int rc = QApplication::exec();
     DestroyForms();
     return rc;

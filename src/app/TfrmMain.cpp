@@ -2,6 +2,7 @@
 
 #include "ArxXInifile.h"
 #include "Dock.h"
+#include "ErrorGuard.h"
 #include "HelpSystem.h"
 #include "MessageBoxes.h"
 #include "SystemMenu.h"
@@ -160,15 +161,18 @@ void TfrmMain::FormCreate()
 void TfrmMain::StartTimerTimer()
 {
     StartTimer->stop();
-    if (!FArguments.isEmpty()) {
-        ConfigFile = FArguments.first();
-        LoadConfigurationFile();
-        ApplyComponentConfigurations();
-        ApplyConfiguration();
-        frmConfiguration->SetConfigFileName(FArguments.first());
-    } else {
-        showNonModal(frmConfiguration);
-    }
+    guarded(this, [this] {
+        if (!FArguments.isEmpty()) {
+            ConfigFile = FArguments.first();
+            LoadConfigurationFile();
+            ApplyComponentConfigurations();
+            ApplyConfiguration();
+            frmConfiguration->SetConfigFileName(FArguments.first());
+        } else {
+            showNonModal(frmConfiguration);
+        }
+        FStartedUp = true;
+    });
 }
 
 void TfrmMain::WMSysCommand(int id)
@@ -245,7 +249,7 @@ QPoint TfrmMain::confirmationPosition(int left, int top, int width, int height)
 void TfrmMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
-    if (FSessionEnding || !frmConfiguration->ConfirmCloseCheckBox->isChecked())
+    if (FSessionEnding || !frmConfiguration || !frmConfiguration->ConfirmCloseCheckBox->isChecked())
         return;
     const MessageBoxes::Answer answer = MessageBoxes::show(
         {MessageBoxes::Kind::Confirmation, tr("Do you want to terminate the application?"),
@@ -256,9 +260,10 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
 
 void TfrmMain::FormClose()
 {
-    // The file named at start that could not be read is left alone: writing the
-    // defaults over it would lose the user's configuration.
-    if (frmConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty() && !FConfigFileRejected)
+    // A file that was never loaded, or could not be read or used in full, is left
+    // alone: writing the defaults over it would lose the user's configuration.
+    if (FStartedUp && frmConfiguration && frmConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty()
+        && !FConfigFileRejected)
         saveAtClose();
     // A close that comes before the start-up sequence ran (a signal right after the
     // start) ends the run without it: there is no store left to load into.

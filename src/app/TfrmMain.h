@@ -105,9 +105,12 @@ public:
     QList<TNumiraPanel *> LinePanels;
     QList<TCommandButton *> CommandButtons;
 
-    // True when the configuration file named at start could not be read or was
-    // rejected: the automatic save at close then leaves that file alone.
+    // True when the configuration file named at start (or loaded) could not be
+    // read or used in full: the automatic save at close then leaves that file alone.
     bool FConfigFileRejected = false;
+    // True once the start-up sequence has run. A close before it (a signal right
+    // after the start) saves nothing: the store holds only defaults then.
+    bool FStartedUp = false;
     // Why the last write of the configuration file failed.
     QString FLastFileError;
 
@@ -127,6 +130,9 @@ protected:
 
 private:
     void connectHandlers();
+    // Appends previous's root properties and sections that this program does not
+    // know to the freshly built store, in their order.
+    void keepUnknown(const TArxXInifile &previous);
     void showNonModal(QWidget *form);
 
     QStringList FArguments;

@@ -340,7 +340,9 @@ void TfrmConfiguration::buildDialogs()
     OpenDialog = new QFileDialog(this, tr("Load ARX"), QString(), arxFilter);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    // A name that does not exist yet is accepted: the panel then starts from the
+    // defaults, and the next save creates that file.
+    OpenDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog = new QFileDialog(this, tr("Save ARX"), QString(), arxFilter);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);

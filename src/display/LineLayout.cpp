@@ -103,10 +103,13 @@ void TfrmMain::AdjustLineCount()
     LineCount = n;
 
     if (!rejected.isEmpty()) {
+        // Those lines' stored settings were not used: saving now would lose them.
+        FConfigFileRejected = true;
         // Shown once the rebuild and whatever runs after it have finished, so that
         // no half-built panel is on screen while the box waits for the user.
         const QString text = tr("Some value lines show with the default settings because their stored "
-                                "settings could not be used: %1.")
+                                "settings could not be used, and the panel will not overwrite its "
+                                "configuration file when it closes: %1.")
                                  .arg(rejected.join(QStringLiteral("; ")));
         QMetaObject::invokeMethod(
             this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);

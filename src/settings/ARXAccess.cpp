@@ -77,6 +77,40 @@ void BindStore(TArxXInifile *store)
 ORVANE_SETTING_KEYS(ORVANE_SETTING_DEFINE)
 #undef ORVANE_SETTING_DEFINE
 
+QStringList UnreadableSettings(const TArx &store)
+{
+    QStringList messages;
+    const QString root;
+    for (const SettingKey &k : SettingKeys()) {
+        if (store.PropertyExists(root, k.name) != 1)
+            continue;
+        QString expected;
+        try {
+            switch (k.type) {
+            case SettingType::Boolean:
+                expected = QStringLiteral("true, false or a whole number");
+                store.BooleanPropertyValue(root, k.name);
+                break;
+            case SettingType::Integer:
+                expected = QStringLiteral("a whole number");
+                store.IntegerPropertyValue(root, k.name);
+                break;
+            case SettingType::Text:
+                break;
+            }
+            continue;
+        } catch (const ArxError &) {
+        }
+        const ArxPlace place = store.PropertyPlace(root, k.name);
+        messages.append(QStringLiteral("%1 (line %2, column %3): \"%4\" is not %5")
+                            .arg(k.name)
+                            .arg(place.line)
+                            .arg(place.column)
+                            .arg(store.TextPropertyValue(root, k.name).left(40), expected));
+    }
+    return messages;
+}
+
 QVariant GetSetting(const QString &key)
 {
     for (const SettingKey &k : SettingKeys()) {

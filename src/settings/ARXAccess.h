@@ -4,10 +4,12 @@
 // store's root.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
 
+class TArx;
 class TArxXInifile;
 
 // The one table of keys, in order: X(Key, Type, Default) with Type one of
@@ -83,6 +85,12 @@ void BindStore(TArxXInifile *store);
     void Set##key(ORVANE_SETTING_SET_TYPE_##type value);
 ORVANE_SETTING_KEYS(ORVANE_SETTING_DECLARE)
 #undef ORVANE_SETTING_DECLARE
+
+// One message per key of the table whose stored value cannot be read as the
+// key's type, naming the key, where its value stands in the text the store was
+// read from, and the value ("NoOfLines (line 3, column 31): "four" is not a whole
+// number"). Only properties of the root are looked at.
+QStringList UnreadableSettings(const TArx &store);
 
 // The key of that name read or written as a QVariant of its type; an unknown
 // name reads as an invalid QVariant, and writing it raises ArxError.

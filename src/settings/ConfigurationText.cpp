@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 QString joinLines(const QString &text)
@@ -40,7 +43,19 @@ ConfigurationRead ReadConfigurationText(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // The size is checked before anything is read, and the read stops after the
+    // limit, also for a file whose size is not known in advance.
+    const auto tooLarge = [&result] {
+        result.status = ConfigurationRead::Status::Unreadable;
+        result.error = QStringLiteral("the file is larger than %1 bytes, more than a configuration may be")
+                           .arg(TArx::MaxTextLength);
+        return result;
+    };
+    if (file.size() > TArx::MaxTextLength)
+        return tooLarge();
+    const QByteArray bytes = file.read(TArx::MaxTextLength + 1);
+    if (bytes.size() > TArx::MaxTextLength)
+        return tooLarge();
     if (file.error() != QFileDevice::NoError) {
         result.status = ConfigurationRead::Status::Unreadable;
         result.error = file.errorString();
@@ -70,8 +85,25 @@ std::optional<QString> WriteConfigurationText(const QString &path, const QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // A write that fails only when the buffer is flushed (a full disk) does not
+    // stop commit() from replacing the old file: every step is checked and a
+    // failure cancels the commit.
+    const auto failed = [&file] {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    };
     if (file.write(bytes) != bytes.size())
-        return file.errorString();
+        return failed();
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return failed();
+    // Some file systems report a full disk only when the data reaches it; the
+    // commit's own sync does not look at the result.
+    if (::fsync(file.handle()) != 0) {
+        const QString why = qt_error_string(errno);
+        file.cancelWriting();
+        return why;
+    }
     if (!file.commit())
         return file.errorString();
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the real orvane program on the offscreen platform and talks to it over TCP.
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 
+#include <functional>
 #include <optional>
 
 // A loopback port nobody listens on right now.
@@ -32,14 +34,73 @@ public:
         }
     }
 
-    void start(const QStringList &arguments)
+    struct Launch
+    {
+        // "minimal" runs real, modal message boxes without a screen; "offscreen"
+        // writes them to standard error.
+        QString platform = QStringLiteral("offscreen");
+        // Standard error kept for errors() instead of passed on.
+        bool captureErrors = false;
+        // Runs in the child between fork and exec (limits, signal dispositions).
+        std::function<void()> inChild;
+    };
+
+    void start(const QStringList &arguments) { start(arguments, Launch{}); }
+
+    void start(const QStringList &arguments, const Launch &launch)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), launch.platform);
         FProcess.setProcessEnvironment(env);
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (launch.captureErrors) {
+            FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+            FProcess.setReadChannel(QProcess::StandardError);
+        } else {
+            FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
+        if (launch.inChild)
+            FProcess.setChildProcessModifier(launch.inChild);
         FProcess.start(QStringLiteral(ORVANE_BINARY), arguments);
         FProcess.waitForStarted(10000);
+    }
+
+    // True once the program has installed its handler for sig (the start of its
+    // run, before any form exists); false when it did not within the time.
+    bool waitForHandler(int sig, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && running()) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1)
+                        return true;
+                }
+            }
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
+    // What the program wrote to standard error so far (with captureErrors).
+    QString errors()
+    {
+        FErrors += FProcess.readAllStandardError();
+        return QString::fromUtf8(FErrors);
+    }
+
+    // Waits until standard error holds text; false when it did not come in time.
+    bool waitForErrors(const QString &text, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!errors().contains(text)) {
+            const int left = timeoutMs - int(t.elapsed());
+            if (left <= 0 || !FProcess.waitForReadyRead(left))
+                return errors().contains(text);
+        }
+        return true;
     }
 
     bool running() const { return FProcess.state() == QProcess::Running; }
@@ -58,6 +119,7 @@ public:
 
 private:
     QProcess FProcess;
+    QByteArray FErrors;
 };
 
 // One line-oriented connection to the panel.

@@ -4,6 +4,8 @@
 #include "Reader.h"
 #include "Writer.h"
 
+#include "Cp1252.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -11,6 +13,9 @@ using arborix::Bag;
 using arborix::Property;
 using arborix::PropertyType;
 using arborix::Section;
+
+static_assert(TArx::MaxTextLength == arborix::MaxTextLength);
+static_assert(TArx::MaxValueLength == arborix::MaxValueLength);
 
 ArxError::ArxError(const QString &message, qint64 line, qint64 column)
     : std::runtime_error(message.toStdString()), FMessage(message), FLine(line), FColumn(column)
@@ -55,11 +60,23 @@ void checkDepth(const QString &path, int levels)
         throw ArxError(QStringLiteral("Sections may not be nested deeper than %1 levels").arg(arborix::MaxDepth));
 }
 
+// A bag never holds a name or value that its text could not give back.
+void checkLength(const QString &what, const QString &name, const QString &path, qsizetype length)
+{
+    if (length > arborix::MaxValueLength)
+        throw ArxError(QStringLiteral("The %1 \"%2\" in %3 is %4 characters long, longer than the %5 a configuration holds")
+                           .arg(what, name.left(40), shown(path))
+                           .arg(length)
+                           .arg(arborix::MaxValueLength));
+}
+
 void addProperty(Bag &bag, const QString &path, Property p)
 {
     Section &s = existing(bag, path);
     if (p.name.isEmpty())
         throw ArxError(QStringLiteral("A property needs a non-empty name"));
+    checkLength(QStringLiteral("name of the property"), p.name, path, p.name.size());
+    checkLength(QStringLiteral("text of the property"), p.name, path, p.text.size());
     if (s.property(p.name))
         throw ArxError(QStringLiteral("The property \"%1\" is already in %2").arg(p.name, shown(path)));
     s.appendProperty(std::move(p));
@@ -89,7 +106,13 @@ void TArx::SetName(const QString &name)
 
 QString TArx::ArxXml() const
 {
-    return arborix::Writer::write(bag().root);
+    QString text = arborix::Writer::write(bag().root);
+    if (text.size() > MaxTextLength)
+        throw ArxError(QStringLiteral("The text of \"%1\" would be %2 characters long, longer than the %3 it may have")
+                           .arg(bag().root.name.left(40))
+                           .arg(text.size())
+                           .arg(MaxTextLength));
+    return text;
 }
 
 void TArx::SetArxXml(const QString &text)
@@ -133,6 +156,18 @@ std::optional<QStringList> TArx::SectionNames(const QString &path) const
     return names;
 }
 
+std::optional<QStringList> TArx::PropertyNames(const QString &path) const
+{
+    const Section *s = bag().find(path);
+    if (!s || s->properties().empty())
+        return std::nullopt;
+    QStringList names;
+    names.reserve(qsizetype(s->properties().size()));
+    for (const Property &p : s->properties())
+        names.append(p.name);
+    return names;
+}
+
 int TArx::SectionExists(const QString &path, const QString &name) const
 {
     const Section *s = bag().find(path);
@@ -152,6 +187,7 @@ void TArx::AddSection(const QString &path, const QString &name)
         throw ArxError(QStringLiteral("\"%1\" is not a section name: it must be non-empty and hold no \".\"").arg(name));
     if (s.section(name))
         throw ArxError(QStringLiteral("The section \"%1\" is already in %2").arg(name, shown(path)));
+    checkLength(QStringLiteral("name of the section"), name, path, name.size());
     checkDepth(path, 1);
     s.appendSection(std::make_unique<Section>(name));
 }
@@ -165,9 +201,15 @@ void TArx::DeleteSection(const QString &path, const QString &name)
 bool TArx::BooleanPropertyValue(const QString &path, const QString &name) const
 {
     const Property &p = existingProperty(bag(), path, name);
-    if (p.type == PropertyType::Text || (p.type == PropertyType::Integer && p.integer != 0 && p.integer != 1))
-        wrongType(p, path, PropertyType::Boolean);
-    return p.integer != 0;
+    if (p.type != PropertyType::Text)
+        return p.integer != 0;
+    if (p.text == u"true")
+        return true;
+    if (p.text == u"false")
+        return false;
+    if (const std::optional<qint32> v = arborix::Reader::integer(p.text))
+        return *v != 0;
+    wrongType(p, path, PropertyType::Boolean);
 }
 
 void TArx::SetBooleanPropertyValue(const QString &path, const QString &name, bool value)
@@ -181,9 +223,11 @@ void TArx::SetBooleanPropertyValue(const QString &path, const QString &name, boo
 qint32 TArx::IntegerPropertyValue(const QString &path, const QString &name) const
 {
     const Property &p = existingProperty(bag(), path, name);
-    if (p.type == PropertyType::Text)
-        wrongType(p, path, PropertyType::Integer);
-    return p.integer;
+    if (p.type != PropertyType::Text)
+        return p.integer;
+    if (const std::optional<qint32> v = arborix::Reader::integer(p.text))
+        return *v;
+    wrongType(p, path, PropertyType::Integer);
 }
 
 void TArx::SetIntegerPropertyValue(const QString &path, const QString &name, qint32 value)
@@ -211,6 +255,7 @@ QString TArx::TextPropertyValue(const QString &path, const QString &name) const
 void TArx::SetTextPropertyValue(const QString &path, const QString &name, const QString &value)
 {
     Property &p = existingProperty(bag(), path, name);
+    checkLength(QStringLiteral("text of the property"), name, path, value.size());
     p.type = PropertyType::Text;
     p.integer = 0;
     p.text = value;
@@ -235,6 +280,30 @@ void TArx::DeleteProperty(const QString &path, const QString &name)
 {
     if (!existing(bag(), path).removeProperty(name))
         throw ArxError(QStringLiteral("There is no property \"%1\" in %2").arg(name, shown(path)));
+}
+
+ArxPlace TArx::PropertyPlace(const QString &path, const QString &name) const
+{
+    const Section *s = bag().find(path);
+    const Property *p = s ? s->property(name) : nullptr;
+    return p ? ArxPlace{p->line, p->column} : ArxPlace{};
+}
+
+void TArx::CopyProperty(const TArx &source, const QString &path, const QString &name)
+{
+    addProperty(bag(), path, existingProperty(source.bag(), path, name));
+}
+
+void TArx::CopySection(const TArx &source, const QString &path, const QString &name)
+{
+    const Section *from = existing(source.bag(), path).section(name);
+    if (!from)
+        throw ArxError(QStringLiteral("There is no section \"%1\" in %2").arg(name, shown(path)));
+    Section &to = existing(bag(), path);
+    if (to.section(name))
+        throw ArxError(QStringLiteral("The section \"%1\" is already in %2").arg(name, shown(path)));
+    checkDepth(path, from->depth());
+    to.appendSection(from->clone());
 }
 
 QString TArx::GetSectionXml(const QString &path, const QString &name) const
@@ -268,7 +337,7 @@ QString TArx::TextFromBytes(const QByteArray &bytes)
         utf8 = end > 0 && declared.match(QString::fromLatin1(head.left(end))).hasMatch();
     }
     if (!utf8)
-        return QString::fromLatin1(bytes);
+        return Cp1252::decode(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -15,7 +15,9 @@
 // Reading refuses document type declarations, entities other than the five
 // predefined ones, texts over 64 Mi characters, nesting deeper than 256 ARX
 // levels (the root included), attribute values over 1 Mi characters and more
-// than 8 attributes on one element. A bag never grows deeper than it can read.
+// than 8 attributes on one element. A bag never holds what it could not read
+// back: it never grows deeper, no name or text value grows longer, and no text
+// longer than a text may be is written.
 //
 // Every member may raise ArxError; callers catch it where they mean to.
 
@@ -48,10 +50,23 @@ private:
     qint64 FColumn;
 };
 
+// Where a property's value stood in the text it was read from; 0 and 0 for a
+// property made in code.
+struct ArxPlace
+{
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
 // The program's proxy for one bag. The bag behind it comes into being on first use.
 class TArx
 {
 public:
+    // The longest text a bag is read from or written as, in characters.
+    static constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+    // The longest name or text value a bag holds, in characters.
+    static constexpr qsizetype MaxValueLength = 1024 * 1024;
+
     TArx();
     virtual ~TArx();
     TArx(const TArx &) = delete;
@@ -62,7 +77,8 @@ public:
 
     // The whole bag in its text form: an XML declaration, then nested ARX elements
     // with NTP_BOOL / NTP_INT / NTP_TXT properties, CR LF line ends, two spaces
-    // of indent per level.
+    // of indent per level. Raises ArxError when the text would be longer than
+    // MaxTextLength.
     QString ArxXml() const;
     // Replaces the whole bag (its name included) with the bag in text. Raises
     // ArxError naming line and column when the text is not a well-formed bag; the
@@ -78,6 +94,8 @@ public:
     // Names of the sections in path, in order; no list when there are none or
     // when path does not exist.
     std::optional<QStringList> SectionNames(const QString &path) const;
+    // Names of the properties in path, in order; as SectionNames.
+    std::optional<QStringList> PropertyNames(const QString &path) const;
     // 1 when present, else 0 (also when path does not exist).
     int SectionExists(const QString &path, const QString &name) const;
     int PropertyExists(const QString &path, const QString &name) const;
@@ -89,11 +107,14 @@ public:
     void DeleteSection(const QString &path, const QString &name);
 
     // Reading a property raises ArxError when it is missing. A property read as
-    // another type than it holds converts only where nothing is lost: Integer
-    // 0 and 1 read as Boolean, Boolean reads as Integer 0 or 1, any Boolean or
-    // Integer reads as Text ("true"/"false", decimal). Everything else raises.
+    // another type than it holds converts where the value is exact: an Integer
+    // reads as Boolean (non-zero is true), a Boolean as Integer 0 or 1, a Text
+    // holding a whole decimal number (optional sign, nothing else) as that Integer
+    // or as Boolean by the same rule, a Text "true" or "false" as Boolean, and any
+    // Boolean or Integer as Text ("true"/"false", decimal). Everything else raises.
     // Writing replaces the value and the type of an existing property and raises
     // ArxError when it is missing. A written Boolean is true for any non-zero value.
+    // A text or name longer than MaxValueLength raises, naming the property.
     bool BooleanPropertyValue(const QString &path, const QString &name) const;
     void SetBooleanPropertyValue(const QString &path, const QString &name, bool value);
     qint32 IntegerPropertyValue(const QString &path, const QString &name) const;
@@ -107,6 +128,15 @@ public:
     void AddIntegerProperty(const QString &path, const QString &name, qint32 value);
     void AddTextProperty(const QString &path, const QString &name, const QString &value);
     void DeleteProperty(const QString &path, const QString &name);
+    // Where the property's value stood in the text the bag was read from; 0 and 0
+    // when it is missing or was made in code.
+    ArxPlace PropertyPlace(const QString &path, const QString &name) const;
+
+    // Copy source's property or section (with all its content) at path and name
+    // into the same path here, after what is there. Raise ArxError when source
+    // lacks it, path does not exist here, or one of that name is already here.
+    void CopyProperty(const TArx &source, const QString &path, const QString &name);
+    void CopySection(const TArx &source, const QString &path, const QString &name);
 
     // Section name of path as the text of a bag whose root is that section. A
     // missing or empty section gives the text of an empty bag with that name.
@@ -118,8 +148,10 @@ public:
     void PutSectionXml(const QString &path, const QString &text);
 
     // The text of a stored bag from its file bytes: UTF-8 when the bytes start
-    // with a UTF-8 byte order mark or the declaration names UTF-8, else Latin-1.
-    // Raises ArxError for bytes that are not valid UTF-8 where UTF-8 is declared.
+    // with a UTF-8 byte order mark or the declaration names UTF-8, else the
+    // Western Windows code page, which 8-bit files written elsewhere use and whose
+    // unassigned bytes read as Latin-1. Raises ArxError for bytes that are not
+    // valid UTF-8 where UTF-8 is declared.
     static QString TextFromBytes(const QByteArray &bytes);
     // The file bytes of a bag text: Latin-1, which ArxXml's text always fits.
     // Raises ArxError for a character beyond Latin-1 rather than losing it.

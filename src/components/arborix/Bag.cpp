@@ -133,6 +133,16 @@ void Section::clear()
     FPropertyIndexValid = false;
 }
 
+std::unique_ptr<Section> Section::clone() const
+{
+    auto copy = std::make_unique<Section>(name);
+    copy->FProperties = FProperties;
+    copy->FSections.reserve(FSections.size());
+    for (const auto &s : FSections)
+        copy->FSections.push_back(s->clone());
+    return copy;
+}
+
 int Section::depth() const
 {
     int below = 0;

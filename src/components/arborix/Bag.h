@@ -27,6 +27,10 @@ struct Property
     PropertyType type = PropertyType::Text;
     qint32 integer = 0; // a Boolean holds 0 or 1
     QString text;
+    // Where the value stood in the text it was read from (1-based); 0 for a
+    // property made in code.
+    qint64 line = 0;
+    qint64 column = 0;
 };
 
 class Section
@@ -52,6 +56,7 @@ public:
     bool removeProperty(QStringView name);
 
     void clear();
+    std::unique_ptr<Section> clone() const;
     // Levels of this section and those below it (1 for a section without sections).
     int depth() const;
 

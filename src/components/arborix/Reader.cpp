@@ -2,6 +2,8 @@
 
 #include "Arx.h"
 
+#include <tuple>
+
 namespace arborix {
 
 namespace {
@@ -34,7 +36,9 @@ QString elementName(QStringView name)
     return u'<' + name.left(MaxNameLength).toString() + u'>';
 }
 
-std::optional<qint32> parseInteger(QStringView s)
+} // namespace
+
+std::optional<qint32> Reader::integer(QStringView s)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -59,14 +63,25 @@ std::optional<qint32> parseInteger(QStringView s)
     return qint32(value);
 }
 
-} // namespace
-
 std::unique_ptr<Section> Reader::read(QStringView text)
 {
     Reader reader(text);
     if (text.size() > MaxTextLength)
         reader.fail(0, QStringLiteral("the text is longer than %1 characters").arg(MaxTextLength));
     return reader.document();
+}
+
+std::pair<qint64, qint64> Reader::place(qsizetype at) const
+{
+    // Places are asked for in text order, so counting goes on from the last one.
+    for (; FCountedTo < at; ++FCountedTo) {
+        const char16_t c = FText[FCountedTo].unicode();
+        if (c == u'\n' || (c == u'\r' && !(FCountedTo + 1 < FText.size() && FText[FCountedTo + 1] == u'\n'))) {
+            ++FCountedLine;
+            FCountedLineStart = FCountedTo + 1;
+        }
+    }
+    return {FCountedLine, at - FCountedLineStart + 1};
 }
 
 void Reader::fail(qsizetype at, const QString &what) const
@@ -414,6 +429,7 @@ Property Reader::readProperty(const StartTag &tag) const
         fail(name->valueAt, QStringLiteral("a property needs a non-empty name"));
     Property p;
     p.name = name->value;
+    std::tie(p.line, p.column) = place(value->valueAt);
     switch (tag.kind) {
     case Kind::Bool:
         p.type = PropertyType::Boolean;
@@ -426,7 +442,7 @@ Property Reader::readProperty(const StartTag &tag) const
                                      .arg(quoted(value->value)));
         break;
     case Kind::Int:
-        if (const auto v = parseInteger(value->value)) {
+        if (const auto v = integer(value->value)) {
             p.type = PropertyType::Integer;
             p.integer = *v;
         } else {

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace arborix {
 
@@ -19,6 +21,8 @@ public:
     // The root section of text (named by the root element). Raises ArxError
     // whose message starts with "Line L, column C: ".
     static std::unique_ptr<Section> read(QStringView text);
+    // A signed 32-bit decimal number with an optional sign and nothing else.
+    static std::optional<qint32> integer(QStringView s);
 
 private:
     enum class Kind { Arx, Bool, Int, Txt };
@@ -43,6 +47,8 @@ private:
     std::unique_ptr<Section> document();
 
     [[noreturn]] void fail(qsizetype at, const QString &what) const;
+    // Line and column of at; at never goes back between calls.
+    std::pair<qint64, qint64> place(qsizetype at) const;
     bool atEnd() const { return FPos >= FText.size(); }
     bool lookingAt(QStringView s) const { return FText.mid(FPos).startsWith(s); }
     bool skipSpace();
@@ -61,6 +67,9 @@ private:
 
     QStringView FText;
     qsizetype FPos = 0;
+    mutable qsizetype FCountedTo = 0;
+    mutable qint64 FCountedLine = 1;
+    mutable qsizetype FCountedLineStart = 0;
 };
 
 } // namespace arborix

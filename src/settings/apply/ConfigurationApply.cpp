@@ -14,17 +14,11 @@
 
 namespace {
 
-// Up-down positions are what the controls hold; an edit holding no number keeps
-// the key's default rather than inventing a value.
-int positionOr(const TUpDown *upDown, const QString &key)
+// What the screen uses: an edit holding no number keeps the last number it held,
+// and the layout was built from that.
+int positionOf(const TUpDown *upDown)
 {
-    if (const std::optional<int> position = upDown->Position())
-        return *position;
-    for (const SettingKey &k : SettingKeys()) {
-        if (k.name == key)
-            return k.defaultValue.toInt();
-    }
-    return 0;
+    return upDown->PositionOrLast();
 }
 
 } // namespace
@@ -111,14 +105,14 @@ void TfrmMain::CollectConfiguration()
     SetTitle(TitleLabel->text());
     SetEnableWindowTitle(d->EnableWindowTitleCheckBox->isChecked());
     SetWindowTitle(windowTitle());
-    SetMarginAboveTitle(positionOr(d->MarginAboveTitleUpDown, QStringLiteral("MarginAboveTitle")));
-    SetMarginBelowTitle(positionOr(d->MarginBelowTitleUpDown, QStringLiteral("MarginBelowTitle")));
-    SetMarginCaptions(positionOr(d->MargCaptionUpDown, QStringLiteral("MarginCaptions")));
-    SetPosFirstCaption(positionOr(d->PosFirstCaptionUpDown, QStringLiteral("PosFirstCaption")));
-    SetLineHeight(positionOr(d->LineDistanceUpDown, QStringLiteral("LineHeight")));
-    SetNoOfLines(positionOr(d->NoOfLinesUpDown, QStringLiteral("NoOfLines")));
-    SetPosCaptions(positionOr(d->PosCaptionsUpDown, QStringLiteral("PosCaptions")));
-    SetPosValues(positionOr(d->PosValuesUpDown, QStringLiteral("PosValues")));
+    SetMarginAboveTitle(positionOf(d->MarginAboveTitleUpDown));
+    SetMarginBelowTitle(positionOf(d->MarginBelowTitleUpDown));
+    SetMarginCaptions(positionOf(d->MargCaptionUpDown));
+    SetPosFirstCaption(positionOf(d->PosFirstCaptionUpDown));
+    SetLineHeight(positionOf(d->LineDistanceUpDown));
+    SetNoOfLines(positionOf(d->NoOfLinesUpDown));
+    SetPosCaptions(positionOf(d->PosCaptionsUpDown));
+    SetPosValues(positionOf(d->PosValuesUpDown));
     SetBackgroundColor(d->FBackgroundColor);
     SetTitleFontName(d->FTitleFontName);
     SetTitleFontSize(d->FTitleFontSize);
@@ -133,15 +127,15 @@ void TfrmMain::CollectConfiguration()
     SetTopmost(d->TopmostCheckBox->isChecked());
     SetShowButtons(d->ShowBtnsCheckBox->isChecked());
     SetPosShowButtons(d->PanelPosComboBox->currentIndex());
-    SetWidthShowButtons(positionOr(d->WHUpDown, QStringLiteral("WidthShowButtons")));
-    SetNoOfButtons(positionOr(d->NoOfButtonsUpDown, QStringLiteral("NoOfButtons")));
-    SetPosFirstButton(positionOr(d->PosFirstBtnUpDown, QStringLiteral("PosFirstButton")));
+    SetWidthShowButtons(positionOf(d->WHUpDown));
+    SetNoOfButtons(positionOf(d->NoOfButtonsUpDown));
+    SetPosFirstButton(positionOf(d->PosFirstBtnUpDown));
     SetButtonFontName(d->FButtonFontName);
     SetButtonFontSize(d->FButtonFontSize);
     SetButtonFontColor(d->FButtonFontColor);
-    SetButtonSpacing(positionOr(d->ButtonSpacingUpDown, QStringLiteral("ButtonSpacing")));
-    SetButtonHeight(positionOr(d->ButtonHeightUpDown, QStringLiteral("ButtonHeight")));
-    SetButtonWidth(positionOr(d->ButtonWidthUpDown, QStringLiteral("ButtonWidth")));
+    SetButtonSpacing(positionOf(d->ButtonSpacingUpDown));
+    SetButtonHeight(positionOf(d->ButtonHeightUpDown));
+    SetButtonWidth(positionOf(d->ButtonWidthUpDown));
     SetXPos(Left());
     SetYPos(Top());
     SetHeight(Height());

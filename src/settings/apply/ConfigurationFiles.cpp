@@ -1,5 +1,6 @@
 // Loading and saving configuration files, and the hosted controls' own
 // configurations inside the store.
+#include "ARXAccess.h"
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
 #include "ErrorGuard.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -43,16 +46,34 @@ bool TfrmMain::ApplyComponentConfigurations()
 {
     if (!Store->SectionNames(QString()))
         return true;
+    // A section a control refuses leaves that control as it was; the others still
+    // load, and the file, not fully used, is kept from the close-time save.
+    QStringList refused;
+    const auto apply = [&refused](const QString &section, const auto &set) {
+        try {
+            set();
+        } catch (const std::exception &e) {
+            refused.append(tr("section %1: %2").arg(section, QString::fromUtf8(e.what())));
+        }
+    };
     for (const QString &section : {ProtocolSection, OlderProtocolSection}) {
         if (Store->SectionExists(section)) {
-            frmConfiguration->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section));
+            apply(section, [&] {
+                frmConfiguration->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section));
+            });
             break;
         }
     }
     for (const auto &[section, grid] : grids()) {
         if (!Store->SectionExists(section))
             Store->AddSection(QString(), section);
-        grid->setConfigXML(Store->GetSectionXml(section, GridBag));
+        apply(section, [&, &section = section, grid = grid] { grid->setConfigXML(Store->GetSectionXml(section, GridBag)); });
+    }
+    if (!refused.isEmpty()) {
+        FConfigFileRejected = true;
+        reportFileError(tr("Parts of the configuration file %1 could not be used and keep their defaults; the panel "
+                           "will not overwrite that file when it closes. %2.")
+                            .arg(ConfigFile, refused.join(QStringLiteral("; "))));
     }
     return true;
 }
@@ -87,33 +108,79 @@ bool TfrmMain::LoadConfigurationFile()
                             .arg(e.message()));
         return false;
     }
+    const QStringList unreadable = UnreadableSettings(*Store);
+    if (!unreadable.isEmpty()) {
+        FConfigFileRejected = true;
+        reportFileError(tr("The configuration file %1 holds values that cannot be read; the panel uses their "
+                           "defaults and will not overwrite that file when it closes. %2.")
+                            .arg(ConfigFile, unreadable.join(QStringLiteral("; "))));
+    }
     return true;
 }
 
 void TfrmMain::BuildConfiguration()
 {
-    Store->Clear();
-    Store->SetName(RootName);
-    CollectConfiguration();
-    Store->PutSectionXml(QString(), frmConfiguration->NexoCmdProtocol5X->ConfigXML());
-    for (const auto &[section, grid] : grids()) {
-        const QString text = grid->ConfigXML();
-        if (!Store->SectionExists(section))
-            Store->AddSection(QString(), section);
-        Store->PutSectionXml(section, text);
+    // Built beside the current store, which stays whole when anything fails.
+    std::unique_ptr<TArxXInifile> previous = std::move(Store);
+    Store = std::make_unique<TArxXInifile>(RootName);
+    try {
+        CollectConfiguration();
+        const auto put = [this](const QString &path, const QString &section, const auto &configuration) {
+            QString text;
+            try {
+                text = configuration();
+            } catch (const ArxError &e) {
+                throw ArxError(tr("section %1: %2").arg(section, e.message()));
+            }
+            if (!path.isEmpty() && !Store->SectionExists(path))
+                Store->AddSection(QString(), path);
+            Store->PutSectionXml(path, text);
+        };
+        put(QString(), ProtocolSection, [] { return frmConfiguration->NexoCmdProtocol5X->ConfigXML(); });
+        for (const auto &[section, grid] : grids())
+            put(section, section, [grid = grid] { return grid->ConfigXML(); });
+        for (int n = 1; n <= LineCount; ++n) {
+            const QString section = LineBag + QString::number(n);
+            put(section, section, [this, n] { return LinePanels[n - 1]->NX->ConfigXML(); });
+        }
+        keepUnknown(*previous);
+    } catch (...) {
+        Store = std::move(previous);
+        BindStore(Store.get());
+        throw;
     }
-    for (int n = 1; n <= LineCount; ++n) {
-        const QString text = LinePanels[n - 1]->NX->ConfigXML();
-        const QString section = LineBag + QString::number(n);
-        if (!Store->SectionExists(section))
-            Store->AddSection(QString(), section);
-        Store->PutSectionXml(section, text);
+}
+
+void TfrmMain::keepUnknown(const TArxXInifile &previous)
+{
+    // What this program does not know is written back as it was read, after what
+    // it knows, so a newer version's or another tool's settings survive.
+    static const QRegularExpression lineSection(QStringLiteral("^Numira[1-9][0-9]*$"));
+    const QString root;
+    for (const QString &name : previous.PropertyNames(root).value_or(QStringList())) {
+        const bool known = std::any_of(SettingKeys().begin(), SettingKeys().end(),
+                                       [&name](const SettingKey &k) { return k.name == name; });
+        if (!known && Store->PropertyExists(root, name) == 0)
+            Store->CopyProperty(previous, root, name);
+    }
+    const auto gridSections = grids();
+    for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
+        const bool known = name == ProtocolSection || name == OlderProtocolSection
+            || std::any_of(gridSections.begin(), gridSections.end(), [&name](const auto &g) { return g.first == name; })
+            || lineSection.match(name).hasMatch();
+        if (!known && Store->SectionExists(root, name) == 0)
+            Store->CopySection(previous, root, name);
     }
 }
 
 bool TfrmMain::WriteConfigurationFile()
 {
-    const std::optional<QString> failure = WriteConfigurationText(ConfigFile, Store->GetXml());
+    std::optional<QString> failure;
+    try {
+        failure = WriteConfigurationText(ConfigFile, Store->GetXml());
+    } catch (const ArxError &e) {
+        failure = e.message();
+    }
     FLastFileError = failure.value_or(QString());
     return !failure;
 }

@@ -140,7 +140,7 @@ class ArxConversion : public testing::TestWithParam<Conversion>
 {
 };
 
-TEST_P(ArxConversion, ReadsConvertOnlyWithoutLoss)
+TEST_P(ArxConversion, ReadsConvertOnlyExactValues)
 {
     const Conversion &c = GetParam();
     TArx arx;
@@ -178,11 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{"BoolAsText", Type::Bool, 0, "", Type::Txt, L("false")},
                     Conversion{"IntZeroAsBool", Type::Int, 0, "", Type::Bool, L("false")},
                     Conversion{"IntOneAsBool", Type::Int, 1, "", Type::Bool, L("true")},
-                    Conversion{"IntTwoAsBoolRaises", Type::Int, 2, "", Type::Bool, std::nullopt},
-                    Conversion{"IntMinusOneAsBoolRaises", Type::Int, -1, "", Type::Bool, std::nullopt},
+                    Conversion{"IntTwoAsBool", Type::Int, 2, "", Type::Bool, L("true")},
+                    Conversion{"IntMinusOneAsBool", Type::Int, -1, "", Type::Bool, L("true")},
                     Conversion{"IntAsText", Type::Int, -42, "", Type::Txt, L("-42")},
-                    Conversion{"TextAsIntRaises", Type::Txt, 0, "42", Type::Int, std::nullopt},
-                    Conversion{"TextAsBoolRaises", Type::Txt, 0, "true", Type::Bool, std::nullopt}),
+                    Conversion{"WholeTextAsInt", Type::Txt, 0, "4", Type::Int, L("4")},
+                    Conversion{"SignedTextAsInt", Type::Txt, 0, "-2147483648", Type::Int, L("-2147483648")},
+                    Conversion{"WholeTextAsBool", Type::Txt, 0, "2", Type::Bool, L("true")},
+                    Conversion{"TrueTextAsBool", Type::Txt, 0, "true", Type::Bool, L("true")},
+                    Conversion{"FalseTextAsBool", Type::Txt, 0, "false", Type::Bool, L("false")},
+                    Conversion{"WordAsIntRaises", Type::Txt, 0, "four", Type::Int, std::nullopt},
+                    Conversion{"BlankedNumberAsIntRaises", Type::Txt, 0, " 4", Type::Int, std::nullopt},
+                    Conversion{"FractionAsIntRaises", Type::Txt, 0, "4.0", Type::Int, std::nullopt},
+                    Conversion{"TooLargeAsIntRaises", Type::Txt, 0, "2147483648", Type::Int, std::nullopt},
+                    Conversion{"EmptyTextAsIntRaises", Type::Txt, 0, "", Type::Int, std::nullopt},
+                    Conversion{"CapitalTrueAsBoolRaises", Type::Txt, 0, "True", Type::Bool, std::nullopt},
+                    Conversion{"WordAsBoolRaises", Type::Txt, 0, "yes", Type::Bool, std::nullopt}),
     [](const testing::TestParamInfo<Conversion> &info) { return std::string(info.param.name); });
 
 TEST(ArxMembers, WritingReplacesValueAndTypeInPlace)
@@ -211,6 +221,41 @@ TEST(ArxMembers, ClearKeepsTheNameAndAssignmentReplacesIt)
     arx.SetArxXml(L("<ARX name=\"Other\"><NTP_INT name=\"i\" value=\"1\"/></ARX>"));
     EXPECT_EQ(arx.Name(), L("Other"));
     EXPECT_EQ(arx.PropertyExists(Root, L("i")), 1);
+}
+
+TEST(ArxMembers, PropertiesAndSectionsAreCopiedWithTheirTypesAndContent)
+{
+    TArx from;
+    from.SetArxXml(L("<ARX name=\"a\"><NTP_INT name=\"i\" value=\"7\"/><NTP_BOOL name=\"b\" value=\"true\"/>"
+                     "<ARX name=\"s\"><NTP_TXT name=\"t\" value=\"x\"/><ARX name=\"deep\"/></ARX></ARX>"));
+    EXPECT_EQ(from.PropertyNames(Root), std::optional<QStringList>(QStringList{L("i"), L("b")}));
+    EXPECT_EQ(from.PropertyNames(L("s.deep")), std::nullopt);
+
+    TArx to;
+    to.SetName(L("a"));
+    to.AddTextProperty(Root, L("first"), L("1"));
+    to.CopyProperty(from, Root, L("b"));
+    to.CopyProperty(from, Root, L("i"));
+    to.CopySection(from, Root, L("s"));
+    EXPECT_EQ(to.ArxXml(), L("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+                             "<ARX name=\"a\">\r\n"
+                             "  <NTP_TXT name=\"first\" value=\"1\"/>\r\n"
+                             "  <NTP_BOOL name=\"b\" value=\"true\"/>\r\n"
+                             "  <NTP_INT name=\"i\" value=\"7\"/>\r\n"
+                             "  <ARX name=\"s\">\r\n"
+                             "    <NTP_TXT name=\"t\" value=\"x\"/>\r\n"
+                             "    <ARX name=\"deep\">\r\n"
+                             "    </ARX>\r\n"
+                             "  </ARX>\r\n"
+                             "</ARX>\r\n"));
+    // The copy is its own: changing it leaves the source alone.
+    to.SetTextPropertyValue(L("s"), L("t"), L("changed"));
+    EXPECT_EQ(from.TextPropertyValue(L("s"), L("t")), L("x"));
+
+    EXPECT_THROW(to.CopyProperty(from, Root, L("i")), ArxError);
+    EXPECT_THROW(to.CopySection(from, Root, L("s")), ArxError);
+    EXPECT_THROW(to.CopyProperty(from, Root, L("none")), ArxError);
+    EXPECT_THROW(to.CopySection(from, Root, L("none")), ArxError);
 }
 
 TEST(ArxMembers, SectionTextsMoveWholeSubtrees)

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,11 +140,62 @@ TEST(ArxText, FileBytesDecodeByDeclaration)
 {
     const QString text = QStringLiteral(u"<ARX name=\"°Ω\"/>");
     EXPECT_EQ(TArx::TextFromBytes("<ARX name=\"\xB0\"/>"), QStringLiteral(u"<ARX name=\"°\"/>"));
+    // 8-bit files are the Western Windows code page: the euro sign and curly
+    // quotes are characters, and its unassigned bytes keep their Latin-1 numbers.
+    EXPECT_EQ(TArx::TextFromBytes("<ARX name=\"Preis\x80 \x93x\x94 \x96 \x81\x9D\"/>"),
+              QStringLiteral(u"<ARX name=\"Preis\u20AC \u201Cx\u201D \u2013 \u0081\u009D\"/>"));
     EXPECT_EQ(TArx::TextFromBytes("\xEF\xBB\xBF" + text.toUtf8()), text);
     EXPECT_EQ(TArx::TextFromBytes("<?xml version=\"1.0\" encoding='utf-8'?>" + text.toUtf8()),
               QStringLiteral("<?xml version=\"1.0\" encoding='utf-8'?>") + text);
     EXPECT_THROW(TArx::TextFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ARX name=\"\xB0\"/>"), ArxError);
     EXPECT_THROW(TArx::BytesFromText(text), ArxError);
+}
+
+// The writer and the reader agree on lengths: whatever a bag holds is written as a
+// text that reads back, and what could not be read back is refused when it is set.
+TEST(ArxText, TheLongestValueReadsBackAndALongerOneIsRefusedByName)
+{
+    TArx arx;
+    arx.SetName(QStringLiteral("Orvane"));
+    // Escaped, this value is five times longer in the text than in the bag.
+    const QString longest(TArx::MaxValueLength, u'&');
+    arx.AddTextProperty(QString(), QStringLiteral("Simulator"), longest);
+    TArx back;
+    back.SetArxXml(arx.ArxXml());
+    EXPECT_EQ(back.TextPropertyValue(QString(), QStringLiteral("Simulator")), longest);
+
+    const QString longer = longest + u'x';
+    const auto refusedNaming = [](const std::function<void()> &f, const char *name) {
+        try {
+            f();
+            ADD_FAILURE() << "not refused: " << name;
+        } catch (const ArxError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(name))) << e.message().toStdString();
+        }
+    };
+    refusedNaming([&] { arx.SetTextPropertyValue(QString(), QStringLiteral("Simulator"), longer); }, "Simulator");
+    refusedNaming([&] { arx.AddTextProperty(QString(), QStringLiteral("Other"), longer); }, "Other");
+    EXPECT_EQ(arx.TextPropertyValue(QString(), QStringLiteral("Simulator")), longest);
+    EXPECT_EQ(arx.PropertyExists(QString(), QStringLiteral("Other")), 0);
+
+    // A whole text longer than the reader takes is refused, not written.
+    for (int i = 0; i < 12; ++i)
+        arx.AddTextProperty(QString(), QStringLiteral("More%1").arg(i), longest);
+    EXPECT_THROW(arx.ArxXml(), ArxError);
+}
+
+TEST(ArxText, PropertiesKnowWhereTheirValueStood)
+{
+    TArx arx;
+    arx.SetArxXml(Declaration + QStringLiteral("<ARX name=\"Orvane\">\r\n  <NTP_TXT name=\"NoOfLines\" value=\"four\"/>\n"
+                                               "\r  <ARX name=\"s\"><NTP_INT name=\"i\" value=\"1\"/></ARX>\r\n</ARX>\r\n"));
+    const auto place = [&](const char *path, const char *name) {
+        const ArxPlace p = arx.PropertyPlace(QLatin1String(path), QLatin1String(name));
+        return std::make_pair(p.line, p.column);
+    };
+    EXPECT_EQ(place("", "NoOfLines"), std::make_pair(qint64(3), qint64(36)));
+    EXPECT_EQ(place("s", "i"), std::make_pair(qint64(5), qint64(42)));
+    EXPECT_EQ(place("", "missing"), std::make_pair(qint64(0), qint64(0)));
 }
 
 struct BadText

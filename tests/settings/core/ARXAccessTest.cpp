@@ -203,3 +203,27 @@ TEST_F(ARXAccessTest, WithoutAStoreGetsGiveDefaultsAndSetsRaise)
 }
 
 } // namespace
+
+// Values that cannot be read are named with their place, once each; exact
+// conversions and missing keys are not complaints.
+TEST_F(ARXAccessTest, UnreadableValuesAreNamedWithTheirPlace)
+{
+    TArxXInifile store(L("Orvane"));
+    store.SetArxXml(L("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+                      "<ARX name=\"Orvane\">\r\n"
+                      "  <NTP_TXT name=\"NoOfLines\" value=\"four\"/>\r\n"
+                      "  <NTP_TXT name=\"XPos\" value=\"abc\"/>\r\n"
+                      "  <NTP_TXT name=\"Topmost\" value=\"maybe\"/>\r\n"
+                      "  <NTP_TXT name=\"YPos\" value=\"12\"/>\r\n"
+                      "  <NTP_INT name=\"ShowButtons\" value=\"2\"/>\r\n"
+                      "  <NTP_INT name=\"Title\" value=\"7\"/>\r\n"
+                      "  <NTP_TXT name=\"NotAKey\" value=\"x\"/>\r\n"
+                      "</ARX>\r\n"));
+    EXPECT_EQ(UnreadableSettings(store),
+              (QStringList{L("NoOfLines (line 3, column 36): \"four\" is not a whole number"),
+                           L("Topmost (line 5, column 34): \"maybe\" is not true, false or a whole number"),
+                           L("XPos (line 4, column 31): \"abc\" is not a whole number")}));
+    BindStore(&store);
+    EXPECT_EQ(GetYPos(), 12);
+    EXPECT_TRUE(GetShowButtons());
+}

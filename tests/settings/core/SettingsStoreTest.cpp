@@ -134,8 +134,8 @@ TEST(SettingsStore, FailedReadsGiveTheDefaultAndReport)
     const Row rows[] = {
         {"text read as integer", [](TXArx &s) { return QString::number(s.ReadInteger(L("s"), L("txt"), 3)); }, "3",
          "Error reading Integer s.txt"},
-        {"integer 2 read as Boolean", [](TXArx &s) { return s.ReadBool(L("s"), L("two"), true) ? L("1") : L("0"); },
-         "1", "Error reading Boolean s.two"},
+        {"text read as Boolean", [](TXArx &s) { return s.ReadBool(L("s"), L("txt"), true) ? L("1") : L("0"); },
+         "1", "Error reading Boolean s.txt"},
         {"path with an empty name", [](TXArx &s) { return s.ReadText(L("s..t"), L("k"), L("d")); }, "d",
          "Error reading Text s..t.k"},
     };
@@ -144,7 +144,6 @@ TEST(SettingsStore, FailedReadsGiveTheDefaultAndReport)
             SCOPED_TRACE(std::string(row.what) + (withCallback ? " with OnError" : " without OnError"));
             TXArx store(L("Orvane"));
             store.WriteText(L("s"), L("txt"), L("abc"));
-            store.WriteInteger(L("s"), L("two"), 2);
             QStringList messages;
             if (withCallback)
                 store.OnError = [&](TXArx *, const QString &m) { messages << m; };

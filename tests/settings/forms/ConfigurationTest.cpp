@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -286,4 +287,94 @@ TEST_F(Configuration, AutomaticSaveOnlyWithAFileAndTheOptionOn)
     frmConfiguration->AutoSaveCheckBox->setChecked(true);
     frmMain->close();
     EXPECT_TRUE(readFile(file).contains(QStringLiteral("<ARX name=\"Orvane\">")));
+}
+
+// An edit emptied by the user leaves the layout at its last number; the save keeps
+// that number, not the key's default.
+TEST_F(Configuration, AnEmptiedUpDownEditIsSavedAsTheLayoutUsesIt)
+{
+    const QString file = path(QStringLiteral("height.arx"));
+    writeFile(file, bagText("  <NTP_INT name=\"LineHeight\" value=\"44\"/>\r\n"));
+    start(file);
+    frmConfiguration->LineDistanseEdit->clear();
+    ASSERT_FALSE(frmConfiguration->LineDistanceUpDown->Position().has_value());
+    frmMain->BuildConfiguration();
+    BindStore(frmMain->Store.get());
+    EXPECT_EQ(GetLineHeight(), 44);
+}
+
+// A setting too long to be read back fails the save with its name, and the store
+// that was there stays whole: the lines' own settings are not lost.
+TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
+{
+    const QString file = path(QStringLiteral("long.arx"));
+    start(file);
+    frmMain->BuildConfiguration();
+    ASSERT_TRUE(frmMain->WriteConfigurationFile());
+    const QString saved = readFile(file);
+    const QString before = frmMain->Store->GetXml();
+
+    auto *simulator = frmConfiguration->NexoCmdProtocol5X->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
+    ASSERT_NE(simulator, nullptr);
+    simulator->setPlainText(QString(TArx::MaxValueLength + 1, u'x'));
+    try {
+        frmMain->BuildConfiguration();
+        ADD_FAILURE() << "the save went on";
+    } catch (const ArxError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SimulatorStrings"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(frmMain->Store->GetXml(), before);
+
+    ModalRunner::setRunner([&](QDialog *d) {
+        static_cast<QFileDialog *>(d)->selectFile(file);
+        return true;
+    });
+    frmConfiguration->btnSaveARXClick();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("SimulatorStrings")));
+    EXPECT_EQ(readFile(file), saved);
+}
+
+// Loading accepts a name that does not exist yet (the next save creates it);
+// saving still asks before replacing a file.
+TEST_F(Configuration, TheLoadDialogTakesNewNamesAndTheSaveDialogAsksBeforeReplacing)
+{
+    create();
+    EXPECT_EQ(frmConfiguration->OpenDialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(frmConfiguration->OpenDialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(frmConfiguration->SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(frmConfiguration->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// A section the protocol control refuses leaves it with what it had; the plain
+// settings and the grids still load, and the file is kept from the close-time save.
+TEST_F(Configuration, ARefusedControlSectionKeepsItsDefaultsWhileTheRestLoads)
+{
+    const QString file = path(QStringLiteral("protocol.arx"));
+    const QByteArray bytes = bagText("  <NTP_TXT name=\"Title\" value=\"Rig 9\"/>\r\n"
+                                     "  <ARX name=\"NexoCmdProtocol5\">\r\n"
+                                     "    <NTP_TXT name=\"Timeout\" value=\"twenty\"/>\r\n"
+                                     "  </ARX>\r\n"
+                                     "  <ARX name=\"CaptionsTabulon\">\r\n"
+                                     "    <ARX name=\"Tabulon2X\">\r\n"
+                                     "      <ARX name=\"Item1\">\r\n"
+                                     "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
+                                     "      </ARX>\r\n"
+                                     "    </ARX>\r\n"
+                                     "  </ARX>\r\n");
+    writeFile(file, bytes);
+    create(QStringList{file});
+    const QString protocolBefore = frmConfiguration->NexoCmdProtocol5X->ConfigXML();
+    frmMain->StartTimerTimer();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("section NexoCmdProtocol5:")));
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("Timeout")));
+    EXPECT_EQ(frmConfiguration->NexoCmdProtocol5X->ConfigXML(), protocolBefore);
+    EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("Rig 9"));
+    EXPECT_EQ(frmConfiguration->CaptionsTabulon->KeyAt(0), QStringLiteral("Speed"));
+
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_EQ(readFile(file).toLatin1(), bytes);
 }
