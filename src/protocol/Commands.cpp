@@ -12,24 +12,13 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLocale>
 
 namespace {
 
 namespace W = ProtocolWords;
 
-// Names from outside are compared whole, letter case folded by the user's locale.
-class SameText
-{
-public:
-    bool operator()(const QString &received, QStringView word) const
-    {
-        return FLocale.toLower(received) == FLocale.toLower(word.toString());
-    }
-
-private:
-    QLocale FLocale;
-};
+// Words of the protocol from outside: compared whole, ASCII case ignored, locale never consulted.
+constexpr auto same = &ProtocolWords::sameWord;
 
 // The one entry of GetVersion and Show: no ";" after it.
 QString singleEntry(QStringView key, QStringView result)
@@ -69,7 +58,6 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
 {
     // A copy: the list must stay as it is while the command runs, whatever it sends.
     const QList<ValueRec> values = FCollector.ValueList();
-    const SameText same;
     QString P;
 
     // GetValue and GetTagColor: every parameter named "Value" asks for one line.
@@ -166,7 +154,7 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
     }
 
     case CommandIndex::Unknown:
-        if (SendUnknownCmdCheckBox->isChecked())
+        if (SendUnknownCmdCheckBox->isChecked() && !IsAnswerName(FCollector.CurrentCommand()))
             SendResponse(Source, W::UnknownCommand.toString(), QString());
         break;
     }

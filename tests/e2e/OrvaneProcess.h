@@ -32,10 +32,12 @@ public:
         }
     }
 
-    void start(const QStringList &arguments)
+    // extra: variables set on top of this process's environment (a locale, say).
+    void start(const QStringList &arguments, const QProcessEnvironment &extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(extra);
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start(QStringLiteral(ORVANE_BINARY), arguments);
