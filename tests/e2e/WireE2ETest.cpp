@@ -8,8 +8,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,9 +25,10 @@ struct Panel {
     quint16 peerPort = 0; // 0: a port nobody listens on
     int timeout = 20;
     quint16 listenPort = 0; // 0: a free one
+    bool okResponses = true;
 };
 
-// Lines Speed, Temperature and Mode ("%s"); both answer options on.
+// Lines Speed, Temperature and Mode ("%s"); answers to unknown commands on.
 QByteArray configuration(quint16 listenPort, const Panel &p)
 {
     const QByteArray peer = "127.0.0.1:" + QByteArray::number(p.peerPort ? p.peerPort : freeLoopbackPort());
@@ -28,7 +36,7 @@ QByteArray configuration(quint16 listenPort, const Panel &p)
            "<ARX name=\"Orvane\">\r\n"
            "  <NTP_INT name=\"NoOfLines\" value=\"3\"/>\r\n"
            "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"true\"/>\r\n"
+           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"" + QByteArray(p.okResponses ? "true" : "false") + "\"/>\r\n"
            "  <NTP_BOOL name=\"SendUnknownCmdResponse\" value=\"true\"/>\r\n"
            "  <ARX name=\"NexoCmdProtocol5\">\r\n"
            "    <NTP_INT name=\"Mode\" value=\"" + QByteArray::number(p.mode) + "\"/>\r\n"
@@ -226,6 +234,162 @@ TEST_F(WireE2E, ProtocolWordsMatchUnderATurkishLocale)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ask(client, QString::fromUtf8(c.packet)), line(c.answer)) << c.packet;
+}
+
+TEST_F(WireE2E, EightBitSendersAreAnsweredInWindows1252)
+{
+    const quint16 port = start();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    struct Case {
+        QByteArray sent;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"SetValue;\xD6ltemp=5", "SetValueResponse;\xD6ltemp=Error;"},
+        {"SetValue;Mode=gr\xFCn \x80", "SetValueResponse;Mode=OK;"},
+        {"GetValue;Value=Mode", "GetValueResponse;Mode=gr\xFCn \x80;"}, // ASCII: still Windows-1252
+        {"GetValue;Value=Mode;x=\xC3\xA4", "GetValueResponse;Mode=gr\xC3\xBCn \xE2\x82\xAC;x=Error;"}, // UTF-8 again
+    };
+    for (const Case &c : cases) {
+        client.sendRaw(c.sent + "\n");
+        EXPECT_EQ(rawLine(client.socket()), c.answer + "\n") << c.sent.toStdString();
+    }
+}
+
+TEST_F(WireE2E, EveryRequestIsAnsweredHoweverLongTheAnswer)
+{
+    const quint16 port = start();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    const QString value(40000, u'v');
+    EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=") + value), line("SetValueResponse;Mode=OK;"));
+    struct Case {
+        QString request;
+        QString answer;
+    };
+    const Case cases[] = {
+        {QStringLiteral("GetValue;Value=Mode;Value=Mode"),
+         QStringLiteral("GetValueResponse;Mode=") + value + QStringLiteral(";Mode=") + value + u';'},
+        {QStringLiteral("GetValue;Value=A\rB"), QStringLiteral("GetValueResponse;A\rB=Error;")},
+        {QStringLiteral("SetValue;Mode=a\rb"), QStringLiteral("SetValueResponse;Mode=OK;")},
+        {QStringLiteral("GetValue;Value=Mode"), QStringLiteral("GetValueResponse;Mode=a\rb;")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ask(client, c.request), std::optional<QString>(c.answer)) << c.request.left(40).toStdString();
+}
+
+TEST_F(WireE2E, ALastPacketWithoutLineEndIsAnsweredWhenTheSenderIsDone)
+{
+    const quint16 port = start();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.sendRaw("SetValue;Mode=x\nGetVersion"); // printf 'GetVersion' | nc -N
+    ::shutdown(int(client.socket().socketDescriptor()), SHUT_WR);
+    EXPECT_EQ(client.readLine(), line("SetValueResponse;Mode=OK;"));
+    const auto version = client.readLine();
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->startsWith(QStringLiteral("GetVersionResponse;Version="))) << version->toStdString();
+    // Then the panel closes its side.
+    EXPECT_TRUE(client.socket().state() == QAbstractSocket::UnconnectedState
+                || client.socket().waitForDisconnected(10000));
+}
+
+TEST_F(WireE2E, IdleConnectionsMakeRoomForANewClient)
+{
+    const quint16 port = start({.timeout = 1});
+    std::vector<std::unique_ptr<LineClient>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<LineClient>());
+        ASSERT_TRUE(idle.back()->connectTo(port));
+    }
+    // Accepted in order: once the last one is answered, all 64 are in.
+    EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+    QThread::msleep(1500);
+    LineClient newcomer;
+    ASSERT_TRUE(newcomer.connectTo(port));
+    EXPECT_EQ(ask(newcomer, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+    // The longest idle one, the first, made room.
+    EXPECT_TRUE(idle.front()->socket().state() == QAbstractSocket::UnconnectedState
+                || idle.front()->socket().waitForDisconnected(10000));
+}
+
+// Writes SetValue packets without pause from its own thread until told to stop
+// (or for at most 60 s).
+class Flood
+{
+public:
+    explicit Flood(quint16 port)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FConnected = ::connect(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (FConnected)
+            FThread = std::thread([this] { run(); });
+    }
+    ~Flood()
+    {
+        stop();
+        ::close(FSocket);
+    }
+    bool connected() const { return FConnected; }
+    bool running() const { return FRunning; }
+    qint64 bytesSent() const { return FSent; }
+    void stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    void run()
+    {
+        QByteArray chunk;
+        for (int i = 0; i < 4096; ++i)
+            chunk += "SetValue;Speed=12.5\n";
+        QElapsedTimer t;
+        t.start();
+        FRunning = true;
+        while (!FStop && t.elapsed() < 60000) {
+            const ssize_t n = ::send(FSocket, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            FSent += n;
+        }
+        FRunning = false;
+    }
+
+    int FSocket = -1;
+    bool FConnected = false;
+    std::atomic<bool> FStop = false;
+    std::atomic<bool> FRunning = false;
+    std::atomic<qint64> FSent = 0;
+    std::thread FThread;
+};
+
+TEST_F(WireE2E, AFloodingClientDoesNotHoldUpOthersNorAStopRequest)
+{
+    const quint16 port = start({.okResponses = false});
+    LineClient asker;
+    ASSERT_TRUE(asker.connectTo(port));
+    asker.send(QStringLiteral("SetValue;Temperature=3")); // no answer when OK is off
+    Flood flood(port);
+    ASSERT_TRUE(flood.connected());
+    QElapsedTimer started;
+    started.start();
+    while (flood.bytesSent() < 4 * 1024 * 1024 && started.elapsed() < 20000)
+        QThread::msleep(10);
+    ASSERT_TRUE(flood.running());
+    // Answered while the flood goes on, each time.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ask(asker, QStringLiteral("GetValue;Value=Temperature")), line("GetValueResponse;Temperature=  3.00;"));
+    EXPECT_TRUE(flood.running());
+    EXPECT_EQ(panel().stopWith(SIGTERM, 15000), std::optional<int>(0));
+    flood.stop();
 }
 
 } // namespace

@@ -64,6 +64,8 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QWidget *parent)
             });
     connect(FTransport, &PacketTransport::errorOccurred, this, &TNexoCmdProtocol5X::reportError);
     connect(FTransport, &PacketTransport::stateChanged, this, &TNexoCmdProtocol5X::updateStatus);
+    connect(FTransport, &PacketTransport::noticeOccurred, this,
+            [this](const QString &message) { FLog->append(EventLogEntry::Direction::Info, QString(), message); });
     connect(FLog, &EventLog::fileError, this,
             [this](const QString &message) { reportError(postrel::ErrLogFile, message); });
 
@@ -547,13 +549,11 @@ void TNexoCmdProtocol5X::injectPacket(const QString &station, const QString &tex
         case PacketFrame::Kind::NulByte:
             reportError(postrel::ErrNulByte, tr("A packet from %1 holds a NUL byte; rejected").arg(station));
             continue;
-        case PacketFrame::Kind::InvalidUtf8:
-            reportError(postrel::ErrInvalidUtf8, tr("A packet from %1 is not valid UTF-8; rejected").arg(station));
-            continue;
         case PacketFrame::Kind::Packet:
             break;
         }
-        const auto packet = FTransport->acceptPacket(station, frame->text);
+        const auto packet =
+            FTransport->acceptPacket(station, frame->text, frame->encoding == PacketFrame::Encoding::Cp1252);
         if (!guard)
             return;
         if (!packet)
