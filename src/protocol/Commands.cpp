@@ -2,6 +2,7 @@
 #include "ColorText.h"
 #include "CommandTable.h"
 #include "DecimalSeparator.h"
+#include "Postrel.h"
 #include "ProtocolWords.h"
 #include "ReadNumber.h"
 #include "TFrameAbout.h"
@@ -61,8 +62,12 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
     QString P;
 
     // GetValue and GetTagColor: every parameter named "Value" asks for one line.
+    // An answer past what a connection may queue is never sent (the transport
+    // closes the connection instead), so it is not built past that either.
     const auto requests = [&](auto &&answer) {
         for (const ValueRec &v : values) {
+            if (P.size() > postrel::MaxSendQueueBytes)
+                break;
             if (!same(v.Name, W::Value)) {
                 addEntry(P, v.Name, W::Error);
                 continue;

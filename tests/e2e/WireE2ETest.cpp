@@ -277,6 +277,12 @@ TEST_F(WireE2E, EveryRequestIsAnsweredHoweverLongTheAnswer)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ask(client, c.request), std::optional<QString>(c.answer)) << c.request.left(40).toStdString();
+
+    // An answer longer than a connection may queue (1 MiB): the connection closes, no part of it comes.
+    EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=") + QString(60000, u'w')), line("SetValueResponse;Mode=OK;"));
+    client.send(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(20));
+    EXPECT_TRUE(client.socket().state() == QAbstractSocket::UnconnectedState || client.socket().waitForDisconnected(10000));
+    EXPECT_EQ(client.socket().readAll(), QByteArray());
 }
 
 TEST_F(WireE2E, ALastPacketWithoutLineEndIsAnsweredWhenTheSenderIsDone)

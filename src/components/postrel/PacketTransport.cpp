@@ -413,6 +413,21 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         return {};
     }
     line.append('\n');
+    if (line.size() > postrel::MaxSendQueueBytes) {
+        // Never part of an answer: the client sees its connection close instead of waiting.
+        if (!connection || connection->state() != PacketConnection::State::Open)
+            return {false, tr("The packet for %1 is longer than the %2 bytes a connection may queue")
+                               .arg(station)
+                               .arg(postrel::MaxSendQueueBytes)};
+        Q_EMIT errorOccurred(postrel::ErrSendQueueFull,
+                             tr("A packet of %1 bytes for %2 is longer than a connection may queue (%3 bytes); "
+                                "disconnected")
+                                 .arg(line.size())
+                                 .arg(station)
+                                 .arg(postrel::MaxSendQueueBytes));
+        connection->close(tr("packet longer than the send queue"));
+        return {};
+    }
     if (!connection && FGoneClients.contains(station)) {
         failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
         return {};

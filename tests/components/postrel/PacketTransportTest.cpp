@@ -365,6 +365,12 @@ TEST_F(TransportTest, LongAnswersAndInnerCarriageReturnsAreSent)
     ASSERT_TRUE(transport.send(to + longAnswer).ok);
     ASSERT_TRUE(transport.send(to + u"GetValueResponse;A\rB=Error;"_s).ok);
     EXPECT_EQ(c->lines(2), (QList<QByteArray>{longAnswer.toUtf8(), "GetValueResponse;A\rB=Error;"}));
+    // Longer than a connection may queue: never sent in part; the client sees the close.
+    ASSERT_TRUE(transport.send(to + QString(postrel::MaxSendQueueBytes + 1, u'x')).ok);
+    EXPECT_TRUE(errors.contains(postrel::ErrSendQueueFull));
+    EXPECT_TRUE(c->waitDisconnected());
+    EXPECT_EQ(c->lines(1, 100), QList<QByteArray>{});
+    EXPECT_FALSE(transport.send(QString(postrel::MaxSendQueueBytes + 1, u'x')).ok); // to the peer, not connected
 }
 
 // One station sending without pause must not keep another from being served.
