@@ -72,7 +72,7 @@ public:
 
     // Sends one packet: "destination=STATION:..." to that station, anything else
     // to DefaultDestination(). Raises NexoError at once for a text that cannot be
-    // sent (empty, line break, empty station, too long); a packet that cannot be
+    // sent (empty, an LF, a CR at its end, empty station, too long); a packet that cannot be
     // delivered later raises OnError and is logged.
     void SendPacket(const QString &text);
     // PortParametres exactly as configured.
