@@ -1,6 +1,7 @@
 // Bytes in, events out: the first byte picks the chunking, separator and limit;
 // the rest is the TCP stream. Every frame is split, checked and parsed the way
 // the control does, and the invariants the control relies on are asserted.
+#include "Cp1252.h"
 #include "PacketChecksum.h"
 #include "PacketFramer.h"
 #include "PacketSplitter.h"
@@ -23,7 +24,9 @@ void exercise(const PacketFrame &frame, QChar separator, qsizetype max)
         return;
     check(!frame.raw.isEmpty() && frame.raw.size() <= max);
     check(!frame.raw.contains('\0'));
-    check(frame.text.toUtf8() == frame.raw); // valid UTF-8 round-trips exactly
+    // Each encoding round-trips exactly.
+    check((frame.encoding == PacketFrame::Encoding::Cp1252 ? Cp1252::encodeLossy(frame.text) : frame.text.toUtf8())
+          == frame.raw);
 
     const SplitPacket split = PacketSplitter::split(frame.text, separator);
     for (const PacketPart &part : split.parts) {

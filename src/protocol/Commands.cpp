@@ -2,6 +2,7 @@
 #include "ColorText.h"
 #include "CommandTable.h"
 #include "DecimalSeparator.h"
+#include "Postrel.h"
 #include "ProtocolWords.h"
 #include "ReadNumber.h"
 #include "TFrameAbout.h"
@@ -12,24 +13,13 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLocale>
 
 namespace {
 
 namespace W = ProtocolWords;
 
-// Names from outside are compared whole, letter case folded by the user's locale.
-class SameText
-{
-public:
-    bool operator()(const QString &received, QStringView word) const
-    {
-        return FLocale.toLower(received) == FLocale.toLower(word.toString());
-    }
-
-private:
-    QLocale FLocale;
-};
+// Words of the protocol from outside: compared whole, ASCII case ignored, locale never consulted.
+constexpr auto same = &ProtocolWords::sameWord;
 
 // The one entry of GetVersion and Show: no ";" after it.
 QString singleEntry(QStringView key, QStringView result)
@@ -69,12 +59,15 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
 {
     // A copy: the list must stay as it is while the command runs, whatever it sends.
     const QList<ValueRec> values = FCollector.ValueList();
-    const SameText same;
     QString P;
 
     // GetValue and GetTagColor: every parameter named "Value" asks for one line.
+    // An answer past what a connection may queue is never sent (the transport
+    // closes the connection instead), so it is not built past that either.
     const auto requests = [&](auto &&answer) {
         for (const ValueRec &v : values) {
+            if (P.size() > postrel::MaxSendQueueBytes)
+                break;
             if (!same(v.Name, W::Value)) {
                 addEntry(P, v.Name, W::Error);
                 continue;
@@ -166,7 +159,7 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
     }
 
     case CommandIndex::Unknown:
-        if (SendUnknownCmdCheckBox->isChecked())
+        if (SendUnknownCmdCheckBox->isChecked() && !IsAnswerName(FCollector.CurrentCommand()))
             SendResponse(Source, W::UnknownCommand.toString(), QString());
         break;
     }

@@ -97,3 +97,29 @@ TEST(ConfigurationE2E, AnOlderProtocolSectionStillSetsThePort)
     EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("SetValueResponse;Speed=OK;")));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
 }
+
+// Settings added later are written only when set: the demo panel, which sets none
+// of them, is saved exactly as it was read.
+TEST(ConfigurationE2E, TheDemoPanelIsSavedByteForByte)
+{
+    QFile demo(QStringLiteral(ORVANE_DEMO_PANEL));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QByteArray bytes = demo.readAll();
+    const quint16 port = freeLoopbackPort();
+    const QByteArray listen = "<NTP_TXT name=\"ListenPort\" value=\"8701\"/>";
+    ASSERT_TRUE(bytes.contains(listen));
+    bytes.replace(listen, "<NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.arx"));
+    writeFile(file, bytes);
+    OrvaneProcess orvane;
+    orvane.start({file});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("Show;Value=Status"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("ShowResponse;Status=Visible")));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), bytes);
+}

@@ -43,14 +43,24 @@ public:
         bool captureErrors = false;
         // Runs in the child between fork and exec (limits, signal dispositions).
         std::function<void()> inChild;
+        // Variables set on top of this process's environment (a locale, say).
+        QProcessEnvironment environment;
     };
 
     void start(const QStringList &arguments) { start(arguments, Launch{}); }
+
+    void start(const QStringList &arguments, const QProcessEnvironment &extra)
+    {
+        Launch launch;
+        launch.environment = extra;
+        start(arguments, launch);
+    }
 
     void start(const QStringList &arguments, const Launch &launch)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), launch.platform);
+        env.insert(launch.environment);
         FProcess.setProcessEnvironment(env);
         if (launch.captureErrors) {
             FProcess.setProcessChannelMode(QProcess::SeparateChannels);

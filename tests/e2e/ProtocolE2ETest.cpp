@@ -197,7 +197,7 @@ TEST_F(ProtocolE2E, GarbageFromOneClientHarmsNobody)
 
     LineClient bad;
     ASSERT_TRUE(bad.connectTo(port));
-    bad.sendRaw("SetValue;Speed=\xff\xfe\xc3\x28\n");                 // not UTF-8
+    bad.sendRaw("SetValue;Nowhere=\xff\xfe\xc3\x28\n");               // not UTF-8: read as Windows-1252
     bad.sendRaw(QByteArray(100 * 1024, 'A') + "=1\n");                  // longer than a packet may be
     bad.sendRaw(QByteArray("GetValue;Value=Speed\0;x\n", 24));          // a NUL byte
     QRandomGenerator random(7);

@@ -2,6 +2,12 @@
 // The event log: a bounded list of entries, the oldest dropped first, and an
 // optional log file receiving every entry. Appending is cheap and raises no
 // signal, so a flood of packets costs no screen work; views poll revision().
+//
+// Bounded in memory by entries and by bytes: an entry keeps at most
+// MaxEntryTextChars of its text (and MaxEntryRawBytes of its raw bytes), its
+// full length noted, and all entries together at most MaxTotalBytes. The file
+// is bounded too: past its size limit it is renamed NAME.1 (NAME.1 to NAME.2,
+// and so on) and a new one begun; the oldest beyond the kept count is deleted.
 
 #include "EventLogEntry.h"
 
@@ -9,7 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <vector>
+#include <deque>
 
 class EventLog : public QObject
 {
@@ -17,6 +23,13 @@ class EventLog : public QObject
 public:
     static constexpr int DefaultMaxEntries = 1000;
     static constexpr int MaxMaxEntries = 1000000;
+    static constexpr qsizetype MaxEntryTextChars = 4096;
+    static constexpr qsizetype MaxEntryRawBytes = 4096;
+    static constexpr qint64 MaxTotalBytes = 64LL * 1024 * 1024;
+    static constexpr int DefaultFileMaxMiB = 16;
+    static constexpr int MaxFileMaxMiB = 4096;
+    static constexpr int DefaultFilesKept = 3;
+    static constexpr int MaxFilesKept = 99;
 
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
@@ -29,28 +42,39 @@ public:
                 const QByteArray &raw = {});
     void clear();
 
-    int count() const { return int(FCount); }
+    int count() const { return int(FEntries.size()); }
     const EventLogEntry &at(int index) const; // 0 is the oldest
     // Changes with every append and clear.
     quint64 revision() const { return FRevision; }
+    // What the entries hold, by the estimate the byte cap uses.
+    qint64 bytes() const { return FBytes; }
 
     // Writes every later entry, time-stamped, to fileName (appending). Returns false
     // and leaves logging off when the file cannot be opened; fileError tells why.
     bool setLogFile(bool enabled, const QString &fileName);
     bool isLoggingToFile() const { return FFile.isOpen(); }
     void setLogRawData(bool on) { FLogRaw = on; }
+    // The file's size limit in bytes (at least one line is written to each file)
+    // and how many old files are kept (0: the file is simply begun anew).
+    void setFileRotation(qint64 maxBytes, int keep);
     void flush();
 
 Q_SIGNALS:
     void fileError(const QString &message);
 
 private:
-    std::vector<EventLogEntry> FRing;
-    size_t FStart = 0;
-    size_t FCount = 0;
+    void writeToFile(const EventLogEntry &entry);
+    bool rotate();
+    void dropOldest();
+
+    std::deque<EventLogEntry> FEntries;
     int FMax = DefaultMaxEntries;
+    qint64 FBytes = 0;
     quint64 FRevision = 0;
     QFile FFile;
+    qint64 FFileBytes = 0;
+    qint64 FFileMaxBytes = qint64(DefaultFileMaxMiB) * 1024 * 1024;
+    int FFilesKept = DefaultFilesKept;
     bool FLogRaw = false;
     QTimer FFlushTimer;
 };

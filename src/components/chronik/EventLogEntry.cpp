@@ -22,18 +22,92 @@ QString EventLogEntry::hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+namespace {
+
+bool needsEscape(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString EventLogEntry::escaped(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !needsEscape(text[i].unicode()))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.first(i);
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!needsEscape(c))
+            out += QChar(c);
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else
+            out += (c <= 0xFF ? QLatin1String("\\x") : QLatin1String("\\u"))
+                   + QString::number(c, 16).toUpper().rightJustified(c <= 0xFF ? 2 : 4, u'0');
+    }
+    return out;
+}
+
+QString EventLogEntry::shownText() const
+{
+    QString shown = escaped(text);
+    if (textLength >= 0)
+        shown += QStringLiteral(" \u2026 (%1 characters)").arg(textLength);
+    return shown;
+}
+
+QString EventLogEntry::shownRaw() const
+{
+    QString shown = hex(raw);
+    if (rawLength >= 0)
+        shown += QStringLiteral(" \u2026 (%1 bytes)").arg(rawLength);
+    return shown;
+}
+
+void EventLogEntry::shorten(qsizetype maxChars, qsizetype maxRaw)
+{
+    if (text.size() > maxChars) {
+        textLength = text.size();
+        // Not between the halves of a surrogate pair.
+        qsizetype keep = maxChars;
+        if (keep > 0 && text[keep - 1].isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        text.squeeze();
+    }
+    if (raw.size() > maxRaw) {
+        rawLength = raw.size();
+        raw.truncate(maxRaw);
+        raw.squeeze();
+    }
+}
+
+qint64 EventLogEntry::bytes() const
+{
+    return qint64(sizeof(EventLogEntry)) + 2 * (station.size() + text.size()) + raw.size();
+}
+
 QString EventLogEntry::toLogLine(bool withRaw) const
 {
     QString line = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     line += u' ';
     line += directionText(direction).leftJustified(5);
     line += u' ';
-    line += station.isEmpty() ? QStringLiteral("-") : station;
+    line += station.isEmpty() ? QStringLiteral("-") : escaped(station);
     line += u' ';
-    line += text;
+    line += shownText();
     if (withRaw && !raw.isEmpty()) {
         line += QStringLiteral(" [");
-        line += hex(raw);
+        line += shownRaw();
         line += u']';
     }
     return line;

@@ -83,11 +83,11 @@ QVariant EventLogModel::data(const QModelIndex &index, int role) const
     case DirectionColumn:
         return EventLogEntry::directionText(e.direction);
     case StationColumn:
-        return e.station;
+        return EventLogEntry::escaped(e.station);
     case TextColumn:
-        return e.text;
+        return e.shownText();
     case RawColumn:
-        return EventLogEntry::hex(e.raw);
+        return e.shownRaw();
     }
     return {};
 }

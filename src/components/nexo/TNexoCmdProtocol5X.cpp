@@ -30,6 +30,10 @@ constexpr int MinTimeout = 1;
 constexpr int MaxTimeout = 3600;
 
 const QString EventLogSection = QStringLiteral("EventLog");
+// Sections written only when a setting differs from its initial value, so that a
+// configuration that leaves them alone is saved exactly as before they existed.
+const QString ClientsSection = QStringLiteral("Clients");
+const QString LogFileSection = QStringLiteral("LogFile");
 
 bool validSeparator(quint8 s)
 {
@@ -64,6 +68,8 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QWidget *parent)
             });
     connect(FTransport, &PacketTransport::errorOccurred, this, &TNexoCmdProtocol5X::reportError);
     connect(FTransport, &PacketTransport::stateChanged, this, &TNexoCmdProtocol5X::updateStatus);
+    connect(FTransport, &PacketTransport::noticeOccurred, this,
+            [this](const QString &message) { FLog->append(EventLogEntry::Direction::Info, QString(), message); });
     connect(FLog, &EventLog::fileError, this,
             [this](const QString &message) { reportError(postrel::ErrLogFile, message); });
 
@@ -91,6 +97,11 @@ void TNexoCmdProtocol5X::buildUi()
     FListenPortEdit = new QLineEdit(settingsBox);
     FListenPortEdit->setObjectName(QStringLiteral("ListenPortEdit"));
     FListenPortEdit->setToolTip(tr("A port (loopback only), ADDRESS:PORT or [IPv6]:PORT; port 0 picks a free one"));
+    FAllowedClientsEdit = new QLineEdit(settingsBox);
+    FAllowedClientsEdit->setObjectName(QStringLiteral("AllowedClientsEdit"));
+    FAllowedClientsEdit->setPlaceholderText(tr("any (e.g. 192.168.10.0/24, 10.0.0.5)"));
+    FAllowedClientsEdit->setToolTip(tr("Addresses and networks that may connect, separated by commas; empty allows "
+                                       "any. Matters when listening beyond this computer"));
     FTimeoutSpin = new QSpinBox(settingsBox);
     FTimeoutSpin->setObjectName(QStringLiteral("TimeoutSpinBox"));
     FTimeoutSpin->setRange(MinTimeout, MaxTimeout);
@@ -105,6 +116,15 @@ void TNexoCmdProtocol5X::buildUi()
     FLogFileNameEdit = new QLineEdit(settingsBox);
     FLogFileNameEdit->setObjectName(QStringLiteral("LogFileNameEdit"));
     FLogFileNameEdit->setToolTip(tr("A relative name is taken from the home folder"));
+    FLogFileMaxSpin = new QSpinBox(settingsBox);
+    FLogFileMaxSpin->setObjectName(QStringLiteral("LogFileMaxSizeSpinBox"));
+    FLogFileMaxSpin->setRange(1, EventLog::MaxFileMaxMiB);
+    FLogFileMaxSpin->setSuffix(tr(" MiB"));
+    FLogFileMaxSpin->setToolTip(tr("Past this size the log file is renamed NAME.1 and a new one begun"));
+    FLogFilesKeptSpin = new QSpinBox(settingsBox);
+    FLogFilesKeptSpin->setObjectName(QStringLiteral("LogFilesKeptSpinBox"));
+    FLogFilesKeptSpin->setRange(0, EventLog::MaxFilesKept);
+    FLogFilesKeptSpin->setToolTip(tr("Old log files kept beside the current one (NAME.1 is the newest)"));
     FShowInCheck = new QCheckBox(tr("Show incoming packets"), settingsBox);
     FShowInCheck->setObjectName(QStringLiteral("ShowInMessagesCheckBox"));
     FShowOutCheck = new QCheckBox(tr("Show outgoing packets"), settingsBox);
@@ -117,10 +137,13 @@ void TNexoCmdProtocol5X::buildUi()
     auto *form = new QFormLayout(settingsBox);
     form->addRow(tr("Mode:"), FModeCombo);
     form->addRow(tr("Listen port:"), FListenPortEdit);
+    form->addRow(tr("Allowed clients:"), FAllowedClientsEdit);
     form->addRow(tr("Peer:"), FPortParametresEdit);
     form->addRow(tr("Timeout:"), FTimeoutSpin);
     form->addRow(QString(), FChecksumCheck);
     form->addRow(FLoggingCheck, FLogFileNameEdit);
+    form->addRow(tr("Log file limit:"), FLogFileMaxSpin);
+    form->addRow(tr("Old log files kept:"), FLogFilesKeptSpin);
     form->addRow(QString(), FShowInCheck);
     form->addRow(QString(), FShowOutCheck);
     form->addRow(QString(), FShowRawCheck);
@@ -228,6 +251,31 @@ void TNexoCmdProtocol5X::connectUi()
         applyTransport();
         userEdited();
     });
+    connect(FAllowedClientsEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString text = FAllowedClientsEdit->text();
+        if (text == FAllowedClients)
+            return;
+        QString bad;
+        if (!ClientAllowList::parse(text, &bad)) {
+            reportError(postrel::ErrConfiguration,
+                        tr("\"%1\" is no address or network; the allowed clients stay \"%2\"").arg(bad, FAllowedClients));
+            FAllowedClientsEdit->setText(FAllowedClients);
+            return;
+        }
+        FAllowedClients = text;
+        applyTransport();
+        userEdited();
+    });
+    connect(FLogFileMaxSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        FLogFileMaxMiB = value;
+        applyLogFile();
+        userEdited();
+    });
+    connect(FLogFilesKeptSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        FLogFilesKept = value;
+        applyLogFile();
+        userEdited();
+    });
     connect(FLoggingCheck, &QCheckBox::toggled, this, [this](bool on) {
         FLogging = on;
         applyLogFile();
@@ -293,6 +341,9 @@ TNexoCmdProtocol5X::Settings TNexoCmdProtocol5X::currentSettings() const
     s.showIllustration = FShowIllustration;
     s.simulatorStrings = FSimulatorStrings;
     s.eventLog = FLogView->settings();
+    s.allowedClients = FAllowedClients;
+    s.logFileMaxMiB = FLogFileMaxMiB;
+    s.logFilesKept = FLogFilesKept;
     return s;
 }
 
@@ -310,6 +361,9 @@ void TNexoCmdProtocol5X::applySettings(const Settings &s)
     FShowRawData = s.showRawData;
     FShowIllustration = s.showIllustration;
     FSimulatorStrings = s.simulatorStrings;
+    FAllowedClients = s.allowedClients;
+    FLogFileMaxMiB = s.logFileMaxMiB;
+    FLogFilesKept = s.logFilesKept;
     FLogView->setSettings(s.eventLog);
     FLogView->setShowIn(FShowInMessages);
     FLogView->setShowOut(FShowOutMessages);
@@ -325,9 +379,13 @@ void TNexoCmdProtocol5X::showSettings()
     // Writing the editors from code is no user edit.
     const QSignalBlocker b1(FModeCombo), b2(FListenPortEdit), b3(FTimeoutSpin), b4(FPortParametresEdit),
         b5(FChecksumCheck), b6(FLoggingCheck), b7(FLogFileNameEdit), b8(FShowInCheck), b9(FShowOutCheck),
-        b10(FShowRawCheck), b11(FShowIllustrationCheck), b12(FSimulatorEdit);
+        b10(FShowRawCheck), b11(FShowIllustrationCheck), b12(FSimulatorEdit), b13(FAllowedClientsEdit),
+        b14(FLogFileMaxSpin), b15(FLogFilesKeptSpin);
     FModeCombo->setCurrentIndex(FModeCombo->findData(FMode));
     FListenPortEdit->setText(FListenPort);
+    FAllowedClientsEdit->setText(FAllowedClients);
+    FLogFileMaxSpin->setValue(FLogFileMaxMiB);
+    FLogFilesKeptSpin->setValue(FLogFilesKept);
     FTimeoutSpin->setValue(FTimeout);
     FPortParametresEdit->setText(FPortParametres);
     FChecksumCheck->setChecked(FChecksum);
@@ -351,6 +409,7 @@ void TNexoCmdProtocol5X::applyTransport()
     t.peer = FPortParametres;
     t.checksum = FChecksum;
     t.separator = QChar(FSeparator);
+    t.allowedClients = FAllowedClients;
     FTransport->setSettings(t);
     updateStatus();
 }
@@ -358,6 +417,7 @@ void TNexoCmdProtocol5X::applyTransport()
 void TNexoCmdProtocol5X::applyLogFile()
 {
     FLog->setLogRawData(FShowRawData);
+    FLog->setFileRotation(qint64(FLogFileMaxMiB) * 1024 * 1024, FLogFilesKept);
     const QString path = QDir::isRelativePath(FLogFileName) && !FLogFileName.isEmpty()
                              ? QDir::home().filePath(FLogFileName)
                              : FLogFileName;
@@ -397,6 +457,16 @@ QString TNexoCmdProtocol5X::ConfigXML() const
     bag.AddBooleanProperty(EventLogSection, QStringLiteral("AutoScroll"), s.eventLog.autoScroll);
     bag.AddIntegerProperty(EventLogSection, QStringLiteral("TimeColumnWidth"), s.eventLog.timeColumnWidth);
     bag.AddIntegerProperty(EventLogSection, QStringLiteral("StationColumnWidth"), s.eventLog.stationColumnWidth);
+    const Settings initial;
+    if (s.allowedClients != initial.allowedClients) {
+        bag.AddSection(root, ClientsSection);
+        bag.AddTextProperty(ClientsSection, QStringLiteral("Allowed"), s.allowedClients);
+    }
+    if (s.logFileMaxMiB != initial.logFileMaxMiB || s.logFilesKept != initial.logFilesKept) {
+        bag.AddSection(root, LogFileSection);
+        bag.AddIntegerProperty(LogFileSection, QStringLiteral("MaxSizeMiB"), s.logFileMaxMiB);
+        bag.AddIntegerProperty(LogFileSection, QStringLiteral("FilesKept"), s.logFilesKept);
+    }
     return bag.ArxXml();
 }
 
@@ -436,6 +506,12 @@ void TNexoCmdProtocol5X::setConfigXML(const QString &text)
         read(EventLogSection, "TimeColumnWidth", s.eventLog.timeColumnWidth);
         read(EventLogSection, "StationColumnWidth", s.eventLog.stationColumnWidth);
     }
+    if (bag.SectionExists(root, ClientsSection))
+        read(ClientsSection, "Allowed", s.allowedClients);
+    if (bag.SectionExists(root, LogFileSection)) {
+        read(LogFileSection, "MaxSizeMiB", s.logFileMaxMiB);
+        read(LogFileSection, "FilesKept", s.logFilesKept);
+    }
     if (s.mode < -1 || s.mode > 1)
         throw ArxError(tr("Mode %1 is not -1, 0 or 1").arg(s.mode));
     if (s.timeout < MinTimeout || s.timeout > MaxTimeout)
@@ -444,6 +520,13 @@ void TNexoCmdProtocol5X::setConfigXML(const QString &text)
         throw ArxError(tr("ListenPort \"%1\" is neither a port nor ADDRESS:PORT").arg(s.listenPort));
     if (!StationAddress::parse(s.portParametres))
         throw ArxError(tr("PortParametres \"%1\" is not HOST:PORT").arg(s.portParametres));
+    QString badClient;
+    if (!ClientAllowList::parse(s.allowedClients, &badClient))
+        throw ArxError(tr("Clients.Allowed: \"%1\" is no address or network").arg(badClient));
+    if (s.logFileMaxMiB < 1 || s.logFileMaxMiB > EventLog::MaxFileMaxMiB)
+        throw ArxError(tr("LogFile.MaxSizeMiB %1 is not between 1 and %2").arg(s.logFileMaxMiB).arg(EventLog::MaxFileMaxMiB));
+    if (s.logFilesKept < 0 || s.logFilesKept > EventLog::MaxFilesKept)
+        throw ArxError(tr("LogFile.FilesKept %1 is not between 0 and %2").arg(s.logFilesKept).arg(EventLog::MaxFilesKept));
     if (s.eventLog.maxEntries < 1 || s.eventLog.maxEntries > EventLog::MaxMaxEntries)
         throw ArxError(tr("EventLog.MaxEntries %1 is not between 1 and %2")
                            .arg(s.eventLog.maxEntries)
@@ -547,13 +630,11 @@ void TNexoCmdProtocol5X::injectPacket(const QString &station, const QString &tex
         case PacketFrame::Kind::NulByte:
             reportError(postrel::ErrNulByte, tr("A packet from %1 holds a NUL byte; rejected").arg(station));
             continue;
-        case PacketFrame::Kind::InvalidUtf8:
-            reportError(postrel::ErrInvalidUtf8, tr("A packet from %1 is not valid UTF-8; rejected").arg(station));
-            continue;
         case PacketFrame::Kind::Packet:
             break;
         }
-        const auto packet = FTransport->acceptPacket(station, frame->text);
+        const auto packet =
+            FTransport->acceptPacket(station, frame->text, frame->encoding == PacketFrame::Encoding::Cp1252);
         if (!guard)
             return;
         if (!packet)
@@ -600,7 +681,9 @@ void TNexoCmdProtocol5X::updateStatus()
 {
     const QString listen = FStarted ? FTransport->listenStatus() : tr("Starting");
     FListenStatusLabel->setText(listen);
-    FListenStatusLabel->setStyleSheet(FTransport->listenFailed() ? QStringLiteral("color: #b00020;") : QString());
+    FListenStatusLabel->setStyleSheet(FTransport->listenFailed() || FTransport->isOpenToTheNetwork()
+                                          ? QStringLiteral("color: #b00020;")
+                                          : QString());
     FPeerStatusLabel->setText(tr("Peer %1").arg(FTransport->peerStatus()));
     const QStringList stations = FTransport->stations();
     QStringList shown;

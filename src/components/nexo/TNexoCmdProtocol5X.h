@@ -8,6 +8,7 @@
 // packet's order, then OnPacketEnd(source). Handlers may call SendPacket (its
 // writes leave in the same pass) and may change the configuration.
 
+#include "EventLog.h"
 #include "EventLogView.h"
 #include "PacketTransport.h"
 
@@ -18,7 +19,6 @@
 #include <stdexcept>
 
 class ConnectionIllustration;
-class EventLog;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -72,7 +72,7 @@ public:
 
     // Sends one packet: "destination=STATION:..." to that station, anything else
     // to DefaultDestination(). Raises NexoError at once for a text that cannot be
-    // sent (empty, line break, empty station, too long); a packet that cannot be
+    // sent (empty, an LF, a CR at its end, empty station, too long); a packet that cannot be
     // delivered later raises OnError and is logged.
     void SendPacket(const QString &text);
     // PortParametres exactly as configured.
@@ -110,6 +110,9 @@ private:
         bool showIllustration = false;
         QString simulatorStrings;
         EventLogView::Settings eventLog;
+        QString allowedClients;
+        int logFileMaxMiB = EventLog::DefaultFileMaxMiB;
+        int logFilesKept = EventLog::DefaultFilesKept;
     };
 
     void buildUi();
@@ -142,6 +145,9 @@ private:
     bool FShowRawData = false;
     bool FShowIllustration = false;
     QString FSimulatorStrings;
+    QString FAllowedClients;
+    int FLogFileMaxMiB = EventLog::DefaultFileMaxMiB;
+    int FLogFilesKept = EventLog::DefaultFilesKept;
     bool FStarted = false;
 
     PacketTransport *FTransport;
@@ -150,6 +156,9 @@ private:
 
     QComboBox *FModeCombo = nullptr;
     QLineEdit *FListenPortEdit = nullptr;
+    QLineEdit *FAllowedClientsEdit = nullptr;
+    QSpinBox *FLogFileMaxSpin = nullptr;
+    QSpinBox *FLogFilesKeptSpin = nullptr;
     QSpinBox *FTimeoutSpin = nullptr;
     QLineEdit *FPortParametresEdit = nullptr;
     QCheckBox *FChecksumCheck = nullptr;

@@ -1,5 +1,16 @@
 #include "PacketChecksum.h"
 
+#include "Cp1252.h"
+
+namespace {
+
+QByteArray bytesOf(QStringView text, bool cp1252)
+{
+    return cp1252 ? Cp1252::encodeLossy(text) : text.toUtf8();
+}
+
+} // namespace
+
 quint8 PacketChecksum::compute(QByteArrayView bytes)
 {
     unsigned sum = 0;
@@ -8,13 +19,13 @@ quint8 PacketChecksum::compute(QByteArrayView bytes)
     return static_cast<quint8>(sum & 0xFF);
 }
 
-QString PacketChecksum::append(const QString &packet, QChar separator)
+QString PacketChecksum::append(const QString &packet, QChar separator, bool cp1252)
 {
-    const quint8 sum = compute(packet.toUtf8());
+    const quint8 sum = compute(bytesOf(packet, cp1252));
     return packet + separator + Key + QStringLiteral("%1").arg(sum, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-std::optional<QStringView> PacketChecksum::verify(QStringView packet, QChar separator)
+std::optional<QStringView> PacketChecksum::verify(QStringView packet, QChar separator, bool cp1252)
 {
     const qsizetype sep = packet.lastIndexOf(separator);
     if (sep < 0)
@@ -36,7 +47,7 @@ std::optional<QStringView> PacketChecksum::verify(QStringView packet, QChar sepa
             return std::nullopt;
     }
     QStringView body = packet.first(sep);
-    if (compute(body.toUtf8()) != given)
+    if (compute(bytesOf(body, cp1252)) != given)
         return std::nullopt;
     return body;
 }

@@ -1,5 +1,7 @@
 #include "PacketConnection.h"
 
+#include "Cp1252.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,7 +18,8 @@ namespace {
 int passDepth = 0;
 QList<QPointer<PacketConnection>> dirtyConnections;
 
-constexpr qint64 ReadChunk = 256 * 1024;
+// At most this much is read from one connection per turn of the event loop.
+constexpr qint64 ReadChunk = 64 * 1024;
 
 QString systemError(int error)
 {
@@ -59,6 +62,9 @@ PacketConnection::PacketConnection(qintptr descriptor, const QString &station, i
     connect(FWriteNotifier, &QSocketNotifier::activated, this, &PacketConnection::onWritable);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &PacketConnection::onTimer);
+    FResumeTimer.setSingleShot(true);
+    connect(&FResumeTimer, &QTimer::timeout, this, &PacketConnection::resume);
+    FIdle.start();
 }
 
 PacketConnection::PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds,
@@ -80,6 +86,15 @@ PacketConnection::~PacketConnection()
     if (FSocket)
         FSocket->disconnect(this);
     closeDescriptor();
+}
+
+QHostAddress PacketConnection::addressOf(qintptr descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&storage));
 }
 
 QString PacketConnection::stationOf(qintptr descriptor)
@@ -105,6 +120,11 @@ void PacketConnection::setUp()
     connect(FSocket, &QTcpSocket::errorOccurred, this, &PacketConnection::onSocketError);
     connect(FSocket, &QTcpSocket::disconnected, this, &PacketConnection::onSocketError);
     connect(&FTimer, &QTimer::timeout, this, &PacketConnection::onTimer);
+    FResumeTimer.setSingleShot(true);
+    connect(&FResumeTimer, &QTimer::timeout, this, &PacketConnection::resume);
+    // Qt stops taking bytes from the kernel beyond this, so a flooding station is held back by TCP.
+    FSocket->setReadBufferSize(4 * ReadChunk);
+    FIdle.start();
 }
 
 void PacketConnection::setTimeoutSeconds(int seconds)
@@ -128,6 +148,11 @@ void PacketConnection::onConnected()
     for (const QByteArray &line : pending)
         FSocket->write(line);
     flushNow();
+}
+
+QByteArray PacketConnection::encode(const QString &text) const
+{
+    return FCp1252 ? Cp1252::encodeLossy(text) : text.toUtf8();
 }
 
 qint64 PacketConnection::queuedBytes() const
@@ -249,6 +274,7 @@ void PacketConnection::close(const QString &reason)
     const bool wasOpen = FState == State::Open;
     FState = State::Closed;
     FTimer.stop();
+    FResumeTimer.stop();
     if (FSocket) {
         FSocket->disconnect(this);
         FSocket->abort();
@@ -261,9 +287,27 @@ void PacketConnection::onSocketError()
 {
     if (FState == State::Closed)
         return;
-    // A peer that closes after its last packet: take what is still buffered first.
-    if (FState == State::Open && FSocket->bytesAvailable() > 0)
-        onReadyRead();
+    // A peer that closes after its last packet: take what is still buffered first,
+    // all of it, as nothing else will come.
+    if (FState == State::Open) {
+        ReadPass pass;
+        QPointer<PacketConnection> guard(this);
+        while (guard && FState == State::Open && (FBacklog || FSocket->bytesAvailable() > 0)) {
+            if (FBacklog) {
+                handleFrames();
+                continue;
+            }
+            FReadBuffer.resize(qMin<qint64>(FSocket->bytesAvailable(), ReadChunk));
+            const qint64 n = FSocket->read(FReadBuffer.data(), FReadBuffer.size());
+            if (n <= 0)
+                break;
+            consume(QByteArrayView(FReadBuffer.constData(), n));
+        }
+        if (guard && FState == State::Open)
+            endOfInput();
+        if (!guard)
+            return;
+    }
     if (FState == State::Closed)
         return;
     close(FSocket->errorString());
@@ -284,34 +328,86 @@ void PacketConnection::onTimer()
     }
 }
 
-bool PacketConnection::consume(const char *data, qint64 size)
+bool PacketConnection::consume(QByteArrayView bytes)
+{
+    FIdle.start();
+    FFramer.append(bytes);
+    return handleFrames();
+}
+
+bool PacketConnection::handleFrames()
 {
     QPointer<PacketConnection> guard(this);
-    const bool hadPartial = FFramer.hasPartial();
-    const quint64 lineEnds = FFramer.lineEnds();
-    FFramer.append(QByteArrayView(data, size));
+    // Only so many packets per turn: one busy station must not hold up the
+    // others, the timers, the window or a request to quit.
+    int handled = 0;
+    FBacklog = false;
     while (auto frame = FFramer.next()) {
+        if (frame->kind == PacketFrame::Kind::Packet && !PacketFramer::isAscii(frame->raw))
+            FCp1252 = frame->encoding == PacketFrame::Encoding::Cp1252;
         Q_EMIT frameReceived(this, *frame);
         if (!guard || FState != State::Open)
             return false;
+        if (++handled == postrel::PacketsPerTurn) {
+            FBacklog = true;
+            break;
+        }
     }
-    if (!FFramer.hasPartial())
+    if (FBacklog) {
+        // Complete packets are waiting, not a slow sender: no partial timeout meanwhile.
         FTimer.stop();
-    else if (!hadPartial || FFramer.lineEnds() != lineEnds)
+        if (FReadNotifier)
+            FReadNotifier->setEnabled(false);
+        FResumeTimer.start(0);
+        return true;
+    }
+    if (!FFramer.hasPartial()) {
+        FTimer.stop();
+    } else if (!FTimer.isActive() || FFramer.lineEnds() != FTimerLineEnds) {
+        FTimerLineEnds = FFramer.lineEnds();
         FTimer.start(FTimeoutMs); // counted from the packet's first byte, not its latest
+    }
     return true;
+}
+
+void PacketConnection::resume()
+{
+    if (FState != State::Open)
+        return;
+    ReadPass pass;
+    if (FBacklog && (!handleFrames() || FBacklog))
+        return;
+    if (FSocket)
+        readSocket();
+    else if (!FDraining)
+        FReadNotifier->setEnabled(true);
+}
+
+void PacketConnection::endOfInput()
+{
+    // A last packet without its line end still counts once the sender is done.
+    if (FFramer.hasPartial()) {
+        FFramer.append("\n");
+        QPointer<PacketConnection> guard(this);
+        while (guard && FState == State::Open && handleFrames() && FBacklog) {
+        }
+    }
 }
 
 void PacketConnection::readDescriptor()
 {
-    FReadBuffer.resize(ReadChunk);
     for (;;) {
+        FReadBuffer.resize(ReadChunk);
         const ssize_t n = ::read(FDescriptor, FReadBuffer.data(), size_t(ReadChunk));
         if (n == 0) {
             // The remote end is done sending; answers still queued go out first.
             FReadNotifier->setEnabled(false);
+            QPointer<PacketConnection> guard(this);
+            endOfInput();
+            if (!guard || FState != State::Open)
+                return;
             FDraining = true;
-            if (FOutPos == FOut.size())
+            if (FOutPos == FOut.size() && !FDirty)
                 close(tr("closed by the remote end"));
             return;
         }
@@ -322,11 +418,22 @@ void PacketConnection::readDescriptor()
                 close(systemError(errno));
             return;
         }
-        if (!consume(FReadBuffer.constData(), n))
-            return;
-        if (n < ReadChunk)
-            return;
+        // One read per turn; a level-triggered notifier brings the rest next turn.
+        consume(QByteArrayView(FReadBuffer.constData(), n));
+        return;
     }
+}
+
+void PacketConnection::readSocket()
+{
+    if (FBacklog || FSocket->bytesAvailable() <= 0)
+        return;
+    FReadBuffer.resize(qMin<qint64>(FSocket->bytesAvailable(), ReadChunk));
+    const qint64 n = FSocket->read(FReadBuffer.data(), FReadBuffer.size());
+    if (n <= 0 || !consume(QByteArrayView(FReadBuffer.constData(), n)) || FBacklog)
+        return;
+    if (FSocket->bytesAvailable() > 0)
+        FResumeTimer.start(0); // Qt raises readyRead only for new bytes
 }
 
 void PacketConnection::onReadyRead()
@@ -334,14 +441,8 @@ void PacketConnection::onReadyRead()
     if (FState != State::Open)
         return;
     ReadPass pass;
-    if (!FSocket) {
+    if (FSocket)
+        readSocket();
+    else if (!FBacklog)
         readDescriptor();
-        return;
-    }
-    while (FSocket->bytesAvailable() > 0) {
-        FReadBuffer.resize(qMin<qint64>(FSocket->bytesAvailable(), ReadChunk));
-        const qint64 n = FSocket->read(FReadBuffer.data(), FReadBuffer.size());
-        if (n <= 0 || !consume(FReadBuffer.constData(), n))
-            return;
-    }
 }

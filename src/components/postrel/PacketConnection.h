@@ -7,6 +7,7 @@
 #include "StationAddress.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,8 @@ public:
     PacketConnection(qintptr descriptor, const QString &station, int timeoutSeconds, QObject *parent);
     // The station name of a descriptor's remote end.
     static QString stationOf(qintptr descriptor);
+    // The address of a descriptor's remote end; null when it cannot be told.
+    static QHostAddress addressOf(qintptr descriptor);
     // Connects to address; lines sent meanwhile wait until the connection opens.
     PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds, QObject *parent);
     ~PacketConnection() override;
@@ -31,12 +34,20 @@ public:
     QString station() const { return FStation; }
     State state() const { return FState; }
     bool isOutgoing() const { return FOutgoing; }
+    // True while part of a packet is held (the sender is mid-packet, not idle).
+    bool holdsPartial() const { return FFramer.hasPartial(); }
     // Seconds an incomplete packet may be held, and an outgoing connection may take to open.
     void setTimeoutSeconds(int seconds);
 
     // Sends one line (LF included). While connecting it waits. Returns false when
     // the connection is closed or was just dropped because its queue passed the cap.
     bool sendLine(const QByteArray &line);
+    // The bytes of text in the encoding this station speaks: Windows-1252 once it
+    // sent a packet that was not UTF-8, until it sends non-ASCII UTF-8 again.
+    QByteArray encode(const QString &text) const;
+    bool speaksCp1252() const { return FCp1252; }
+    // Milliseconds since the remote end last sent a byte (or since it connected).
+    qint64 idleMs() const { return FIdle.elapsed(); }
     // Lines that waited for a connection that never opened.
     QList<QByteArray> takePending();
     // Aborts the connection; closed() follows at once (unless already closed).
@@ -56,8 +67,12 @@ private:
     void onSocketError();
     void onTimer();
     void flushNow();
-    bool consume(const char *data, qint64 size);
+    bool consume(QByteArrayView bytes);
+    bool handleFrames();
+    void resume();
+    void endOfInput();
     void readDescriptor();
+    void readSocket();
     void onWritable();
     void closeDescriptor();
     qint64 queuedBytes() const;
@@ -80,6 +95,11 @@ private:
     qint64 FPendingBytes = 0;
     bool FDirty = false;
     QByteArray FReadBuffer;
+    QTimer FResumeTimer;  // handles the rest of a read after other work had its turn
+    quint64 FTimerLineEnds = 0; // the framer's line count when the partial timeout started
+    bool FBacklog = false; // complete packets wait in the framer for the next turn
+    bool FCp1252 = false;
+    QElapsedTimer FIdle;
 
     friend class ReadPass;
 };

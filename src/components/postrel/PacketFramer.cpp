@@ -1,5 +1,7 @@
 #include "PacketFramer.h"
 
+#include "Cp1252.h"
+
 #include <cstring>
 
 namespace {
@@ -79,10 +81,12 @@ std::optional<PacketFrame> PacketFramer::next()
         frame.raw = QByteArray(data + start, length);
         if (std::memchr(frame.raw.constData(), '\0', size_t(length)))
             frame.kind = PacketFrame::Kind::NulByte;
-        else if (!isValidUtf8(frame.raw))
-            frame.kind = PacketFrame::Kind::InvalidUtf8;
-        else
+        else if (isValidUtf8(frame.raw))
             frame.text = QString::fromUtf8(frame.raw);
+        else {
+            frame.encoding = PacketFrame::Encoding::Cp1252;
+            frame.text = Cp1252::decode(frame.raw);
+        }
         return frame;
     }
 }
@@ -92,6 +96,15 @@ void PacketFramer::clear()
     FBuffer.clear();
     FPos = FScanPos = 0;
     FDiscarding = false;
+}
+
+bool PacketFramer::isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 bool PacketFramer::isValidUtf8(QByteArrayView bytes)

@@ -1,7 +1,8 @@
 #pragma once
 // Cuts a TCP byte stream into packets: one packet per line ended by LF, a CR
-// before the LF dropped, empty lines ignored, UTF-8 checked. Needs no socket, so
-// the same code serves connections, tests and the fuzzer.
+// before the LF dropped, empty lines ignored. A line that is valid UTF-8 is read
+// as UTF-8, any other as Windows-1252 (older clients send 8-bit text). Needs no
+// socket, so the same code serves connections, tests and the fuzzer.
 
 #include "Postrel.h"
 
@@ -13,8 +14,10 @@
 
 struct PacketFrame
 {
-    enum class Kind { Packet, TooLong, InvalidUtf8, NulByte };
+    enum class Kind { Packet, TooLong, NulByte };
+    enum class Encoding { Utf8, Cp1252 };
     Kind kind = Kind::Packet;
+    Encoding encoding = Encoding::Utf8; // how text was decoded
     QString text;   // the decoded packet (Kind::Packet only)
     QByteArray raw; // the line's bytes without CR LF; at most a short prefix for TooLong
 };
@@ -37,6 +40,8 @@ public:
     // unfinished line now held is a new packet.
     quint64 lineEnds() const { return FLineEnds; }
 
+    // True when bytes are all ASCII, the same text in either encoding.
+    static bool isAscii(QByteArrayView bytes);
     // True for well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
     static bool isValidUtf8(QByteArrayView bytes);
 

@@ -22,6 +22,8 @@ PacketTransport::~PacketTransport()
 void PacketTransport::setSettings(const Settings &settings)
 {
     const Settings old = std::exchange(FSettings, settings);
+    if (old.allowedClients != settings.allowedClients || !FStarted)
+        applyAllowList();
     if (!FStarted || old == settings)
         return;
     if (old.timeoutSeconds != settings.timeoutSeconds) {
@@ -34,6 +36,8 @@ void PacketTransport::setSettings(const Settings &settings)
         closeListener();
         if (settings.mode != 1)
             openListener();
+    } else if (old.allowedClients != settings.allowedClients) {
+        warnIfOpen();
     }
     if (old.peer != settings.peer) {
         FReconnectTimer.stop();
@@ -93,6 +97,33 @@ void PacketTransport::openListener()
     }
     FServer = server;
     connect(FServer, &PacketServer::accepted, this, &PacketTransport::onAccepted);
+    warnIfOpen();
+}
+
+void PacketTransport::applyAllowList()
+{
+    QString bad;
+    if (auto list = ClientAllowList::parse(FSettings.allowedClients, &bad)) {
+        FAllowList = *list;
+        return;
+    }
+    // Refusing everyone is the safe reading of a list that cannot be read.
+    FAllowList = ClientAllowList{{{QHostAddress(QHostAddress::Null), 128}}};
+    Q_EMIT errorOccurred(postrel::ErrConfiguration,
+                         tr("\"%1\" in the allowed clients is no address or network; no client is allowed").arg(bad));
+}
+
+bool PacketTransport::isOpenToTheNetwork() const
+{
+    return FServer && FServer->isListening() && !FServer->serverAddress().isLoopback() && FAllowList.allowsAll();
+}
+
+void PacketTransport::warnIfOpen()
+{
+    if (isOpenToTheNetwork())
+        Q_EMIT noticeOccurred(tr("Listening on %1 with no allowed clients set: any computer on the network may drive "
+                                 "the panel")
+                                  .arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString()));
 }
 
 void PacketTransport::closeListener()
@@ -116,6 +147,9 @@ QString PacketTransport::listenStatus() const
 {
     if (!FListenError.isEmpty())
         return FListenError;
+    if (isOpenToTheNetwork())
+        return tr("Listening on %1: any computer on the network may drive the panel")
+            .arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString());
     if (FServer && FServer->isListening())
         return tr("Listening on %1").arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString());
     if (FStarted && FSettings.mode == 1)
@@ -166,11 +200,36 @@ QString PacketTransport::peerStatus() const
 void PacketTransport::onAccepted(qintptr descriptor)
 {
     const QString station = PacketConnection::stationOf(descriptor);
-    if (FAccepted.size() >= postrel::MaxConnections) {
+    if (!FAllowList.allows(PacketConnection::addressOf(descriptor))) {
         ::close(int(descriptor));
-        Q_EMIT errorOccurred(postrel::ErrConnectionLimit,
-                             tr("%1 refused: %2 clients are connected already").arg(station).arg(postrel::MaxConnections));
+        Q_EMIT errorOccurred(postrel::ErrClientRefused,
+                             tr("%1 refused: its address is not among the allowed clients").arg(station));
         return;
+    }
+    if (FAccepted.size() >= postrel::MaxConnections) {
+        // Idle connections must not lock real clients out: the one silent for
+        // longest makes room, once it has been silent for Timeout.
+        PacketConnection *idlest = nullptr;
+        for (PacketConnection *c : std::as_const(FAccepted)) {
+            if (!c->holdsPartial() && (!idlest || c->idleMs() > idlest->idleMs()))
+                idlest = c;
+        }
+        if (!idlest || idlest->idleMs() <= qint64(FSettings.timeoutSeconds) * 1000) {
+            ::close(int(descriptor));
+            Q_EMIT errorOccurred(postrel::ErrConnectionLimit, tr("%1 refused: %2 clients are connected already")
+                                                                  .arg(station)
+                                                                  .arg(postrel::MaxConnections));
+            return;
+        }
+        const QString idle = idlest->station();
+        const qint64 seconds = idlest->idleMs() / 1000;
+        idlest->close(tr("closed to make room for %1").arg(station));
+        Q_EMIT errorOccurred(postrel::ErrIdleClosed,
+                             tr("%1 closed to make room for %2: all %3 connections were taken and it had sent nothing "
+                                "for %4 s")
+                                 .arg(idle, station)
+                                 .arg(postrel::MaxConnections)
+                                 .arg(seconds));
     }
     if (FGoneClients.remove(station))
         FGoneOrder.removeOne(station);
@@ -196,9 +255,6 @@ void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &f
                                                             .arg(station)
                                                             .arg(postrel::MaxPacketBytes));
         return;
-    case PacketFrame::Kind::InvalidUtf8:
-        Q_EMIT errorOccurred(postrel::ErrInvalidUtf8, tr("A packet from %1 is not valid UTF-8; rejected").arg(station));
-        return;
     case PacketFrame::Kind::NulByte:
         Q_EMIT errorOccurred(postrel::ErrNulByte, tr("A packet from %1 holds a NUL byte; rejected").arg(station));
         return;
@@ -209,15 +265,15 @@ void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &f
         Q_EMIT packetReceived(station, frame.text, frame.raw);
         return;
     }
-    if (auto packet = acceptPacket(station, frame.text))
+    if (auto packet = acceptPacket(station, frame.text, frame.encoding == PacketFrame::Encoding::Cp1252))
         Q_EMIT packetReceived(station, *packet, frame.raw);
 }
 
-std::optional<QString> PacketTransport::acceptPacket(const QString &station, const QString &text)
+std::optional<QString> PacketTransport::acceptPacket(const QString &station, const QString &text, bool cp1252)
 {
     if (!FSettings.checksum)
         return text;
-    if (auto body = PacketChecksum::verify(text, FSettings.separator))
+    if (auto body = PacketChecksum::verify(text, FSettings.separator, cp1252))
         return body->toString();
     Q_EMIT errorOccurred(postrel::ErrChecksum,
                          tr("A packet from %1 has no valid checksum; rejected: %2").arg(station, text.left(200)));
@@ -296,7 +352,7 @@ void PacketTransport::failLater(const QString &station, const QString &packet, i
 
 PacketTransport::SendResult PacketTransport::send(const QString &text)
 {
-    if (text.contains(u'\n') || text.contains(u'\r'))
+    if (text.contains(u'\n'))
         return {false, tr("The packet holds a line break")};
     if (text.contains(QChar(0)))
         return {false, tr("The packet holds a NUL character")};
@@ -341,19 +397,37 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
     }
     if (body.isEmpty())
         return {false, tr("The packet for %1 is empty").arg(station)};
+    PacketConnection *connection = FAccepted.value(station);
+    if (!connection)
+        connection = FOutgoing.value(station);
+    // A station that speaks Windows-1252 gets its answers in it.
+    const bool cp1252 = connection && connection->speaksCp1252();
     if (FSettings.checksum)
-        body = PacketChecksum::append(body, FSettings.separator);
-    QByteArray line = body.toUtf8();
-    if (line.size() > postrel::MaxPacketBytes)
-        return {false, tr("The packet is longer than %1 bytes").arg(postrel::MaxPacketBytes)};
+        body = PacketChecksum::append(body, FSettings.separator, cp1252);
+    // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
+    if (body.endsWith(u'\r'))
+        return {false, tr("The packet for %1 ends with a CR").arg(station)};
+    QByteArray line = connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
         Q_EMIT packetSent(station, body, line);
         return {};
     }
     line.append('\n');
-    PacketConnection *connection = FAccepted.value(station);
-    if (!connection)
-        connection = FOutgoing.value(station);
+    if (line.size() > postrel::MaxSendQueueBytes) {
+        // Never part of an answer: the client sees its connection close instead of waiting.
+        if (!connection || connection->state() != PacketConnection::State::Open)
+            return {false, tr("The packet for %1 is longer than the %2 bytes a connection may queue")
+                               .arg(station)
+                               .arg(postrel::MaxSendQueueBytes)};
+        Q_EMIT errorOccurred(postrel::ErrSendQueueFull,
+                             tr("A packet of %1 bytes for %2 is longer than a connection may queue (%3 bytes); "
+                                "disconnected")
+                                 .arg(line.size())
+                                 .arg(station)
+                                 .arg(postrel::MaxSendQueueBytes));
+        connection->close(tr("packet longer than the send queue"));
+        return {};
+    }
     if (!connection && FGoneClients.contains(station)) {
         failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
         return {};

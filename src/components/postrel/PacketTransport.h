@@ -31,6 +31,7 @@ public:
         QString peer = QStringLiteral("localhost:8700"); // the default destination, HOST:PORT
         bool checksum = false;
         QChar separator = QLatin1Char(';');
+        QString allowedClients;                          // addresses and networks; empty allows all
         bool operator==(const Settings &) const = default;
     };
 
@@ -56,6 +57,8 @@ public:
 
     quint16 listeningPort() const;        // 0 when not listening
     QString listenStatus() const;         // the address listened on, or why not
+    // True while listening beyond this computer with no allowed clients set.
+    bool isOpenToTheNetwork() const;
     bool listenFailed() const { return !FListenError.isEmpty(); }
     QStringList stations() const;         // connected stations
     PeerState peerState() const;
@@ -67,17 +70,21 @@ public:
 
     // A packet received as text: the checksum (when on) is checked and removed.
     // Returns the packet to process, or nothing after reporting the fault.
-    std::optional<QString> acceptPacket(const QString &station, const QString &text);
+    std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252 = false);
 
 Q_SIGNALS:
     void packetReceived(const QString &station, const QString &packet, const QByteArray &raw);
     void packetSent(const QString &station, const QString &packet, const QByteArray &raw);
     void packetFailed(const QString &station, const QString &packet, const QString &reason);
     void errorOccurred(int id, const QString &message);
+    // Something the user should know that is no fault (the panel is open to the network).
+    void noticeOccurred(const QString &message);
     void stateChanged();
 
 private:
     void openListener();
+    void applyAllowList();
+    void warnIfOpen();
     void closeListener();
     void onAccepted(qintptr descriptor);
     void onFrame(PacketConnection *connection, const PacketFrame &frame);
@@ -96,6 +103,7 @@ private:
     bool FStarted = false;
     PacketServer *FServer = nullptr;
     QString FListenError;
+    ClientAllowList FAllowList;
     QHash<QString, PacketConnection *> FAccepted;
     QHash<QString, PacketConnection *> FOutgoing; // the peer's connection included
     // Clients that went away: an answer for one is undeliverable, never a reason

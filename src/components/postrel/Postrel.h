@@ -8,9 +8,16 @@ namespace postrel {
 
 // Longest packet, in bytes of UTF-8, not counting the CR LF that ends its line.
 inline constexpr qsizetype MaxPacketBytes = 64 * 1024;
-// Accepted client connections served at once; further ones are closed at once.
+// Packets handled from one connection before the other connections, the timers,
+// the window and signals get their turn of the event loop.
+inline constexpr int PacketsPerTurn = 64;
+// Accepted client connections served at once. When all are taken, a new client
+// is accepted in place of the one that has sent nothing for longest, if that
+// one has been silent for Timeout seconds; else the new one is closed at once.
 inline constexpr int MaxConnections = 64;
-// Bytes queued for one connection before it is dropped as not reading.
+// Bytes queued for one connection before it is dropped as not reading. An
+// outgoing packet may be as long as this queue allows, longer than a received
+// one may be, so that a request for long values is still answered.
 inline constexpr qint64 MaxSendQueueBytes = 1024 * 1024;
 // Above this many unsent bytes a send flushes to the socket at once instead of
 // waiting for the end of the read pass.
@@ -27,7 +34,7 @@ inline constexpr int ReconnectMaxMs = 30 * 1000;
 enum ErrorId : int {
     ErrListen = 1,          // the listener could not be opened (port in use, bad address)
     ErrPacketTooLong = 2,   // a line longer than MaxPacketBytes was discarded
-    ErrInvalidUtf8 = 3,     // a packet that is not valid UTF-8 was rejected
+    ErrInvalidUtf8 = 3,     // no longer raised: a packet that is not UTF-8 is read as Windows-1252
     ErrNulByte = 4,         // a packet holding a NUL byte was rejected
     ErrChecksum = 5,        // a packet without a valid checksum part was rejected
     ErrConnectionLimit = 6, // a client beyond MaxConnections was closed
@@ -38,6 +45,8 @@ enum ErrorId : int {
     ErrConnectionLost = 11, // a packet for a client that has disconnected
     ErrLogFile = 12,        // the event log file could not be written
     ErrConfiguration = 13,  // a setting was refused
+    ErrIdleClosed = 14,     // the longest idle client was closed to make room for a new one
+    ErrClientRefused = 15,  // a client whose address is not allowed was closed
 };
 
 } // namespace postrel

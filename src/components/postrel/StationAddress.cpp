@@ -1,5 +1,7 @@
 #include "StationAddress.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 std::optional<quint16> parsePort(QStringView text, bool allowZero)
@@ -85,4 +87,44 @@ QString ListenAddress::toString() const
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         return u'[' + address.toString() + QStringLiteral("]:") + QString::number(port);
     return address.toString() + u':' + QString::number(port);
+}
+
+std::optional<ClientAllowList> ClientAllowList::parse(QStringView text, QString *error)
+{
+    ClientAllowList list;
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QStringList entries = text.toString().split(separators, Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        QPair<QHostAddress, int> network{QHostAddress(), -1};
+        // Four parts for IPv4: the short forms ("10.0.0" is 10.0.0.0) read as typos.
+        const QStringView address = QStringView(entry).first(entry.contains(u'/') ? entry.indexOf(u'/') : entry.size());
+        const bool shortIpv4 = !address.contains(u':') && address.count(u'.') != 3;
+        if (!shortIpv4 && entry.contains(u'/'))
+            network = QHostAddress::parseSubnet(entry);
+        else if (!shortIpv4 && network.first.setAddress(entry))
+            network.second = network.first.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+        if (network.first.isNull() || network.second < 0) {
+            if (error)
+                *error = entry;
+            return std::nullopt;
+        }
+        list.networks.append(network);
+    }
+    return list;
+}
+
+bool ClientAllowList::allows(const QHostAddress &address) const
+{
+    if (allowsAll())
+        return true;
+    QHostAddress plain = address;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        plain = QHostAddress(v4);
+    for (const auto &network : networks) {
+        if (plain.isInSubnet(network))
+            return true;
+    }
+    return false;
 }

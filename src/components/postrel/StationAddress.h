@@ -2,6 +2,8 @@
 // Station names ("HOST:PORT", an IPv6 host in brackets) and listen addresses.
 
 #include <QHostAddress>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringView>
 
@@ -28,4 +30,17 @@ struct ListenAddress
     // "localhost:PORT"; port 0 lets the system pick one.
     static std::optional<ListenAddress> parse(QStringView text);
     QString toString() const;
+};
+
+// The clients allowed to connect: addresses and networks, "192.168.10.0/24,
+// 10.0.0.5, ::1", separated by commas, semicolons or blanks. Empty allows all.
+struct ClientAllowList
+{
+    QList<QPair<QHostAddress, int>> networks;
+
+    // Nothing, with error set to the first entry that is no address or network.
+    static std::optional<ClientAllowList> parse(QStringView text, QString *error = nullptr);
+    bool allowsAll() const { return networks.isEmpty(); }
+    // An IPv4 client seen through an IPv6 listener counts as its IPv4 address.
+    bool allows(const QHostAddress &address) const;
 };

@@ -50,4 +50,17 @@ std::optional<QByteArray> encode(QStringView text)
     return bytes;
 }
 
+QByteArray encodeLossy(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        bytes.append(byteOf(c.unicode()).value_or('?'));
+    }
+    return bytes;
+}
+
 } // namespace Cp1252

@@ -20,4 +20,8 @@ QString decode(QByteArrayView bytes);
 // Nothing when a character has no byte in the code page (for example U+4E2D).
 std::optional<QByteArray> encode(QStringView text);
 
+// For answers to an 8-bit sender: a character the code page lacks becomes '?'
+// (one '?' for a character outside the basic plane, two UTF-16 units).
+QByteArray encodeLossy(QStringView text);
+
 } // namespace Cp1252

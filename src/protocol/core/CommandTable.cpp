@@ -2,8 +2,6 @@
 
 #include "ProtocolWords.h"
 
-#include <QLocale>
-
 namespace {
 
 constexpr std::array<CommandEntry, 6> kCommands{{
@@ -24,13 +22,22 @@ const std::array<CommandEntry, 6> &CommandTable()
 
 CommandIndex LookupCommand(const QString &name)
 {
-    const QLocale locale;
-    const QString wanted = locale.toLower(name);
     for (const CommandEntry &c : kCommands) {
-        if (locale.toLower(c.Name.toString()) == wanted)
+        if (ProtocolWords::sameWord(name, c.Name))
             return c.Index;
     }
     return CommandIndex::Unknown;
+}
+
+bool IsAnswerName(const QString &name)
+{
+    if (name == ProtocolWords::UnknownCommand)
+        return true;
+    for (const CommandEntry &c : kCommands) {
+        if (ProtocolWords::sameWord(name, c.ResponseName))
+            return true;
+    }
+    return false;
 }
 
 QStringView ResponseNameOf(CommandIndex index)

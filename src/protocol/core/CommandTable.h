@@ -26,9 +26,14 @@ struct CommandEntry {
 // The six known commands, in index order.
 const std::array<CommandEntry, 6> &CommandTable();
 
-// The index of a command name: both texts lower-cased by the default locale's
-// rules and compared whole; no trimming, no prefixes (" GetValue" is Unknown).
+// The index of a command name: compared whole with the case of ASCII letters
+// ignored, whatever the locale; no trimming, no prefixes (" GetValue" is Unknown).
 CommandIndex LookupCommand(const QString &name);
+
+// True for a name that is itself an answer: a response name (case ignored as
+// for commands) or exactly "Unknown command". Answering one would let two
+// panels answer each other for ever.
+bool IsAnswerName(const QString &name);
 
 // The response name of a known command; empty for Unknown.
 QStringView ResponseNameOf(CommandIndex index);

@@ -24,4 +24,19 @@ inline constexpr QStringView Normal = u"Normal";
 inline constexpr QStringView Visible = u"Visible";
 inline constexpr QStringView Hidden = u"Hidden";
 
+// Protocol words match with the case of ASCII letters ignored and nothing else
+// folded, so the panel's locale (a Turkish dotless i) never changes what a
+// client's command means.
+constexpr bool sameWord(QStringView received, QStringView word)
+{
+    if (received.size() != word.size())
+        return false;
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        if (fold(received[i].unicode()) != fold(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace ProtocolWords

@@ -4,8 +4,10 @@
 
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -79,6 +81,100 @@ TEST(EventLogTest, UnwritableFileIsReportedAndLoggingStaysOff)
     EXPECT_EQ(errors.size(), 2);
     log.append(Dir::In, QStringLiteral("s"), QStringLiteral("still logged"));
     EXPECT_EQ(log.count(), 1);
+}
+
+TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)
+{
+    EventLog log;
+    const QString big(190 * 1000, u'x');
+    const QByteArray bigRaw(190 * 1000, 'x');
+    for (int i = 0; i < 200; ++i)
+        log.append(Dir::In, QStringLiteral("s"), big, bigRaw);
+    ASSERT_EQ(log.count(), 200);
+    const EventLogEntry &e = log.at(0);
+    EXPECT_EQ(e.text.size(), EventLog::MaxEntryTextChars);
+    EXPECT_EQ(e.textLength, big.size());
+    EXPECT_EQ(e.raw.size(), EventLog::MaxEntryRawBytes);
+    EXPECT_TRUE(e.shownText().endsWith(QStringLiteral("\u2026 (190000 characters)"))) << e.shownText().right(40).toStdString();
+    EXPECT_LT(log.bytes(), 200 * 3 * (EventLog::MaxEntryTextChars + EventLog::MaxEntryRawBytes));
+
+    // Many entries at the largest count: the byte cap drops the oldest.
+    log.setMaxEntries(EventLog::MaxMaxEntries);
+    const QString text(EventLog::MaxEntryTextChars, u'y');
+    const int appended = int(2 * EventLog::MaxTotalBytes / (2 * EventLog::MaxEntryTextChars));
+    for (int i = 0; i < appended; ++i)
+        log.append(Dir::In, QStringLiteral("s"), text);
+    EXPECT_LE(log.bytes(), EventLog::MaxTotalBytes);
+    EXPECT_LT(log.count(), appended);
+    EXPECT_GT(log.count(), appended / 4);
+    EXPECT_EQ(log.at(log.count() - 1).text, text);
+}
+
+TEST(EventLogTest, ControlCharactersAreEscapedInTheFileAndTheView)
+{
+    struct Case {
+        const char16_t *text;
+        const char16_t *shown;
+    };
+    const Case cases[] = {
+        {u"GetValue;Value=A\rB", u"GetValue;Value=A\\rB"},
+        {u"x\n2026-01-01 00:00:00.000 ERROR forged", u"x\\n2026-01-01 00:00:00.000 ERROR forged"},
+        {u"\x1B[31mred\x1B[0m", u"\\x1B[31mred\\x1B[0m"},
+        {u"a\tb\x7F\x85", u"a\\tb\\x7F\\x85"},
+        {u"line\u2028sep \u202Eevil", u"line\\u2028sep \\u202Eevil"},
+        {u"Gr\u00FC\u00DFe \u20AC \\ ok", u"Gr\u00FC\u00DFe \u20AC \\ ok"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    EventLog log;
+    ASSERT_TRUE(log.setLogFile(true, path));
+    EventLogModel model(&log);
+    for (const Case &c : cases)
+        log.append(Dir::In, QStringLiteral("s\r"), QString::fromUtf16(c.text));
+    log.flush();
+    model.refresh();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString shown = QString::fromUtf16(cases[i].shown);
+        EXPECT_TRUE(lines[qsizetype(i)].endsWith(QStringLiteral(" s\\r ") + shown)) << lines[qsizetype(i)].toStdString();
+        EXPECT_EQ(model.index(int(i), EventLogModel::TextColumn).data().toString(), shown);
+        EXPECT_EQ(model.index(int(i), EventLogModel::StationColumn).data().toString(), QStringLiteral("s\\r"));
+    }
+}
+
+TEST(EventLogTest, TheFileIsRotatedAtItsLimitKeepingSoManyOldOnes)
+{
+    struct Case {
+        int keep;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {2, {"events.log", "events.log.1", "events.log.2"}},
+        {0, {"events.log"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("events.log"));
+        {
+            QFile stale(path + QStringLiteral(".5")); // left by a larger count before: goes too
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        }
+        EventLog log;
+        log.setFileRotation(1000, c.keep);
+        ASSERT_TRUE(log.setLogFile(true, path));
+        for (int i = 0; i < 100; ++i)
+            log.append(Dir::In, QStringLiteral("s"), QStringLiteral("packet %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40, u'p'));
+        log.flush();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), c.files) << c.keep;
+        for (const QString &name : c.files)
+            EXPECT_LE(QFileInfo(dir.filePath(name)).size(), 1000) << name.toStdString();
+        QFile current(path);
+        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(current.readAll().trimmed().endsWith("packet 099 " + QByteArray(40, 'p')));
+    }
 }
 
 TEST(EventLogModelTest, FiltersDirectionsAndFollowsOnlyOnRefresh)

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -170,6 +172,76 @@ TEST(ControlConfigTest, RoundTripsAndKeepsWhatABagLacks)
     EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("EventLog"), QStringLiteral("MaxEntries")), 50);
 }
 
+TEST(ControlConfigTest, NewSettingsAreWrittenOnlyWhenSetAndShownOnThePage)
+{
+    TNexoCmdProtocol5X control;
+    const QString initial = control.ConfigXML();
+    EXPECT_FALSE(initial.contains(QStringLiteral("Clients")));
+    EXPECT_FALSE(initial.contains(QStringLiteral("LogFile\"")));
+
+    control.setConfigXML(bagWith(QStringLiteral(
+        "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"192.168.10.0/24, 10.0.0.5\"/>\r\n</ARX>\r\n"
+        "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"2\"/>\r\n"
+        "<NTP_INT name=\"FilesKept\" value=\"0\"/>\r\n</ARX>\r\n")));
+    EXPECT_EQ(control.findChild<QLineEdit *>(QStringLiteral("AllowedClientsEdit"))->text(),
+              QStringLiteral("192.168.10.0/24, 10.0.0.5"));
+    EXPECT_EQ(control.findChild<QSpinBox *>(QStringLiteral("LogFileMaxSizeSpinBox"))->value(), 2);
+    EXPECT_EQ(control.findChild<QSpinBox *>(QStringLiteral("LogFilesKeptSpinBox"))->value(), 0);
+    TArx bag;
+    bag.SetArxXml(control.ConfigXML());
+    EXPECT_EQ(bag.TextPropertyValue(QStringLiteral("Clients"), QStringLiteral("Allowed")),
+              QStringLiteral("192.168.10.0/24, 10.0.0.5"));
+    EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("LogFile"), QStringLiteral("MaxSizeMiB")), 2);
+    EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("LogFile"), QStringLiteral("FilesKept")), 0);
+
+    // Back at their initial values, the sections go again.
+    control.setConfigXML(bagWith(QStringLiteral(
+        "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"\"/>\r\n</ARX>\r\n"
+        "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"16\"/>\r\n"
+        "<NTP_INT name=\"FilesKept\" value=\"3\"/>\r\n</ARX>\r\n")));
+    EXPECT_EQ(control.ConfigXML(), initial);
+}
+
+TEST_F(ControlTest, AllowedClientsEditedOnThePageRefuseOthers)
+{
+    QSignalSpy changes(control.get(), &TNexoCmdProtocol5X::OnConfigureChange);
+    control->show();
+    auto *edit = control->findChild<QLineEdit *>(QStringLiteral("AllowedClientsEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("10.0.0"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(errors.contains(postrel::ErrConfiguration)); // not an address: refused, the field restored
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(changes.size(), 0);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("127.0.0.2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(changes.size(), 1);
+    LoopbackClient refused(control->listeningPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.contains(postrel::ErrClientRefused); }, WaitMs));
+    EXPECT_TRUE(refused.waitDisconnected());
+}
+
+TEST_F(ControlTest, ListeningBeyondThisComputerIsShownAndLogged)
+{
+    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0.0.0.0:0\"/>\r\n")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->listeningPort() != 0; }, WaitMs));
+    const QString status = control->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("any computer on the network may drive the panel"))) << status.toStdString();
+    auto *view = control->findChild<EventLogView *>();
+    ASSERT_NE(view, nullptr);
+    view->refreshNow();
+    bool logged = false;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        logged = logged || view->model()->index(row, EventLogModel::TextColumn).data().toString().contains(
+                               QStringLiteral("any computer on the network"));
+    EXPECT_TRUE(logged);
+    control->setConfigXML(bagWith(
+        QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.1\"/>\r\n</ARX>\r\n")));
+    EXPECT_FALSE(control->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text().contains(QStringLiteral("any computer")));
+}
+
 TEST(ControlConfigTest, RejectedTextsChangeNothing)
 {
     TNexoCmdProtocol5X control;
@@ -183,6 +255,9 @@ TEST(ControlConfigTest, RejectedTextsChangeNothing)
         bagWith(QStringLiteral("<NTP_TXT name=\"PortParametres\" value=\"nohost\"/>\r\n")),
         bagWith(QStringLiteral("<NTP_TXT name=\"Mode\" value=\"x\"/>\r\n<NTP_INT name=\"Timeout\" value=\"9\"/>\r\n")),
         bagWith(QStringLiteral("<ARX name=\"EventLog\">\r\n<NTP_INT name=\"MaxEntries\" value=\"0\"/>\r\n</ARX>\r\n")),
+        bagWith(QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"10.0.0.0/40\"/>\r\n</ARX>\r\n")),
+        bagWith(QStringLiteral("<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"0\"/>\r\n</ARX>\r\n")),
+        bagWith(QStringLiteral("<ARX name=\"LogFile\">\r\n<NTP_INT name=\"FilesKept\" value=\"-1\"/>\r\n</ARX>\r\n")),
     };
     for (const QString &text : rows) {
         EXPECT_THROW(control.setConfigXML(text), ArxError) << text.toStdString();

@@ -1,4 +1,5 @@
 // Framing, splitting, checksum and addresses: everything that needs no socket.
+#include "Cp1252.h"
 #include "PacketChecksum.h"
 #include "PacketFramer.h"
 #include "PacketSplitter.h"
@@ -13,12 +14,16 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using Kind = PacketFrame::Kind;
+
+using Encoding = PacketFrame::Encoding;
 
 struct Expected
 {
     Kind kind;
     QString text;
+    Encoding encoding = Encoding::Utf8;
 };
 
 struct FramerCase
@@ -50,6 +55,7 @@ TEST_P(FramerTest, FramesAreIndependentOfChunking)
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(int(got[i].kind), int(c.frames[i].kind)) << c.name << " frame " << i << " chunk " << chunk;
             EXPECT_EQ(got[i].text, c.frames[i].text) << c.name << " frame " << i << " chunk " << chunk;
+            EXPECT_EQ(int(got[i].encoding), int(c.frames[i].encoding)) << c.name << " frame " << i;
         }
         EXPECT_EQ(framer.hasPartial(), c.partialLeft) << c.name << " chunk " << chunk;
     }
@@ -66,11 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"inner CR kept", "a\rb\n", {{Kind::Packet, "a\rb"}}},
         FramerCase{"unfinished line", "done\nhalf", {{Kind::Packet, "done"}}, true},
         FramerCase{"UTF-8", QByteArray("\xC3\xA9t\xC3\xA9=") + Smiley.toUtf8() + "\n", {{Kind::Packet, QString::fromUtf8("\xC3\xA9t\xC3\xA9=") + Smiley}}},
-        FramerCase{"invalid byte then good", "\xFF\nok\n", {{Kind::InvalidUtf8, ""}, {Kind::Packet, "ok"}}},
-        FramerCase{"truncated sequence", "a\xC3\n", {{Kind::InvalidUtf8, ""}}},
-        FramerCase{"overlong slash", "\xC0\xAF\n", {{Kind::InvalidUtf8, ""}}},
-        FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::InvalidUtf8, ""}}},
-        FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::InvalidUtf8, ""}}},
+        // Not UTF-8: Windows-1252, one character per byte.
+        FramerCase{"Latin-1 then good", "SetValue;\xD6ltemp=5\nok\n", {{Kind::Packet, u"SetValue;\u00D6ltemp=5"_s, Encoding::Cp1252}, {Kind::Packet, "ok"}}},
+        FramerCase{"1252 quotes and euro", "\x93x\x94=\x80\n", {{Kind::Packet, u"\u201Cx\u201D=\u20AC"_s, Encoding::Cp1252}}},
+        FramerCase{"truncated sequence", "a\xC3\n", {{Kind::Packet, u"a\u00C3"_s, Encoding::Cp1252}}},
+        FramerCase{"overlong slash", "\xC0\xAF\n", {{Kind::Packet, u"\u00C0\u00AF"_s, Encoding::Cp1252}}},
+        FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::Packet, u"\u00ED\u00A0\u20AC"_s, Encoding::Cp1252}}},
+        FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::Packet, u"\u00F4\u0090\u20AC\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, ""}, {Kind::Packet, "c"}}},
         FramerCase{"at the limit", "12345678\n", {{Kind::Packet, "12345678"}}, false, 8},
         FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, "12345678"}}, false, 8},
@@ -218,6 +226,36 @@ TEST(StationAddressTest, ParsesListenPorts)
     }
 }
 
+TEST(ClientAllowListTest, ReadsAddressesAndNetworks)
+{
+    struct Case {
+        const char *list;
+        const char *client;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"", "192.0.2.1", true},
+        {"192.168.10.0/24, 10.0.0.5", "192.168.10.77", true},
+        {"192.168.10.0/24, 10.0.0.5", "192.168.11.1", false},
+        {"192.168.10.0/24, 10.0.0.5", "10.0.0.5", true},
+        {"192.168.10.0/24; 10.0.0.5", "10.0.0.6", false},
+        {"127.0.0.1", "::ffff:127.0.0.1", true}, // IPv4 through an IPv6 listener
+        {"127.0.0.1", "127.0.0.2", false},
+        {"::1 fd00::/8", "fd12::1", true},
+        {"::1", "127.0.0.1", false},
+    };
+    for (const Case &c : cases) {
+        const auto list = ClientAllowList::parse(QString::fromLatin1(c.list));
+        ASSERT_TRUE(list) << c.list;
+        EXPECT_EQ(list->allows(QHostAddress(QString::fromLatin1(c.client))), c.allowed) << c.list << " / " << c.client;
+    }
+    for (const char *bad : {"10.0.0", "host.example", "10.0.0.0/33", "10.0.0.1/", "::1/200", "1.2.3.4,x"}) {
+        QString entry;
+        EXPECT_FALSE(ClientAllowList::parse(QString::fromLatin1(bad), &entry)) << bad;
+        EXPECT_FALSE(entry.isEmpty()) << bad;
+    }
+}
+
 // Inputs the fuzzer flagged, replayed the way the harness feeds them: the first
 // byte picks chunk size, separator and limit, the rest is the stream.
 TEST(FuzzFindingsTest, FrameAndSplitWithinTheirInvariants)
@@ -242,7 +280,8 @@ TEST(FuzzFindingsTest, FrameAndSplitWithinTheirInvariants)
                 EXPECT_FALSE(frame->raw.contains('\n')) << name.toStdString();
                 if (frame->kind != PacketFrame::Kind::Packet)
                     continue;
-                EXPECT_EQ(frame->text.toUtf8(), frame->raw) << name.toStdString();
+                const bool cp1252 = frame->encoding == PacketFrame::Encoding::Cp1252;
+                EXPECT_EQ(cp1252 ? Cp1252::encodeLossy(frame->text) : frame->text.toUtf8(), frame->raw) << name.toStdString();
                 for (const PacketPart &part : PacketSplitter::split(frame->text, separator).parts)
                     EXPECT_FALSE(part.name.contains(separator) || part.name.contains(u'=')) << name.toStdString();
                 EXPECT_TRUE(PacketChecksum::verify(PacketChecksum::append(frame->text, separator), separator));

@@ -1,5 +1,6 @@
 // The transport over real loopback sockets.
 #include "LoopbackClient.h"
+#include "PacketChecksum.h"
 #include "PacketTransport.h"
 
 #include "QtPrinters.h"
@@ -15,6 +16,8 @@
 #include <sys/socket.h>
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 constexpr int WaitMs = LoopbackClient::WaitMs;
 
@@ -74,14 +77,44 @@ TEST_F(TransportTest, OverlongLineIsDiscardedAndTheConnectionGoesOn)
     EXPECT_EQ(c->socket.state(), QAbstractSocket::ConnectedState);
 }
 
-TEST_F(TransportTest, RejectsInvalidUtf8AndNul)
+TEST_F(TransportTest, ReadsEightBitTextAsWindows1252AndRejectsNul)
 {
     startWith(settings);
     auto c = client();
     c->send(QByteArray("Set;a=\xC3(\n") + QByteArray("Set;b\0\n", 7) + "Ok\n");
-    ASSERT_TRUE(waitReceived(1));
-    EXPECT_EQ(received, QStringList(c->station() + QStringLiteral("|Ok")));
-    EXPECT_EQ(errors, (QList<int>{postrel::ErrInvalidUtf8, postrel::ErrNulByte}));
+    ASSERT_TRUE(waitReceived(2));
+    EXPECT_EQ(received, QStringList({c->station() + u"|Set;a=\u00C3("_s, c->station() + QStringLiteral("|Ok")}));
+    EXPECT_EQ(errors, QList<int>{postrel::ErrNulByte});
+}
+
+// Answers go back in the encoding the station spoke; ASCII does not change it.
+// The checksum is the sum of the bytes as they travel.
+TEST_F(TransportTest, AnswersInTheEncodingTheStationSpoke)
+{
+    settings.checksum = true;
+    startWith(settings);
+    QObject::connect(&transport, &PacketTransport::packetReceived, &transport,
+                     [this](const QString &station, const QString &packet) {
+                         transport.send(QStringLiteral("destination=") + station + u":Re;\u00D6="_s + packet);
+                     });
+    const auto summed = [](const QByteArray &bytes) {
+        return bytes + ";Checksum=" + QByteArray::number(PacketChecksum::compute(bytes), 16).rightJustified(2, '0').toUpper();
+    };
+    struct Case {
+        QByteArray sent;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"\xD6l", "Re;\xD6=\xD6l"},         // Windows-1252
+        {"Ascii", "Re;\xD6=Ascii"},           // still Windows-1252
+        {"\xC3\x96", "Re;\xC3\x96=\xC3\x96"}, // UTF-8 again
+    };
+    auto c = client();
+    for (const Case &row : cases) {
+        c->send(summed(row.sent) + "\n");
+        EXPECT_EQ(c->lines(1), QList<QByteArray>{summed(row.answer)}) << row.sent.toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(TransportTest, ClientsBeyondTheLimitAreClosed)
@@ -246,7 +279,7 @@ TEST_F(TransportTest, UndeliverablePacketsFailLaterAndBadTextsAtOnce)
     EXPECT_TRUE(errors.contains(postrel::ErrConnectFailed));
     EXPECT_TRUE(errors.contains(postrel::ErrUnknownStation));
 
-    for (const char *bad : {"destination=:Cmd", "Two\nLines", "Cr\rInside", "destination=nowhere", "",
+    for (const char *bad : {"destination=:Cmd", "Two\nLines", "Cr\r", "destination=nowhere", "",
                             "destination=127.0.0.1:5:"})
         EXPECT_FALSE(transport.send(QString::fromLatin1(bad)).ok) << bad;
 }
@@ -309,11 +342,121 @@ TEST_F(TransportTest, AnswersReachAClientThatClosedItsSendingSide)
                      [this](const QString &station, const QString &packet) {
                          transport.send(QStringLiteral("destination=") + station + QStringLiteral(":Re;") + packet);
                      });
+    // The last packet needs no line end once the sender is done; an empty rest is no packet.
+    for (const QByteArray &input : {QByteArray("Q1\nQ2\n"), QByteArray("Q1\nQ2"), QByteArray("Q1\nQ2\r")}) {
+        auto c = client();
+        c->send(input);
+        ::shutdown(int(c->socket.socketDescriptor()), SHUT_WR); // as "nc -N" does after its input
+        EXPECT_EQ(c->lines(2), (QList<QByteArray>{"Re;Q1", "Re;Q2"})) << input.toStdString();
+        EXPECT_TRUE(c->waitDisconnected());
+        EXPECT_TRUE(c->buffer.isEmpty() && c->socket.bytesAvailable() == 0);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// An answer is not held to the size of a received packet, and a CR inside it travels.
+TEST_F(TransportTest, LongAnswersAndInnerCarriageReturnsAreSent)
+{
+    startWith(settings);
     auto c = client();
-    c->send("Q1\nQ2\n");
-    ::shutdown(int(c->socket.socketDescriptor()), SHUT_WR); // as "nc -N" does after its input
-    EXPECT_EQ(c->lines(2), (QList<QByteArray>{"Re;Q1", "Re;Q2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 1; }, WaitMs));
+    const QString to = QStringLiteral("destination=") + c->station() + u':';
+    const QString longAnswer = u"GetValueResponse;A="_s + QString(200 * 1024, u'7') + u';';
+    ASSERT_TRUE(transport.send(to + longAnswer).ok);
+    ASSERT_TRUE(transport.send(to + u"GetValueResponse;A\rB=Error;"_s).ok);
+    EXPECT_EQ(c->lines(2), (QList<QByteArray>{longAnswer.toUtf8(), "GetValueResponse;A\rB=Error;"}));
+    // Longer than a connection may queue: never sent in part; the client sees the close.
+    ASSERT_TRUE(transport.send(to + QString(postrel::MaxSendQueueBytes + 1, u'x')).ok);
+    EXPECT_TRUE(errors.contains(postrel::ErrSendQueueFull));
     EXPECT_TRUE(c->waitDisconnected());
+    EXPECT_EQ(c->lines(1, 100), QList<QByteArray>{});
+    EXPECT_FALSE(transport.send(QString(postrel::MaxSendQueueBytes + 1, u'x')).ok); // to the peer, not connected
+}
+
+// One station sending without pause must not keep another from being served.
+TEST_F(TransportTest, AFloodingClientLetsOthersTakeTheirTurn)
+{
+    startWith(settings);
+    auto flood = client();
+    auto asker = client();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 2; }, WaitMs));
+    constexpr int Flood = 40000;
+    QByteArray packets;
+    for (int i = 0; i < Flood; ++i)
+        packets += "SetValue;Speed=12.5\n";
+    flood->send(packets);
+    asker->send("Ping\n");
+    ASSERT_TRUE(waitReceived(Flood + 1));
+    const qsizetype ping = received.indexOf(asker->station() + QStringLiteral("|Ping"));
+    ASSERT_GE(ping, 0);
+    // Served within a few turns, not after the flood.
+    EXPECT_LT(ping, 20 * postrel::PacketsPerTurn);
+}
+
+TEST_F(TransportTest, WhenAllSlotsAreTakenTheLongestIdleClientMakesRoom)
+{
+    settings.timeoutSeconds = 1;
+    startWith(settings);
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < postrel::MaxConnections; ++i)
+        clients.push_back(client());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == postrel::MaxConnections; }, WaitMs));
+    // Not yet idle for Timeout: the newcomer is refused.
+    LoopbackClient early(transport.listeningPort());
+    ASSERT_TRUE(waitError(postrel::ErrConnectionLimit));
+    EXPECT_TRUE(early.waitDisconnected());
+    QTest::qWait(600);
+    for (size_t i = 1; i < clients.size(); ++i)
+        clients[i]->send("Alive\n"); // every client but the first has spoken lately
+    ASSERT_TRUE(waitReceived(postrel::MaxConnections - 1));
+    QTest::qWait(600);
+    // The first has now been silent for longer than Timeout; the others have not.
+    auto late = client();
+    ASSERT_TRUE(waitError(postrel::ErrIdleClosed));
+    EXPECT_TRUE(clients[0]->waitDisconnected());
+    late->send("Served\n");
+    ASSERT_TRUE(waitReceived(postrel::MaxConnections));
+    EXPECT_EQ(received.last(), late->station() + QStringLiteral("|Served"));
+    EXPECT_EQ(transport.stations().size(), postrel::MaxConnections);
+    EXPECT_EQ(clients[1]->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(TransportTest, OnlyAllowedAddressesAreServed)
+{
+    settings.listenPort = QStringLiteral("127.0.0.1:0");
+    settings.allowedClients = QStringLiteral("10.0.0.5, 127.0.0.1/32");
+    startWith(settings);
+    QTcpSocket foreign; // another computer, as far as the panel can tell
+    ASSERT_TRUE(foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    foreign.connectToHost(QHostAddress::LocalHost, transport.listeningPort());
+    ASSERT_TRUE(waitError(postrel::ErrClientRefused));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return foreign.state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    auto local = client();
+    local->send("Ok\n");
+    ASSERT_TRUE(waitReceived(1));
+    EXPECT_EQ(received, QStringList(local->station() + QStringLiteral("|Ok")));
+}
+
+TEST_F(TransportTest, ListeningBeyondThisComputerWithNoAllowListSaysSo)
+{
+    QStringList notices;
+    QObject::connect(&transport, &PacketTransport::noticeOccurred, &transport,
+                     [&](const QString &message) { notices.append(message); });
+    settings.listenPort = QStringLiteral("0.0.0.0:0");
+    startWith(settings);
+    EXPECT_TRUE(transport.isOpenToTheNetwork());
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("any computer on the network"))) << transport.listenStatus().toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("any computer on the network")));
+    settings.allowedClients = QStringLiteral("127.0.0.1");
+    transport.setSettings(settings);
+    EXPECT_FALSE(transport.isOpenToTheNetwork());
+    EXPECT_FALSE(transport.listenStatus().contains(QStringLiteral("any computer")));
+    settings.allowedClients.clear();
+    settings.listenPort = QStringLiteral("0");
+    transport.setSettings(settings);
+    EXPECT_FALSE(transport.isOpenToTheNetwork());
+    EXPECT_EQ(notices.size(), 1);
 }
 
 TEST_F(TransportTest, HandlerMayStopTheTransportMidRead)

@@ -45,4 +45,23 @@ TEST(Cp1252, CharactersOutsideTheCodePageDoNotEncode)
         EXPECT_FALSE(Cp1252::encode(QString(QChar(c))).has_value()) << int(c);
 }
 
+TEST(Cp1252, LossyEncodingQuestionMarksWhatTheCodePageLacks)
+{
+    struct Case {
+        const char16_t *text;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {u"\u00D6ltemp=5", "\xD6ltemp=5"},
+        {u"\u20AC \u201Cq\u201D \u2122", "\x80 \x93q\x94 \x99"},
+        {u"\u0394x", "?x"},       // Greek is not in the code page
+        {u"\u0080", "?"},         // a C1 control the code page replaced with the euro
+        {u"a\U0001F600b", "a?b"}, // one character outside the basic plane: one '?'
+        {u"\xD800z", "?z"},       // a lone surrogate
+        {u"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Cp1252::encodeLossy(QStringView(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
+}
+
 } // namespace

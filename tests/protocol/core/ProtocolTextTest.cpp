@@ -37,6 +37,48 @@ TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
     EXPECT_EQ(int(LookupCommand(QStringLiteral(" GetValue"))), 6);
 }
 
+TEST(LookupCommand, ProtocolWordsIgnoreTheLocale)
+{
+    // Turkish lower-cases "I" to a dotless one: the protocol must not care.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    struct Case {
+        const char *name;
+        CommandIndex expected;
+    };
+    const Case cases[] = {
+        {"GETVERSION", CommandIndex::GetVersion},
+        {"getversion", CommandIndex::GetVersion},
+        {"SETTAGCOLOR", CommandIndex::SetTagColor},
+        {"GETVALUE", CommandIndex::GetValue},
+        {"getvers\u0131on", CommandIndex::Unknown}, // a dotless i is not an i
+        {"GETVERS\u0130ON", CommandIndex::Unknown}, // nor is a dotted capital I
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LookupCommand(QString::fromUtf8(c.name)), c.expected) << c.name;
+    EXPECT_TRUE(ProtocolWords::sameWord(u"VALUE", ProtocolWords::Value));
+    EXPECT_TRUE(ProtocolWords::sameWord(u"hIDE", ProtocolWords::Hide));
+    EXPECT_FALSE(ProtocolWords::sameWord(u"Valu", ProtocolWords::Value));
+    QLocale::setDefault(before);
+}
+
+TEST(IsAnswerName, ResponseNamesAndTheUnknownCommandAnswer)
+{
+    struct Case {
+        const char *name;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"GetValueResponse", true},     {"SETVALUERESPONSE", true}, {"GetTagColorResponse", true},
+        {"SetTagColorResponse", true},  {"GetVersionResponse", true}, {"ShowResponse", true},
+        {"Unknown command", true},      {"unknown command", false},   {"Unknown command ", false},
+        {"GetValue", false},            {"Response", false},          {"", false},
+        {"ShowResponse ", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsAnswerName(QString::fromLatin1(c.name)), c.answer) << c.name;
+}
+
 TEST(LookupCommand, TableIsInIndexOrderWithItsResponseNames)
 {
     int i = 0;
