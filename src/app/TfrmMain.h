@@ -58,8 +58,14 @@ public:
     void ApplyConfiguration();
     void CollectConfiguration();
     bool ApplyComponentConfigurations();
+    // Reads ConfigFile into the store; a file that cannot be read, or holds values
+    // that cannot be read, is reported and kept from the close-time save.
     bool LoadConfigurationFile();
+    // A new store from the current state, followed by the root properties and
+    // sections of the old one that this program does not know. It replaces the
+    // old store only once it is whole; an error leaves the old one and is raised.
     void BuildConfiguration();
+    // False with FLastFileError set when the store could not be written whole.
     bool WriteConfigurationFile();
 
     // The window's outer bounds in screen pixels.

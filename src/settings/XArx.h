@@ -31,7 +31,7 @@ public:
     // The stored value, or default: a missing property is added with default
     // (its sections created first). Never raises: failures go to OnError as
     // "Error reading <type> <path>.<name>" and give default. A property stored
-    // with another type converts only without loss (see TArx).
+    // with another type converts only where the value is exact (see TArx).
     bool ReadBool(const QString &path, const QString &name, bool defaultValue);
     qint32 ReadInteger(const QString &path, const QString &name, qint32 defaultValue);
     QString ReadText(const QString &path, const QString &name, const QString &defaultValue);

@@ -11,7 +11,8 @@
 // within each ARX its properties come first, then its sections, each kind in
 // insertion order. Every line ends in CR LF, the last one included. Control
 // characters and characters beyond Latin-1 are written as numeric character
-// references, so the text is pure Latin-1 and any QString value survives.
+// references, so the text is pure Latin-1 and any QString value survives; it holds
+// no byte 0x80 to 0x9F, so it reads the same as Western Windows code page text.
 // Reading refuses document type declarations, entities other than the five
 // predefined ones, texts over 64 Mi characters, nesting deeper than 256 ARX
 // levels (the root included), attribute values over 1 Mi characters and more
