@@ -44,7 +44,11 @@ EventLogView::EventLogView(EventLog *log, QWidget *parent)
         refreshNow();
     });
     connect(FAutoScroll, &QCheckBox::toggled, this, &EventLogView::settingsEdited);
-    connect(&FRefreshTimer, &QTimer::timeout, this, &EventLogView::refreshNow);
+    // A hidden table is brought up to date when it shows, not four times a second.
+    connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            refreshNow();
+    });
     FRefreshTimer.start(RefreshIntervalMs);
     setSettings(Settings{});
 }
@@ -91,6 +95,12 @@ void EventLogView::setShowRaw(bool on)
     FModel->setShowRaw(on);
     FTable->setColumnWidth(EventLogModel::TimeColumn, time);
     FTable->setColumnWidth(EventLogModel::StationColumn, station);
+}
+
+void EventLogView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshNow();
 }
 
 void EventLogView::refreshNow()

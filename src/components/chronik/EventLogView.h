@@ -42,6 +42,9 @@ Q_SIGNALS:
     // The user changed a setting (auto-scroll).
     void settingsEdited();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     EventLog *FLog;
     EventLogModel *FModel;

@@ -456,13 +456,26 @@ TEST_F(RemoteCommands, UnknownCommandsAreAnsweredOnlyWithTheOptionOn)
     EXPECT_EQ(ask(QStringLiteral("Reset")), one("peer: Unknown command"));
 }
 
-TEST_F(RemoteCommands, AnAnswerThatCannotBeSentIsDroppedAndServingGoesOn)
+TEST_F(RemoteCommands, LongAnswersAreSentWholeAndOnesBeyondTheQueueAreDropped)
 {
-    // 40,000 characters twice make an answer longer than a packet may be.
+    // 40,000 characters twice: longer than a received packet may be, sent all the same.
     const QString big(40000, QLatin1Char('x'));
     ASSERT_EQ(ask(QStringLiteral("SetValue;Mode=") + big), QStringList());
     ASSERT_EQ(line(2)->strValue(), big);
-    EXPECT_EQ(ask(QStringLiteral("GetValue;Value=Mode;Value=Mode;Show;Value=Status")),
+    sent();
+    receive(QStringLiteral("GetValue;Value=Mode;Value=Mode;Show;Value=Status"));
+    const QString answer = QStringLiteral("GetValueResponse;Mode=") + big + QStringLiteral(";Mode=") + big + u';';
+    QStringList out;
+    for (int i = 0; i < log->count(); ++i) {
+        const EventLogEntry &e = log->at(i);
+        if (e.direction == EventLogEntry::Direction::Out) // the log keeps the first few KiB and the length
+            out.append(e.text + u'/' + QString::number(e.textLength < 0 ? e.text.size() : e.textLength));
+    }
+    EXPECT_EQ(out, QStringList({answer.left(EventLog::MaxEntryTextChars) + u'/' + QString::number(answer.size()),
+                                QStringLiteral("ShowResponse;Status=Visible/27")}));
+
+    // Thirty times: more than a connection may queue; dropped, and serving goes on.
+    EXPECT_EQ(ask(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(30) + QStringLiteral(";Show;Value=Status")),
               one("peer: ShowResponse;Status=Visible"));
     EXPECT_FALSE(d->FCollector.CommandPending());
     EXPECT_TRUE(shown.isEmpty());
