@@ -6,6 +6,7 @@
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
+#include "WindowOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,7 +111,7 @@ void TfrmMain::CollectConfiguration()
     SetEnableTitle(d->EnableTitleCheckBox->isChecked());
     SetTitle(TitleLabel->text());
     SetEnableWindowTitle(d->EnableWindowTitleCheckBox->isChecked());
-    SetWindowTitle(windowTitle());
+    SetWindowTitle(WindowOptions::title(this));
     SetMarginAboveTitle(positionOr(d->MarginAboveTitleUpDown, QStringLiteral("MarginAboveTitle")));
     SetMarginBelowTitle(positionOr(d->MarginBelowTitleUpDown, QStringLiteral("MarginBelowTitle")));
     SetMarginCaptions(positionOr(d->MargCaptionUpDown, QStringLiteral("MarginCaptions")));
