@@ -71,10 +71,11 @@ TEST_F(ReadabilityScreenshot, PaddedValuesOfOneFormatLineUp)
 
 TEST_F(ReadabilityScreenshot, CutTextsEndInAnEllipsisAndShowWholeInTheirToolTip)
 {
-    const QString caption = QStringLiteral("Oil pressure in the main bearing");
+    // Long enough to be cut in any font.
+    const QString caption = QStringLiteral("Oil pressure in the main bearing of the left engine");
     replaceCaptions({{caption, QStringLiteral("bar")}, {QStringLiteral("Volume"), QStringLiteral("l")}});
     line(1)->setStrValue(QStringLiteral("-1234.57"));
-    line(2)->setStrValue(QStringLiteral("123456789012345.0"));
+    line(2)->setStrValue(QStringLiteral("123456789012345678901234.0"));
     dialog()->EnableTitleCheckBox->setChecked(true);
     dialog()->TitleEdit->setText(QStringLiteral("Test stand 3, hydraulic unit and cooling circuit"));
     dialog()->ShowBtnsCheckBox->setChecked(true);
@@ -87,7 +88,7 @@ TEST_F(ReadabilityScreenshot, CutTextsEndInAnEllipsisAndShowWholeInTheirToolTip)
     EXPECT_TRUE(line(1)->shownCaption().endsWith(ellipsis));
     EXPECT_TRUE(line(2)->shownValue().endsWith(ellipsis));
     EXPECT_EQ(ToolTipProbe::toolTipOf(line(1)), caption + QStringLiteral("\n-1234.57 bar"));
-    EXPECT_EQ(line(2)->strValue(), QStringLiteral("123456789012345.0"));
+    EXPECT_EQ(line(2)->strValue(), QStringLiteral("123456789012345678901234.0"));
     saveShot(withToolTip(mainWindow(), line(1)), "cut-texts-tool-tip.png");
 }
 
