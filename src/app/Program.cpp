@@ -102,7 +102,9 @@ int RunProgram(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
+    // No display name: the desktop toolkit would append it to every window title,
+    // and the main window's title must be exactly the one configured. Message boxes
+    // are captioned with the application name instead.
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
     // Closing the main window ends the run; the hidden forms must not keep it alive.

@@ -3,6 +3,7 @@
 #include "ArxXInifile.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
+#include "ElidedLabel.h"
 #include "HelpSystem.h"
 #include "MessageBoxes.h"
 #include "SystemMenu.h"
@@ -17,10 +18,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -50,7 +53,7 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     MargAboveTitlePanel->resize(MargAboveTitlePanel->width(), 20);
     Dock::setAlign(MargAboveTitlePanel, TAlign::Top);
 
-    TitleLabel = new QLabel(QStringLiteral("Title"), TitlePanel);
+    TitleLabel = new ElidedLabel(QStringLiteral("Title"), TitlePanel);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     TitleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont titleFont(QStringLiteral("Times New Roman MT Extra Bold"));
@@ -76,6 +79,13 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     MainPanel = new TPanel(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
     Dock::setAlign(MainPanel, TAlign::Client);
+    MainPanel->installEventFilter(this);
+
+    LinesPanel = new TPanel(MainPanel);
+    LinesPanel->setObjectName(QStringLiteral("LinesPanel"));
+    LinesScrollBar = new QScrollBar(Qt::Vertical, MainPanel);
+    LinesScrollBar->setObjectName(QStringLiteral("LinesScrollBar"));
+    LinesScrollBar->setVisible(false);
 
     StartTimer = new QTimer(this);
     StartTimer->setObjectName(QStringLiteral("StartTimer"));
@@ -85,6 +95,8 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
     PopUpConfiguration = MainPopupMenu->addAction(tr("Configuration..."));
     PopUpConfiguration->setObjectName(QStringLiteral("PopUpConfiguration"));
+    PopUpFitWindow = MainPopupMenu->addAction(tr("Fit window to lines"));
+    PopUpFitWindow->setObjectName(QStringLiteral("PopUpFitWindow"));
     PopUpHelp = MainPopupMenu->addAction(tr("Help..."));
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
@@ -127,6 +139,9 @@ void TfrmMain::connectHandlers()
     connect(PopUpHelp, &QAction::triggered, this, &TfrmMain::PopUpHelpClick);
     connect(PopUpAbout, &QAction::triggered, this, &TfrmMain::PopUpAboutClick);
     connect(PopUpClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
+    connect(PopUpFitWindow, &QAction::triggered, this, &TfrmMain::PopUpFitWindowClick);
+    connect(MainPanel, &TPanel::resized, this, &TfrmMain::UpdateLineArea);
+    connect(LinesScrollBar, &QScrollBar::valueChanged, this, &TfrmMain::UpdateLineArea);
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
     connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
     connect(TrayMenu, &QMenu::aboutToShow, this, [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
@@ -227,6 +242,11 @@ void TfrmMain::PopUpCloseClick()
     close();
 }
 
+void TfrmMain::PopUpFitWindowClick()
+{
+    FitWindowToLines();
+}
+
 void TfrmMain::OpenHelp()
 {
     HelpSystem::setHelpFile(QStringLiteral("Orvane.hlp"));
@@ -315,6 +335,16 @@ void TfrmMain::showEvent(QShowEvent *event)
             move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
     }
     QWidget::showEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel over the lines scrolls them; the lines themselves take no wheel.
+    if (watched == MainPanel && event->type() == QEvent::Wheel && LinesScrollBar->isVisible()) {
+        QCoreApplication::sendEvent(LinesScrollBar, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::showNonModal(QWidget *form)

@@ -10,6 +10,7 @@
 class QLabel;
 class QMenu;
 class QAction;
+class QScrollBar;
 class QTimer;
 class TPanel;
 class TArxXInifile;
@@ -42,6 +43,7 @@ public:
     void PopUpAboutClick();
     void PopUpCloseClick();
     void TrayShowHideClick();
+    void PopUpFitWindowClick();
     void OpenHelp();
 
     // Ends the run as a desktop session's end would: no confirmation question, the
@@ -50,6 +52,12 @@ public:
 
     // Value lines and buttons.
     void AdjustLineCount();
+    // The lines need height pixels: the line area scrolls when the window shows less.
+    void SetLinesHeight(int height, int lineStep);
+    // Places the lines' panel and the scroll bar for the present window size and scroll.
+    void UpdateLineArea();
+    // Sizes the window so that every line shows without scrolling, within its screen.
+    void FitWindowToLines();
     void AdjustButtonCount();
     void PlaceButtonsPanel();
     void ButtonsPanelResize();
@@ -87,6 +95,10 @@ public:
     QLabel *TitleLabel = nullptr;
     TPanel *MargBelowTitlePanel = nullptr;
     TPanel *MainPanel = nullptr;
+    // Holds the value lines inside MainPanel; as high as the lines need and moved
+    // up by the scroll bar's value.
+    TPanel *LinesPanel = nullptr;
+    QScrollBar *LinesScrollBar = nullptr;
     TPanel *ButtonsPanel = nullptr;
     QTimer *StartTimer = nullptr;
     QMenu *MainPopupMenu = nullptr;
@@ -94,6 +106,7 @@ public:
     QAction *PopUpHelp = nullptr;
     QAction *PopUpAbout = nullptr;
     QAction *PopUpClose = nullptr;
+    QAction *PopUpFitWindow = nullptr;
     SystemMenu *FSystemMenu = nullptr;
     // The way back to a hidden window: the tray icon's menu (the icon only where the
     // desktop has a tray; the menu always, so it is the same everywhere).
@@ -110,6 +123,8 @@ public:
     int ButtonCount = 0;
     QList<TNumiraPanel *> LinePanels;
     QList<TCommandButton *> CommandButtons;
+    // The height the value lines need, as the last layout pass found it.
+    int LinesHeight = 0;
 
     // True when the configuration file named at start (or loaded) could not be
     // read or used in full: the automatic save at close then leaves that file alone.
@@ -133,6 +148,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectHandlers();

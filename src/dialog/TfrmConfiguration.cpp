@@ -23,9 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmConfiguration *frmConfiguration = nullptr;
 
@@ -192,6 +195,14 @@ void TfrmConfiguration::buildGeneralPage()
     title->addWidget(WindowTitleEdit, 3, 1);
     page->addWidget(GroupBox7);
     page->addStretch(1);
+
+    // Row by row, as the page reads, not in the order the controls were made.
+    const QList<QWidget *> order{ConfirmCloseCheckBox,   btnLoadARX,          AutoSaveCheckBox,
+                                 btnSaveARX,             SendUnknownCmdCheckBox, SendSetValueOKCheckBox,
+                                 TopmostCheckBox,        EnableTitleCheckBox, EnableWindowTitleCheckBox,
+                                 TitleEdit,              WindowTitleEdit};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmConfiguration::buildValuesPage()
@@ -204,7 +215,7 @@ void TfrmConfiguration::buildValuesPage()
     LinesPosTabSheet = newPage(PanelPageControl, QStringLiteral("LinesPosTabSheet"), tr("Lines"));
     auto *page = new QVBoxLayout(LinesPosTabSheet);
 
-    PositionsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("PositionsGroupBox"), tr("Positons"), 225);
+    PositionsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
     QGridLayout *grid = newGrid(PositionsGroupBox);
     MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin above title:"), MarginAboveTitleEdit,
                                           QStringLiteral("MarginAboveTitleEdit"),
@@ -347,6 +358,8 @@ void TfrmConfiguration::buildDialogs()
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
+    // A name typed without a suffix gets ".arx", so that Load ARX lists the file.
+    SaveDialog->setDefaultSuffix(QStringLiteral("arx"));
 
     TitleFontDialog = new TFontDialog(this);
     TitleFontDialog->setObjectName(QStringLiteral("TitleFontDialog"));
@@ -388,6 +401,25 @@ void TfrmConfiguration::reject()
 {
     FormClose();
     QDialog::reject();
+}
+
+void TfrmConfiguration::setVisible(bool visible)
+{
+    if (visible && !isVisible() && frmMain) {
+        // The size the layout will give the dialog, before it is placed by it.
+        if (layout())
+            layout()->activate();
+        QRect placed = frameGeometry();
+        placed.moveCenter(frmMain->frameGeometry().center());
+        // Kept on the main window's screen, title bar first.
+        if (const QScreen *screen = frmMain->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
+            placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
+        }
+        move(placed.topLeft());
+    }
+    QDialog::setVisible(visible);
 }
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)

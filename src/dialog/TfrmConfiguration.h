@@ -218,6 +218,8 @@ public:
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
     void reject() override;
+    // Each opening places the dialog centred on the main window.
+    void setVisible(bool visible) override;
 
 private:
     void buildGeneralPage();

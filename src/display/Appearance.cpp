@@ -110,7 +110,9 @@ void TfrmConfiguration::SetBackgroundColor(TColor Color)
         if (panel && panel->NX)
             panel->NX->setBackgroundColor(Color);
     }
-    const QColor c = ColorToQColor(Color);
+    // clDefault is no colour of the panel's own: the desktop's window colour, not
+    // the text colour it stands for elsewhere.
+    const QColor c = Color == clDefault ? QColor() : ColorToQColor(Color);
     QLabel *title = frmMain->TitleLabel;
     usePlainRoles(title);
     QPalette p = title->palette();
@@ -142,7 +144,7 @@ void TfrmConfiguration::btnSetTitleFontClick()
     TitleFontDialog->setFontName(f.family());
     TitleFontDialog->setFontSize(pointsOf(f, label));
     TitleFontDialog->setFontColor(FTitleFontColor);
-    TitleFontDialog->setFontStyle(f);
+    TitleFontDialog->setSampleStyle(f);
     if (TitleFontDialog->execute())
         SetTitleFont(TitleFontDialog->FontName(), TitleFontDialog->FontSize(), TitleFontDialog->FontColor());
 }
@@ -184,7 +186,7 @@ void TfrmConfiguration::EnableWindowTitleCheckBoxClick()
 
 void TfrmConfiguration::WindowTitleEditChange()
 {
-    frmMain->setWindowTitle(WindowTitleEdit->text());
+    WindowOptions::setTitle(frmMain, WindowTitleEdit->text());
 }
 
 void TfrmConfiguration::connectAppearanceHandlers()

@@ -9,6 +9,8 @@
 #include "TfrmMain.h"
 #include "ValueFormat.h"
 
+#include <QLocale>
+
 namespace {
 
 const QString NoValue = QStringLiteral("-");
@@ -38,6 +40,28 @@ TNumira *lineControl(const TfrmMain *m, int i)
     return panel ? panel->NX : nullptr;
 }
 
+// The first item of a grid whose key is caption ignoring case, as lines are
+// found by caption; -1 when there is none.
+int itemIgnoringCase(const TTabulon2 *grid, const QString &caption)
+{
+    const QLocale locale;
+    const QString wanted = locale.toLower(caption);
+    const int items = grid->ItemCount();
+    for (int i = 0; i < items; ++i) {
+        if (locale.toLower(grid->KeyAt(i)) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+// The value of that item. ValueOf of the item's own key reaches the same item,
+// since no earlier item has that key in any case.
+QString valueIgnoringCase(const TTabulon2 *grid, const QString &caption)
+{
+    const int i = itemIgnoringCase(grid, caption);
+    return i < 0 ? QString() : grid->ValueOf(grid->KeyAt(i));
+}
+
 } // namespace
 
 void TfrmConfiguration::ApplyCaptions()
@@ -61,15 +85,21 @@ void TfrmConfiguration::ApplyCaptions()
         if (j < m->LineCount) {
             if (TNumira *nx = lineControl(m, j)) {
                 nx->setCaptionString(caption);
-                nx->setDimension(CaptionsTabulon->ValueOf(caption));
+                nx->setDimension(valueIgnoringCase(CaptionsTabulon, caption));
                 const QString remembered = ValueListEditor->Lookup(caption).value_or(QString());
                 nx->setStrValue(remembered.isEmpty() ? NoValue : remembered);
                 nx->setFormatString(QString());
             }
         }
-        // Every caption has a format string, also one beyond the last line.
-        if (FormatStringsTabulon->ValueOf(caption).isEmpty())
+        // Every caption has a format string, also one beyond the last line. An item
+        // just added has no key yet and gets one only when its caption is typed.
+        if (caption.isEmpty())
+            continue;
+        const int format = itemIgnoringCase(FormatStringsTabulon, caption);
+        if (format < 0)
             FormatStringsTabulon->SetValueOf(caption, DefaultFormat);
+        else if (FormatStringsTabulon->ValueOf(FormatStringsTabulon->KeyAt(format)).isEmpty())
+            FormatStringsTabulon->SetValueOf(FormatStringsTabulon->KeyAt(format), DefaultFormat);
     }
 }
 
@@ -78,7 +108,10 @@ void TfrmConfiguration::ApplyFormatStrings()
     const int items = FormatStringsTabulon->ItemCount();
     for (int i = 0; i < items; ++i) {
         const QString caption = FormatStringsTabulon->KeyAt(i);
-        const QString format = FormatStringsTabulon->ValueOf(caption);
+        if (caption.isEmpty())
+            continue;
+        // Items whose keys differ only in case all give the first one's format.
+        const QString format = valueIgnoringCase(FormatStringsTabulon, caption);
         TNumira *nx = nullptr;
         if (!FindLineByCaption(caption, nx) || !nx)
             continue;

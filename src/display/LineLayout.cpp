@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -68,11 +70,12 @@ void TfrmMain::AdjustLineCount()
     const bool storeHasSections = Store->SectionNames(QString()).has_value();
     // The panel's present width, also after the window was resized while hidden.
     Dock::relayout(this);
-    const int width = MainPanel->width() - 2 * margin;
+    UpdateLineArea();
+    const int width = LinesPanel->width() - 2 * margin;
     QStringList rejected;
     LinePanels.resize(n);
     for (int i = LineCount; i < n; ++i) {
-        auto *panel = new TNumiraPanel(MainPanel);
+        auto *panel = new TNumiraPanel(LinesPanel);
         // Placed and shown before it is anchored: a docked panel lays out all its
         // children on every child shown, which a thousand lines must not pay for.
         panel->setGeometry(lineGeometry(margin, y, width, lineHeight - LineGap));
@@ -137,10 +140,10 @@ void TfrmConfiguration::LayoutLines()
     const int posValues = positionOf(PosValuesUpDown);
     // Lines are anchored left and right, so a wider panel widens them without a
     // new pass. The width is taken from the panel's present size, also when the
-    // window was resized while hidden.
+    // window was resized while hidden, and after a scroll bar took its part.
     Dock::relayout(m);
-    Dock::relayout(m->MainPanel);
-    const int width = m->MainPanel->width() - 2 * margin;
+    m->SetLinesHeight(first + m->LineCount * lineHeight, lineHeight);
+    const int width = m->LinesPanel->width() - 2 * margin;
     for (int i = 0; i < m->LineCount; ++i) {
         TNumiraPanel *panel = m->LinePanels.value(i);
         if (!panel)
@@ -155,7 +158,52 @@ void TfrmConfiguration::LayoutLines()
         Dock::relayout(panel);
     }
     // Takes the new geometries as the lines' distances to the panel's edges.
-    Dock::relayout(m->MainPanel);
+    Dock::relayout(m->LinesPanel);
+}
+
+void TfrmMain::SetLinesHeight(int height, int lineStep)
+{
+    LinesHeight = std::max(0, height);
+    LinesScrollBar->setSingleStep(std::max(1, lineStep));
+    UpdateLineArea();
+}
+
+void TfrmMain::UpdateLineArea()
+{
+    const QRect area = MainPanel->contentsRect();
+    const bool scroll = LinesHeight > area.height();
+    const int barWidth = scroll ? LinesScrollBar->sizeHint().width() : 0;
+    if (scroll) {
+        // Range changes move the value, which comes back here; the pass below places
+        // everything for the final value.
+        const QSignalBlocker quiet(LinesScrollBar);
+        LinesScrollBar->setRange(0, LinesHeight - area.height());
+        LinesScrollBar->setPageStep(area.height());
+        LinesScrollBar->setGeometry(area.right() + 1 - barWidth, area.top(), barWidth, area.height());
+        LinesScrollBar->raise();
+    }
+    LinesScrollBar->setVisible(scroll);
+    const int offset = scroll ? LinesScrollBar->value() : 0;
+    const QRect lines(area.left(), area.top() - offset, area.width() - barWidth, std::max(LinesHeight, area.height()));
+    if (lines.size() == LinesPanel->size())
+        LinesPanel->move(lines.topLeft()); // a scroll: the lines keep their places in the panel
+    else
+        Dock::setGeometry(LinesPanel, lines);
+}
+
+void TfrmMain::FitWindowToLines()
+{
+    Dock::relayout(this);
+    const int missing = LinesHeight - MainPanel->contentsRect().height();
+    if (missing == 0)
+        return;
+    int wanted = height() + missing;
+    // Never taller than the screen: the lines then scroll in the tallest window.
+    if (const QScreen *s = screen()) {
+        const int frame = frameGeometry().height() - height();
+        wanted = std::min(wanted, s->availableGeometry().height() - frame);
+    }
+    resize(width(), std::max(1, wanted));
 }
 
 void TfrmConfiguration::EnableTitleCheckBoxClick()

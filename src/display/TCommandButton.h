@@ -3,7 +3,11 @@
 
 #include <functional>
 
+class QStyleOptionButton;
+
 // A push button of the button panel with the command text it sends when pressed.
+// A caption wider than the button is cut with "…" and shows whole in the tool tip;
+// the button shows its focus however it got it, since Space then sends its command.
 class TCommandButton : public QPushButton
 {
     Q_OBJECT
@@ -16,7 +20,15 @@ public:
     void setClickHandler(ClickHandler handler) { FClickHandler = std::move(handler); }
     bool hasClickHandler() const { return bool(FClickHandler); }
 
+    // The caption as drawn now: text(), or its cut form.
+    QString shownText() const;
+
     QString Command;
+
+protected:
+    void initStyleOption(QStyleOptionButton *option) const override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     ClickHandler FClickHandler;

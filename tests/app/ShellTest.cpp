@@ -69,8 +69,8 @@ TEST_F(FormsFixture, SystemMenuEndsWithTheThreeCommandsAndTheyActAsThePopUpItems
               (QStringList{QStringLiteral("-"), QStringLiteral("Configuration..."), QStringLiteral("Help..."),
                            QStringLiteral("About...")}));
     EXPECT_EQ(menuTexts(frmMain->MainPopupMenu),
-              (QStringList{QStringLiteral("Configuration..."), QStringLiteral("Help..."), QStringLiteral("About..."),
-                           QStringLiteral("Close")}));
+              (QStringList{QStringLiteral("Configuration..."), QStringLiteral("Fit window to lines"),
+                           QStringLiteral("Help..."), QStringLiteral("About..."), QStringLiteral("Close")}));
 
     frmMain->WMSysCommand(TfrmMain::CmdConfiguration);
     EXPECT_TRUE(frmConfiguration->isVisible());

@@ -5,7 +5,9 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -18,6 +20,27 @@ constexpr int MaxFontSize = 1000;
 const QString DefaultFormatString = QStringLiteral("%6.2f");
 constexpr int DefaultLeftMargin = 20;
 constexpr int DefaultRightDivider = 236;
+
+const QChar FigureSpace(0x2007);
+
+// Pad blanks of a formatted number drawn in a digit's width: a proportional
+// blank is narrower than a digit, and padded values would not line up.
+QString withFigureSpaces(const QString &value)
+{
+    QString out = value;
+    for (qsizetype i = 0; i < out.size() && out.at(i) == QLatin1Char(' '); ++i)
+        out[i] = FigureSpace;
+    for (qsizetype i = out.size() - 1; i >= 0 && out.at(i) == QLatin1Char(' '); --i)
+        out[i] = FigureSpace;
+    return out;
+}
+
+QString elided(const QFontMetrics &metrics, const QString &text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
 
 QFont makeFont(const QString &name, int points)
 {
@@ -73,6 +96,9 @@ void TNumira::refreshColors()
     FTagQColor = ColorToQColor(FTagColor);
     FFontQColor = ColorToQColor(FFontColor);
     FBackgroundQColor = ColorToQColor(FBackgroundColor);
+    // clDefault asks for no colour of the line's own, like clNone.
+    if (FBackgroundColor == clDefault)
+        FBackgroundQColor = QColor();
     // Without a background of its own the parent must show through.
     setAttribute(Qt::WA_OpaquePaintEvent, FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255);
 }
@@ -247,6 +273,50 @@ QSize TNumira::minimumSizeHint() const
     return {std::max(0, FLeftMargin), FMetrics.height()};
 }
 
+int TNumira::captionWidth() const
+{
+    // A caption stops a blank short of the value; with the divider left of the
+    // margin the caption may take the whole line.
+    if (FRightDivider > FLeftMargin)
+        return FRightDivider - FSpaceWidth - FLeftMargin;
+    return width() - FLeftMargin;
+}
+
+QString TNumira::fullValue() const
+{
+    const QString value = withFigureSpaces(FStrValue);
+    if (FDimension.isEmpty())
+        return value;
+    return value + QLatin1Char(' ') + FDimension;
+}
+
+QString TNumira::shownCaption() const
+{
+    return elided(FMetrics, FCaptionString, captionWidth());
+}
+
+QString TNumira::shownValue() const
+{
+    return elided(FMetrics, fullValue(), width() - FRightDivider);
+}
+
+QString TNumira::cutTextTip() const
+{
+    const bool captionCut = shownCaption() != FCaptionString;
+    const bool valueCut = shownValue() != fullValue();
+    if (!captionCut && !valueCut)
+        return {};
+    QStringList parts;
+    if (!FCaptionString.isEmpty())
+        parts.append(FCaptionString);
+    QString value = FStrValue.trimmed();
+    if (!FDimension.isEmpty())
+        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + FDimension;
+    if (!value.isEmpty())
+        parts.append(value);
+    return parts.join(QLatin1Char('\n'));
+}
+
 QRect TNumira::tagRect() const
 {
     // Sized from the font so the lamp matches the text, kept inside the margin.
@@ -283,27 +353,31 @@ void TNumira::paintEvent(QPaintEvent *)
     painter.setPen(FFontQColor);
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    if (!FCaptionString.isEmpty()) {
-        // A long caption stops short of the value instead of running under it.
-        const bool clipCaption = FRightDivider > FLeftMargin;
-        if (clipCaption)
-            painter.setClipRect(QRect(0, 0, FRightDivider - FSpaceWidth, h));
-        painter.drawText(QPoint(FLeftMargin, baseline), FCaptionString);
-        if (clipCaption)
-            painter.setClipping(false);
-    }
-    if (!FStrValue.isEmpty())
-        painter.drawText(QPoint(FRightDivider, baseline), FStrValue);
-    if (!FDimension.isEmpty()) {
-        const int x = FRightDivider + FMetrics.horizontalAdvance(FStrValue) + FSpaceWidth;
-        painter.drawText(QPoint(x, baseline), FDimension);
-    }
+    if (!FCaptionString.isEmpty())
+        painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
+    if (!FStrValue.isEmpty() || !FDimension.isEmpty())
+        painter.drawText(QPoint(FRightDivider, baseline), shownValue());
 }
 
 void TNumira::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
     Q_EMIT OnActivate();
+}
+
+bool TNumira::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = cutTextTip();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TNumira::changeEvent(QEvent *event)

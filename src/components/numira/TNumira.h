@@ -37,11 +37,12 @@ public:
     TColor FontColor() const { return FFontColor; }
     void setFontColor(TColor color);
 
-    // clNone leaves the parent's background showing.
+    // clNone and clDefault leave the parent's background showing.
     TColor BackgroundColor() const { return FBackgroundColor; }
     void setBackgroundColor(TColor color);
 
-    // Drawn exactly as it stands, leading blanks included, from x = RightDivider.
+    // Drawn from x = RightDivider with its leading and trailing blanks as figure
+    // spaces (the width of a digit), so that values padded to one width line up.
     QString strValue() const { return FStrValue; }
     void setStrValue(const QString &value);
 
@@ -49,11 +50,12 @@ public:
     QString FormatString() const { return FFormatString; }
     void setFormatString(const QString &format);
 
-    // Drawn from x = LeftMargin, clipped before RightDivider.
+    // Drawn from x = LeftMargin, cut with "…" before RightDivider.
     QString CaptionString() const { return FCaptionString; }
     void setCaptionString(const QString &caption);
 
-    // Drawn after the value, separated by one space.
+    // Drawn after the value, separated by one space. Value and dimension are cut
+    // with "…" at the right edge.
     QString Dimension() const { return FDimension; }
     void setDimension(const QString &dimension);
 
@@ -74,6 +76,13 @@ public:
     // is no bag, a bag with another root name or a property of the wrong type.
     void setConfigXML(const QString &text);
 
+    // The caption and the value with its dimension as the line draws them now.
+    QString shownCaption() const;
+    QString shownValue() const;
+    // The whole caption and value when the line cuts either, one to a line; empty
+    // when everything fits. The line's tool tip shows it.
+    QString cutTextTip() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -85,6 +94,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     friend class NumiraFrameClock;
@@ -93,6 +103,8 @@ private:
     void fontChanged();
     void refreshColors();
     QRect tagRect() const;
+    int captionWidth() const;
+    QString fullValue() const;
 
     TColor FTagColor = clNone;
     QString FFontName;

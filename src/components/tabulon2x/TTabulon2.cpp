@@ -59,7 +59,9 @@ TTabulon2::TTabulon2(QWidget *parent)
     FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     FGrid->setAlternatingRowColors(true);
-    FGrid->setTabKeyNavigation(true);
+    // Tab leaves the grid for the buttons and the dialog's other controls; the
+    // arrow keys move between cells.
+    FGrid->setTabKeyNavigation(false);
     FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->horizontalHeader()->setDefaultSectionSize(160);
     FGrid->horizontalHeader()->setHighlightSections(false);
@@ -252,12 +254,15 @@ void TTabulon2::moveItemDown()
 
 bool TTabulon2::eventFilter(QObject *watched, QEvent *event)
 {
-    // Delete removes the current item; inside an open editor it stays a text key.
+    // Delete empties the current cell, an edit like any other; removing the item
+    // is the Delete button's. Inside an open editor it stays a text key.
     if (watched == FGrid && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier
         && FGrid->hasFocus()) {
-        deleteItem();
+        const QModelIndex current = FGrid->selectionModel()->currentIndex();
+        if (current.isValid())
+            FModel->setData(current, QString(), Qt::EditRole);
         return true;
     }
     return QWidget::eventFilter(watched, event);

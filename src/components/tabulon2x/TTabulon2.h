@@ -1,6 +1,7 @@
 #pragma once
 // The grid editor control: an ordered list of key/value items edited in a
-// two-column table with buttons to add, insert, delete and move items.
+// two-column table with buttons to add, insert, delete and move items. The
+// Delete key empties the current cell; Tab moves on to the next control.
 //
 // OnItemChange fires once after each completed user edit (a changed cell
 // committed, an item added, inserted, deleted or moved) and never for changes

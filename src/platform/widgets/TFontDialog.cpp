@@ -3,11 +3,9 @@
 #include "ModalRunner.h"
 #include "TColorDialog.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -28,14 +26,6 @@ TFontDialog::TFontDialog(QWidget *parent)
     FSizeBox->setRange(1, 1638);
     FColorButton = new QPushButton(tr("Colour..."), this);
     FColorButton->setObjectName(QStringLiteral("FontColorButton"));
-    FBold = new QCheckBox(tr("&Bold"), this);
-    FBold->setObjectName(QStringLiteral("BoldCheckBox"));
-    FItalic = new QCheckBox(tr("&Italic"), this);
-    FItalic->setObjectName(QStringLiteral("ItalicCheckBox"));
-    FUnderline = new QCheckBox(tr("&Underline"), this);
-    FUnderline->setObjectName(QStringLiteral("UnderlineCheckBox"));
-    FStrikeOut = new QCheckBox(tr("S&trike-out"), this);
-    FStrikeOut->setObjectName(QStringLiteral("StrikeOutCheckBox"));
     FSample = new QLabel(QStringLiteral("AaBbYyZz 0123"), this);
     FSample->setObjectName(QStringLiteral("SampleLabel"));
     FSample->setMinimumHeight(60);
@@ -48,10 +38,6 @@ TFontDialog::TFontDialog(QWidget *parent)
     form->addRow(tr("&Font:"), FNameBox);
     form->addRow(tr("&Size:"), FSizeBox);
     form->addRow(tr("&Colour:"), FColorButton);
-    auto *styles = new QHBoxLayout;
-    for (QCheckBox *c : {FBold, FItalic, FUnderline, FStrikeOut})
-        styles->addWidget(c);
-    form->addRow(tr("Style:"), styles);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(FSample);
@@ -62,8 +48,6 @@ TFontDialog::TFontDialog(QWidget *parent)
     connect(FColorButton, &QPushButton::clicked, this, &TFontDialog::chooseColor);
     connect(FNameBox, &QComboBox::currentTextChanged, this, &TFontDialog::updateSample);
     connect(FSizeBox, &QSpinBox::valueChanged, this, &TFontDialog::updateSample);
-    for (QCheckBox *c : {FBold, FItalic, FUnderline, FStrikeOut})
-        connect(c, &QCheckBox::toggled, this, &TFontDialog::updateSample);
 
     // A font dialog's usual start: 8 points of the classic dialog face.
     setFontName(QStringLiteral("MS Sans Serif"));
@@ -94,17 +78,11 @@ void TFontDialog::setFontColor(TColor c)
     updateSample();
 }
 
-void TFontDialog::setFontStyle(bool bold, bool italic, bool underline, bool strikeOut)
+void TFontDialog::setSampleStyle(const QFont &f)
 {
-    FBold->setChecked(bold);
-    FItalic->setChecked(italic);
-    FUnderline->setChecked(underline);
-    FStrikeOut->setChecked(strikeOut);
-}
-
-void TFontDialog::setFontStyle(const QFont &f)
-{
-    setFontStyle(f.bold(), f.italic(), f.underline(), f.strikeOut());
+    FSampleBold = f.bold();
+    FSampleItalic = f.italic();
+    updateSample();
 }
 
 QString TFontDialog::FontName() const
@@ -116,11 +94,6 @@ int TFontDialog::FontSize() const
 {
     return FSizeBox->value();
 }
-
-bool TFontDialog::FontBold() const { return FBold->isChecked(); }
-bool TFontDialog::FontItalic() const { return FItalic->isChecked(); }
-bool TFontDialog::FontUnderline() const { return FUnderline->isChecked(); }
-bool TFontDialog::FontStrikeOut() const { return FStrikeOut->isChecked(); }
 
 void TFontDialog::chooseColor()
 {
@@ -134,10 +107,8 @@ void TFontDialog::updateSample()
 {
     QFont f(FontName());
     f.setPointSize(FontSize());
-    f.setBold(FBold->isChecked());
-    f.setItalic(FItalic->isChecked());
-    f.setUnderline(FUnderline->isChecked());
-    f.setStrikeOut(FStrikeOut->isChecked());
+    f.setBold(FSampleBold);
+    f.setItalic(FSampleItalic);
     FSample->setFont(f);
     QPalette p = FSample->palette();
     const QColor c = ColorToQColor(FFontColor);
@@ -152,12 +123,10 @@ bool TFontDialog::execute()
     const QString name = FontName();
     const int size = FontSize();
     const TColor color = FFontColor;
-    const bool bold = FontBold(), italic = FontItalic(), underline = FontUnderline(), strikeOut = FontStrikeOut();
     if (ModalRunner::run(this))
         return true;
     setFontName(name);
     setFontSize(size);
     setFontColor(color);
-    setFontStyle(bold, italic, underline, strikeOut);
     return false;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// A font dialog that also picks the font's colour: name, size in points, colour and,
-// as font dialogs do, style. Callers may ignore the style.
+// A font dialog offering what the panel draws with: name, size in points and
+// colour. The style (bold, italic) is the caller's and is only shown in the sample.
 //
 // Children for tests: "FontNameComboBox" (QFontComboBox), "FontSizeSpinBox",
-// "FontColorButton" (opens a TColorDialog through ModalRunner), "BoldCheckBox",
-// "ItalicCheckBox", "UnderlineCheckBox", "StrikeOutCheckBox", "SampleLabel",
+// "FontColorButton" (opens a TColorDialog through ModalRunner), "SampleLabel",
 // "ButtonBox".
 
 #include "TColor.h"
@@ -12,7 +11,6 @@
 #include <QDialog>
 #include <QFont>
 
-class QCheckBox;
 class QDialogButtonBox;
 class QFontComboBox;
 class QLabel;
@@ -30,17 +28,12 @@ public:
     // Held to 1..1638 points.
     void setFontSize(int points);
     void setFontColor(TColor c);
-    void setFontStyle(bool bold, bool italic, bool underline, bool strikeOut);
-    // Takes the style of f (bold, italic, underline, strike-out).
-    void setFontStyle(const QFont &f);
+    // The sample shows the style of f (bold, italic), as the caller draws it.
+    void setSampleStyle(const QFont &f);
 
     QString FontName() const;
     int FontSize() const;
     TColor FontColor() const { return FFontColor; }
-    bool FontBold() const;
-    bool FontItalic() const;
-    bool FontUnderline() const;
-    bool FontStrikeOut() const;
 
     // Runs the dialog through ModalRunner; true when the user accepted it. When
     // cancelled, the dialog holds its values from before the run again.
@@ -53,10 +46,8 @@ private:
     QFontComboBox *FNameBox;
     QSpinBox *FSizeBox;
     QPushButton *FColorButton;
-    QCheckBox *FBold;
-    QCheckBox *FItalic;
-    QCheckBox *FUnderline;
-    QCheckBox *FStrikeOut;
+    bool FSampleBold = false;
+    bool FSampleItalic = false;
     QLabel *FSample;
     QDialogButtonBox *FButtons;
     TColor FFontColor = clBlack;

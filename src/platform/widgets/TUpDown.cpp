@@ -1,5 +1,7 @@
 #include "TUpDown.h"
 
+#include "MessageBoxes.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -28,8 +30,10 @@ TUpDown::TUpDown(QLineEdit *associate, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(FUp, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(FDown, &QToolButton::clicked, this, [this] { stepBy(-1); });
-    if (FAssociate)
+    if (FAssociate) {
         FAssociate->installEventFilter(this);
+        connect(FAssociate, &QLineEdit::editingFinished, this, &TUpDown::applyTypedText);
+    }
 }
 
 QSize TUpDown::sizeHint() const
@@ -49,6 +53,7 @@ void TUpDown::setRange(int min, int max)
     FMin = min;
     FMax = max;
     FLastValid = clamp(FLastValid);
+    FApplied = clamp(FApplied);
 }
 
 std::optional<int> TUpDown::Position() const
@@ -66,6 +71,7 @@ std::optional<int> TUpDown::Position() const
 void TUpDown::setPosition(int value)
 {
     FLastValid = clamp(value);
+    FApplied = FLastValid;
     if (!FAssociate)
         return;
     const QString text = QString::number(FLastValid);
@@ -80,6 +86,30 @@ void TUpDown::stepBy(int delta)
     // Widened so that a step from a bound near INT_MAX cannot overflow.
     setPosition(int(std::clamp<qint64>(qint64(current) + delta, FMin, FMax)));
     Q_EMIT Click();
+}
+
+void TUpDown::applyTypedText()
+{
+    // The refusal's box takes the focus, which finishes editing once more.
+    if (!FAssociate || FApplying || !isEnabled())
+        return;
+    FApplying = true;
+    const QString typed = FAssociate->text().trimmed();
+    bool ok = false;
+    const int v = typed.toInt(&ok, 10);
+    if (ok && v >= FMin && v <= FMax) {
+        const bool changed = v != FApplied;
+        setPosition(v);
+        if (changed)
+            Q_EMIT Click();
+    } else {
+        setPosition(FApplied);
+        const QString text = typed.isEmpty()
+            ? tr("Please enter a whole number from %1 to %2.").arg(FMin).arg(FMax)
+            : tr("\"%1\" is not accepted: please enter a whole number from %2 to %3.").arg(typed).arg(FMin).arg(FMax);
+        MessageBoxes::show({MessageBoxes::Kind::Warning, text, {MessageBoxes::Answer::Ok}, std::nullopt, window()});
+    }
+    FApplying = false;
 }
 
 bool TUpDown::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,12 @@
 // there is no validator, so the user may type anything, and reading the position
 // fails while the edit holds no integer. An arrow press writes the new number into
 // the edit (so the edit's textChanged handlers run) and then emits Click().
+//
+// When editing finishes (Enter, or the edit losing focus) the typed text is
+// applied as an arrow press would: a whole number in the range is written back as
+// such and Click() is emitted when it differs from the last applied position;
+// anything else (empty, not a number, out of range) is refused with a message
+// naming the range, and the edit gets the last applied position back.
 
 #include <QWidget>
 #include <optional>
@@ -36,6 +42,9 @@ public:
     // Click() is emitted, also when the value was held at a bound.
     void stepBy(int delta);
 
+    // Applies what the edit holds now, as when editing finishes.
+    void applyTypedText();
+
     // As tall as its edit, so that the two stand side by side in a layout.
     QSize sizeHint() const override;
 
@@ -54,4 +63,7 @@ private:
     int FMin = 0;
     int FMax = 1000;
     mutable int FLastValid = 0;
+    // The position last written by code, an arrow or an accepted entry.
+    int FApplied = 0;
+    bool FApplying = false;
 };

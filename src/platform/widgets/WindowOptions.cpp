@@ -61,3 +61,22 @@ void setSizeableBorder(QWidget *window, bool sizeable)
 }
 
 } // namespace WindowOptions
+
+namespace {
+
+const QString ModifiedMark = QStringLiteral("[*]");
+const QString EscapedModifiedMark = QStringLiteral("[*][*]");
+
+} // namespace
+
+void WindowOptions::setTitle(QWidget *window, const QString &text)
+{
+    // A doubled mark is shown as one mark.
+    QString escaped = text;
+    window->setWindowTitle(escaped.replace(ModifiedMark, EscapedModifiedMark));
+}
+
+QString WindowOptions::title(const QWidget *window)
+{
+    return window->windowTitle().replace(EscapedModifiedMark, ModifiedMark);
+}

@@ -2,6 +2,7 @@
 // Window options that Qt applies by changing window flags. Changing flags hides a
 // window in Qt; these keep its position, size, state and visibility.
 
+class QString;
 class QWidget;
 
 namespace WindowOptions {
@@ -13,6 +14,12 @@ void setTopmost(QWidget *window, bool on);
 // Sizeable: the window manager's frame with title bar. Not sizeable: no frame and
 // no title bar. The window's top-left corner and client size stay.
 void setSizeableBorder(QWidget *window, bool sizeable);
+
+// Window titles as typed. Qt reads "[*]" in a title as the place of its modified
+// mark and drops it; these keep it: setTitle shows text exactly, title() gives
+// back what setTitle was given.
+void setTitle(QWidget *window, const QString &text);
+QString title(const QWidget *window);
 
 } // namespace WindowOptions
 

@@ -5,6 +5,8 @@
 #include <QString>
 
 // For answers: every occurrence of the locale's decimal separator becomes ".".
+// Where the locale's group separator is ".", group separators are left out first
+// ("1.234.567,89" answers "1234567.89"); other group separators stay.
 QString DecimalToWire(QString text);
 
 // For received values: every "." and then every "," becomes the locale's

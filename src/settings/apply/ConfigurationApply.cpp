@@ -6,6 +6,7 @@
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
+#include "WindowOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +105,7 @@ void TfrmMain::CollectConfiguration()
     SetEnableTitle(d->EnableTitleCheckBox->isChecked());
     SetTitle(TitleLabel->text());
     SetEnableWindowTitle(d->EnableWindowTitleCheckBox->isChecked());
-    SetWindowTitle(windowTitle());
+    SetWindowTitle(WindowOptions::title(this));
     SetMarginAboveTitle(positionOf(d->MarginAboveTitleUpDown));
     SetMarginBelowTitle(positionOf(d->MarginBelowTitleUpDown));
     SetMarginCaptions(positionOf(d->MargCaptionUpDown));

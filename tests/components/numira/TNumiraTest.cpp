@@ -1,6 +1,7 @@
 #include "Arx.h"
 #include "QtPrinters.h"
 #include "TNumira.h"
+#include "ToolTipProbe.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -272,6 +273,74 @@ TEST(NumiraDrawing, ClNoneShowsNoTagAndTextLandsOnEitherSideOfTheDivider)
         return -1;
     };
     EXPECT_GT(firstInkColumn(QStringLiteral("   42")), firstInkColumn(QStringLiteral("42")));
+}
+
+// Pad blanks of a formatted value are drawn in a digit's width, so that values of
+// one format line up; the value text itself, which GetValue answers, stays as set.
+TEST(NumiraDrawing, PadBlanksAreDrawnAsFigureSpaces)
+{
+    struct Case
+    {
+        const char *value;
+        const char *dimension;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"   1.0", "", "\u2007\u2007\u20071.0"},
+        {"1234.5", "l", "1234.5 l"},
+        {"  -7.3", "bar", "\u2007\u2007-7.3 bar"},
+        {"-7.3  ", "bar", "-7.3\u2007\u2007 bar"},
+        {"1 234,5", "", "1 234,5"},
+        {"  ", "", "\u2007\u2007"},
+        {"OK", "", "OK"},
+    };
+    TNumira n;
+    n.resize(600, 40);
+    for (const Case &c : cases) {
+        n.setStrValue(QString::fromUtf8(c.value));
+        n.setDimension(QString::fromUtf8(c.dimension));
+        EXPECT_EQ(n.shownValue(), QString::fromUtf8(c.shown)) << c.value;
+        EXPECT_EQ(n.strValue(), QString::fromUtf8(c.value));
+        EXPECT_EQ(n.cutTextTip(), QString()) << c.value;
+    }
+}
+
+// Text that does not fit is cut with "…" where it is cut, and the whole line's
+// text is in the tool tip.
+TEST(NumiraDrawing, CutTextEndsInAnEllipsisAndTheToolTipHoldsTheWhole)
+{
+    const QChar ellipsis(0x2026);
+    const QString caption = QStringLiteral("Oil pressure in the main bearing of the left engine");
+    const QString value = QStringLiteral("123456789012345678901234567890.0");
+    TNumira n;
+    n.resize(300, 40);
+    n.setLeftMargin(20);
+    n.setRightDivider(120);
+    n.setCaptionString(caption);
+    n.setStrValue(QStringLiteral("1.5"));
+    n.setDimension(QStringLiteral("bar"));
+
+    EXPECT_TRUE(n.shownCaption().endsWith(ellipsis));
+    EXPECT_TRUE(n.shownCaption().startsWith(u'O'));
+    EXPECT_EQ(n.shownValue(), QStringLiteral("1.5 bar"));
+    EXPECT_EQ(n.cutTextTip(), caption + QStringLiteral("\n1.5 bar"));
+
+    n.setCaptionString(QStringLiteral("Oil"));
+    n.setStrValue(QStringLiteral(" ") + value);
+    n.setDimension(QStringLiteral("l"));
+    EXPECT_EQ(n.shownCaption(), QStringLiteral("Oil"));
+    EXPECT_TRUE(n.shownValue().endsWith(ellipsis));
+    EXPECT_TRUE(n.shownValue().startsWith(QChar(0x2007)));
+    EXPECT_EQ(n.cutTextTip(), QStringLiteral("Oil\n") + value + QStringLiteral(" l"));
+
+    // The tool tip shows on the line, and nothing shows once everything fits.
+    n.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&n));
+    const auto tipShown = [&n] { return ToolTipProbe::toolTipOf(&n); };
+    EXPECT_EQ(tipShown(), n.cutTextTip());
+    n.resize(2000, 40);
+    EXPECT_EQ(n.cutTextTip(), QString());
+    EXPECT_EQ(tipShown(), QString());
 }
 
 TEST(NumiraDrawing, OutOfRangeFontSizesStillDrawTheValue)

@@ -230,8 +230,8 @@ TEST_F(Tabulon2User, EachCompletedEditEmitsOnItemChangeOnce)
         {"insert above the current item", [](Tabulon2User &u) { u.clickCell(1, 1); u.click("InsertButton"); },
          {{a, one}, {{}, {}}, {b, two}, {c, three}}},
         {"delete button", [](Tabulon2User &u) { u.clickCell(0, 0); u.click("DeleteButton"); }, {{b, two}, {c, three}}},
-        {"Delete key", [](Tabulon2User &u) { u.clickCell(2, 1); QTest::keyClick(u.grid, Qt::Key_Delete); },
-         {{a, one}, {b, two}}},
+        {"Delete key empties the cell", [](Tabulon2User &u) { u.clickCell(2, 1); QTest::keyClick(u.grid, Qt::Key_Delete); },
+         {{a, one}, {b, two}, {c, {}}}},
         {"up", [](Tabulon2User &u) { u.clickCell(2, 0); u.click("UpButton"); }, {{a, one}, {c, three}, {b, two}}},
         {"down", [](Tabulon2User &u) { u.clickCell(0, 1); u.click("DownButton"); }, {{b, two}, {a, one}, {c, three}}},
     };
@@ -268,6 +268,29 @@ TEST_F(Tabulon2User, CancelledOrEmptyGesturesEmitNothing)
         EXPECT_EQ(spy.count(), 0);
         EXPECT_EQ(itemsOf(t), start);
     }
+}
+
+// Keyboard users reach the buttons: Tab and Shift+Tab leave the grid instead of
+// wrapping through its cells; Delete on an empty cell changes nothing.
+TEST_F(Tabulon2User, TabLeavesTheGridAndDeleteOnAnEmptyCellIsNoEdit)
+{
+    for (int row : {0, 2}) {
+        clickCell(row, 1);
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), grid) << row;
+        EXPECT_FALSE(grid->isAncestorOf(QApplication::focusWidget())) << row;
+    }
+    clickCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+
+    clickCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QSignalSpy spy(&t, &TTabulon2::OnItemChange);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(itemsOf(t), (Items{{QStringLiteral("a"), {}}, start[1], start[2]}));
 }
 
 TEST_F(Tabulon2User, ChangesFromCodeEmitNothing)

@@ -3,6 +3,7 @@
 #include "ARXAccess.h"
 #include "ArxXInifile.h"
 #include "ColorText.h"
+#include "ElidedLabel.h"
 #include "FontText.h"
 #include "TColorDialog.h"
 #include "TFontDialog.h"
@@ -11,8 +12,11 @@
 #include "TPanel.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QWindow>
 #include <QCheckBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -40,15 +44,42 @@ QColor paintedCorner(QWidget *w)
     return paintedAt(w, {w->width() - 2, 1});
 }
 
-// True when some pixel of w is painted exactly in c: text strokes have solid cores.
+// True when w paints in c: some pixel is c, or c blended over the background the
+// way the edges of antialiased text are (thin strokes of a light face have no
+// pixel of the solid colour, so an exact match would depend on the fonts).
 bool paints(QWidget *w, const QColor &c)
 {
-    const QImage image = w->grab().toImage();
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == c)
-                return true;
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
         }
+    }
+    const double br = qRed(background), bg = qGreen(background), bb = qBlue(background);
+    const double dr = c.red() - br, dg = c.green() - bg, db = c.blue() - bb;
+    const double length2 = dr * dr + dg * dg + db * db;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QRgb p = it.key();
+        if (p == c.rgb())
+            return true;
+        if (length2 == 0)
+            continue;
+        const double pr = qRed(p) - br, pg = qGreen(p) - bg, pb = qBlue(p) - bb;
+        // How far along from the background to c, and how far off that line.
+        const double t = (pr * dr + pg * dg + pb * db) / length2;
+        if (t < 0.4 || t > 1.05)
+            continue;
+        const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
+        if (er * er + eg * eg + eb * eb < 24.0 * 24.0)
+            return true;
     }
     return false;
 }
@@ -60,8 +91,6 @@ struct FontChoice
     QString name;
     int size;
     QColor color;
-    bool bold;
-    bool italic;
 };
 
 // Answers the font dialog with choice, and the colour dialog it opens with the colour.
@@ -81,12 +110,10 @@ ModalRunner::Runner choose(const FontChoice &choice, QString *presetName = nullp
         if (presetSize)
             *presetSize = font->FontSize();
         if (presetBold)
-            *presetBold = font->FontBold();
+            *presetBold = font->findChild<QLabel *>(QStringLiteral("SampleLabel"))->font().bold();
         font->findChild<QFontComboBox *>(QStringLiteral("FontNameComboBox"))->setEditText(choice.name);
         font->findChild<QSpinBox *>(QStringLiteral("FontSizeSpinBox"))->setValue(choice.size);
         font->findChild<QPushButton *>(QStringLiteral("FontColorButton"))->click();
-        font->findChild<QCheckBox *>(QStringLiteral("BoldCheckBox"))->setChecked(choice.bold);
-        font->findChild<QCheckBox *>(QStringLiteral("ItalicCheckBox"))->setChecked(choice.italic);
         return true;
     };
 }
@@ -126,6 +153,71 @@ TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
         EXPECT_EQ(button(i)->font().family(), QStringLiteral("MS UI Gothic"));
         EXPECT_EQ(button(i)->font().pointSize(), 10);
     }
+}
+
+// clDefault is no colour of the panel's own: the desktop's window colour shows,
+// not the text colour clDefault stands for in fonts.
+TEST_F(Appearance, ADefaultBackgroundIsTheWindowColourNotBlack)
+{
+    d->SetBackgroundColor(clDefault);
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    ASSERT_NE(window, QColor(Qt::black));
+    for (QWidget *w : colouredParts()) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(paintedCorner(w), window);
+    }
+    // A line over a coloured panel shows the panel's colour.
+    QWidget under;
+    QPalette p = under.palette();
+    p.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    under.setPalette(p);
+    under.setAutoFillBackground(true);
+    under.resize(300, 40);
+    auto *line = new TNumira(&under);
+    line->resize(300, 40);
+    line->setBackgroundColor(clDefault);
+    EXPECT_EQ(paintedAt(&under, {298, 1}), QColor(0x12, 0x34, 0x56));
+}
+
+// The title and the window title show exactly what was typed.
+TEST_F(Appearance, TitleAndWindowTitleArePlainText)
+{
+    d->TitleEdit->setText(QStringLiteral("<b>Stand</b> 3"));
+    EXPECT_EQ(m->TitleLabel->text(), QStringLiteral("<b>Stand</b> 3"));
+    EXPECT_EQ(m->TitleLabel->textFormat(), Qt::PlainText);
+
+    for (const QString &title : {QStringLiteral("Stand [*] 3"), QStringLiteral("[*][*]"), QStringLiteral("[*]")}) {
+        SCOPED_TRACE(title.toStdString());
+        d->WindowTitleEdit->setText(title);
+        ASSERT_NE(m->windowHandle(), nullptr);
+        EXPECT_EQ(m->windowHandle()->title(), title);
+        m->setWindowModified(true);
+        EXPECT_EQ(m->windowHandle()->title(), title);
+        m->setWindowModified(false);
+        m->CollectConfiguration();
+        BindStore(m->Store.get());
+        EXPECT_EQ(GetWindowTitle(), title);
+    }
+}
+
+// A title wider than the window is cut with "…" and shows whole in its tool tip.
+TEST_F(Appearance, ALongTitleIsCutVisiblyAndShownWholeInTheToolTip)
+{
+    d->EnableTitleCheckBox->setChecked(true);
+    const QString title = QStringLiteral("Stand ") + QString(200, u'W') + QStringLiteral(" end");
+    d->TitleEdit->setText(title);
+    auto *label = qobject_cast<ElidedLabel *>(m->TitleLabel);
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Stand "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(toolTipOf(label), title);
+
+    d->TitleEdit->setText(QStringLiteral("Short"));
+    EXPECT_EQ(label->shownText(), QStringLiteral("Short"));
+    EXPECT_EQ(toolTipOf(label), QString());
 }
 
 TEST_F(Appearance, BackgroundColourTexts)
@@ -241,7 +333,7 @@ TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
     QString presetName;
     int presetSize = 0;
     bool presetBold = false;
-    ModalRunner::setRunner(choose({QStringLiteral("DejaVu Serif"), 30, QColor(0, 0x80, 0), false, true}, &presetName,
+    ModalRunner::setRunner(choose({QStringLiteral("DejaVu Serif"), 30, QColor(0, 0x80, 0)}, &presetName,
                                   &presetSize, &presetBold));
     QTest::mouseClick(d->btnSetTitleFont, Qt::LeftButton);
 
@@ -300,7 +392,7 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
         QString presetName;
         int presetSize = 0;
         ModalRunner::setRunner(
-            choose({QStringLiteral("Courier"), 13, QColor(0, 0, 0x80), true, true}, &presetName, &presetSize));
+            choose({QStringLiteral("Courier"), 13, QColor(0, 0, 0x80)}, &presetName, &presetSize));
         QTest::mouseClick(d->*c.button, Qt::LeftButton);
 
         EXPECT_EQ(presetName, c.presetName);

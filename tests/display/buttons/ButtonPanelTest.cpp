@@ -269,6 +269,43 @@ TEST_F(ButtonPanel, ButtonsBeyondTheGridStayBlankAndInert)
     EXPECT_EQ(errors.count(), 0);
 }
 
+// A caption wider than its button is cut with "…" and shows whole in the tool tip.
+TEST_F(ButtonPanel, ALongCaptionIsCutVisiblyAndShownWholeInTheToolTip)
+{
+    const QString caption = QStringLiteral("Emergency stop all ") + QString(60, u'W');
+    setItems({{caption, QStringLiteral("Stop")}, {QStringLiteral("Go"), QStringLiteral("Run")}});
+    EXPECT_EQ(button(0)->text(), caption);
+    const QString shown = button(0)->shownText();
+    EXPECT_TRUE(shown.startsWith(u'E')) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(button(0)->fontMetrics().horizontalAdvance(shown), button(0)->width());
+    EXPECT_EQ(toolTipOf(button(0)), caption);
+
+    EXPECT_EQ(button(1)->shownText(), QStringLiteral("Go"));
+    EXPECT_EQ(toolTipOf(button(1)), QString());
+    // A tool tip of the button's own is left alone.
+    button(0)->setToolTip(QStringLiteral("own"));
+    EXPECT_EQ(toolTipOf(button(0)), QStringLiteral("own"));
+}
+
+// The panel's first button takes the focus when the window is activated, and
+// Space then sends its command: the focus must show however it came.
+TEST_F(ButtonPanel, AButtonShowsItsFocus)
+{
+    setItems({{QStringLiteral("Start"), QStringLiteral("Run")}, {QStringLiteral("Stop"), QStringLiteral("Halt")}});
+    m->show();
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::MouseFocusReason, Qt::TabFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        button(0)->setFocus(reason);
+        const QImage unfocused = button(1)->grab().toImage();
+        button(1)->setFocus(reason);
+        ASSERT_TRUE(button(1)->hasFocus());
+        EXPECT_NE(button(1)->grab().toImage(), unfocused);
+    }
+}
+
 TEST_F(ButtonPanel, ItemsWithTheSameCaptionShareTheFirstCommand)
 {
     setItems({{QStringLiteral("Go"), QStringLiteral("First")}, {QStringLiteral("Go"), QStringLiteral("Second")}});

@@ -11,6 +11,7 @@
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
+#include "ToolTipProbe.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,6 +34,8 @@ bool waitUntil(F done, int ms = 10000)
     }
     return true;
 }
+
+using ToolTipProbe::toolTipOf;
 
 class ButtonsFixture : public FormsFixture
 {

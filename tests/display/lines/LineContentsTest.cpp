@@ -2,12 +2,24 @@
 // grids onto the lines, and the lookup of a line by its caption.
 #include "LinesFixture.h"
 
+#include <QPushButton>
+#include <QTableView>
+
 namespace {
 
 using Items = QList<std::pair<QString, QString>>;
 using LineContentsTest = LinesFixture;
 
 QString captionOf(TNumira *nx) { return nx->CaptionString(); }
+
+int itemIgnoringKeyCase(const TTabulon2 *grid, const QString &key)
+{
+    for (int i = 0; i < grid->ItemCount(); ++i) {
+        if (grid->KeyAt(i).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
 
 TEST_F(LineContentsTest, ThreeLinesFiveItemsGiveEveryCaptionAFormatAndKeepExistingOnes)
 {
@@ -31,6 +43,59 @@ TEST_F(LineContentsTest, ThreeLinesFiveItemsGiveEveryCaptionAFormatAndKeepExisti
     for (const char *c : {"A", "B", "C", "E"})
         EXPECT_EQ(formats->ValueOf(QString::fromLatin1(c)), QStringLiteral("%6.2f")) << c;
     EXPECT_EQ(formats->ValueOf(QStringLiteral("D")), QStringLiteral("%.1f"));
+}
+
+// An item added or inserted in the captions grid reaches the format strings grid
+// only once its caption has been typed.
+TEST_F(LineContentsTest, AnAddedCaptionGetsAFormatOnlyOnceItsCaptionIsTyped)
+{
+    replaceCaptions({{QStringLiteral("Speed"), QStringLiteral("km/h")}});
+    TTabulon2 *captions = dialog()->CaptionsTabulon;
+    const TTabulon2 *formats = dialog()->FormatStringsTabulon;
+    ASSERT_EQ(formats->ItemCount(), 1);
+
+    for (const char *button : {"AddButton", "InsertButton"}) {
+        QTest::mouseClick(captions->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        EXPECT_EQ(formats->ItemCount(), 1) << button;
+        EXPECT_EQ(itemIgnoringKeyCase(formats, QString()), -1) << button;
+    }
+    ASSERT_EQ(captions->ItemCount(), 3);
+
+    // Typing the caption into the new item's key cell (row 0 after Insert).
+    auto *grid = captions->findChild<QTableView *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("Rate"), Qt::EditRole));
+    EXPECT_EQ(formats->ItemCount(), 2);
+    EXPECT_EQ(formats->KeyAt(1), QStringLiteral("Rate"));
+    EXPECT_EQ(formats->ValueOf(QStringLiteral("Rate")), QStringLiteral("%6.2f"));
+    EXPECT_EQ(itemIgnoringKeyCase(formats, QString()), -1);
+}
+
+// A format string entered under another letter case belongs to the caption: no
+// second default beside it, and it is the one applied.
+TEST_F(LineContentsTest, FormatStringsAreFoundByCaptionIgnoringCase)
+{
+    dialog()->FormatStringsTabulon->setConfigXML(gridText({{QStringLiteral("speed"), QStringLiteral("%.1f")}}));
+    replaceCaptions({{QStringLiteral("Speed"), QStringLiteral("km/h")}});
+    line(1)->setStrValue(QStringLiteral("3.14159"));
+    Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
+
+    const TTabulon2 *formats = dialog()->FormatStringsTabulon;
+    EXPECT_EQ(formats->ItemCount(), 1);
+    EXPECT_EQ(line(1)->FormatString(), QStringLiteral("%.1f"));
+    EXPECT_EQ(line(1)->strValue(), QStringLiteral("3.1"));
+
+    // An empty format under other letters is filled in place, not duplicated.
+    dialog()->FormatStringsTabulon->setConfigXML(gridText({{QStringLiteral("SPEED"), QString()}}));
+    replaceCaptions({{QStringLiteral("Speed"), QStringLiteral("km/h")}});
+    EXPECT_EQ(formats->ItemCount(), 1);
+    EXPECT_EQ(formats->ValueOf(QStringLiteral("SPEED")), QStringLiteral("%6.2f"));
+
+    // Items differing only in case, as an older file may hold, apply the first one's format.
+    dialog()->FormatStringsTabulon->setConfigXML(
+        gridText({{QStringLiteral("speed"), QStringLiteral("%.1f")}, {QStringLiteral("Speed"), QStringLiteral("%6.2f")}}));
+    line(1)->setStrValue(QStringLiteral("3.14159"));
+    Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
+    EXPECT_EQ(line(1)->strValue(), QStringLiteral("3.1"));
 }
 
 TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)

@@ -2,7 +2,10 @@
 // through the Configuration dialog's controls.
 #include "LinesFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 
 namespace {
@@ -82,9 +85,11 @@ TEST_F(LineLayoutTest, LinesStandAtTheirPitchInsideTheMargins)
         EXPECT_EQ(nx->geometry(), QRect(0, 0, 380, 66));
     }
 
-    // A line added later lands at its place after the pass that follows it.
+    // A line added later lands at its place after the pass that follows it; four
+    // lines need more height than the window has, and the scroll bar takes its width.
     setLineCount(4);
-    EXPECT_EQ(lineGeometries().value(3), lineRect(10, 215, 380, 66));
+    ASSERT_TRUE(mainWindow()->LinesScrollBar->isVisible());
+    EXPECT_EQ(lineGeometries().value(3), lineRect(10, 215, 380 - mainWindow()->LinesScrollBar->width(), 66));
 }
 
 TEST_F(LineLayoutTest, WideningTheWindowWidensEveryLineAndKeepsTopsAndHeights)
@@ -150,6 +155,59 @@ TEST_F(LineLayoutTest, TitleAreaCountsTheLabelAlsoWhileItIsHidden)
     EXPECT_EQ(m->MargBelowTitlePanel->y(), 10 + label);
     // Lines sit inside MainPanel, right under the title area.
     EXPECT_EQ(m->MainPanel->y(), m->TitlePanel->height());
+}
+
+// Lines needing more height than the window has scroll inside the line area, by
+// the scroll bar and the wheel; "Fit window to lines" makes the window as high as
+// they need, and the scroll bar goes.
+TEST_F(LineLayoutTest, LinesBeyondTheWindowScrollAndFitWindowShowsThemAll)
+{
+    TfrmMain *m = mainWindow();
+    ASSERT_TRUE(showWithMainPanelWidth(400));
+    m->resize(m->width(), m->height() - m->MainPanel->height() + 200);
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->MainPanel->height() == 200; }, 5000));
+    setLineCount(6);
+    const int first = dialog()->PosFirstCaptionUpDown->PositionOrLast();
+    const int lineHeight = dialog()->LineDistanceUpDown->PositionOrLast();
+    EXPECT_EQ(m->LinesHeight, first + 6 * lineHeight);
+
+    QScrollBar *bar = m->LinesScrollBar;
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), m->LinesHeight - 200);
+    EXPECT_EQ(bar->geometry().right(), m->MainPanel->rect().right());
+    // The lines stop short of the bar.
+    const QRect firstLine = m->LinePanels[0]->geometry().translated(m->LinesPanel->pos());
+    EXPECT_LT(firstLine.right(), bar->geometry().left());
+
+    const auto onScreen = [m](int i) {
+        const QRect r = m->LinePanels[i]->geometry().translated(m->LinesPanel->pos());
+        return m->MainPanel->rect().contains(r);
+    };
+    EXPECT_FALSE(onScreen(5));
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(onScreen(5));
+    EXPECT_FALSE(onScreen(0));
+
+    // The wheel over the line area scrolls back up (over a line, the desktop's
+    // wheel event reaches the area as the lines take none).
+    const QPoint at(5, 5);
+    QWheelEvent wheel(at, m->MainPanel->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m->MainPanel, &wheel);
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    m->PopUpFitWindow->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->MainPanel->height() == m->LinesHeight; }, 5000));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(m->LinesPanel->geometry(), m->MainPanel->rect());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(onScreen(i)) << i;
+
+    // Fewer lines: the window shrinks to them.
+    setLineCount(2);
+    m->PopUpFitWindow->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->MainPanel->height() == first + 2 * lineHeight; }, 5000))
+        << m->MainPanel->height();
 }
 
 TEST_F(LineLayoutTest, TitleEditSetsTheLabelOnEveryChange)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -114,7 +115,6 @@ TEST_F(DialogRunnerTest, FontDialogIsFilledAndReadBack)
         }
         d->findChild<QFontComboBox *>(QStringLiteral("FontNameComboBox"))->setEditText(QStringLiteral("Tahoma"));
         d->findChild<QSpinBox *>(QStringLiteral("FontSizeSpinBox"))->setValue(16);
-        d->findChild<QCheckBox *>(QStringLiteral("BoldCheckBox"))->setChecked(true);
         d->findChild<QPushButton *>(QStringLiteral("FontColorButton"))->click();
         return true;
     });
@@ -123,7 +123,6 @@ TEST_F(DialogRunnerTest, FontDialogIsFilledAndReadBack)
     EXPECT_EQ(dialog.FontName(), QStringLiteral("Tahoma"));
     EXPECT_EQ(dialog.FontSize(), 16);
     EXPECT_EQ(dialog.FontColor(), clRed);
-    EXPECT_TRUE(dialog.FontBold());
 
     // Cancelled after changes: the dialog holds what it had before.
     ModalRunner::setRunner([](QDialog *d) {
@@ -141,11 +140,28 @@ TEST_F(DialogRunnerTest, FontDialogKeepsANameThisDesktopLacks)
 {
     TFontDialog dialog;
     dialog.setFontName(QStringLiteral("Times New Roman MT Extra Bold"));
-    dialog.setFontStyle(true, true, false, true);
     EXPECT_EQ(dialog.FontName(), QStringLiteral("Times New Roman MT Extra Bold"));
-    EXPECT_TRUE(dialog.FontItalic());
-    EXPECT_TRUE(dialog.FontStrikeOut());
-    EXPECT_FALSE(dialog.FontUnderline());
+}
+
+// The panel draws a font's name, size and colour only: the dialog offers no style
+// to choose, and its sample shows the style the caller draws with.
+TEST_F(DialogRunnerTest, FontDialogOffersNameSizeAndColourOnly)
+{
+    TFontDialog dialog;
+    EXPECT_TRUE(dialog.findChildren<QCheckBox *>().isEmpty());
+    dialog.setFontName(QStringLiteral("DejaVu Sans"));
+    dialog.setFontSize(20);
+    const auto *sample = dialog.findChild<QLabel *>(QStringLiteral("SampleLabel"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->font().pointSize(), 20);
+    EXPECT_FALSE(sample->font().bold());
+    QFont bold;
+    bold.setBold(true);
+    bold.setUnderline(true);
+    dialog.setSampleStyle(bold);
+    EXPECT_TRUE(sample->font().bold());
+    EXPECT_FALSE(sample->font().underline());
+    EXPECT_FALSE(sample->font().italic());
 }
 
 TEST_F(DialogRunnerTest, ColourDialogKeepsAnUnchangedSystemColour)

@@ -127,6 +127,8 @@ TEST(DecimalSeparator, ConvertsBetweenWireAndLocale)
     };
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
     const Case cases[] = {
         {english, "3.5", "3.5", "3.5"},
         {english, "3,5", "3.5", "3,5"},
@@ -136,13 +138,22 @@ TEST(DecimalSeparator, ConvertsBetweenWireAndLocale)
         {german, "  3,50", "  3,50", "  3.50"},
         {german, "1,234.5", "1,234,5", "1.234.5"},
         {german, "OK", "OK", "OK"},
+        // Group separators that are points would read as decimal points: left out.
+        {german, "1.234.567,89", "1,234,567,89", "1234567.89"},
+        {german, " -1.234,50 bar", " -1,234,50 bar", " -1234.50 bar"},
+        {german, "1.234", "1,234", "1234"},
+        {german, "Stand 1.2", "Stand 1,2", "Stand 1.2"},
+        {german, "1.2345", "1,2345", "1.2345"},
+        {italian, "12.345.678,9", "12,345,678,9", "12345678.9"},
+        {english, "1,234,567.89", "1.234.567.89", "1,234,567.89"},
+        {swiss, "1’234’567.89", "1’234’567.89", "1’234’567.89"},
     };
     const QLocale saved;
     for (const Case &c : cases) {
         QLocale::setDefault(c.locale);
-        const QString text = QString::fromLatin1(c.text);
-        EXPECT_EQ(DecimalFromWire(text), QString::fromLatin1(c.fromWire)) << c.text;
-        EXPECT_EQ(DecimalToWire(text), QString::fromLatin1(c.toWire)) << c.text;
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(DecimalFromWire(text), QString::fromUtf8(c.fromWire)) << c.text;
+        EXPECT_EQ(DecimalToWire(text), QString::fromUtf8(c.toWire)) << c.text;
     }
     QLocale::setDefault(saved);
 }

@@ -254,7 +254,7 @@ TEST_F(Configuration, AFailedSaveLeavesThePreviousFileWholeAndSaysWhy)
 {
     // A name so long that the temporary file beside it cannot be created, while the
     // file itself can: the write fails before the old file is touched.
-    const QString file = path(QString(250, u'c'));
+    const QString file = path(QString(246, u'c') + QStringLiteral(".arx"));
     writeFile(file, "previous");
     create(QStringList{file});
     frmMain->BuildConfiguration();
