@@ -4,6 +4,9 @@ ORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
+  # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
+  # here too; time zones for test.sh's second run.
+  fonts-urw-base35 fonts-liberation2 tzdata
 )
 
 orvane_install_deps() {
