@@ -4,6 +4,8 @@ ORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
+  # The package and the checks of its desktop entry and metainfo.
+  dpkg-dev file desktop-file-utils appstream
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
   # here too; time zones for test.sh's second run.
   fonts-urw-base35 fonts-liberation2 tzdata
