@@ -21,7 +21,7 @@ dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
 root="$work/root$prefix"
 for f in bin/orvane bin/orvane-send \
   "$libdir/orvane/libarborix.so" "$libdir/orvane/libnumira.so" "$libdir/orvane/libpostrel.so" \
-  "$libdir/systemd/user/orvane-headless@.service" \
+  lib/systemd/user/orvane-headless@.service \
   share/applications/orvane.desktop share/icons/hicolor/scalable/apps/orvane.svg \
   share/orvane/help/Orvane.html share/orvane/orvane-classes.reg \
   share/metainfo/example.orvane.Orvane.metainfo.xml \
