@@ -168,7 +168,8 @@ TFrameAbout::Texts TFrameAbout::describe(const QString &ProgramName)
     const QString className = QString::fromLatin1(staticMetaObject.className());
     const std::optional<QString> file = FileUtil::FindFile(ProgramName);
     if (!file)
-        throw AboutError(fill(QStringLiteral("%s.SetProgramName - %s not found"), {className, ProgramName}).toStdString());
+        throw AboutError(
+            fill(QStringLiteral("%s.SetProgramName - %s not found"), {className, ProgramName}).toStdString());
     const TVersionInfo info(*file);
     if (!info.HasVersionInfo())
         throw AboutError(

@@ -137,7 +137,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const qsizetype endOfOptions = arguments.indexOf(QStringLiteral("--"));
     const qsizetype dash = arguments.indexOf(QStringLiteral("-"), 1);
     if (dash > 0 && (endOfOptions < 0 || dash < endOfOptions))
-        return refuse(QCoreApplication::translate("Program", "'-' is not a file name here; give a file named '-' after --"));
+        return refuse(
+            QCoreApplication::translate("Program", "'-' is not a file name here; give a file named '-' after --"));
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return refuse(QCoreApplication::translate("Program", "one configuration file at most"));

@@ -64,6 +64,7 @@ TEST(CommandLineE2E, OptionsAnswerOrAreRefusedAndNeverBecomeAFile)
         {{QStringLiteral("-")}, Refused},
         {{QStringLiteral("one.arx"), QStringLiteral("two.arx")}, Refused},
     };
+    const QString usage = QStringLiteral("Usage: orvane [options] [FILE.arx]");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QTemporaryDir dir;
@@ -73,7 +74,7 @@ TEST(CommandLineE2E, OptionsAnswerOrAreRefusedAndNeverBecomeAFile)
         switch (c.outcome) {
         case Help:
             EXPECT_EQ(run->exitCode, 0);
-            EXPECT_TRUE(run->out.startsWith(QStringLiteral("Usage: orvane [options] [FILE.arx]"))) << run->out.toStdString();
+            EXPECT_TRUE(run->out.startsWith(usage)) << run->out.toStdString();
             EXPECT_TRUE(run->out.contains(QStringLiteral("--headless"))) << run->out.toStdString();
             EXPECT_EQ(run->err, QString());
             break;
@@ -88,7 +89,7 @@ TEST(CommandLineE2E, OptionsAnswerOrAreRefusedAndNeverBecomeAFile)
             EXPECT_EQ(run->exitCode, 2);
             EXPECT_EQ(run->out, QString());
             EXPECT_TRUE(run->err.startsWith(QStringLiteral("orvane: "))) << run->err.toStdString();
-            EXPECT_TRUE(run->err.contains(QStringLiteral("Usage: orvane [options] [FILE.arx]"))) << run->err.toStdString();
+            EXPECT_TRUE(run->err.contains(usage)) << run->err.toStdString();
             break;
         }
         EXPECT_EQ(entries(dir.path()), QStringList());
