@@ -27,8 +27,9 @@ else
   fi
 fi
 
+options=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  export QT_QPA_PLATFORM=offscreen
+  options+=(--headless)
   echo "No display: Orvane serves the protocol without a window (Ctrl+C ends it)."
 fi
-exec build/bin/orvane "$config"
+exec build/bin/orvane "${options[@]}" -- "$config"

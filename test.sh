@@ -16,3 +16,11 @@ cd build-asan
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# Once more as a German desktop in another time zone: a test that leans on the
+# machine's locale or clock fails here. Qt reads the locale from the variables,
+# with or without the system's locale files. The package is the same either way.
+echo "Again under LANG=de_DE.UTF-8, TZ=Europe/Berlin:"
+env -u LC_ALL -u LC_NUMERIC -u LC_TIME -u LC_MONETARY -u LC_MESSAGES -u LANGUAGE \
+  LANG=de_DE.UTF-8 TZ=Europe/Berlin \
+  ctest --output-on-failure -j"$(nproc)" -E '^Packaging\.DebianPackage' "$@"

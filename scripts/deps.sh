@@ -5,6 +5,11 @@ ORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
   netcat-openbsd
+  # The package and the checks of its desktop entry and metainfo.
+  dpkg-dev file desktop-file-utils appstream
+  # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
+  # here too; time zones for test.sh's second run.
+  fonts-urw-base35 fonts-liberation2 tzdata
 )
 
 orvane_install_deps() {

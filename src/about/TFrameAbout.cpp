@@ -163,16 +163,17 @@ void TFrameAbout::SetProgramName(const QString &Value)
     }
 }
 
-void TFrameAbout::fillFromVersionResource()
+TFrameAbout::Texts TFrameAbout::describe(const QString &ProgramName)
 {
-    const QString className = QString::fromLatin1(metaObject()->className());
-    const std::optional<QString> file = FileUtil::FindFile(FProgramName);
+    const QString className = QString::fromLatin1(staticMetaObject.className());
+    const std::optional<QString> file = FileUtil::FindFile(ProgramName);
     if (!file)
-        throw AboutError(fill(QStringLiteral("%s.SetProgramName - %s not found"), {className, FProgramName}).toStdString());
+        throw AboutError(
+            fill(QStringLiteral("%s.SetProgramName - %s not found"), {className, ProgramName}).toStdString());
     const TVersionInfo info(*file);
     if (!info.HasVersionInfo())
         throw AboutError(
-            fill(QStringLiteral("%s.SetProgramName - %s has no versioninfo"), {className, FProgramName}).toStdString());
+            fill(QStringLiteral("%s.SetProgramName - %s has no versioninfo"), {className, ProgramName}).toStdString());
 
     // Raises EIntOverflow when the resource has no translation table.
     const quint16 firstLanguage = info.GetLocaleID(0);
@@ -182,28 +183,44 @@ void TFrameAbout::fillFromVersionResource()
     else if (info.HasTranslation(LangNorwegianNynorsk))
         language = LangNorwegianNynorsk;
 
-    // Every text is worked out first, so a failure on the way leaves no half-filled frame.
-    const QString name = info.GetStandardString(StringFileDescription, language);
+    Texts texts;
+    texts.name = info.GetStandardString(StringFileDescription, language);
     QString version = fill(tr("Version %d.%d update %d build %d"),
                            {number(info.GetFileVersion(0)), number(info.GetFileVersion(1)),
                             number(info.GetFileVersion(2)), number(info.GetFileVersion(3))});
     const QString date = info.GetCustomString(CustomDate, language);
-    version = info.GetFileFlag(FlagPrerelease) ? fill(tr("%s Beta, %s"), {version, date})
-                                               : fill(tr("%s, %s"), {version, date});
-    const QString productVersion =
+    texts.version = info.GetFileFlag(FlagPrerelease) ? fill(tr("%s Beta, %s"), {version, date})
+                                                     : fill(tr("%s, %s"), {version, date});
+    texts.productVersion =
         fill(tr("Product version %d.%d update %d"),
              {number(info.GetProductVersion(0)), number(info.GetProductVersion(1)), number(info.GetProductVersion(2))});
-    const QString copyright = info.GetStandardString(StringLegalCopyright, language);
+    texts.copyright = info.GetStandardString(StringLegalCopyright, language);
     const QString project = info.GetCustomString(CustomProject, language);
-    const QString webAddress = info.GetCustomString(CustomWebAddress, language);
+    texts.project = project.isEmpty() ? QString() : fill(tr("Project %s"), {project});
+    texts.webAddress = info.GetCustomString(CustomWebAddress, language);
+    return texts;
+}
 
-    setLine(LabelName, name);
-    setLine(LabelVersion, version);
-    setLine(LabelProductVersion, productVersion);
-    setLine(LabelCopyright, copyright);
-    setLine(LabelProject, project.isEmpty() ? QString() : fill(tr("Project %s"), {project}));
-    if (!webAddress.isEmpty())
-        setWebLink(webAddress);
+QString TFrameAbout::VersionLine(const QString &ProgramName)
+{
+    try {
+        return describe(ProgramName).version;
+    } catch (...) {
+        return {};
+    }
+}
+
+void TFrameAbout::fillFromVersionResource()
+{
+    // Every text is worked out first, so a failure on the way leaves no half-filled frame.
+    const Texts texts = describe(FProgramName);
+    setLine(LabelName, texts.name);
+    setLine(LabelVersion, texts.version);
+    setLine(LabelProductVersion, texts.productVersion);
+    setLine(LabelCopyright, texts.copyright);
+    setLine(LabelProject, texts.project);
+    if (!texts.webAddress.isEmpty())
+        setWebLink(texts.webAddress);
 }
 
 void TFrameAbout::LabelWebLinkClick(QLabel *Sender)

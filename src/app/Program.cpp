@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 
+#include "TFrameAbout.h"
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
@@ -9,12 +10,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,9 +102,111 @@ void InstallTerminationSignals()
         sigaction(sig, &action, nullptr);
 }
 
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("Program", "A panel of measured values driven over the network."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("Program", "Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QCoreApplication::translate("Program", "Show the version line and exit."));
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QCoreApplication::translate("Program", "Serve the protocol without a window (Qt's offscreen platform)."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(headless);
+    parser.addPositionalArgument(
+        QStringLiteral("FILE.arx"),
+        QCoreApplication::translate("Program", "The configuration file; after -- a name may start with '-'."),
+        QStringLiteral("[FILE.arx]"));
+
+    CommandLine line;
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("orvane") : QFileInfo(arguments.first()).fileName();
+    // Without an application object the parser cannot name the program in its usage line.
+    const auto usage = [&parser, &program] {
+        QString text = parser.helpText();
+        text.replace(QLatin1String("<executable_name>"), program);
+        return text;
+    };
+    const auto refuse = [&](const QString &why) {
+        line.action = CommandLine::Refuse;
+        line.message = program + QStringLiteral(": ") + why + QLatin1Char('\n') + usage();
+        return line;
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        line.action = CommandLine::ShowHelp;
+        line.message = usage();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::ShowVersion;
+        return line;
+    }
+    // A lone "-" usually means standard input, which the panel does not read; "-- -" names a file.
+    const qsizetype endOfOptions = arguments.indexOf(QStringLiteral("--"));
+    const qsizetype dash = arguments.indexOf(QStringLiteral("-"), 1);
+    if (dash > 0 && (endOfOptions < 0 || dash < endOfOptions))
+        return refuse(
+            QCoreApplication::translate("Program", "'-' is not a file name here; give a file named '-' after --"));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return refuse(QCoreApplication::translate("Program", "one configuration file at most"));
+    line.headless = parser.isSet(headless);
+    line.files = files;
+    return line;
+}
+
 int RunProgram(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Refuse:
+        print(stderr, line.message);
+        return 2;
+    case CommandLine::ShowHelp:
+        print(stdout, line.message);
+        return 0;
+    case CommandLine::ShowVersion: {
+        // The program file's own version resource, as the About page and GetVersion read it.
+        const QCoreApplication core(argc, argv);
+        const QString text = TFrameAbout::VersionLine(QCoreApplication::applicationFilePath());
+        if (text.isEmpty()) {
+            print(stderr, QStringLiteral("%1: no version resource\n").arg(arguments.value(0)));
+            return 1;
+        }
+        print(stdout, text + QLatin1Char('\n'));
+        return 0;
+    }
+    case CommandLine::Run:
+        break;
+    }
+    if (line.headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Qt sees only the program name: the command line is ours, so a file named like
+    // one of Qt's own options ("-reverse" after "--") stays a file name.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     // No display name: the desktop toolkit would append it to every window title,
     // and the main window's title must be exactly the one configured. Message boxes
@@ -112,9 +218,7 @@ int RunProgram(int argc, char **argv)
     InstallTerminationSignals();
     MessageBoxes::setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    CreateForms(arguments);
+    CreateForms(line.files);
     // Closing the main window ends the program, whatever other forms are open.
     QObject::connect(frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit);
     frmMain->show();

@@ -49,6 +49,14 @@ TEST(AboutE2E, GetVersionAnswersTheProgramsVersionLine)
     EXPECT_EQ(client.readLine(), answer);
 
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+
+    // The command line's --version prints the same line.
+    QProcess version;
+    version.start(QStringLiteral(ORVANE_BINARY), {QStringLiteral("--version")});
+    ASSERT_TRUE(version.waitForFinished(30000));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(QStringLiteral("GetVersionResponse;Version=") + QString::fromLocal8Bit(version.readAllStandardOutput()),
+              *answer + QLatin1Char('\n'));
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "TPanel.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QWindow>
 #include <QCheckBox>
 #include <QFontComboBox>
@@ -22,6 +21,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -44,44 +45,52 @@ QColor paintedCorner(QWidget *w)
     return paintedAt(w, {w->width() - 2, 1});
 }
 
-// True when w paints in c: some pixel is c, or c blended over the background the
-// way the edges of antialiased text are (thin strokes of a light face have no
-// pixel of the solid colour, so an exact match would depend on the fonts).
-bool paints(QWidget *w, const QColor &c)
+// Whether w draws its text in c, whatever fonts the machine has. The palette role must
+// hold c; grabbed again with the role in a colour that differs from c by half the range
+// in every channel, the pixels that change are the text. Each must lean from that
+// colour towards c in every channel, and some stroke must carry at least a quarter of
+// it: how much of c a pixel gets depends on the font and its anti-aliasing, the
+// direction does not. A widget painting with another role changes no pixel.
+::testing::AssertionResult drawsTextIn(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {
-    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    }
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
+    if (w->palette().color(role) != c)
+        return ::testing::AssertionFailure() << "the palette holds " << w->palette().color(role).name().toStdString();
+    const QColor other((c.red() + 128) % 256, (c.green() + 128) % 256, (c.blue() + 128) % 256);
+    const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette own = w->palette();
+    QPalette changed = own;
+    changed.setColor(role, other);
+    w->setPalette(changed);
+    const QImage repainted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    w->setPalette(own);
+
+    const int towards[3] = {c.red() - other.red(), c.green() - other.green(), c.blue() - other.blue()};
+    int changedPixels = 0;
+    int strongest = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb a = painted.pixel(x, y);
+            const QRgb b = repainted.pixel(x, y);
+            if (a == b)
+                continue;
+            ++changedPixels;
+            const int delta[3] = {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)};
+            int weakest = 255;
+            for (int i = 0; i < 3; ++i) {
+                // A step or two either way is rounding at the faintest edge pixels.
+                if (std::abs(delta[i]) > 2 && (delta[i] > 0) != (towards[i] > 0))
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << " leans away from " << c.name().toStdString();
+                weakest = std::min(weakest, std::abs(delta[i]));
+            }
+            strongest = std::max(strongest, weakest);
         }
     }
-    const double br = qRed(background), bg = qGreen(background), bb = qBlue(background);
-    const double dr = c.red() - br, dg = c.green() - bg, db = c.blue() - bb;
-    const double length2 = dr * dr + dg * dg + db * db;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const QRgb p = it.key();
-        if (p == c.rgb())
-            return true;
-        if (length2 == 0)
-            continue;
-        const double pr = qRed(p) - br, pg = qGreen(p) - bg, pb = qBlue(p) - bb;
-        // How far along from the background to c, and how far off that line.
-        const double t = (pr * dr + pg * dg + pb * db) / length2;
-        if (t < 0.4 || t > 1.05)
-            continue;
-        const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
-        if (er * er + eg * eg + eb * eb < 24.0 * 24.0)
-            return true;
-    }
-    return false;
+    if (changedPixels == 0)
+        return ::testing::AssertionFailure() << "no pixel follows the text colour";
+    if (strongest < 32)
+        return ::testing::AssertionFailure() << "no stroke carries the colour, at most " << strongest << " of 128";
+    return ::testing::AssertionSuccess();
 }
 
 // What a user picks in the font dialog: name, size, colour (through the colour
@@ -144,7 +153,7 @@ TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
     EXPECT_EQ(d->BackgroundColorEdit->text(), QStringLiteral("clSilver"));
     EXPECT_EQ(m->TitleLabel->font().pointSize(), 24);
     EXPECT_TRUE(m->TitleLabel->font().bold());
-    EXPECT_TRUE(paints(m->TitleLabel, QColor(Qt::red)));
+    EXPECT_TRUE(drawsTextIn(m->TitleLabel, QPalette::WindowText, QColor(Qt::red)));
     for (QWidget *w : colouredParts()) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_EQ(paintedCorner(w), QColor(0xC0, 0xC0, 0xC0));
@@ -345,7 +354,7 @@ TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
     EXPECT_EQ(f.pointSize(), 30);
     EXPECT_TRUE(f.bold()) << "the title stays bold as designed";
     EXPECT_FALSE(f.italic());
-    EXPECT_TRUE(paints(m->TitleLabel, QColor(0, 0x80, 0)));
+    EXPECT_TRUE(drawsTextIn(m->TitleLabel, QPalette::WindowText, QColor(0, 0x80, 0)));
     EXPECT_EQ(d->FTitleFontName, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(d->FTitleFontSize, 30);
     EXPECT_EQ(d->FTitleFontColor, 0x00008000);
@@ -408,7 +417,7 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
             EXPECT_FALSE(w->font().italic());
             EXPECT_EQ(textColor(w, c.textRole), QColor(0, 0, 0x80));
             if (qobject_cast<TCommandButton *>(w)) {
-                EXPECT_TRUE(paints(w, QColor(0, 0, 0x80)));
+                EXPECT_TRUE(drawsTextIn(w, c.textRole, QColor(0, 0, 0x80)));
             }
         }
     }

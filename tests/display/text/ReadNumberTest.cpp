@@ -71,10 +71,10 @@ TEST_P(ReadNumberTest, Table)
     }
 }
 
-TEST(ReadNumber, LongDigitRunsAreRead)
+TEST_P(ReadNumberTest, LongDigitRunsAreRead)
 {
     const QString digits = QString(500, QLatin1Char('9'));
-    const auto value = ReadNumber(QStringLiteral("0.") + digits);
+    const auto value = ReadNumber(QStringLiteral("0") + QLatin1Char(pick('.', ',')) + digits);
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(*value, 1.0);
     EXPECT_FALSE(ReadNumber(QStringLiteral("1") + digits).has_value()); // 10^500

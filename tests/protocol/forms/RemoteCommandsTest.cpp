@@ -70,6 +70,8 @@ protected:
     {
         FormsFixture::SetUp();
         FSavedLocale = QLocale();
+        // Values are shown with the locale's decimal sign; the cases that need a comma set German themselves.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(FDir.isValid());
         ASSERT_TRUE(peerServer.listen(QHostAddress::LocalHost, 0));
         peerPort = peerServer.serverPort();
