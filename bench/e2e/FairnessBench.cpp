@@ -35,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 4;
 constexpr int AsksPerRound = 1000; // one per millisecond: about a second per round
 constexpr double P99TargetMs = 5.0;
+// An asker still waiting after this long stops the flood (the round ends there),
+// so that a panel that serves one client at a time cannot stall the benchmark.
+constexpr auto LateAfter = std::chrono::seconds(2);
 
 [[noreturn]] void fail(const char *what)
 {
@@ -70,17 +73,34 @@ int connectWithin(quint16 port, int timeoutMs)
     return -1;
 }
 
-// Sends one request and reads its one-line answer; false when the connection failed.
-bool ask(int fd, const std::string &request, std::string &buffer)
+// Sends one request and reads its one-line answer; false when the connection
+// failed or no answer came by the deadline. With late set, a missed deadline
+// calls late() once and the wait goes on to the final deadline.
+template<typename Late>
+bool ask(int fd, const std::string &request, std::string &buffer, Clock::time_point deadline, Late &&late,
+         Clock::time_point finalDeadline)
 {
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
         return false;
+    bool called = false;
     for (;;) {
         const size_t lf = buffer.find('\n');
         if (lf != std::string::npos) {
             buffer.erase(0, lf + 1);
             return true;
         }
+        const auto now = Clock::now();
+        if (now >= finalDeadline)
+            return false;
+        if (now >= deadline && !called) {
+            called = true;
+            late();
+        }
+        const auto limit = called ? finalDeadline : deadline;
+        pollfd p{fd, POLLIN, 0};
+        const int waitMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count()) + 1;
+        if (::poll(&p, 1, waitMs) <= 0)
+            continue;
         char chunk[4096];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0)
@@ -198,14 +218,17 @@ int main(int argc, char **argv)
 
     std::string buffer;
     const std::string request = "GetValue;Value=Line2\n";
+    const auto nothing = [] {};
     for (int i = 0; i < 500; ++i) { // warm up
-        if (!ask(asker, request, buffer))
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        if (!ask(asker, request, buffer, deadline, nothing, deadline))
             fail("no answer");
     }
     std::vector<double> quiet;
     std::vector<double> flooded;
     double floodSeconds = 0;
     double floodPackets = 0;
+    int late = 0;
     {
         Flood flood(flooder);
         for (int round = 0; round < 2 * Rounds; ++round) {
@@ -216,12 +239,20 @@ int main(int argc, char **argv)
             if (flooding)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the flood fill the pipe
             auto next = Clock::now();
-            for (int i = 0; i < AsksPerRound; ++i) {
+            bool cut = false;
+            for (int i = 0; i < AsksPerRound && !cut; ++i) {
                 std::this_thread::sleep_until(next);
                 next += std::chrono::milliseconds(1);
                 const auto t0 = Clock::now();
-                if (!ask(asker, request, buffer))
-                    fail("the asker lost its connection");
+                const auto stopFlood = [&] {
+                    if (!flooding)
+                        return;
+                    flood.setOn(false);
+                    cut = true;
+                    ++late;
+                };
+                if (!ask(asker, request, buffer, t0 + LateAfter, stopFlood, t0 + std::chrono::seconds(60)))
+                    fail("the asker lost its connection or got no answer in 60 s");
                 (flooding ? flooded : quiet)
                     .push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
@@ -239,6 +270,9 @@ int main(int argc, char **argv)
     std::printf("  without flood  p50 %7.3f ms  p99 %7.3f ms\n", qp50, qp99);
     std::printf("  with flood     p50 %7.3f ms  p99 %7.3f ms   flood taken: %.0f SetValue/s\n", fp50, fp99,
                 floodPackets / floodSeconds);
+    if (late > 0)
+        std::printf("  %d flood round(s) cut short: an answer took longer than %lld s, until the flood stopped\n", late,
+                    static_cast<long long>(LateAfter.count()));
     std::printf("ratios\n");
     std::printf("  flood/none     p50 %.2f  p99 %.2f\n", fp50 / qp50, fp99 / qp99);
     std::printf("targets\n");

@@ -308,6 +308,10 @@ TEST_F(WireE2E, IdleConnectionsMakeRoomForANewClient)
     for (int i = 0; i < 64; ++i) {
         idle.push_back(std::make_unique<LineClient>());
         ASSERT_TRUE(idle.back()->connectTo(port));
+        if (i == 0) { // the first falls silent well before the others
+            EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+            QThread::msleep(300);
+        }
     }
     // Accepted in order: once the last one is answered, all 64 are in.
     EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
