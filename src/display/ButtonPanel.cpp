@@ -172,7 +172,19 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     if (!Sender || Sender->Command.isEmpty())
         return;
     const QString command = Sender->Command;
-    guarded(Sender->window(), [this, &command] { NexoCmdProtocol5X->SendPacket(command); });
+    const QPointer<TCommandButton> button(Sender);
+    const auto show = [button](bool delivered, const QString &detail) {
+        if (button)
+            button->showSendState(delivered ? TCommandButton::SendState::Sent : TCommandButton::SendState::Failed, detail);
+    };
+    guarded(Sender->window(), [this, &command, &show] {
+        try {
+            NexoCmdProtocol5X->SendPacket(command, show);
+        } catch (const NexoError &e) {
+            show(false, e.message());
+            throw;
+        }
+    });
 }
 
 void TfrmConfiguration::ShowBtnsCheckBoxClick()

@@ -1,6 +1,7 @@
 #include "TCommandButton.h"
 
 #include <QHelpEvent>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolTip>
@@ -12,6 +13,19 @@ TCommandButton::TCommandButton(QWidget *owner)
         if (FClickHandler)
             FClickHandler(this);
     });
+    FSendStateTimer.setSingleShot(true);
+    connect(&FSendStateTimer, &QTimer::timeout, this, [this] { showSendState(SendState::None, QString()); });
+}
+
+void TCommandButton::showSendState(SendState state, const QString &detail)
+{
+    FSendState = state;
+    FSendDetail = detail;
+    if (state == SendState::None)
+        FSendStateTimer.stop();
+    else
+        FSendStateTimer.start(state == SendState::Failed ? 10000 : 3000); // a failure stays longer
+    update();
 }
 
 void TCommandButton::initStyleOption(QStyleOptionButton *option) const
@@ -42,18 +56,27 @@ void TCommandButton::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     option.text = shownText();
     painter.drawControl(QStyle::CE_PushButton, option);
+    if (FSendState == SendState::None)
+        return;
+    const QColor mark = FSendState == SendState::Sent ? QColor(0x2e, 0x7d, 0x32) : QColor(0xc6, 0x28, 0x28);
+    const QRect bar = rect().adjusted(3, 0, -3, -2);
+    painter.fillRect(QRect(bar.left(), bar.bottom() - 2, bar.width(), 3), mark);
 }
 
 bool TCommandButton::event(QEvent *event)
 {
     // A tool tip of its own wins; otherwise a cut caption shows whole in the tip.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        const QString full = text();
-        if (shownText() == full) {
+        QStringList tip;
+        if (shownText() != text())
+            tip.append(text());
+        if (FSendState != SendState::None)
+            tip.append(FSendDetail);
+        if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), full, this);
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip.join(u'\n'), this);
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -23,6 +24,13 @@ public:
     // The caption as drawn now: text(), or its cut form.
     QString shownText() const;
 
+    // What became of the last command sent: shown by a coloured bar under the
+    // caption for a few seconds, the detail (where it went, or why not) in the tool tip.
+    enum class SendState { None, Sent, Failed };
+    void showSendState(SendState state, const QString &detail);
+    SendState sendState() const { return FSendState; }
+    QString sendDetail() const { return FSendDetail; }
+
     QString Command;
 
 protected:
@@ -32,4 +40,7 @@ protected:
 
 private:
     ClickHandler FClickHandler;
+    SendState FSendState = SendState::None;
+    QString FSendDetail;
+    QTimer FSendStateTimer;
 };

@@ -73,8 +73,11 @@ int EventLogModel::columnCount(const QModelIndex &parent) const
 
 QVariant EventLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!FLog || role != Qt::DisplayRole || index.row() < 0 || size_t(index.row()) >= FRows.size()
-        || FRows[size_t(index.row())] >= FLog->count())
+    if (!FLog || index.row() < 0 || size_t(index.row()) >= FRows.size() || FRows[size_t(index.row())] >= FLog->count())
+        return {};
+    if (role == Qt::ToolTipRole && index.column() == TextColumn)
+        return FLog->at(FRows[size_t(index.row())]).shownText(); // the column cuts long messages
+    if (role != Qt::DisplayRole)
         return {};
     const EventLogEntry &e = FLog->at(FRows[size_t(index.row())]);
     switch (index.column()) {

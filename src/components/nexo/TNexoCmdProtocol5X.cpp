@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,10 +63,8 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QWidget *parent)
             [this](const QString &station, const QString &packet, const QByteArray &raw) {
                 FLog->append(EventLogEntry::Direction::Out, station, packet, raw);
             });
-    connect(FTransport, &PacketTransport::packetFailed, this,
-            [this](const QString &station, const QString &packet, const QString &) {
-                FLog->append(EventLogEntry::Direction::Error, station, tr("Not delivered: %1").arg(packet));
-            });
+    connect(FTransport, &PacketTransport::packetFailed, this, &TNexoCmdProtocol5X::onFailed);
+    connect(FTransport, &PacketTransport::packetDelivered, this, &TNexoCmdProtocol5X::onDelivered);
     connect(FTransport, &PacketTransport::errorOccurred, this, &TNexoCmdProtocol5X::reportError);
     connect(FTransport, &PacketTransport::stateChanged, this, &TNexoCmdProtocol5X::updateStatus);
     connect(FTransport, &PacketTransport::noticeOccurred, this,
@@ -578,10 +577,58 @@ void TNexoCmdProtocol5X::setSeparator(quint8 separator)
 
 void TNexoCmdProtocol5X::SendPacket(const QString &text)
 {
+    SendPacket(text, DeliveryHandler());
+}
+
+void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
+{
+    FDeliveredDuringSend.clear();
+    FInSend = true;
     const PacketTransport::SendResult result = FTransport->send(text);
+    FInSend = false;
     if (!result.ok) {
         FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
         throw NexoError(result.error);
+    }
+    if (!onFate)
+        return;
+    if (FDeliveredDuringSend.contains(result.station + u'\n' + result.body)) {
+        onFate(true, sentText(result.station));
+        return;
+    }
+    constexpr qsizetype MaxAwaited = 256;
+    if (FAwaited.size() >= MaxAwaited)
+        FAwaited.removeFirst();
+    FAwaited.append({result.station, result.body, std::move(onFate)});
+}
+
+QString TNexoCmdProtocol5X::sentText(const QString &station)
+{
+    return tr("Sent to %1 at %2").arg(station, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TNexoCmdProtocol5X::onDelivered(const QString &station, const QString &body)
+{
+    if (FInSend)
+        FDeliveredDuringSend.append(station + u'\n' + body);
+    for (qsizetype i = 0; i < FAwaited.size(); ++i) {
+        if (FAwaited[i].station == station && FAwaited[i].body == body) {
+            const DeliveryHandler onFate = FAwaited.takeAt(i).onFate;
+            onFate(true, sentText(station));
+            return;
+        }
+    }
+}
+
+void TNexoCmdProtocol5X::onFailed(const QString &station, const QString &body, const QString &reason)
+{
+    FLog->append(EventLogEntry::Direction::Error, station, tr("Not delivered: %1").arg(body));
+    for (qsizetype i = 0; i < FAwaited.size(); ++i) {
+        if (FAwaited[i].station == station && FAwaited[i].body == body) {
+            const DeliveryHandler onFate = FAwaited.takeAt(i).onFate;
+            onFate(false, reason);
+            return;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 class ConnectionIllustration;
@@ -75,6 +76,12 @@ public:
     // sent (empty, an LF, a CR at its end, empty station, too long); a packet that cannot be
     // delivered later raises OnError and is logged.
     void SendPacket(const QString &text);
+    // What became of a packet: delivered (handed to an open connection to its
+    // station) or not, with a sentence for the user naming the station.
+    using DeliveryHandler = std::function<void(bool delivered, const QString &detail)>;
+    // As SendPacket; onFate runs once when the packet's fate is known, at once or
+    // later from the event loop. Raises NexoError as SendPacket does, without onFate.
+    void SendPacket(const QString &text, DeliveryHandler onFate);
     // PortParametres exactly as configured.
     QString DefaultDestination() const { return FPortParametres; }
 
@@ -150,6 +157,21 @@ private:
     int FLogFilesKept = EventLog::DefaultFilesKept;
     bool FStarted = false;
 
+    static QString sentText(const QString &station);
+    void onDelivered(const QString &station, const QString &body);
+    void onFailed(const QString &station, const QString &body, const QString &reason);
+
+    struct AwaitedPacket
+    {
+        QString station;
+        QString body;
+        DeliveryHandler onFate;
+    };
+    // Packets whose sender waits for their fate, oldest first; bounded, the oldest forgotten.
+    QList<AwaitedPacket> FAwaited;
+    // Deliveries raised while SendPacket is inside the transport's send().
+    QStringList FDeliveredDuringSend;
+    bool FInSend = false;
     PacketTransport *FTransport;
     EventLog *FLog;
     EventLogView *FLogView = nullptr;

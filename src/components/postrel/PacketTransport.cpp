@@ -42,6 +42,7 @@ void PacketTransport::setSettings(const Settings &settings)
     if (old.peer != settings.peer) {
         FReconnectTimer.stop();
         FBackoffMs = postrel::ReconnectFirstMs;
+        FPeerFailure.clear();
         if (PacketConnection *c = FOutgoing.value(old.peer))
             c->close(tr("the peer changed to %1").arg(settings.peer));
     }
@@ -184,6 +185,8 @@ QString PacketTransport::peerStatus() const
     case PeerState::Off:
         return tr("%1: not started").arg(FSettings.peer);
     case PeerState::Idle:
+        if (!FPeerFailure.isEmpty())
+            return tr("%1: not reachable (%2); tried again with the next packet").arg(FSettings.peer, FPeerFailure);
         return tr("%1: connected on demand").arg(FSettings.peer);
     case PeerState::Connecting:
         return tr("%1: connecting").arg(FSettings.peer);
@@ -282,14 +285,18 @@ std::optional<QString> PacketTransport::acceptPacket(const QString &station, con
 
 void PacketTransport::onOpened(PacketConnection *connection)
 {
-    if (connection->station() == FSettings.peer)
+    if (connection->station() == FSettings.peer) {
         FBackoffMs = postrel::ReconnectFirstMs;
+        FPeerFailure.clear();
+    }
+    const QStringList awaiting = FAwaiting.take(connection);
+    for (const QString &body : awaiting)
+        Q_EMIT packetDelivered(connection->station(), body);
     Q_EMIT stateChanged();
 }
 
 void PacketTransport::onClosed(PacketConnection *connection, const QString &reason, bool wasOpen)
 {
-    Q_UNUSED(wasOpen);
     const QString station = connection->station();
     if (FAccepted.value(station) == connection) {
         FAccepted.remove(station);
@@ -303,6 +310,9 @@ void PacketTransport::onClosed(PacketConnection *connection, const QString &reas
     const bool wasPeerLink = FOutgoing.value(station) == connection;
     if (wasPeerLink)
         FOutgoing.remove(station);
+    FAwaiting.remove(connection);
+    if (!wasOpen && station == FSettings.peer)
+        FPeerFailure = reason;
     const auto pending = connection->takePending();
     for (const QByteArray &line : pending)
         failLater(station, QString::fromUtf8(line.chopped(1)), postrel::ErrConnectFailed,
@@ -344,7 +354,8 @@ void PacketTransport::failLater(const QString &station, const QString &packet, i
     QMetaObject::invokeMethod(
         this,
         [this, station, packet, id, reason] {
-            Q_EMIT errorOccurred(id, reason);
+            if (id != 0)
+                Q_EMIT errorOccurred(id, reason);
             Q_EMIT packetFailed(station, packet, reason);
         },
         Qt::QueuedConnection);
@@ -353,11 +364,17 @@ void PacketTransport::failLater(const QString &station, const QString &packet, i
 PacketTransport::SendResult PacketTransport::send(const QString &text)
 {
     if (text.contains(u'\n'))
-        return {false, tr("The packet holds a line break")};
+        return SendResult::refused(tr("The packet holds a line break"));
     if (text.contains(QChar(0)))
-        return {false, tr("The packet holds a NUL character")};
+        return SendResult::refused(tr("The packet holds a NUL character"));
     QString station;
     QString body;
+    const auto accepted = [&station, &body] {
+        SendResult result;
+        result.station = station;
+        result.body = body;
+        return result;
+    };
     if (text.startsWith(PacketSplitter::DestinationKey)) {
         const QStringView rest = QStringView(text).sliced(PacketSplitter::DestinationKey.size());
         qsizetype best = -1;
@@ -375,7 +392,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         consider(SimulatorStation);
         if (best < 0) {
             if (rest.startsWith(u':'))
-                return {false, tr("The packet names an empty station")};
+                return SendResult::refused(tr("The packet names an empty station"));
             qsizetype length = 0;
             if (PacketSplitter::matchHostPortStation(rest, &length)) {
                 best = length;
@@ -383,11 +400,12 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
             } else {
                 const qsizetype colon = rest.indexOf(u':');
                 if (colon < 0)
-                    return {false, tr("The destination has no \":\" after the station")};
+                    return SendResult::refused(tr("The destination has no \":\" after the station"));
                 station = rest.first(colon).toString();
-                failLater(station, rest.sliced(colon + 1).toString(), postrel::ErrUnknownStation,
+                body = rest.sliced(colon + 1).toString();
+                failLater(station, body, postrel::ErrUnknownStation,
                           tr("Cannot deliver to \"%1\": it is neither a connected station nor HOST:PORT").arg(station));
-                return {};
+                return accepted();
             }
         }
         body = rest.sliced(best + 1).toString();
@@ -396,7 +414,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         body = text;
     }
     if (body.isEmpty())
-        return {false, tr("The packet for %1 is empty").arg(station)};
+        return SendResult::refused(tr("The packet for %1 is empty").arg(station));
     PacketConnection *connection = FAccepted.value(station);
     if (!connection)
         connection = FOutgoing.value(station);
@@ -406,19 +424,20 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         body = PacketChecksum::append(body, FSettings.separator, cp1252);
     // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
     if (body.endsWith(u'\r'))
-        return {false, tr("The packet for %1 ends with a CR").arg(station)};
+        return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));
     QByteArray line = connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
         Q_EMIT packetSent(station, body, line);
-        return {};
+        Q_EMIT packetDelivered(station, body);
+        return accepted();
     }
     line.append('\n');
     if (line.size() > postrel::MaxSendQueueBytes) {
         // Never part of an answer: the client sees its connection close instead of waiting.
         if (!connection || connection->state() != PacketConnection::State::Open)
-            return {false, tr("The packet for %1 is longer than the %2 bytes a connection may queue")
+            return SendResult::refused(tr("The packet for %1 is longer than the %2 bytes a connection may queue")
                                .arg(station)
-                               .arg(postrel::MaxSendQueueBytes)};
+                               .arg(postrel::MaxSendQueueBytes));
         Q_EMIT errorOccurred(postrel::ErrSendQueueFull,
                              tr("A packet of %1 bytes for %2 is longer than a connection may queue (%3 bytes); "
                                 "disconnected")
@@ -426,25 +445,26 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
                                  .arg(station)
                                  .arg(postrel::MaxSendQueueBytes));
         connection->close(tr("packet longer than the send queue"));
-        return {};
+        failLater(station, body, 0, tr("Cannot deliver to %1: the packet is longer than a connection may queue").arg(station));
+        return accepted();
     }
     if (!connection && FGoneClients.contains(station)) {
         failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
-        return {};
+        return accepted();
     }
     if (!connection && station != FSettings.peer && FOutgoing.size() >= postrel::MaxOutgoingConnections) {
         failLater(station, body, postrel::ErrConnectFailed,
                   tr("Cannot deliver to %1: %2 outgoing connections are open already")
                       .arg(station)
                       .arg(postrel::MaxOutgoingConnections));
-        return {};
+        return accepted();
     }
     if (!connection) {
         const auto address = StationAddress::parse(station);
         if (!address) {
             failLater(station, body, postrel::ErrUnknownStation,
                       tr("Cannot deliver to \"%1\": it is not HOST:PORT").arg(station));
-            return {};
+            return accepted();
         }
         if (station == FSettings.peer)
             FReconnectTimer.stop(); // a packet waiting is reason enough to try now
@@ -452,7 +472,16 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         FOutgoing.insert(station, connection);
         Q_EMIT stateChanged();
     }
-    if (connection->sendLine(line))
+    if (connection->sendLine(line)) {
         Q_EMIT packetSent(station, body, line.chopped(1));
-    return {};
+        if (connection->state() == PacketConnection::State::Open)
+            Q_EMIT packetDelivered(station, body);
+        else
+            FAwaiting[connection].append(body);
+        return accepted();
+    }
+    // Refused by the connection (its queue is full, or it is closing): reported as
+    // any late failure, so the sender hears of it.
+    failLater(station, body, 0, tr("Cannot deliver to %1: its connection takes no more").arg(station));
+    return accepted();
 }

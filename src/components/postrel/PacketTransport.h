@@ -37,11 +37,23 @@ public:
 
     enum class PeerState { Off, Idle, Connecting, Connected, Waiting };
 
-    // Result of send(): ok false means the text cannot be sent at all.
+    // Result of send(): ok false means the text cannot be sent at all. Otherwise
+    // station and body name the packet as packetDelivered or packetFailed will
+    // (body with its checksum part when Checksum is on); exactly one of them follows.
     struct SendResult
     {
         bool ok = true;
         QString error;
+        QString station;
+        QString body;
+
+        static SendResult refused(const QString &why)
+        {
+            SendResult result;
+            result.ok = false;
+            result.error = why;
+            return result;
+        }
     };
 
     explicit PacketTransport(QObject *parent = nullptr);
@@ -76,6 +88,9 @@ Q_SIGNALS:
     void packetReceived(const QString &station, const QString &packet, const QByteArray &raw);
     void packetSent(const QString &station, const QString &packet, const QByteArray &raw);
     void packetFailed(const QString &station, const QString &packet, const QString &reason);
+    // A packet was handed to an open connection to its station (or shown as sent
+    // to the simulator): at once, or when the connection it waited for opened.
+    void packetDelivered(const QString &station, const QString &packet);
     void errorOccurred(int id, const QString &message);
     // Something the user should know that is no fault (the panel is open to the network).
     void noticeOccurred(const QString &message);
@@ -96,6 +111,8 @@ private:
     void scheduleReconnect();
     PacketConnection *adopt(PacketConnection *connection);
     void deliver(const QString &station, const QString &body);
+    // Raises packetFailed from the event loop, after errorOccurred(id) unless id is 0
+    // (the fault was reported already).
     void failLater(const QString &station, const QString &packet, int id, const QString &reason);
     bool keepsPeer() const { return FStarted && FSettings.mode != 0; }
 
@@ -110,6 +127,10 @@ private:
     // to connect to its ephemeral port. Bounded, oldest forgotten first.
     QSet<QString> FGoneClients;
     QList<QString> FGoneOrder;
+    // Bodies queued on connections still opening, announced as delivered when they open.
+    QHash<PacketConnection *, QStringList> FAwaiting;
+    // Why the peer could not be reached on demand, until it is reached again.
+    QString FPeerFailure;
     QTimer FReconnectTimer;
     int FBackoffMs = postrel::ReconnectFirstMs;
 };

@@ -200,6 +200,17 @@ TEST(EventLogModelTest, FiltersDirectionsAndFollowsOnlyOnRefresh)
     EXPECT_EQ(model.index(0, EventLogModel::RawColumn).data().toString(), QStringLiteral("78"));
 }
 
+TEST(EventLogModelTest, TheTextColumnShowsTheWholeTextInItsToolTip)
+{
+    EventLog log;
+    EventLogModel model(&log);
+    const QString message = QStringLiteral("Cannot deliver to localhost:8700: Connection refused");
+    log.append(Dir::Error, QString(), message);
+    model.refresh();
+    EXPECT_EQ(model.index(0, EventLogModel::TextColumn).data(Qt::ToolTipRole).toString(), message);
+    EXPECT_FALSE(model.index(0, EventLogModel::TimeColumn).data(Qt::ToolTipRole).isValid());
+}
+
 TEST(EventLogViewTest, FloodCostsOnlyTheAppendAndClearEmptiesTheTable)
 {
     EventLog log;

@@ -284,6 +284,60 @@ TEST_F(TransportTest, UndeliverablePacketsFailLaterAndBadTextsAtOnce)
         EXPECT_FALSE(transport.send(QString::fromLatin1(bad)).ok) << bad;
 }
 
+TEST_F(TransportTest, EveryAcceptedPacketIsLaterDeliveredOrFailed)
+{
+    StationServer peer;
+    settings.peer = QStringLiteral("127.0.0.1:%1").arg(peer.server.serverPort());
+    startWith(settings);
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    QSignalSpy delivered(&transport, &PacketTransport::packetDelivered);
+    QSignalSpy failed(&transport, &PacketTransport::packetFailed);
+    // To the peer while it connects: delivered once the connection opens.
+    const PacketTransport::SendResult toPeer = transport.send(QStringLiteral("Start"));
+    ASSERT_TRUE(toPeer.ok);
+    EXPECT_EQ(toPeer.station, settings.peer);
+    EXPECT_EQ(toPeer.body, QStringLiteral("Start"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, WaitMs));
+    EXPECT_EQ(delivered.at(0).at(0).toString(), settings.peer);
+    EXPECT_EQ(delivered.at(0).at(1).toString(), QStringLiteral("Start"));
+    // Over the open connection: delivered at once.
+    ASSERT_TRUE(transport.send(QStringLiteral("Stop")).ok);
+    EXPECT_EQ(delivered.size(), 2);
+    // Nobody listens: failed, never delivered.
+    const PacketTransport::SendResult lost = transport.send(QStringLiteral("destination=127.0.0.1:%1:Lost").arg(closedPort));
+    ASSERT_TRUE(lost.ok);
+    EXPECT_EQ(lost.station, QStringLiteral("127.0.0.1:%1").arg(closedPort));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, WaitMs));
+    EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("Lost"));
+    EXPECT_EQ(delivered.size(), 2);
+}
+
+TEST_F(TransportTest, APeerThatCannotBeReachedOnDemandSaysSo)
+{
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    settings.peer = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    startWith(settings);
+    EXPECT_EQ(transport.peerStatus(), settings.peer + QStringLiteral(": connected on demand"));
+    ASSERT_TRUE(transport.send(QStringLiteral("Start")).ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.peerState() == PacketTransport::PeerState::Idle; }, WaitMs));
+    ASSERT_TRUE(waitError(postrel::ErrConnectFailed));
+    EXPECT_TRUE(transport.peerStatus().startsWith(settings.peer + QStringLiteral(": not reachable ("))) << transport.peerStatus().toStdString();
+    StationServer peer;
+    settings.peer = QStringLiteral("127.0.0.1:%1").arg(peer.server.serverPort());
+    transport.setSettings(settings);
+    EXPECT_EQ(transport.peerStatus(), settings.peer + QStringLiteral(": connected on demand"));
+}
+
 TEST_F(TransportTest, AnswerForADepartedClientFailsWithoutConnectingBack)
 {
     startWith(settings);

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -400,6 +401,8 @@ TEST_F(ButtonPanel, ACommandReachesThePeerExactlyAsTyped)
     std::unique_ptr<QTcpSocket> socket;
     EXPECT_EQ(receiveLine(peer, socket), command);
     EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return button(0)->sendState() == TCommandButton::SendState::Sent; }, 10000));
+    EXPECT_TRUE(button(0)->sendDetail().contains(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort())));
 }
 
 TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered)
@@ -412,6 +415,13 @@ TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered
 
     QTest::mouseClick(button(0), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return errors.count() > 0 || !shown.isEmpty(); }, 60000));
+    // The button itself says so, with the reason in its tool tip; so does the page's status.
+    EXPECT_TRUE(waitUntil([&] { return button(0)->sendState() == TCommandButton::SendState::Failed; }, 10000));
+    EXPECT_TRUE(button(0)->sendDetail().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
+        << button(0)->sendDetail().toStdString();
+    const QImage failedLook = button(0)->grab().toImage();
+    EXPECT_TRUE(d->NexoCmdProtocol5X->findChild<QLabel *>(QStringLiteral("PeerStatusLabel"))->text().contains(
+        QStringLiteral("not reachable")));
 
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, port));
@@ -420,6 +430,8 @@ TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered
 
     std::unique_ptr<QTcpSocket> socket;
     EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Ping 2"));
+    EXPECT_TRUE(waitUntil([&] { return button(0)->sendState() == TCommandButton::SendState::Sent; }, 10000));
+    EXPECT_NE(button(0)->grab().toImage(), failedLook);
 }
 
 TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn)
@@ -433,6 +445,8 @@ TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Error);
     EXPECT_FALSE(shown[0].request.text.isEmpty());
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::Failed);
+    EXPECT_EQ(button(0)->sendDetail(), shown[0].request.text);
 
     QTest::mouseClick(button(1), Qt::LeftButton);
     std::unique_ptr<QTcpSocket> socket;
