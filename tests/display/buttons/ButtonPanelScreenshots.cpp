@@ -1,12 +1,13 @@
 // Renders the main window as the program builds it, with the button panel on each
 // side and once with a font and background of its own:
 //   button_panel_screenshots DIR
-// writes buttons-left.png, buttons-right.png, buttons-top.png, buttons-bottom.png
-// and custom-font-background.png into DIR.
+// writes buttons-left.png, buttons-right.png, buttons-top.png, buttons-bottom.png,
+// button-send-failed.png and custom-font-background.png into DIR.
 
 #include "Arx.h"
 #include "MessageBoxes.h"
 #include "Program.h"
+#include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <cstdio>
@@ -118,7 +121,30 @@ int main(int argc, char **argv)
         ok = save(frmMain, dir, QString::fromLatin1(s.file)) && ok;
     }
 
+    // Start pressed while nobody listens at the peer's address.
     d->PanelPosComboBox->setCurrentIndex(1);
+    d->PanelWHEdit->setText(QStringLiteral("100"));
+    d->ButtonWidthEdit->setText(QStringLiteral("89"));
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        TArx protocol;
+        protocol.SetName(TNexoCmdProtocol5X::BagName);
+        protocol.AddTextProperty(QString(), QStringLiteral("PortParametres"), QStringLiteral("127.0.0.1:%1").arg(closed));
+        d->NexoCmdProtocol5X->setConfigXML(protocol.ArxXml());
+    }
+    auto *start = frmMain->CommandButtons.value(0);
+    if (start) {
+        start->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (start->sendState() != TCommandButton::SendState::Failed && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ok = save(frmMain, dir, QStringLiteral("button-send-failed.png")) && ok;
+    }
+
     d->PanelWHEdit->setText(QStringLiteral("110"));
     d->SetBackgroundColor(0x00503010);
     d->SetTitleFont(QStringLiteral("DejaVu Serif"), 20, 0x0000D0FF);
