@@ -55,6 +55,15 @@ protected:
         return file;
     }
 
+    // Writes the panel file and starts the program on it, its standard error kept.
+    void startOn(const QByteArray &bytes, OrvaneProcess &orvane)
+    {
+        write(bytes);
+        OrvaneProcess::Launch launch;
+        launch.captureErrors = true;
+        orvane.start({file}, launch);
+    }
+
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("panel.arx"));
     quint16 port = 0;
@@ -140,11 +149,8 @@ TEST_P(FilesValueE2E, AValueIsReadExactlyOrNamedAndTheFileKept)
 {
     const ValueRow &row = GetParam();
     const QByteArray bytes = replaced(demo, row.stored, row.changed);
-    write(bytes);
     OrvaneProcess orvane;
-    OrvaneProcess::Launch launch;
-    launch.captureErrors = true;
-    orvane.start({file}, launch);
+    startOn(bytes, orvane);
     LineClient client;
     ASSERT_TRUE(client.connectTo(port));
     client.send(QLatin1String(row.question));
@@ -240,11 +246,8 @@ TEST_P(FilesSectionE2E, ARefusedSectionIsNamedAndTheRestLoads)
 {
     const SectionRow &row = GetParam();
     const QByteArray bytes = replaced(demo, row.stored, row.changed);
-    write(bytes);
     OrvaneProcess orvane;
-    OrvaneProcess::Launch launch;
-    launch.captureErrors = true;
-    orvane.start({file}, launch);
+    startOn(bytes, orvane);
     ASSERT_TRUE(orvane.waitForErrors(QLatin1String(row.section)))
         << orvane.errors().toStdString();
     ASSERT_TRUE(orvane.running());
