@@ -1,5 +1,6 @@
 // GetVersion against the real program: the version line of its own version block.
 #include "OrvaneProcess.h"
+#include "OrvaneVersion.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
