@@ -79,12 +79,16 @@ QString variant(const QString &, int i)
     return L("value %1 with ° and Ω").arg(i);
 }
 
+#define DEFAULT_Boolean(def) bool(def)
+#define DEFAULT_Integer(def) qint32(def)
+#define DEFAULT_Text(def) QStringLiteral(def)
+
 std::vector<Accessor> accessors()
 {
     return {
 #define ACCESSOR(key, type, def)                                                                  \
     Accessor{L(#key), [] { return shown(Get##key()); },                                            \
-             [](int i) { Set##key(variant(ORVANE_SETTING_GET_TYPE_##type(def), i)); }},
+             [](int i) { Set##key(variant(DEFAULT_##type(def), i)); }},
         ORVANE_SETTING_KEYS(ACCESSOR)
 #undef ACCESSOR
     };
