@@ -35,7 +35,10 @@ public:
     PanelConfig &mode(int mode) { return protocolNumber(QStringLiteral("Mode"), mode); }
     PanelConfig &listenPort(quint16 port) { return protocolText(QStringLiteral("ListenPort"), QString::number(port)); }
     PanelConfig &timeout(int seconds) { return protocolNumber(QStringLiteral("Timeout"), seconds); }
-    PanelConfig &peer(const QString &hostAndPort) { return protocolText(QStringLiteral("PortParametres"), hostAndPort); }
+    PanelConfig &peer(const QString &hostAndPort)
+    {
+        return protocolText(QStringLiteral("PortParametres"), hostAndPort);
+    }
 
     // Grid rows, numbered in the order they are added.
     PanelConfig &caption(const QString &line, const QString &dimension);

@@ -178,7 +178,8 @@ TEST_F(Configuration, SectionsWithoutGridSectionsGetEmptyContainersAndNoSections
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 1);
 
     // Some other section: each grid gets an empty container and an empty list.
-    frmMain->Store->SetXml(QString::fromLatin1(PanelConfig().section("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n").toArx()));
+    const QByteArray otherSection = PanelConfig().section("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n").toArx();
+    frmMain->Store->SetXml(QString::fromLatin1(otherSection));
     frmMain->ApplyComponentConfigurations();
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 0);
     for (const char *grid : {"CaptionsTabulon", "ButtonsTabulon", "FormatStringsTabulon"})
