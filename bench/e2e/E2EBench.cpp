@@ -6,6 +6,8 @@
 //              applied per second;
 //   round trip: GetValue (redis GET) one at a time; p50, p99 and per second.
 // Prints every figure, the ratios and whether the targets are met.
+#include "RawEcho.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,50 +162,6 @@ private:
     int FFd;
     std::string FBuffer;
     size_t FStart = 0;
-};
-
-// The physical limit: a blocking echo server on a thread, one connection.
-class RawEcho
-{
-public:
-    RawEcho()
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(FListen, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FThread = std::thread([this] {
-            const int fd = ::accept(FListen, nullptr, nullptr);
-            int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            char buffer[65536];
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                writeAll(fd, buffer, size_t(n));
-            }
-            ::close(fd);
-        });
-    }
-    ~RawEcho()
-    {
-        FThread.join();
-        ::close(FListen);
-    }
-    quint16 port() const { return FPort; }
-
-private:
-    int FListen;
-    quint16 FPort;
-    std::thread FThread;
 };
 
 // What one side is asked and how it answers.

@@ -3,6 +3,7 @@
 //   pipelined: short packets per second over one connection (trivial handler);
 //   round trip: request/response latency p50/p99 (handler answers every packet).
 // Prints each figure and the ratio to the raw echo.
+#include "RawEcho.h"
 #include "TNexoCmdProtocol5X.h"
 
 #include <QApplication>
@@ -80,50 +81,6 @@ bool readLine(int fd, std::string &pending)
         pending.append(buffer, size_t(n));
     }
 }
-
-// The physical limit: a blocking echo server, one thread per connection.
-class RawEcho
-{
-public:
-    RawEcho()
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(FListen, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FThread = std::thread([this] {
-            const int fd = ::accept(FListen, nullptr, nullptr);
-            int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            char buffer[65536];
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                writeAll(fd, buffer, size_t(n));
-            }
-            ::close(fd);
-        });
-    }
-    ~RawEcho()
-    {
-        FThread.join();
-        ::close(FListen);
-    }
-    quint16 port() const { return FPort; }
-
-private:
-    int FListen;
-    quint16 FPort;
-    std::thread FThread;
-};
 
 // Runs the event loop until done() holds; waits in the loop, not in a busy spin.
 template<typename F>

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "MessageBoxes.h"
+#include "OrvaneVersion.h"
 
 #include "TFrameAbout.h"
 #include "TfrmAbout.h"

@@ -1,4 +1,5 @@
 // orvane-send [--host H] [--port P] [--timeout SECONDS] [--checksum] [PACKET ...]
+#include "OrvaneVersion.h"
 #include "SendSession.h"
 
 #include <QCommandLineParser>

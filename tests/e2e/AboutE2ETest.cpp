@@ -1,10 +1,11 @@
 // GetVersion against the real program: the version line of its own version block.
 #include "OrvaneProcess.h"
+#include "OrvaneVersion.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -16,16 +17,7 @@ TEST(AboutE2E, GetVersionAnswersTheProgramsVersionLine)
     ASSERT_TRUE(dir.isValid());
     const quint16 port = freeLoopbackPort();
     const QString file = dir.filePath(QStringLiteral("panel.arx"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-            "<ARX name=\"Orvane\">\r\n"
-            "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-            "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-            "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-            "  </ARX>\r\n"
-            "</ARX>\r\n");
-    f.close();
+    ASSERT_TRUE(PanelConfig().confirmClose(false).listenPort(port).writeTo(file));
 
     OrvaneProcess orvane;
     orvane.start({file});

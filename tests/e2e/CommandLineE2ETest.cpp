@@ -1,6 +1,7 @@
 // The program's command line: options answer and end, unknown ones are refused,
 // and nothing is ever taken as a configuration file unless it is one.
 #include "OrvaneProcess.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -103,16 +104,7 @@ TEST(CommandLineE2E, HeadlessPanelReadsAndSavesAFileNamedLikeAnOption)
     ASSERT_TRUE(dir.isValid());
     const quint16 port = freeLoopbackPort();
     const QString name = QStringLiteral("-panel.arx");
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-            "<ARX name=\"Orvane\">\r\n"
-            "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-            "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-            "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-            "  </ARX>\r\n"
-            "</ARX>\r\n");
-    f.close();
+    ASSERT_TRUE(PanelConfig().confirmClose(false).listenPort(port).writeTo(dir.filePath(name)));
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,6 @@
 // The configuration file across runs of the real program.
 #include "OrvaneProcess.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,17 @@ namespace {
 
 QByteArray fixture(quint16 port, const char *protocolSection)
 {
-    const QByteArray p = QByteArray::number(port);
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-           "<ARX name=\"Orvane\">\r\n"
-           "  <NTP_TXT name=\"Title\" value=\"Rig 7\"/>\r\n"
-           "  <NTP_INT name=\"NoOfLines\" value=\"2\"/>\r\n"
-           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-           "  <NTP_BOOL name=\"AutoSave\" value=\"true\"/>\r\n"
-           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"true\"/>\r\n"
-           "  <ARX name=\"" + QByteArray(protocolSection) + "\">\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"" + p + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item2\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"&#176;C\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "</ARX>\r\n";
+    return PanelConfig()
+        .title(QStringLiteral("Rig 7"))
+        .lines(2)
+        .confirmClose(false)
+        .autoSave(true)
+        .okResponses(true)
+        .protocolSection(QString::fromLatin1(protocolSection))
+        .listenPort(port)
+        .caption(QStringLiteral("Speed"), QStringLiteral("km/h"))
+        .caption(QStringLiteral("Temperature"), QStringLiteral("\u00B0C"))
+        .toArx();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -1,6 +1,7 @@
 // Value lines in the real program: a panel at its maximum of 1,000 lines answers
 // by caption, and a line's stored configuration is what the line starts with.
 #include "OrvaneProcess.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -10,37 +11,14 @@
 
 namespace {
 
-QByteArray item(int n, const QByteArray &key, const QByteArray &value)
-{
-    return "      <ARX name=\"Item" + QByteArray::number(n) + "\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"" + key + "\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"" + value + "\"/>\r\n"
-           "      </ARX>\r\n";
-}
-
 // lines value lines; captions Line1..Line<captions> in the grid; extra: more sections of the root.
 QByteArray panelConfiguration(quint16 port, int lines, int captions, const QByteArray &extra)
 {
-    QByteArray grid;
+    PanelConfig config;
+    config.lines(lines).okResponses(true).autoSave(false).listenPort(port).emptyCaptions();
     for (int n = 1; n <= captions; ++n)
-        grid += item(n, "Line" + QByteArray::number(n), "bar");
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-           "<ARX name=\"Orvane\">\r\n"
-           "  <NTP_INT name=\"NoOfLines\" value=\"" + QByteArray::number(lines) + "\"/>\r\n"
-           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"true\"/>\r\n"
-           "  <NTP_BOOL name=\"AutoSave\" value=\"false\"/>\r\n"
-           "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n" + grid +
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"FormatStringsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n" + item(1, "Line1000", "%.1f") +
-           "    </ARX>\r\n"
-           "  </ARX>\r\n" + extra +
-           "</ARX>\r\n";
+        config.caption(QStringLiteral("Line%1").arg(n), QStringLiteral("bar"));
+    return config.format(QStringLiteral("Line1000"), QStringLiteral("%.1f")).section(extra).toArx();
 }
 
 class LinesE2E : public ::testing::Test

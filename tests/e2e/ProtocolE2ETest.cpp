@@ -1,5 +1,6 @@
 // Remote commands against the real program over loopback TCP.
 #include "OrvaneProcess.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -20,44 +21,20 @@ struct PanelOptions {
 // Lines Speed, Temperature ("%6.2f" by default) and Mode ("%s").
 QByteArray panelConfiguration(quint16 listenPort, const PanelOptions &o)
 {
-    const auto flag = [](bool on) { return on ? QByteArray("true") : QByteArray("false"); };
-    const QByteArray peer = "127.0.0.1:" + QByteArray::number(o.peerPort ? o.peerPort : freeLoopbackPort());
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-           "<ARX name=\"Orvane\">\r\n"
-           "  <NTP_INT name=\"NoOfLines\" value=\"3\"/>\r\n"
-           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"" + flag(o.okResponses) + "\"/>\r\n"
-           "  <NTP_BOOL name=\"SendUnknownCmdResponse\" value=\"" + flag(o.unknownResponses) + "\"/>\r\n"
-           "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-           "    <NTP_INT name=\"Mode\" value=\"" + QByteArray::number(o.mode) + "\"/>\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(listenPort) + "\"/>\r\n"
-           "    <NTP_TXT name=\"PortParametres\" value=\"" + peer + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item2\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"C\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item3\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"FormatStringsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"%s\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "</ARX>\r\n";
+    const quint16 peerPort = o.peerPort ? o.peerPort : freeLoopbackPort();
+    return PanelConfig()
+        .lines(3)
+        .confirmClose(false)
+        .okResponses(o.okResponses)
+        .unknownResponses(o.unknownResponses)
+        .mode(o.mode)
+        .listenPort(listenPort)
+        .peer(QStringLiteral("127.0.0.1:%1").arg(peerPort))
+        .caption(QStringLiteral("Speed"), QStringLiteral("km/h"))
+        .caption(QStringLiteral("Temperature"), QStringLiteral("C"))
+        .caption(QStringLiteral("Mode"), QString())
+        .format(QStringLiteral("Mode"), QStringLiteral("%s"))
+        .toArx();
 }
 
 class ProtocolE2E : public ::testing::Test

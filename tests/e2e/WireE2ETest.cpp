@@ -1,6 +1,7 @@
 // The wire under hostile and careless senders, against the real program: every
 // request answered, every client served, no two panels answering each other.
 #include "OrvaneProcess.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -31,44 +32,21 @@ struct Panel {
 // Lines Speed, Temperature and Mode ("%s"); answers to unknown commands on.
 QByteArray configuration(quint16 listenPort, const Panel &p)
 {
-    const QByteArray peer = "127.0.0.1:" + QByteArray::number(p.peerPort ? p.peerPort : freeLoopbackPort());
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-           "<ARX name=\"Orvane\">\r\n"
-           "  <NTP_INT name=\"NoOfLines\" value=\"3\"/>\r\n"
-           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-           "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"" + QByteArray(p.okResponses ? "true" : "false") + "\"/>\r\n"
-           "  <NTP_BOOL name=\"SendUnknownCmdResponse\" value=\"true\"/>\r\n"
-           "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-           "    <NTP_INT name=\"Mode\" value=\"" + QByteArray::number(p.mode) + "\"/>\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(listenPort) + "\"/>\r\n"
-           "    <NTP_INT name=\"Timeout\" value=\"" + QByteArray::number(p.timeout) + "\"/>\r\n"
-           "    <NTP_TXT name=\"PortParametres\" value=\"" + peer + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item2\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"C\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item3\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"FormatStringsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"%s\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "</ARX>\r\n";
+    const quint16 peerPort = p.peerPort ? p.peerPort : freeLoopbackPort();
+    return PanelConfig()
+        .lines(3)
+        .confirmClose(false)
+        .okResponses(p.okResponses)
+        .unknownResponses(true)
+        .mode(p.mode)
+        .listenPort(listenPort)
+        .timeout(p.timeout)
+        .peer(QStringLiteral("127.0.0.1:%1").arg(peerPort))
+        .caption(QStringLiteral("Speed"), QStringLiteral("km/h"))
+        .caption(QStringLiteral("Temperature"), QStringLiteral("C"))
+        .caption(QStringLiteral("Mode"), QString())
+        .format(QStringLiteral("Mode"), QStringLiteral("%s"))
+        .toArx();
 }
 
 class WireE2E : public ::testing::Test

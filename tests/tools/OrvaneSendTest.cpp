@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int WaitMs = 30000;
@@ -72,7 +74,7 @@ TEST_F(OrvaneSendTest, SendsArgumentsAndPrintsEveryAnswer)
 TEST_F(OrvaneSendTest, SendsEachLineOfStandardInput)
 {
     EXPECT_EQ(run(portArgs(), "GetVersion\r\n\nShow;Value=Status\nLast"), 0) << err.toStdString();
-    EXPECT_EQ(received, QStringList({"GetVersion", "Show;Value=Status", "Last"}));
+    EXPECT_EQ(received, QStringList({u"GetVersion"_s, u"Show;Value=Status"_s, u"Last"_s}));
     EXPECT_EQ(out.count(QStringLiteral("Done\n")), 3);
 }
 

@@ -407,7 +407,7 @@ void TNexoCmdProtocol5X::applyTransport()
     t.timeoutSeconds = FTimeout;
     t.peer = FPortParametres;
     t.checksum = FChecksum;
-    t.separator = QChar(FSeparator);
+    t.separator = QLatin1Char(char(FSeparator));
     t.allowedClients = FAllowedClients;
     FTransport->setSettings(t);
     updateStatus();
@@ -645,7 +645,7 @@ void TNexoCmdProtocol5X::onPacketReceived(const QString &station, const QString 
 
 void TNexoCmdProtocol5X::processPacket(const QString &station, const QString &packet)
 {
-    const SplitPacket split = PacketSplitter::split(packet, QChar(FSeparator));
+    const SplitPacket split = PacketSplitter::split(packet, QLatin1Char(char(FSeparator)));
     // A handler may destroy the control; nothing of it is touched after that.
     QPointer<TNexoCmdProtocol5X> guard(this);
     const QString source = station;

@@ -2,6 +2,7 @@
 // fallback, and the web link.
 
 #include "AboutFixture.h"
+#include "OrvaneVersion.h"
 #include "QtPrinters.h"
 #include "TFrameAbout.h"
 

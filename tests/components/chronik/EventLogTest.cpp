@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Dir = EventLogEntry::Direction;
@@ -33,18 +35,18 @@ TEST(EventLogTest, KeepsTheNewestEntriesWithinTheBound)
     log.setMaxEntries(3);
     for (int i = 1; i <= 5; ++i)
         log.append(Dir::In, QStringLiteral("s"), QString::number(i));
-    EXPECT_EQ(texts(log), QStringList({"3", "4", "5"}));
+    EXPECT_EQ(texts(log), QStringList({u"3"_s, u"4"_s, u"5"_s}));
     log.setMaxEntries(2);
-    EXPECT_EQ(texts(log), QStringList({"4", "5"}));
+    EXPECT_EQ(texts(log), QStringList({u"4"_s, u"5"_s}));
     log.setMaxEntries(10);
     log.append(Dir::Out, QStringLiteral("s"), QStringLiteral("6"));
-    EXPECT_EQ(texts(log), QStringList({"4", "5", "6"}));
+    EXPECT_EQ(texts(log), QStringList({u"4"_s, u"5"_s, u"6"_s}));
     const auto revision = log.revision();
     log.clear();
     EXPECT_EQ(log.count(), 0);
     EXPECT_NE(log.revision(), revision);
     log.append(Dir::In, QStringLiteral("s"), QStringLiteral("7"));
-    EXPECT_EQ(texts(log), QStringList({"7"}));
+    EXPECT_EQ(texts(log), QStringList({u"7"_s}));
 }
 
 TEST(EventLogTest, WritesTimeStampedLinesToTheFile)
@@ -152,8 +154,8 @@ TEST(EventLogTest, TheFileIsRotatedAtItsLimitKeepingSoManyOldOnes)
         QStringList files;
     };
     const Case cases[] = {
-        {2, {"events.log", "events.log.1", "events.log.2"}},
-        {0, {"events.log"}},
+        {2, {u"events.log"_s, u"events.log.1"_s, u"events.log.2"_s}},
+        {0, {u"events.log"_s}},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;

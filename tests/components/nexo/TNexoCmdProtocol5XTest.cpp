@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int WaitMs = LoopbackClient::WaitMs;
@@ -68,10 +70,10 @@ TEST_F(ControlTest, RaisesEventsInPacketOrder)
     c->send("a=1;GetValue;Value=Speed;b=x=y;SetValue;Speed=3\r\n\r\n;;Show;;Value=Status;\n"
             "destination=127.0.0.1:8701:Get Value; Value =  x \n");
     ASSERT_TRUE(waitEvents(16));
-    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + s, "val:a=1", "cmd:GetValue", "val:Value=Speed", "val:b=x=y",
-                                   "cmd:SetValue", "val:Speed=3", QStringLiteral("end:") + s,
-                                   QStringLiteral("start:") + s, "cmd:Show", "val:Value=Status", QStringLiteral("end:") + s,
-                                   QStringLiteral("start:") + s, "cmd:Get Value", "val: Value =  x ", QStringLiteral("end:") + s}))
+    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + s, u"val:a=1"_s, u"cmd:GetValue"_s, u"val:Value=Speed"_s, u"val:b=x=y"_s,
+                                   u"cmd:SetValue"_s, u"val:Speed=3"_s, QStringLiteral("end:") + s,
+                                   QStringLiteral("start:") + s, u"cmd:Show"_s, u"val:Value=Status"_s, QStringLiteral("end:") + s,
+                                   QStringLiteral("start:") + s, u"cmd:Get Value"_s, u"val: Value =  x "_s, QStringLiteral("end:") + s}))
         << events.join(QStringLiteral(" | ")).toStdString();
 }
 
@@ -114,7 +116,7 @@ TEST_F(ControlTest, UnaddressedPacketsGoToTheDefaultDestination)
     EXPECT_EQ(s->readLine(), QByteArray("ButtonCommand\n"));
     s->write("GetVersion\n");
     ASSERT_TRUE(waitEvents(3));
-    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + station, "cmd:GetVersion", QStringLiteral("end:") + station}));
+    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + station, u"cmd:GetVersion"_s, QStringLiteral("end:") + station}));
 }
 
 TEST(ControlConfigTest, InitialConfigurationHasEveryProperty)
@@ -329,7 +331,7 @@ TEST_F(ControlTest, SimulatorInjectsTheSelectedLineAsStationSimulator)
     ASSERT_EQ(list->count(), 2);
     list->setCurrentRow(1);
     QTest::mouseClick(control->findChild<QPushButton *>(QStringLiteral("SimulatorInjectButton")), Qt::LeftButton);
-    EXPECT_EQ(events, QStringList({"start:Simulator", "cmd:Show", "val:Value=Status", "end:Simulator"}));
+    EXPECT_EQ(events, QStringList({u"start:Simulator"_s, u"cmd:Show"_s, u"val:Value=Status"_s, u"end:Simulator"_s}));
     QTest::qWait(20);
     EXPECT_TRUE(errors.isEmpty()); // the answer to the simulator is shown, not undeliverable
 }

@@ -66,25 +66,25 @@ const QString Smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
 INSTANTIATE_TEST_SUITE_P(
     Rows, FramerTest,
     ::testing::Values(
-        FramerCase{"two lines", "a\nb\n", {{Kind::Packet, "a"}, {Kind::Packet, "b"}}},
-        FramerCase{"CR LF", "Get;x=1\r\nSet\r\n", {{Kind::Packet, "Get;x=1"}, {Kind::Packet, "Set"}}},
-        FramerCase{"empty lines", "\n\r\n\n\r\nx\n\n", {{Kind::Packet, "x"}}},
-        FramerCase{"inner CR kept", "a\rb\n", {{Kind::Packet, "a\rb"}}},
-        FramerCase{"unfinished line", "done\nhalf", {{Kind::Packet, "done"}}, true},
+        FramerCase{"two lines", "a\nb\n", {{Kind::Packet, u"a"_s}, {Kind::Packet, u"b"_s}}},
+        FramerCase{"CR LF", "Get;x=1\r\nSet\r\n", {{Kind::Packet, u"Get;x=1"_s}, {Kind::Packet, u"Set"_s}}},
+        FramerCase{"empty lines", "\n\r\n\n\r\nx\n\n", {{Kind::Packet, u"x"_s}}},
+        FramerCase{"inner CR kept", "a\rb\n", {{Kind::Packet, u"a\rb"_s}}},
+        FramerCase{"unfinished line", "done\nhalf", {{Kind::Packet, u"done"_s}}, true},
         FramerCase{"UTF-8", QByteArray("\xC3\xA9t\xC3\xA9=") + Smiley.toUtf8() + "\n", {{Kind::Packet, QString::fromUtf8("\xC3\xA9t\xC3\xA9=") + Smiley}}},
         // Not UTF-8: Windows-1252, one character per byte.
-        FramerCase{"Latin-1 then good", "SetValue;\xD6ltemp=5\nok\n", {{Kind::Packet, u"SetValue;\u00D6ltemp=5"_s, Encoding::Cp1252}, {Kind::Packet, "ok"}}},
+        FramerCase{"Latin-1 then good", "SetValue;\xD6ltemp=5\nok\n", {{Kind::Packet, u"SetValue;\u00D6ltemp=5"_s, Encoding::Cp1252}, {Kind::Packet, u"ok"_s}}},
         FramerCase{"1252 quotes and euro", "\x93x\x94=\x80\n", {{Kind::Packet, u"\u201Cx\u201D=\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"truncated sequence", "a\xC3\n", {{Kind::Packet, u"a\u00C3"_s, Encoding::Cp1252}}},
         FramerCase{"overlong slash", "\xC0\xAF\n", {{Kind::Packet, u"\u00C0\u00AF"_s, Encoding::Cp1252}}},
         FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::Packet, u"\u00ED\u00A0\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::Packet, u"\u00F4\u0090\u20AC\u20AC"_s, Encoding::Cp1252}}},
-        FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, ""}, {Kind::Packet, "c"}}},
-        FramerCase{"at the limit", "12345678\n", {{Kind::Packet, "12345678"}}, false, 8},
-        FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, "12345678"}}, false, 8},
-        FramerCase{"over the limit", "123456789\nok\n", {{Kind::TooLong, ""}, {Kind::Packet, "ok"}}, false, 8},
-        FramerCase{"over the limit, long", "1234567890123456789012345\r\nok\n", {{Kind::TooLong, ""}, {Kind::Packet, "ok"}}, false, 8},
-        FramerCase{"overlong and unfinished", "1234567890123", {{Kind::TooLong, ""}}, true, 8}),
+        FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, u""_s}, {Kind::Packet, u"c"_s}}},
+        FramerCase{"at the limit", "12345678\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
+        FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
+        FramerCase{"over the limit", "123456789\nok\n", {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}}, false, 8},
+        FramerCase{"over the limit, long", "1234567890123456789012345\r\nok\n", {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}}, false, 8},
+        FramerCase{"overlong and unfinished", "1234567890123", {{Kind::TooLong, u""_s}}, true, 8}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)
@@ -134,18 +134,18 @@ TEST_P(SplitterTest, Splits)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SplitterTest,
     ::testing::Values(
-        SplitCase{"SetValue;Speed=12.5", u';', std::nullopt, {"C:SetValue", "V:Speed=12.5"}},
-        SplitCase{"a=1;GetValue;Value=x;Show;b=2", u';', std::nullopt, {"V:a=1", "C:GetValue", "V:Value=x", "C:Show", "V:b=2"}},
-        SplitCase{";;Get;;x=1;", u';', std::nullopt, {"C:Get", "V:x=1"}},
-        SplitCase{" Get ; x = 1 ", u';', std::nullopt, {"C: Get ", "V: x = 1 "}},
-        SplitCase{"x==1;=v;k=", u';', std::nullopt, {"V:x==1", "V:=v", "V:k="}},
-        SplitCase{"destination=127.0.0.1:8700:SetValue;A=1", u';', "127.0.0.1:8700", {"C:SetValue", "V:A=1"}},
-        SplitCase{"destination=[::1]:8700:Get", u';', "[::1]:8700", {"C:Get"}},
-        SplitCase{"destination=h:1:Time=12:30", u';', "h:1", {"V:Time=12:30"}},
-        SplitCase{"destination=Simulator:Get;a=b:c", u';', "Simulator", {"C:Get", "V:a=b:c"}},
-        SplitCase{"destination=nocolon;Get", u';', std::nullopt, {"V:destination=nocolon", "C:Get"}},
-        SplitCase{"Destination=h:1:Get", u';', std::nullopt, {"V:Destination=h:1:Get"}},
-        SplitCase{"Get,a=1;b", u',', std::nullopt, {"C:Get", "V:a=1;b"}},
+        SplitCase{"SetValue;Speed=12.5", u';', std::nullopt, {u"C:SetValue"_s, u"V:Speed=12.5"_s}},
+        SplitCase{"a=1;GetValue;Value=x;Show;b=2", u';', std::nullopt, {u"V:a=1"_s, u"C:GetValue"_s, u"V:Value=x"_s, u"C:Show"_s, u"V:b=2"_s}},
+        SplitCase{";;Get;;x=1;", u';', std::nullopt, {u"C:Get"_s, u"V:x=1"_s}},
+        SplitCase{" Get ; x = 1 ", u';', std::nullopt, {u"C: Get "_s, u"V: x = 1 "_s}},
+        SplitCase{"x==1;=v;k=", u';', std::nullopt, {u"V:x==1"_s, u"V:=v"_s, u"V:k="_s}},
+        SplitCase{"destination=127.0.0.1:8700:SetValue;A=1", u';', u"127.0.0.1:8700"_s, {u"C:SetValue"_s, u"V:A=1"_s}},
+        SplitCase{"destination=[::1]:8700:Get", u';', u"[::1]:8700"_s, {u"C:Get"_s}},
+        SplitCase{"destination=h:1:Time=12:30", u';', u"h:1"_s, {u"V:Time=12:30"_s}},
+        SplitCase{"destination=Simulator:Get;a=b:c", u';', u"Simulator"_s, {u"C:Get"_s, u"V:a=b:c"_s}},
+        SplitCase{"destination=nocolon;Get", u';', std::nullopt, {u"V:destination=nocolon"_s, u"C:Get"_s}},
+        SplitCase{"Destination=h:1:Get", u';', std::nullopt, {u"V:Destination=h:1:Get"_s}},
+        SplitCase{"Get,a=1;b", u',', std::nullopt, {u"C:Get"_s, u"V:a=1;b"_s}},
         SplitCase{"", u';', std::nullopt, {}}));
 
 TEST(ChecksumTest, AppendsTheByteSumAndVerifiesIt)

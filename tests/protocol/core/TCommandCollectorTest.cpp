@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Replays steps written as "start S", "cmd C", "val N=V", "end S", "clear" and
@@ -59,38 +61,38 @@ TEST(TCommandCollector, StateTable)
 {
     const Case cases[] = {
         {"lower-case command, one value",
-         {"start A", "cmd getvalue", "val Value=Speed", "end A"},
-         {"getvalue@A[Value=Speed]"}},
+         {u"start A"_s, u"cmd getvalue"_s, u"val Value=Speed"_s, u"end A"_s},
+         {u"getvalue@A[Value=Speed]"_s}},
         {"two commands in one packet: the first runs with the packet start's source",
-         {"start A", "cmd C1", "val a=1", "cmd C2", "val b=2", "end B"},
-         {"C1@A[a=1]", "C2@B[b=2]"}},
+         {u"start A"_s, u"cmd C1"_s, u"val a=1"_s, u"cmd C2"_s, u"val b=2"_s, u"end B"_s},
+         {u"C1@A[a=1]"_s, u"C2@B[b=2]"_s}},
         {"values before the first command are dropped",
-         {"start A", "val x=1", "cmd C", "val a=1", "end A"},
-         {"C@A[a=1]"}},
+         {u"start A"_s, u"val x=1"_s, u"cmd C"_s, u"val a=1"_s, u"end A"_s},
+         {u"C@A[a=1]"_s}},
         {"a command with no values",
-         {"start A", "cmd C", "end A"},
-         {"C@A[]"}},
+         {u"start A"_s, u"cmd C"_s, u"end A"_s},
+         {u"C@A[]"_s}},
         {"values keep order, spelling and blanks",
-         {"start A", "cmd C", "val  a = 1 ", "val a=2", "val B=", "end A"},
-         {"C@A[ a = 1 ,a=2,B=]"}},
+         {u"start A"_s, u"cmd C"_s, u"val  a = 1 "_s, u"val a=2"_s, u"val B="_s, u"end A"_s},
+         {u"C@A[ a = 1 ,a=2,B=]"_s}},
         {"packet end with nothing pending runs nothing",
-         {"start A", "cmd C", "end A", "end A", "start B", "end B"},
-         {"C@A[]"}},
+         {u"start A"_s, u"cmd C"_s, u"end A"_s, u"end A"_s, u"start B"_s, u"end B"_s},
+         {u"C@A[]"_s}},
         {"packet end before any command",
-         {"end A"},
+         {u"end A"_s},
          {}},
         {"a packet start drops an unfinished command and its values",
-         {"start A", "cmd C1", "val a=1", "start B", "val z=9", "cmd C2", "val b=2", "end B"},
-         {"C2@B[b=2]"}},
+         {u"start A"_s, u"cmd C1"_s, u"val a=1"_s, u"start B"_s, u"val z=9"_s, u"cmd C2"_s, u"val b=2"_s, u"end B"_s},
+         {u"C2@B[b=2]"_s}},
         {"clearing between command and packet end: the command still runs with later values",
-         {"start A", "cmd C", "val a=1", "clear", "val b=2", "end A"},
-         {"C@A[b=2]"}},
+         {u"start A"_s, u"cmd C"_s, u"val a=1"_s, u"clear"_s, u"val b=2"_s, u"end A"_s},
+         {u"C@A[b=2]"_s}},
         {"clearing while idle changes nothing",
-         {"clear", "start A", "cmd C", "val a=1", "end A", "clear"},
-         {"C@A[a=1]"}},
+         {u"clear"_s, u"start A"_s, u"cmd C"_s, u"val a=1"_s, u"end A"_s, u"clear"_s},
+         {u"C@A[a=1]"_s}},
         {"consecutive packets",
-         {"start A", "cmd C1", "val a=1", "end A", "start B", "cmd C2", "end B"},
-         {"C1@A[a=1]", "C2@B[]"}},
+         {u"start A"_s, u"cmd C1"_s, u"val a=1"_s, u"end A"_s, u"start B"_s, u"cmd C2"_s, u"end B"_s},
+         {u"C1@A[a=1]"_s, u"C2@B[]"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "FormsFixture.h"
 
 #include "EventLog.h"
+#include "PanelConfig.h"
 #include "TFrameAbout.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
@@ -27,40 +28,17 @@ const QString Sim = QStringLiteral("Simulator");
 // Three lines: Speed and Temperature formatted "%6.2f" by default, Mode "%s".
 QByteArray panelConfiguration(const QString &peer)
 {
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-           "<ARX name=\"Orvane\">\r\n"
-           "  <NTP_INT name=\"NoOfLines\" value=\"3\"/>\r\n"
-           "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n"
-           "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-           "    <NTP_INT name=\"Mode\" value=\"0\"/>\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n"
-           "    <NTP_TXT name=\"PortParametres\" value=\"" + peer.toLatin1() + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Speed\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"km/h\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item2\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Temperature\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"C\"/>\r\n"
-           "      </ARX>\r\n"
-           "      <ARX name=\"Item3\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"FormatStringsTabulon\">\r\n"
-           "    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n"
-           "        <NTP_TXT name=\"Key\" value=\"Mode\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"%s\"/>\r\n"
-           "      </ARX>\r\n"
-           "    </ARX>\r\n"
-           "  </ARX>\r\n"
-           "</ARX>\r\n";
+    return PanelConfig()
+        .lines(3)
+        .confirmClose(false)
+        .mode(0)
+        .listenPort(0)
+        .peer(peer)
+        .caption(QStringLiteral("Speed"), QStringLiteral("km/h"))
+        .caption(QStringLiteral("Temperature"), QStringLiteral("C"))
+        .caption(QStringLiteral("Mode"), QString())
+        .format(QStringLiteral("Mode"), QStringLiteral("%s"))
+        .toArx();
 }
 
 class RemoteCommands : public FormsFixture

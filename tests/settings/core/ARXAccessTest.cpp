@@ -1,6 +1,7 @@
 // The settings keys: every getter and setter over the bound store.
 #include "ARXAccess.h"
 #include "ArxXInifile.h"
+#include "PanelConfig.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -79,12 +80,16 @@ QString variant(const QString &, int i)
     return L("value %1 with ° and Ω").arg(i);
 }
 
+#define DEFAULT_Boolean(def) bool(def)
+#define DEFAULT_Integer(def) qint32(def)
+#define DEFAULT_Text(def) QStringLiteral(def)
+
 std::vector<Accessor> accessors()
 {
     return {
 #define ACCESSOR(key, type, def)                                                                  \
     Accessor{L(#key), [] { return shown(Get##key()); },                                            \
-             [](int i) { Set##key(variant(ORVANE_SETTING_GET_TYPE_##type(def), i)); }},
+             [](int i) { Set##key(variant(DEFAULT_##type(def), i)); }},
         ORVANE_SETTING_KEYS(ACCESSOR)
 #undef ACCESSOR
     };
@@ -209,16 +214,16 @@ TEST_F(ARXAccessTest, WithoutAStoreGetsGiveDefaultsAndSetsRaise)
 TEST_F(ARXAccessTest, UnreadableValuesAreNamedWithTheirPlace)
 {
     TArxXInifile store(L("Orvane"));
-    store.SetArxXml(L("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-                      "<ARX name=\"Orvane\">\r\n"
-                      "  <NTP_TXT name=\"NoOfLines\" value=\"four\"/>\r\n"
-                      "  <NTP_TXT name=\"XPos\" value=\"abc\"/>\r\n"
-                      "  <NTP_TXT name=\"Topmost\" value=\"maybe\"/>\r\n"
-                      "  <NTP_TXT name=\"YPos\" value=\"12\"/>\r\n"
-                      "  <NTP_INT name=\"ShowButtons\" value=\"2\"/>\r\n"
-                      "  <NTP_INT name=\"Title\" value=\"7\"/>\r\n"
-                      "  <NTP_TXT name=\"NotAKey\" value=\"x\"/>\r\n"
-                      "</ARX>\r\n"));
+    // One setting per line from line 3 on, so the places below follow the order here.
+    store.SetArxXml(QString::fromLatin1(PanelConfig()
+                                            .text(L("NoOfLines"), L("four"))
+                                            .text(L("XPos"), L("abc"))
+                                            .text(L("Topmost"), L("maybe"))
+                                            .text(L("YPos"), L("12"))
+                                            .number(L("ShowButtons"), 2)
+                                            .number(L("Title"), 7)
+                                            .text(L("NotAKey"), L("x"))
+                                            .toArx()));
     EXPECT_EQ(UnreadableSettings(store),
               (QStringList{L("NoOfLines (line 3, column 36): \"four\" is not a whole number"),
                            L("Topmost (line 5, column 34): \"maybe\" is not true, false or a whole number"),

@@ -7,6 +7,7 @@
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
 #include "ModalRunner.h"
+#include "PanelConfig.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
@@ -40,6 +41,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A panel text with sections of unusual shape (two protocol sections, a grid row
+// without a value), as PanelConfig does not build them.
 QByteArray bagText(const QByteArray &body)
 {
     return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n" + body +
@@ -127,7 +130,7 @@ TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
 TEST_F(Configuration, AStoredSideOutsideTheListSelectsNothing)
 {
     const QString file = path(QStringLiteral("side.arx"));
-    writeFile(file, bagText("  <NTP_INT name=\"PosShowButtons\" value=\"7\"/>\r\n"));
+    writeFile(file, PanelConfig().number(QStringLiteral("PosShowButtons"), 7).toArx());
     start(file);
     EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), -1);
 }
@@ -170,12 +173,13 @@ TEST_F(Configuration, SectionsWithoutGridSectionsGetEmptyContainersAndNoSections
     frmConfiguration->CaptionsTabulon->SetValueOf(QStringLiteral("Speed"), QStringLiteral("km/h"));
 
     // No section at all: the controls keep what they hold.
-    frmMain->Store->SetXml(QString::fromLatin1(bagText("  <NTP_INT name=\"NoOfLines\" value=\"1\"/>\r\n")));
+    frmMain->Store->SetXml(QString::fromLatin1(PanelConfig().lines(1).toArx()));
     frmMain->ApplyComponentConfigurations();
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 1);
 
     // Some other section: each grid gets an empty container and an empty list.
-    frmMain->Store->SetXml(QString::fromLatin1(bagText("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n")));
+    const QByteArray otherSection = PanelConfig().section("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n").toArx();
+    frmMain->Store->SetXml(QString::fromLatin1(otherSection));
     frmMain->ApplyComponentConfigurations();
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 0);
     for (const char *grid : {"CaptionsTabulon", "ButtonsTabulon", "FormatStringsTabulon"})
@@ -204,7 +208,7 @@ TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins
 TEST_F(Configuration, LoadingAMissingNameGivesTheDefaultsAndBecomesTheFile)
 {
     const QString file = path(QStringLiteral("custom.arx"));
-    writeFile(file, bagText("  <NTP_INT name=\"NoOfLines\" value=\"1\"/>\r\n"));
+    writeFile(file, PanelConfig().lines(1).toArx());
     start(file);
     ASSERT_EQ(frmMain->LineCount, 1);
 
@@ -294,7 +298,7 @@ TEST_F(Configuration, AutomaticSaveOnlyWithAFileAndTheOptionOn)
 TEST_F(Configuration, AnEmptiedUpDownEditIsSavedAsTheLayoutUsesIt)
 {
     const QString file = path(QStringLiteral("height.arx"));
-    writeFile(file, bagText("  <NTP_INT name=\"LineHeight\" value=\"44\"/>\r\n"));
+    writeFile(file, PanelConfig().number(QStringLiteral("LineHeight"), 44).toArx());
     start(file);
     frmConfiguration->LineDistanseEdit->clear();
     ASSERT_FALSE(frmConfiguration->LineDistanceUpDown->Position().has_value());
