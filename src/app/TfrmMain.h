@@ -143,6 +143,11 @@ public:
 Q_SIGNALS:
     // The window closed for good: the run ends.
     void closed();
+    // The window was shown or hidden; a minimised window counts as shown.
+    void VisibilityChanged(bool visible);
+
+public:
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
