@@ -20,11 +20,15 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
 
 void TfrmConfiguration::connectPanelModel()
 {
-    // The answer options are the check boxes' state.
+    // The answer options and their check boxes follow each other.
     FPanel->setSendSetValueOK(SendSetValueOKCheckBox->isChecked());
     FPanel->setSendUnknownCommand(SendUnknownCmdCheckBox->isChecked());
     connect(SendSetValueOKCheckBox, &QCheckBox::toggled, FPanel, &PanelModel::setSendSetValueOK);
     connect(SendUnknownCmdCheckBox, &QCheckBox::toggled, FPanel, &PanelModel::setSendUnknownCommand);
+    connect(FPanel, &PanelModel::optionsChanged, this, [this] {
+        SendSetValueOKCheckBox->setChecked(FPanel->sendSetValueOK());
+        SendUnknownCmdCheckBox->setChecked(FPanel->sendUnknownCommand());
+    });
     FPanel->setVersionLine(FrameAbout->LabelVersion->text());
 
     TfrmMain *m = frmMain;

@@ -5,6 +5,8 @@
 #include "PanelModel.h"
 #include "TfrmConfiguration.h"
 
+#include <QCheckBox>
+
 namespace {
 
 class PanelModelView : public LinesFixture
@@ -55,6 +57,20 @@ TEST_F(PanelModelView, EachLineShowsWhatTheModelHolds)
     expectModelMatchesScreen("more lines");
     setLineCount(2);
     expectModelMatchesScreen("fewer lines");
+}
+
+TEST_F(PanelModelView, TheAnswerOptionsAreTheirCheckBoxes)
+{
+    for (const bool on : {true, false}) {
+        dialog()->SendSetValueOKCheckBox->setChecked(on);
+        dialog()->SendUnknownCmdCheckBox->setChecked(!on);
+        EXPECT_EQ(model().sendSetValueOK(), on);
+        EXPECT_EQ(model().sendUnknownCommand(), !on);
+        model().setSendSetValueOK(!on);
+        model().setSendUnknownCommand(on);
+        EXPECT_EQ(dialog()->SendSetValueOKCheckBox->isChecked(), !on);
+        EXPECT_EQ(dialog()->SendUnknownCmdCheckBox->isChecked(), on);
+    }
 }
 
 TEST_F(PanelModelView, ALineRenamedAndRenamedBackShowsItsRememberedValue)
