@@ -1,8 +1,8 @@
 #include "TfrmConfiguration.h"
 
 #include "ArxXInifile.h"
-#include "PanelModel.h"
 #include "Dock.h"
+#include "PanelModel.h"
 #include "TColorDialog.h"
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
