@@ -325,6 +325,12 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
     MainPopupMenu->popup(event->globalPos());
 }
 
+void TfrmMain::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    Q_EMIT VisibilityChanged(isVisible());
+}
+
 void TfrmMain::showEvent(QShowEvent *event)
 {
     if (!FShownOnce) {

@@ -86,6 +86,9 @@ public:
     void setWidth(int v);
     void setHeight(int v);
 
+    // Shows or hides the window as QWidget does, then raises VisibilityChanged.
+    void setVisible(bool visible) override;
+
     // The close confirmation's top-left corner for these outer bounds (halves round to even).
     static QPoint confirmationPosition(int left, int top, int width, int height);
 
@@ -143,6 +146,8 @@ public:
 Q_SIGNALS:
     // The window closed for good: the run ends.
     void closed();
+    // The window was shown or hidden; a minimised window counts as shown.
+    void VisibilityChanged(bool visible);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "ArxXInifile.h"
 #include "Dock.h"
+#include "PanelModel.h"
 #include "TColorDialog.h"
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
@@ -125,6 +126,7 @@ TfrmConfiguration::TfrmConfiguration()
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmConfiguration"));
+    FPanel = new PanelModel(this);
     setWindowTitle(tr("Configuration"));
     setModal(false);
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -248,7 +250,7 @@ void TfrmConfiguration::buildValuesPage()
                                       QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
     page->addWidget(FontsGroupBox);
 
-    ValueListEditor = new TValueListEditor(LinesPosTabSheet);
+    ValueListEditor = new TValueListEditor(LinesPosTabSheet, &FPanel->values());
     ValueListEditor->setObjectName(QStringLiteral("ValueListEditor"));
     page->addStretch(1);
 

@@ -3,7 +3,7 @@
 // main window's layout code reads them, applying a configuration writes them, and
 // every handler re-applies its part of the main window at once.
 
-#include "LineCaptionIndex.h"
+#include "PanelModel.h"
 #include "TColor.h"
 #include "TCommandCollector.h"
 
@@ -56,6 +56,11 @@ public:
     void ApplyCaptions();
     void ApplyFormatStrings();
     bool FindLineByCaption(const QString &Caption, TNumira *&Line) const;
+    // Ties the model's line Index to its widget: the model takes what the line
+    // shows now, and whatever the line is told later (its own configuration).
+    void BindLine(int Index, TNumira *Line);
+    // The model's line Index changed: its widget shows the change.
+    void ShowLineChange(int Index, PanelModel::LinePart What);
     void TabulonUserChange();
     void FormatStringsTabulonUserChange();
 
@@ -212,9 +217,9 @@ public:
     TColor FButtonFontColor = clBlack;
     TColor FBackgroundColor = clBlack;
 
-    // Captions of the lines to the first line bearing each, for FindLineByCaption;
-    // the passes that add, remove or re-caption lines invalidate it.
-    mutable LineCaptionIndex FLineIndex;
+    // The panel as data: the lines as they show, the answer options, the version
+    // line. The remote commands run on it; the lines follow it.
+    PanelModel *FPanel = nullptr;
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
     void reject() override;
@@ -234,6 +239,9 @@ private:
     void connectButtonHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();
+    // The answer options, the version line and the main window's visibility into
+    // the panel model; its show requests to the main window.
+    void connectPanelModel();
     void connectFileHandlers();
     void fillModuleList();
 };

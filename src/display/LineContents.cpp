@@ -1,10 +1,10 @@
 // Line contents: captions, dimensions, values and format strings.
 #include "ErrorGuard.h"
+#include "PanelModel.h"
 #include "ReadNumber.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TTabulon2.h"
-#include "TValueListEditor.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 #include "ValueFormat.h"
@@ -15,24 +15,6 @@ namespace {
 
 const QString NoValue = QStringLiteral("-");
 const QString DefaultFormat = QStringLiteral("%6.2f");
-
-// Marks the caption index stale when a pass that writes captions ends, however
-// it ends, so that no lookup sees captions from before the pass.
-class CaptionWrites
-{
-public:
-    explicit CaptionWrites(LineCaptionIndex &index)
-        : FIndex(index)
-    {
-        FIndex.invalidate();
-    }
-    ~CaptionWrites() { FIndex.invalidate(); }
-    CaptionWrites(const CaptionWrites &) = delete;
-    CaptionWrites &operator=(const CaptionWrites &) = delete;
-
-private:
-    LineCaptionIndex &FIndex;
-};
 
 TNumira *lineControl(const TfrmMain *m, int i)
 {
@@ -69,27 +51,24 @@ void TfrmConfiguration::ApplyCaptions()
     const TfrmMain *m = frmMain;
     if (!m)
         return;
-    CaptionWrites writes(FLineIndex);
+    PanelModel &panel = *FPanel;
 
     // Remembered top down, so the last line with a caption is its newest value.
     for (int i = 0; i < m->LineCount; ++i) {
-        if (const TNumira *nx = lineControl(m, i)) {
-            const QString value = nx->strValue();
-            ValueListEditor->InsertPair(nx->CaptionString(), value.isEmpty() ? NoValue : value);
-        }
+        const PanelLine &line = panel.line(i);
+        if (line.Exists)
+            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text);
     }
 
     const int items = CaptionsTabulon->ItemCount();
     for (int j = 0; j < items; ++j) {
         const QString caption = CaptionsTabulon->KeyAt(j);
-        if (j < m->LineCount) {
-            if (TNumira *nx = lineControl(m, j)) {
-                nx->setCaptionString(caption);
-                nx->setDimension(valueIgnoringCase(CaptionsTabulon, caption));
-                const QString remembered = ValueListEditor->Lookup(caption).value_or(QString());
-                nx->setStrValue(remembered.isEmpty() ? NoValue : remembered);
-                nx->setFormatString(QString());
-            }
+        if (j < m->LineCount && panel.line(j).Exists) {
+            panel.setCaption(j, caption);
+            panel.setDimension(j, valueIgnoringCase(CaptionsTabulon, caption));
+            const QString remembered = panel.values().recall(caption).value_or(QString());
+            panel.setText(j, remembered.isEmpty() ? NoValue : remembered);
+            panel.setFormat(j, QString());
         }
         // Every caption has a format string, also one beyond the last line. An item
         // just added has no key yet and gets one only when its caption is typed.
@@ -105,6 +84,7 @@ void TfrmConfiguration::ApplyCaptions()
 
 void TfrmConfiguration::ApplyFormatStrings()
 {
+    PanelModel &panel = *FPanel;
     const int items = FormatStringsTabulon->ItemCount();
     for (int i = 0; i < items; ++i) {
         const QString caption = FormatStringsTabulon->KeyAt(i);
@@ -112,37 +92,71 @@ void TfrmConfiguration::ApplyFormatStrings()
             continue;
         // Items whose keys differ only in case all give the first one's format.
         const QString format = valueIgnoringCase(FormatStringsTabulon, caption);
-        TNumira *nx = nullptr;
-        if (!FindLineByCaption(caption, nx) || !nx)
+        const std::optional<int> line = panel.findLine(caption);
+        if (!line)
             continue;
-        nx->setFormatString(format);
+        panel.setFormat(*line, format);
         if (format.isEmpty())
             continue;
-        const QString text = nx->strValue();
+        const QString text = panel.line(*line).Text;
         // Words and "-" stay as they are, and so does a number the format cannot take.
         if (const std::optional<double> number = ReadNumber(text)) {
-            const FormatResult formatted = FormatFloat(nx->FormatString(), *number);
-            nx->setStrValue(formatted ? formatted.Text : text);
+            const FormatResult formatted = FormatFloat(format, *number);
+            panel.setText(*line, formatted ? formatted.Text : text);
         }
     }
 }
 
 bool TfrmConfiguration::FindLineByCaption(const QString &Caption, TNumira *&Line) const
 {
-    const TfrmMain *m = frmMain;
-    if (!m)
-        return false;
-    const std::optional<int> i = FLineIndex.find(Caption, m->LineCount, [m](int k) -> std::optional<QString> {
-        if (const TNumira *nx = lineControl(m, k))
-            return nx->CaptionString();
-        return std::nullopt;
-    });
-    // A line destroyed since the index was built (the window closing) is not found.
-    TNumira *nx = i ? lineControl(m, *i) : nullptr;
+    const std::optional<int> i = FPanel->findLine(Caption);
+    TNumira *nx = i && frmMain ? lineControl(frmMain, *i) : nullptr;
     if (!nx)
         return false;
     Line = nx;
     return true;
+}
+
+void TfrmConfiguration::BindLine(int Index, TNumira *Line)
+{
+    const auto contents = [Line] {
+        return PanelLine{Line->CaptionString(), Line->Dimension(), Line->FormatString(), Line->strValue(),
+                         Line->TagColor(), true};
+    };
+    FPanel->setLine(Index, contents());
+    connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] { FPanel->setLine(Index, contents()); });
+    // A line destroyed (the panel rebuilt or the window closing) is not found any more.
+    connect(Line, &QObject::destroyed, FPanel, [this, Index] { FPanel->setExists(Index, false); });
+}
+
+void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
+{
+    // A line comes and goes with its widget, which is then being built or destroyed.
+    if (What == PanelModel::LinePart::Exists)
+        return;
+    TNumira *nx = frmMain ? lineControl(frmMain, Index) : nullptr;
+    if (!nx)
+        return;
+    const PanelLine &line = FPanel->line(Index);
+    switch (What) {
+    case PanelModel::LinePart::Caption:
+        nx->setCaptionString(line.Caption);
+        break;
+    case PanelModel::LinePart::Dimension:
+        nx->setDimension(line.Dimension);
+        break;
+    case PanelModel::LinePart::Format:
+        nx->setFormatString(line.Format);
+        break;
+    case PanelModel::LinePart::Text:
+        nx->setStrValue(line.Text);
+        break;
+    case PanelModel::LinePart::TagColor:
+        nx->setTagColor(line.TagColor);
+        break;
+    case PanelModel::LinePart::Exists:
+        break;
+    }
 }
 
 void TfrmConfiguration::TabulonUserChange()

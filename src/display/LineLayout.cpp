@@ -3,6 +3,7 @@
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "MessageBoxes.h"
+#include "PanelModel.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -49,8 +50,6 @@ void TfrmMain::AdjustLineCount()
     int y = positionOf(d->PosFirstCaptionUpDown);
     if (n == LineCount)
         return;
-    // Every way captions can change passes through here or the caption pass.
-    d->FLineIndex.invalidate();
 
     if (n < LineCount) {
         for (qsizetype k = n; k < LinePanels.size(); ++k) {
@@ -62,6 +61,7 @@ void TfrmMain::AdjustLineCount()
                 Store->EraseSection(section);
         }
         LineCount = n;
+        d->FPanel->setLineCount(n);
         return;
     }
 
@@ -74,6 +74,7 @@ void TfrmMain::AdjustLineCount()
     const int width = LinesPanel->width() - 2 * margin;
     QStringList rejected;
     LinePanels.resize(n);
+    d->FPanel->setLineCount(n);
     for (int i = LineCount; i < n; ++i) {
         auto *panel = new TNumiraPanel(LinesPanel);
         // Placed and shown before it is anchored: a docked panel lays out all its
@@ -98,6 +99,7 @@ void TfrmMain::AdjustLineCount()
         nx->setFontColor(d->FLinesFontColor);
 
         panel->NX = nx;
+        d->BindLine(i, nx);
         panel->show();
         Dock::setAnchors(panel, true, true, true, false);
         LinePanels[i] = panel;
@@ -286,4 +288,5 @@ void TfrmConfiguration::connectLineHandlers()
     connect(CaptionsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::TabulonUserChange);
     connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this,
             &TfrmConfiguration::FormatStringsTabulonUserChange);
+    connect(FPanel, &PanelModel::lineChanged, this, &TfrmConfiguration::ShowLineChange);
 }

@@ -1,27 +1,18 @@
 #include "TValueListEditor.h"
 
-#include <QLocale>
-
-TValueListEditor::TValueListEditor(QWidget *parent)
+TValueListEditor::TValueListEditor(QWidget *parent, ValueMemory *memory)
     : QWidget(parent)
+    , FMemory(memory ? memory : &FOwn)
 {
     setVisible(false);
 }
 
-QString TValueListEditor::key(const QString &caption) const
-{
-    return QLocale().toLower(caption);
-}
-
 void TValueListEditor::InsertPair(const QString &caption, const QString &value)
 {
-    FNewest.insert(key(caption), value);
+    FMemory->remember(caption, value);
 }
 
 std::optional<QString> TValueListEditor::Lookup(const QString &caption) const
 {
-    const auto it = FNewest.constFind(key(caption));
-    if (it == FNewest.constEnd())
-        return std::nullopt;
-    return it.value();
+    return FMemory->recall(caption);
 }

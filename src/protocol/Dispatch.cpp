@@ -38,6 +38,7 @@ void TfrmConfiguration::SendResponse(const QString &Destination, const QString &
 
 void TfrmConfiguration::connectProtocolHandlers()
 {
+    connectPanelModel();
     FCollector.setExecute([this](const QString &source) {
         try {
             ExecuteCommand(source);

@@ -22,7 +22,9 @@ ALLOWED_CYCLES = [
 # Libraries that must stay free of widgets and painting: (target, must exist).
 # A renamed or merged library updates this table rather than dropping out of it.
 CORE_TARGETS = [
-    ("orvane_core", False),
+    ("orvane_core", True),
+    ("orvane_platform_color", True),
+    ("orvane_display_text", True),
     ("orvane_codepage", True),
     ("arborix", True),
     ("postrel", True),

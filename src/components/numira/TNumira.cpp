@@ -110,6 +110,7 @@ void TNumira::setTagColor(TColor color)
     FTagColor = color;
     FTagQColor = ColorToQColor(color);
     requestFrame();
+    Q_EMIT ContentChanged();
 }
 
 void TNumira::setFontName(const QString &name)
@@ -152,11 +153,15 @@ void TNumira::setStrValue(const QString &value)
         return;
     FStrValue = value;
     requestFrame();
+    Q_EMIT ContentChanged();
 }
 
 void TNumira::setFormatString(const QString &format)
 {
+    if (format == FFormatString)
+        return;
     FFormatString = format;
+    Q_EMIT ContentChanged();
 }
 
 void TNumira::setCaptionString(const QString &caption)
@@ -165,6 +170,7 @@ void TNumira::setCaptionString(const QString &caption)
         return;
     FCaptionString = caption;
     requestFrame();
+    Q_EMIT ContentChanged();
 }
 
 void TNumira::setDimension(const QString &dimension)
@@ -173,6 +179,7 @@ void TNumira::setDimension(const QString &dimension)
         return;
     FDimension = dimension;
     requestFrame();
+    Q_EMIT ContentChanged();
 }
 
 void TNumira::setLeftMargin(int pixels)

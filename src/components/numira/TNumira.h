@@ -89,6 +89,8 @@ public:
 Q_SIGNALS:
     // The user pressed on the line.
     void OnActivate();
+    // The caption, dimension, value text, format string or tag colour changed.
+    void ContentChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

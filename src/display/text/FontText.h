@@ -1,7 +1,7 @@
 #pragma once
 // The text a font display shows.
 
-#include "TColor.h"
+#include "ColorValue.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // Every function here reads the one table of colour identifiers, so the names
 // written and the names read can never drift apart.
 
-#include "TColor.h"
+#include "ColorValue.h"
 
 #include <QString>
 #include <QStringView>

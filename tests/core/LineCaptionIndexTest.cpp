@@ -1,8 +1,7 @@
-// The caption index and the scratch table against the rule they stand for: a scan
-// of the lines from the top, lower-casing both texts by the default locale.
+// The caption index against the rule it stands for: a scan of the lines from the
+// top, lower-casing both texts by the default locale.
 #include "LineCaptionIndex.h"
 #include "QtPrinters.h"
-#include "TValueListEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -90,26 +89,6 @@ TEST_F(LineCaptionIndexTest, SkipsLinesThatDoNotExist)
         return captions[i];
     });
     EXPECT_EQ(found, std::optional<int>(1));
-}
-
-using ScratchTableTest = RestoreLocale;
-
-TEST_F(ScratchTableTest, NewestValueWinsIgnoringCaseAndCaptionsWithEqualsSignsKeepTheirOwn)
-{
-    TValueListEditor table(nullptr);
-    table.InsertPair(QStringLiteral("Temp"), QStringLiteral("7"));
-    table.InsertPair(QStringLiteral("TEMP"), QStringLiteral("8"));
-    table.InsertPair(QStringLiteral("a=b"), QStringLiteral("1"));
-    table.InsertPair(QStringLiteral("a"), QStringLiteral("2"));
-
-    EXPECT_EQ(table.Lookup(QStringLiteral("temp")), std::optional<QString>(QStringLiteral("8")));
-    EXPECT_EQ(table.Lookup(QStringLiteral("A=B")), std::optional<QString>(QStringLiteral("1")));
-    EXPECT_EQ(table.Lookup(QStringLiteral("a")), std::optional<QString>(QStringLiteral("2")));
-    EXPECT_EQ(table.Lookup(QStringLiteral("Temp ")), std::nullopt);
-    // Remembering the same captions again does not grow the table.
-    for (int i = 0; i < 100; ++i)
-        table.InsertPair(QStringLiteral("Temp"), QString::number(i));
-    EXPECT_EQ(table.Count(), 3);
 }
 
 } // namespace

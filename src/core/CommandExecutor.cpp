@@ -1,0 +1,195 @@
+#include "CommandExecutor.h"
+
+#include "ColorText.h"
+#include "CommandTable.h"
+#include "DecimalSeparator.h"
+#include "PanelModel.h"
+#include "ProtocolWords.h"
+#include "ReadNumber.h"
+#include "ValueFormat.h"
+
+namespace {
+
+namespace W = ProtocolWords;
+
+// Words of the protocol from outside: compared whole, ASCII case ignored, locale never consulted.
+constexpr auto same = &ProtocolWords::sameWord;
+
+// The one entry of GetVersion and Show: no ";" after it.
+QString singleEntry(QStringView key, QStringView result)
+{
+    QString entry = key.toString();
+    entry += QLatin1Char('=');
+    entry += result;
+    return entry;
+}
+
+void addEntry(QString &parameters, const QString &key, QStringView result)
+{
+    parameters += key;
+    parameters += QLatin1Char('=');
+    parameters += result;
+    parameters += QLatin1Char(';');
+}
+
+CommandAnswer answer(QStringView responseName, QString parameters)
+{
+    return {responseName.toString(), std::move(parameters)};
+}
+
+// SetValue and SetTagColor answer only when there is something to say.
+std::optional<CommandAnswer> answerIfAny(QStringView responseName, QString parameters)
+{
+    if (parameters.isEmpty())
+        return std::nullopt;
+    return answer(responseName, std::move(parameters));
+}
+
+} // namespace
+
+QString LineText(const QString &format, const QString &value)
+{
+    if (format.isEmpty())
+        return value;
+    if (const std::optional<double> number = ReadNumber(value)) {
+        if (FormatResult r = FormatFloat(format, *number))
+            return r.Text;
+    }
+    if (FormatResult r = FormatText(format, value))
+        return r.Text;
+    return value;
+}
+
+CommandExecutor::CommandExecutor(PanelModel &model, qint64 answerLimit)
+    : FModel(model)
+    , FAnswerLimit(answerLimit)
+{
+}
+
+std::optional<CommandAnswer> CommandExecutor::run(const QString &command, const QList<ValueRec> &values)
+{
+    switch (LookupCommand(command)) {
+    case CommandIndex::GetValue:
+        return getValue(values);
+    case CommandIndex::SetValue:
+        return setValue(values);
+    case CommandIndex::GetTagColor:
+        return getTagColor(values);
+    case CommandIndex::SetTagColor:
+        return setTagColor(values);
+    case CommandIndex::GetVersion:
+        return getVersion();
+    case CommandIndex::Show:
+        return show(values);
+    case CommandIndex::Unknown:
+        break;
+    }
+    return unknown(command);
+}
+
+// GetValue and GetTagColor: every parameter named "Value" asks for one line.
+template<class Answer>
+QString CommandExecutor::requests(const QList<ValueRec> &values, Answer &&answer) const
+{
+    QString P;
+    for (const ValueRec &v : values) {
+        if (P.size() > FAnswerLimit)
+            break;
+        if (!same(v.Name, W::Value)) {
+            addEntry(P, v.Name, W::Error);
+            continue;
+        }
+        const std::optional<int> line = FModel.findLine(v.Value);
+        if (!line) {
+            addEntry(P, v.Value, W::Error);
+            continue;
+        }
+        addEntry(P, v.Value, answer(FModel.line(*line)));
+    }
+    return P;
+}
+
+std::optional<CommandAnswer> CommandExecutor::getValue(const QList<ValueRec> &values) const
+{
+    return answer(W::GetValueResponse, requests(values, [](const PanelLine &line) {
+                      return line.Text.isEmpty() ? W::Error.toString() : DecimalToWire(line.Text);
+                  }));
+}
+
+std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &values)
+{
+    QString P;
+    for (const ValueRec &v : values) {
+        const std::optional<int> line = FModel.findLine(v.Name);
+        if (!line) {
+            addEntry(P, v.Name, W::Error);
+            continue;
+        }
+        FModel.setText(*line, LineText(FModel.line(*line).Format, DecimalFromWire(v.Value)));
+        if (FModel.sendSetValueOK())
+            addEntry(P, v.Name, W::OK);
+    }
+    return answerIfAny(W::SetValueResponse, std::move(P));
+}
+
+std::optional<CommandAnswer> CommandExecutor::getTagColor(const QList<ValueRec> &values) const
+{
+    return answer(W::GetTagColorResponse,
+                  requests(values, [](const PanelLine &line) { return TagColorText(line.TagColor); }));
+}
+
+std::optional<CommandAnswer> CommandExecutor::setTagColor(const QList<ValueRec> &values)
+{
+    QString P;
+    for (const ValueRec &v : values) {
+        std::optional<TColor> color = ReadColorText(v.Value);
+        if (!color)
+            color = ReadColorText(QString(QLatin1String("cl") + v.Value));
+        const std::optional<int> line = color ? FModel.findLine(v.Name) : std::nullopt;
+        if (!line) {
+            addEntry(P, v.Name, W::Error);
+            continue;
+        }
+        FModel.setTagColor(*line, *color);
+        if (FModel.sendSetValueOK())
+            addEntry(P, v.Name, W::OK);
+    }
+    return answerIfAny(W::SetTagColorResponse, std::move(P));
+}
+
+std::optional<CommandAnswer> CommandExecutor::getVersion() const
+{
+    return answer(W::GetVersionResponse, singleEntry(W::Version, FModel.versionLine()));
+}
+
+std::optional<CommandAnswer> CommandExecutor::show(const QList<ValueRec> &values)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    for (const ValueRec &v : values) {
+        if (!same(v.Name, W::Value))
+            return std::nullopt;
+    }
+    const QString &argument = values.last().Value;
+    const auto status = [](bool visible) {
+        return answer(W::ShowResponse, singleEntry(W::Status, visible ? W::Visible : W::Hidden));
+    };
+    if (same(argument, W::Hide)) {
+        FModel.requestShow(false);
+        return status(false);
+    }
+    if (same(argument, W::Normal)) {
+        FModel.requestShow(true);
+        return status(true);
+    }
+    if (same(argument, W::Status))
+        return status(FModel.windowVisible());
+    return std::nullopt;
+}
+
+std::optional<CommandAnswer> CommandExecutor::unknown(const QString &command) const
+{
+    if (!FModel.sendUnknownCommand() || IsAnswerName(command))
+        return std::nullopt;
+    return answer(W::UnknownCommand, QString());
+}

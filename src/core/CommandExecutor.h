@@ -1,0 +1,59 @@
+#pragma once
+// The six remote commands and the answer to any other, run on the panel model.
+//
+// run() takes a command as the collector assembled it (name and parameters,
+// exactly as received) and changes the model as the command says; it returns the
+// answer to send back, or nothing when the command is not answered. The answer
+// texts are the protocol's: values go out with "." as the decimal separator
+// whatever the locale, "Error" entries name what could not be found or read, and
+// an answer is never given to an answer (two panels would answer each other for
+// ever). Nothing is thrown.
+
+#include "ValueRec.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class PanelModel;
+
+// An answer: the response name and its parameters, "Name=Result;" each (empty
+// for none); ResponsePacket() makes the packet text of it.
+struct CommandAnswer {
+    QString ResponseName;
+    QString Parameters;
+
+    friend bool operator==(const CommandAnswer &, const CommandAnswer &) = default;
+};
+
+class CommandExecutor
+{
+public:
+    // answerLimit: the most characters a connection may queue. GetValue and
+    // GetTagColor stop adding entries once past it: such an answer is never sent
+    // whole (the transport refuses it), so it is not built either.
+    CommandExecutor(PanelModel &model, qint64 answerLimit);
+
+    std::optional<CommandAnswer> run(const QString &command, const QList<ValueRec> &values);
+
+    std::optional<CommandAnswer> getValue(const QList<ValueRec> &values) const;
+    std::optional<CommandAnswer> setValue(const QList<ValueRec> &values);
+    std::optional<CommandAnswer> getTagColor(const QList<ValueRec> &values) const;
+    std::optional<CommandAnswer> setTagColor(const QList<ValueRec> &values);
+    std::optional<CommandAnswer> getVersion() const;
+    std::optional<CommandAnswer> show(const QList<ValueRec> &values);
+    std::optional<CommandAnswer> unknown(const QString &command) const;
+
+private:
+    template<class Answer>
+    QString requests(const QList<ValueRec> &values, Answer &&answer) const;
+
+    PanelModel &FModel;
+    qint64 FAnswerLimit;
+};
+
+// The text a line shows for a received value (already in the locale's decimal
+// separator): the number through the line's format, else the text through it,
+// else the text as it came.
+QString LineText(const QString &format, const QString &value);

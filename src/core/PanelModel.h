@@ -1,0 +1,102 @@
+#pragma once
+// The panel as data: its value lines, the answer options of the remote commands,
+// the version line and the main window's visibility. The widgets show it and
+// follow its signals; the remote commands read and change it (CommandExecutor).
+//
+// Every setter ignores a value equal to the current one and signals only real
+// changes, so a view that writes back what it was told ends the exchange.
+
+#include "ColorValue.h"
+#include "LineCaptionIndex.h"
+#include "ValueMemory.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// One value line as the panel shows it.
+struct PanelLine {
+    QString Caption;
+    QString Dimension;
+    QString Format; // the line's format string, applied to received values
+    QString Text;   // the value text as shown
+    TColor TagColor = clNone;
+    // False while no line is on screen for this index (not built yet, or gone):
+    // such a line is never found by its caption.
+    bool Exists = false;
+
+    friend bool operator==(const PanelLine &, const PanelLine &) = default;
+};
+
+class PanelModel : public QObject
+{
+    Q_OBJECT
+public:
+    // What of a line changed.
+    enum class LinePart { Caption, Dimension, Format, Text, TagColor, Exists };
+    Q_ENUM(LinePart)
+
+    explicit PanelModel(QObject *parent = nullptr);
+
+    // Lines 0..lineCount()-1. Lines added by setLineCount do not exist until
+    // setLine marks them so; lines beyond a smaller count are dropped.
+    int lineCount() const { return int(FLines.size()); }
+    void setLineCount(int count);
+    // The line at index; a line past the end reads as an empty, absent line.
+    const PanelLine &line(int index) const;
+    // Replaces every part of the line; out-of-range indexes are ignored.
+    void setLine(int index, const PanelLine &line);
+    void setCaption(int index, const QString &caption);
+    void setDimension(int index, const QString &dimension);
+    void setFormat(int index, const QString &format);
+    void setText(int index, const QString &text);
+    void setTagColor(int index, TColor color);
+    void setExists(int index, bool exists);
+
+    // The first existing line, top down, whose caption equals caption ignoring
+    // case by the default locale's rules, compared whole.
+    std::optional<int> findLine(const QString &caption) const;
+
+    // The remembered values of the lines, by caption.
+    ValueMemory &values() { return FValues; }
+    const ValueMemory &values() const { return FValues; }
+
+    // Answer options: "OK" entries for SetValue and SetTagColor, and the answer to
+    // a command of no known name.
+    bool sendSetValueOK() const { return FSendSetValueOK; }
+    void setSendSetValueOK(bool on);
+    bool sendUnknownCommand() const { return FSendUnknownCommand; }
+    void setSendUnknownCommand(bool on);
+
+    // The version line GetVersion answers.
+    QString versionLine() const { return FVersionLine; }
+    void setVersionLine(const QString &line);
+
+    // Whether the main window is visible now, as its view reports it.
+    bool windowVisible() const { return FWindowVisible; }
+    void setWindowVisible(bool visible);
+    // Asks the view to hide the main window or to show it again (in whatever state
+    // it had, minimised or maximised included).
+    void requestShow(bool visible);
+
+Q_SIGNALS:
+    void lineChanged(int index, PanelModel::LinePart what);
+    void lineCountChanged(int count);
+    void optionsChanged();
+    void showRequested(bool visible);
+
+private:
+    PanelLine *at(int index);
+    template<class T>
+    void setPart(int index, T PanelLine::*member, const T &value, LinePart what);
+
+    QList<PanelLine> FLines;
+    mutable LineCaptionIndex FIndex;
+    ValueMemory FValues;
+    bool FSendSetValueOK = false;
+    bool FSendUnknownCommand = false;
+    QString FVersionLine;
+    bool FWindowVisible = false;
+};

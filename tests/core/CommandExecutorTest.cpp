@@ -1,0 +1,272 @@
+// The six remote commands as packet -> answer tables against the panel model
+// alone: no widget, no transport.
+#include "CommandExecutor.h"
+#include "PanelModel.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One packet step: what is received and the answer text ("Name;Params" as it goes
+// to the default destination), nullptr when nothing is answered.
+struct Step {
+    const char *packet;
+    const char *answer;
+};
+
+class Commands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // Speed and Temperature formatted "%6.2f" by default, Mode "%s"; a fourth
+        // line not on screen.
+        model.setLineCount(4);
+        model.setLine(0, {u"Speed"_s, u"km/h"_s, u"%6.2f"_s, u"-"_s, clNone, true});
+        model.setLine(1, {u"Temperature"_s, u"C"_s, u"%6.2f"_s, u"-"_s, clNone, true});
+        model.setLine(2, {u"Mode"_s, QString(), u"%s"_s, u"-"_s, clNone, true});
+        model.setLine(3, {u"Ghost"_s, QString(), u"%6.2f"_s, u"-"_s, clNone, false});
+        model.setVersionLine(u"Version 1.0 update 6 build 7, 2026-12-16"_s);
+        model.setWindowVisible(true);
+    }
+
+    void TearDown() override { QLocale::setDefault(FSavedLocale); }
+
+    // The packet split as the transport does: command, then "name=value" parameters.
+    static std::pair<QString, QList<ValueRec>> split(const QString &packet)
+    {
+        const QStringList parts = packet.split(u';');
+        QList<ValueRec> values;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const qsizetype eq = parts[i].indexOf(u'=');
+            values.append({parts[i].left(eq), eq < 0 ? QString() : parts[i].mid(eq + 1)});
+        }
+        return {parts.first(), values};
+    }
+
+    QString ask(const QString &packet)
+    {
+        const auto [command, values] = split(packet);
+        const std::optional<CommandAnswer> a = executor.run(command, values);
+        if (!a)
+            return u"(none)"_s;
+        return a->Parameters.isEmpty() ? a->ResponseName : a->ResponseName + u';' + a->Parameters;
+    }
+
+    void play(const std::vector<Step> &steps)
+    {
+        for (const Step &s : steps)
+            EXPECT_EQ(ask(QString::fromUtf8(s.packet)), s.answer ? QString::fromUtf8(s.answer) : u"(none)"_s)
+                << s.packet;
+    }
+
+    PanelModel model;
+    CommandExecutor executor{model, 1024 * 1024};
+
+private:
+    QLocale FSavedLocale;
+};
+
+// ---- Tables of steps on the fixture's panel ----------------------------------
+
+struct ScriptCase {
+    const char *name;
+    bool sendOK;
+    bool sendUnknown;
+    std::vector<Step> steps;
+};
+
+class Script : public Commands, public ::testing::WithParamInterface<ScriptCase>
+{
+};
+
+TEST_P(Script, AnswersEachPacket)
+{
+    model.setSendSetValueOK(GetParam().sendOK);
+    model.setSendUnknownCommand(GetParam().sendUnknown);
+    play(GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Script,
+    ::testing::Values(
+        ScriptCase{"GetValueAnswersUnderTheCaptionAsSpelled", false, false,
+                   {{"SetValue;Speed=12.5;Mode=", nullptr},
+                    {"GetValue;Value=SPEED;value=temperature;Name=Speed;Value=Mode;Value=Nowhere",
+                     "GetValueResponse;SPEED= 12.50;temperature=-;Name=Error;Mode=Error;Nowhere=Error;"},
+                    {"getvalue;Value=Nowhere", "GetValueResponse;Nowhere=Error;"},
+                    {"GetValue", "GetValueResponse"},
+                    {"GetValue;Value=Ghost", "GetValueResponse;Ghost=Error;"}}},
+        ScriptCase{"SetValueReportsSuccessesOnlyWhenAsked", false, false,
+                   {{"SetValue;Speed=1;temperature=2", nullptr},
+                    {"GetValue;Value=Speed;Value=Temperature", "GetValueResponse;Speed=  1.00;Temperature=  2.00;"},
+                    {"SetValue;Speed=3;Nowhere=4", "SetValueResponse;Nowhere=Error;"},
+                    {"SetValue;Ghost=4", "SetValueResponse;Ghost=Error;"},
+                    {"SetValue", nullptr}}},
+        ScriptCase{"SetValueOKEntriesInOrderWithErrors", true, false,
+                   {{"SetValue;Nowhere=4;Speed=5;Speed=6", "SetValueResponse;Nowhere=Error;Speed=OK;Speed=OK;"},
+                    {"GetValue;Value=Speed", "GetValueResponse;Speed=  6.00;"},
+                    {"SetValue", nullptr}}},
+        ScriptCase{"SetTagColorErrorsLeaveTheLineAsItWas", false, false,
+                   {{"SetTagColor;Speed=Lime", nullptr},
+                    {"SetTagColor;Speed=Crimson;Speed=12abc;Speed=;Speed=clcl;Nowhere=Red;Speed=Red ",
+                     "SetTagColorResponse;Speed=Error;Speed=Error;Speed=Error;Speed=Error;Nowhere=Error;Speed=Error;"},
+                    {"GetTagColor;Value=Speed;Colour=Speed;Value=Nowhere",
+                     "GetTagColorResponse;Speed=Lime;Colour=Error;Nowhere=Error;"},
+                    {"GetTagColor;Value=Mode", "GetTagColorResponse;Mode=None;"},
+                    {"GetTagColor", "GetTagColorResponse"}}},
+        ScriptCase{"GetVersionIgnoresItsParameters", false, false,
+                   {{"GetVersion", "GetVersionResponse;Version=Version 1.0 update 6 build 7, 2026-12-16"},
+                    {"getversion;Value=x;y=z", "GetVersionResponse;Version=Version 1.0 update 6 build 7, 2026-12-16"}}},
+        ScriptCase{"UnknownCommandsUnansweredWithTheOptionOff", false, false,
+                   {{"Reset;Value=1", nullptr}, {" GetValue", nullptr}}},
+        ScriptCase{"UnknownCommandsAnsweredWithTheOptionOn", false, true,
+                   {{"Reset;Value=1", "Unknown command"},
+                    {"Reset", "Unknown command"},
+                    {" GetValue", "Unknown command"},
+                    {"GetValues", "Unknown command"},
+                    {"", "Unknown command"},
+                    {"unknown command", "Unknown command"}}},
+        ScriptCase{"AnswersAreNeverAnswered", true, true,
+                   {{"GetValueResponse;Speed=1", nullptr},
+                    {"setvalueresponse;Speed=OK;", nullptr},
+                    {"ShowResponse;Status=Visible", nullptr},
+                    {"Unknown command", nullptr}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- SetValue through the line's format, under a locale -------------------------
+
+struct SetValueCase {
+    const char *name;
+    QLocale::Language language;
+    const char *format; // of the Speed line
+    const char *received;
+    const char *shown;
+    const char *answered;
+};
+
+class SetValue : public Commands, public ::testing::WithParamInterface<SetValueCase>
+{
+};
+
+TEST_P(SetValue, ShowsTheValueThroughTheLinesFormatAndAnswersItWithAPoint)
+{
+    const SetValueCase &c = GetParam();
+    QLocale::setDefault(QLocale(c.language));
+    model.setSendSetValueOK(true);
+    model.setFormat(0, QString::fromUtf8(c.format));
+
+    EXPECT_EQ(ask(u"SetValue;Speed="_s + QString::fromUtf8(c.received)), u"SetValueResponse;Speed=OK;"_s);
+    EXPECT_EQ(model.line(0).Text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=%1;"_s.arg(QString::fromUtf8(c.answered)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SetValue,
+    ::testing::Values(
+        SetValueCase{"PointUnderDecimalComma", QLocale::German, "%6.2f", "3.5", "  3,50", "  3.50"},
+        SetValueCase{"CommaUnderDecimalComma", QLocale::German, "%6.2f", "3,5", "  3,50", "  3.50"},
+        SetValueCase{"CommaUnderDecimalPoint", QLocale::English, "%6.2f", "3,5", "  3.50", "  3.50"},
+        SetValueCase{"ExponentAndBlanks", QLocale::English, "%6.2f", " -1.5e2 ", "-150.00", "-150.00"},
+        SetValueCase{"NotANumberKeepsTheTextWithLocaleSeparators", QLocale::German, "%6.2f", "1,234.5", "1,234,5",
+                     "1.234.5"},
+        SetValueCase{"GroupPointsAreLeftOutOfTheAnswer", QLocale::German, "%.1n", "1234567.5", "1.234.567,5",
+                     "1234567.5"},
+        SetValueCase{"GroupCommasStayUnderDecimalPoint", QLocale::English, "%.1n", "1234.5", "1,234.5", "1,234.5"},
+        SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
+        SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
+        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%d", "3,5", "3.5", "3.5"},
+        SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- SetTagColor: names and numbers, GetTagColor answers the name -------------
+
+class SetTagColor : public Commands, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(SetTagColor, ReadsNamesAndNumbersAndGetTagColorAnswersTheName)
+{
+    const auto [colour, name] = GetParam();
+    model.setSendSetValueOK(true);
+    EXPECT_EQ(ask(u"SetTagColor;Temperature="_s + QString::fromUtf8(colour)), u"SetTagColorResponse;Temperature=OK;"_s);
+    EXPECT_EQ(ask(u"GetTagColor;Value=temperature"_s),
+              u"GetTagColorResponse;temperature=%1;"_s.arg(QString::fromUtf8(name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SetTagColor,
+                         ::testing::Values(std::pair{"Red", "Red"}, std::pair{"red", "Red"}, std::pair{"clRed", "Red"},
+                                           std::pair{"$0000FF", "Red"}, std::pair{"255", "Red"},
+                                           std::pair{"0xff", "Red"}, std::pair{"  +255", "Red"},
+                                           std::pair{"btnface", "BtnFace"}, std::pair{"None", "None"},
+                                           std::pair{"$00123456", "$00123456"},
+                                           std::pair{"-1", "$FFFFFFFF"}));
+
+// ---- Show: the request to the view and the status it reports -----------------
+
+struct ShowCase {
+    const char *name;
+    bool visibleBefore;
+    const char *packet;
+    const char *answer;          // nullptr: nothing sent
+    std::vector<bool> requests;  // what the view was asked to do
+};
+
+class Show : public Commands, public ::testing::WithParamInterface<ShowCase>
+{
+};
+
+TEST_P(Show, HidesShowsOrTellsByTheLastArgument)
+{
+    const ShowCase &c = GetParam();
+    model.setWindowVisible(c.visibleBefore);
+    std::vector<bool> requests;
+    QObject::connect(&model, &PanelModel::showRequested, &model, [&](bool visible) {
+        requests.push_back(visible);
+        model.setWindowVisible(visible);
+    });
+    EXPECT_EQ(ask(QString::fromUtf8(c.packet)), c.answer ? QString::fromUtf8(c.answer) : u"(none)"_s);
+    EXPECT_EQ(requests, c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Show,
+    ::testing::Values(ShowCase{"Hide", true, "Show;Value=Hide", "ShowResponse;Status=Hidden", {false}},
+                      ShowCase{"NormalInAnyCase", false, "show;VALUE=nORMAL", "ShowResponse;Status=Visible", {true}},
+                      ShowCase{"NormalWhenVisible", true, "Show;Value=Normal", "ShowResponse;Status=Visible", {true}},
+                      ShowCase{"StatusVisible", true, "Show;Value=Status", "ShowResponse;Status=Visible", {}},
+                      ShowCase{"StatusHidden", false, "Show;Value=Status", "ShowResponse;Status=Hidden", {}},
+                      ShowCase{"TheLastArgumentCounts", true, "Show;Value=Hide;Value=Status",
+                               "ShowResponse;Status=Visible", {}},
+                      ShowCase{"AnotherParameterNameIsSilent", true, "Show;Value=Status;Name=Hide", nullptr, {}},
+                      ShowCase{"NoArgumentIsSilent", true, "Show", nullptr, {}},
+                      ShowCase{"AnUnknownArgumentIsSilent", true, "Show;Value=Minimize", nullptr, {}},
+                      ShowCase{"BlanksMakeAnArgumentUnknown", true, "Show;Value=Hide ", nullptr, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The answer limit ------------------------------------------------------------
+
+TEST_F(Commands, RequestsStopOnceTheAnswerIsPastTheLimit)
+{
+    CommandExecutor small(model, 20);
+    model.setText(2, u"abcdefghij"_s); // "Mode=abcdefghij;" is 16 characters
+    const std::optional<CommandAnswer> a =
+        small.run(u"GetValue"_s, {{u"Value"_s, u"Mode"_s}, {u"Value"_s, u"Mode"_s}, {u"Value"_s, u"Mode"_s}});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Parameters, u"Mode=abcdefghij;Mode=abcdefghij;"_s);
+    const std::optional<CommandAnswer> t =
+        small.run(u"GetTagColor"_s, {{u"Value"_s, u"Mode"_s}, {u"1234567890123456"_s, u"v"_s}, {u"Value"_s, u"Mode"_s}});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Parameters, u"Mode=None;1234567890123456=Error;"_s);
+}
+
+} // namespace
