@@ -1,7 +1,7 @@
 #pragma once
-// The program's plain settings: name, type and default of every key, and a getter
-// and setter for each over the bound store. Every key is a property of the
-// store's root.
+// The program's plain settings: name, type and default of every key. Every key is
+// a property of the store's root; PanelSettings holds them as typed fields, and
+// the dialog's controls for them are listed in SettingControls.h.
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <vector>
 
 class TArx;
-class TArxXInifile;
 
 // The one table of keys, in order: X(Key, Type, Default) with Type one of
 // Boolean, Integer, Text.
@@ -58,9 +57,9 @@ class TArxXInifile;
 #define ORVANE_SETTING_GET_TYPE_Boolean bool
 #define ORVANE_SETTING_GET_TYPE_Integer qint32
 #define ORVANE_SETTING_GET_TYPE_Text QString
-#define ORVANE_SETTING_SET_TYPE_Boolean bool
-#define ORVANE_SETTING_SET_TYPE_Integer qint32
-#define ORVANE_SETTING_SET_TYPE_Text const QString &
+#define ORVANE_SETTING_DEFAULT_Boolean(def) bool(def)
+#define ORVANE_SETTING_DEFAULT_Integer(def) qint32(def)
+#define ORVANE_SETTING_DEFAULT_Text(def) QStringLiteral(def)
 
 enum class SettingType { Boolean, Integer, Text };
 
@@ -74,25 +73,8 @@ struct SettingKey
 // The table above as data, in its order.
 const std::vector<SettingKey> &SettingKeys();
 
-// Sets the store every get and set goes to, and resets the section path to the
-// root. Without a store a get gives its default and a set raises ArxError.
-void BindStore(TArxXInifile *store);
-
-// Get<Key> reads the key, storing its default when it is missing; it never
-// raises. Set<Key> writes it; an error while adding the property raises.
-#define ORVANE_SETTING_DECLARE(key, type, def)       \
-    ORVANE_SETTING_GET_TYPE_##type Get##key();        \
-    void Set##key(ORVANE_SETTING_SET_TYPE_##type value);
-ORVANE_SETTING_KEYS(ORVANE_SETTING_DECLARE)
-#undef ORVANE_SETTING_DECLARE
-
 // One message per key of the table whose stored value cannot be read as the
 // key's type, naming the key, where its value stands in the text the store was
 // read from, and the value ("NoOfLines (line 3, column 31): "four" is not a whole
-// number"). Only properties of the root are looked at.
+// number"). Only properties of the root are looked at; see PanelSettings::readFrom.
 QStringList UnreadableSettings(const TArx &store);
-
-// The key of that name read or written as a QVariant of its type; an unknown
-// name reads as an invalid QVariant, and writing it raises ArxError.
-QVariant GetSetting(const QString &key);
-void SetSetting(const QString &key, const QVariant &value);

@@ -1,6 +1,7 @@
 // Moving the plain settings between the store, the dialog's controls and the main window.
-#include "ARXAccess.h"
 #include "ArxXInifile.h"
+#include "PanelSettings.h"
+#include "SettingControls.h"
 #include "TCommandButton.h"
 #include "TNumiraPanel.h"
 #include "TUpDown.h"
@@ -15,11 +16,113 @@
 
 namespace {
 
+using Id = SettingId;
+
+void show(QCheckBox *box, bool value)
+{
+    box->setChecked(value);
+}
+
+void show(TUpDown *upDown, qint32 value)
+{
+    upDown->setPosition(value);
+}
+
+// A side outside the list selects nothing; collecting then stores -1.
+void show(QComboBox *box, qint32 value)
+{
+    box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
+}
+
+bool heldBy(const QCheckBox *box)
+{
+    return box->isChecked();
+}
+
 // What the screen uses: an edit holding no number keeps the last number it held,
 // and the layout was built from that.
-int positionOf(const TUpDown *upDown)
+qint32 heldBy(const TUpDown *upDown)
 {
     return upDown->PositionOrLast();
+}
+
+qint32 heldBy(const QComboBox *box)
+{
+    return box->currentIndex();
+}
+
+// The titles go to the main window at their place in the key table; the fonts,
+// colours and the window's place and size are applied after the controls, as
+// the lines and buttons they need are built.
+void applyElsewhere(Id id, const PanelSettings &s, TfrmMain *m, TfrmConfiguration *d)
+{
+    if (id == Id::Title) {
+        m->TitleLabel->setText(s.Title);
+        d->TitleEdit->setText(s.Title);
+    } else if (id == Id::WindowTitle) {
+        d->ApplyWindowTitle();
+        d->WindowTitleEdit->setText(s.WindowTitle);
+    }
+}
+
+// Every setting in key table order: to its control, or to the window.
+void applyInTableOrder(const PanelSettings &s, TfrmMain *m, TfrmConfiguration *d)
+{
+    for (int i = 0; i < SettingCount; ++i) {
+        const Id id = Id(i);
+        switch (id) {
+#define ORVANE_APPLY_CONTROL(key, control) \
+    case Id::key:                          \
+        show(d->control, s.key);           \
+        break;
+            ORVANE_SETTING_CONTROLS(ORVANE_APPLY_CONTROL)
+#undef ORVANE_APPLY_CONTROL
+#define ORVANE_APPLY_ELSEWHERE(key) case Id::key:
+            ORVANE_SETTING_ELSEWHERE(ORVANE_APPLY_ELSEWHERE)
+#undef ORVANE_APPLY_ELSEWHERE
+            applyElsewhere(id, s, m, d);
+            break;
+        }
+    }
+}
+
+// The settings no single control holds, as the window and the dialog's fields
+// show them now. Every key not in the control table must have its case here.
+void collectElsewhere(Id id, PanelSettings &s, const TfrmMain *m, const TfrmConfiguration *d)
+{
+    switch (id) {
+#define ORVANE_COLLECT_CONTROL(key, control) case Id::key:
+        ORVANE_SETTING_CONTROLS(ORVANE_COLLECT_CONTROL)
+#undef ORVANE_COLLECT_CONTROL
+        break;
+    case Id::Title: s.Title = m->TitleLabel->text(); break;
+    case Id::WindowTitle: s.WindowTitle = WindowOptions::title(m); break;
+    case Id::BackgroundColor: s.BackgroundColor = d->FBackgroundColor; break;
+    case Id::TitleFontName: s.TitleFontName = d->FTitleFontName; break;
+    case Id::TitleFontSize: s.TitleFontSize = d->FTitleFontSize; break;
+    case Id::TitleFontColor: s.TitleFontColor = d->FTitleFontColor; break;
+    case Id::LinesFontName: s.LinesFontName = d->FLinesFontName; break;
+    case Id::LinesFontSize: s.LinesFontSize = d->FLinesFontSize; break;
+    case Id::LinesFontColor: s.LinesFontColor = d->FLinesFontColor; break;
+    case Id::ButtonFontName: s.ButtonFontName = d->FButtonFontName; break;
+    case Id::ButtonFontSize: s.ButtonFontSize = d->FButtonFontSize; break;
+    case Id::ButtonFontColor: s.ButtonFontColor = d->FButtonFontColor; break;
+    case Id::XPos: s.XPos = m->Left(); break;
+    case Id::YPos: s.YPos = m->Top(); break;
+    case Id::Height: s.Height = m->Height(); break;
+    case Id::Width: s.Width = m->Width(); break;
+    }
+}
+
+PanelSettings collect(const TfrmMain *m, const TfrmConfiguration *d)
+{
+    PanelSettings s;
+#define ORVANE_COLLECT_CONTROL(key, control) s.key = heldBy(d->control);
+    ORVANE_SETTING_CONTROLS(ORVANE_COLLECT_CONTROL)
+#undef ORVANE_COLLECT_CONTROL
+    for (int i = 0; i < SettingCount; ++i)
+        collectElsewhere(Id(i), s, m, d);
+    return s;
 }
 
 } // namespace
@@ -29,42 +132,9 @@ void TfrmMain::ApplyConfiguration()
     TfrmConfiguration *d = frmConfiguration;
     LineCount = 0;
     ButtonCount = 0;
-    BindStore(Store.get());
-
-    d->EnableTitleCheckBox->setChecked(GetEnableTitle());
-    const QString title = GetTitle();
-    TitleLabel->setText(title);
-    d->TitleEdit->setText(title);
-    d->EnableWindowTitleCheckBox->setChecked(GetEnableWindowTitle());
-    d->ApplyWindowTitle();
-    d->WindowTitleEdit->setText(GetWindowTitle());
-
-    d->MarginAboveTitleUpDown->setPosition(GetMarginAboveTitle());
-    d->MarginBelowTitleUpDown->setPosition(GetMarginBelowTitle());
-    d->MargCaptionUpDown->setPosition(GetMarginCaptions());
-    d->PosFirstCaptionUpDown->setPosition(GetPosFirstCaption());
-    d->LineDistanceUpDown->setPosition(GetLineHeight());
-    d->NoOfLinesUpDown->setPosition(GetNoOfLines());
-    d->PosCaptionsUpDown->setPosition(GetPosCaptions());
-    d->PosValuesUpDown->setPosition(GetPosValues());
-
-    d->ConfirmCloseCheckBox->setChecked(GetConfirmClose());
-    d->AutoSaveCheckBox->setChecked(GetAutoSave());
-    d->SendUnknownCmdCheckBox->setChecked(GetSendUnknownCmdResponse());
-    d->SendSetValueOKCheckBox->setChecked(GetSendSetValueOKCmdResponse());
-    d->TopmostCheckBox->setChecked(GetTopmost());
-    d->ShowBtnsCheckBox->setChecked(GetShowButtons());
-
-    // A side outside the list selects nothing; collecting then stores -1.
-    const int side = GetPosShowButtons();
-    d->PanelPosComboBox->setCurrentIndex(side >= 0 && side < d->PanelPosComboBox->count() ? side : -1);
-
-    d->WHUpDown->setPosition(GetWidthShowButtons());
-    d->NoOfButtonsUpDown->setPosition(GetNoOfButtons());
-    d->PosFirstBtnUpDown->setPosition(GetPosFirstButton());
-    d->ButtonSpacingUpDown->setPosition(GetButtonSpacing());
-    d->ButtonHeightUpDown->setPosition(GetButtonHeight());
-    d->ButtonWidthUpDown->setPosition(GetButtonWidth());
+    const PanelSettings s = PanelSettings::from(*Store);
+    s.addMissingTo(*Store);
+    applyInTableOrder(s, this, d);
 
     PlaceButtonsPanel();
     for (TCommandButton *button : CommandButtons)
@@ -73,13 +143,13 @@ void TfrmMain::ApplyConfiguration()
     AdjustButtonCount();
     d->ArrangeButtons();
     d->ApplyShowButtons();
-    d->SetButtonFont(GetButtonFontName(), GetButtonFontSize(), GetButtonFontColor());
+    d->SetButtonFont(s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor);
     d->ApplyButtonCaptions();
 
-    setLeft(GetXPos());
-    setTop(GetYPos());
-    setHeight(GetHeight());
-    setWidth(GetWidth());
+    setLeft(s.XPos);
+    setTop(s.YPos);
+    setHeight(s.Height);
+    setWidth(s.Width);
 
     for (TNumiraPanel *panel : LinePanels)
         delete panel;
@@ -89,9 +159,9 @@ void TfrmMain::ApplyConfiguration()
     d->ApplyCaptions();
     d->ApplyFormatStrings();
 
-    d->SetBackgroundColor(GetBackgroundColor());
-    d->SetTitleFont(GetTitleFontName(), GetTitleFontSize(), GetTitleFontColor());
-    d->SetLinesFont(GetLinesFontName(), GetLinesFontSize(), GetLinesFontColor());
+    d->SetBackgroundColor(s.BackgroundColor);
+    d->SetTitleFont(s.TitleFontName, s.TitleFontSize, s.TitleFontColor);
+    d->SetLinesFont(s.LinesFontName, s.LinesFontSize, s.LinesFontColor);
     d->ApplyTopmost();
 }
 
@@ -99,46 +169,5 @@ void TfrmMain::CollectConfiguration()
 {
     if (Store->GetXml().isEmpty())
         return;
-    TfrmConfiguration *d = frmConfiguration;
-    BindStore(Store.get());
-
-    SetEnableTitle(d->EnableTitleCheckBox->isChecked());
-    SetTitle(TitleLabel->text());
-    SetEnableWindowTitle(d->EnableWindowTitleCheckBox->isChecked());
-    SetWindowTitle(WindowOptions::title(this));
-    SetMarginAboveTitle(positionOf(d->MarginAboveTitleUpDown));
-    SetMarginBelowTitle(positionOf(d->MarginBelowTitleUpDown));
-    SetMarginCaptions(positionOf(d->MargCaptionUpDown));
-    SetPosFirstCaption(positionOf(d->PosFirstCaptionUpDown));
-    SetLineHeight(positionOf(d->LineDistanceUpDown));
-    SetNoOfLines(positionOf(d->NoOfLinesUpDown));
-    SetPosCaptions(positionOf(d->PosCaptionsUpDown));
-    SetPosValues(positionOf(d->PosValuesUpDown));
-    SetBackgroundColor(d->FBackgroundColor);
-    SetTitleFontName(d->FTitleFontName);
-    SetTitleFontSize(d->FTitleFontSize);
-    SetTitleFontColor(d->FTitleFontColor);
-    SetLinesFontName(d->FLinesFontName);
-    SetLinesFontSize(d->FLinesFontSize);
-    SetLinesFontColor(d->FLinesFontColor);
-    SetConfirmClose(d->ConfirmCloseCheckBox->isChecked());
-    SetAutoSave(d->AutoSaveCheckBox->isChecked());
-    SetSendUnknownCmdResponse(d->SendUnknownCmdCheckBox->isChecked());
-    SetSendSetValueOKCmdResponse(d->SendSetValueOKCheckBox->isChecked());
-    SetTopmost(d->TopmostCheckBox->isChecked());
-    SetShowButtons(d->ShowBtnsCheckBox->isChecked());
-    SetPosShowButtons(d->PanelPosComboBox->currentIndex());
-    SetWidthShowButtons(positionOf(d->WHUpDown));
-    SetNoOfButtons(positionOf(d->NoOfButtonsUpDown));
-    SetPosFirstButton(positionOf(d->PosFirstBtnUpDown));
-    SetButtonFontName(d->FButtonFontName);
-    SetButtonFontSize(d->FButtonFontSize);
-    SetButtonFontColor(d->FButtonFontColor);
-    SetButtonSpacing(positionOf(d->ButtonSpacingUpDown));
-    SetButtonHeight(positionOf(d->ButtonHeightUpDown));
-    SetButtonWidth(positionOf(d->ButtonWidthUpDown));
-    SetXPos(Left());
-    SetYPos(Top());
-    SetHeight(Height());
-    SetWidth(Width());
+    collect(this, frmConfiguration).writeTo(*Store);
 }

@@ -146,7 +146,6 @@ void TfrmMain::BuildConfiguration()
         keepUnknown(*previous);
     } catch (...) {
         Store = std::move(previous);
-        BindStore(Store.get());
         throw;
     }
 }

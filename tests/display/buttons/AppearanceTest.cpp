@@ -1,6 +1,6 @@
 #include "ButtonsFixture.h"
 
-#include "ARXAccess.h"
+#include "PanelSettings.h"
 #include "ArxXInifile.h"
 #include "ColorText.h"
 #include "ElidedLabel.h"
@@ -204,8 +204,7 @@ TEST_F(Appearance, TitleAndWindowTitleArePlainText)
         EXPECT_EQ(m->windowHandle()->title(), title);
         m->setWindowModified(false);
         m->CollectConfiguration();
-        BindStore(m->Store.get());
-        EXPECT_EQ(GetWindowTitle(), title);
+        EXPECT_EQ(PanelSettings::from(*m->Store).WindowTitle, title);
     }
 }
 
@@ -546,6 +545,5 @@ TEST_F(Appearance, WindowTitleFollowsTheEditAndAnEmptyOneIsSavedEmpty)
         EXPECT_EQ(m->windowTitle(), title);
     }
     m->CollectConfiguration();
-    BindStore(m->Store.get());
-    EXPECT_EQ(GetWindowTitle(), QString());
+    EXPECT_EQ(PanelSettings::from(*m->Store).WindowTitle, QString());
 }

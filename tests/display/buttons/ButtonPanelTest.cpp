@@ -1,6 +1,6 @@
 #include "ButtonsFixture.h"
 
-#include "ARXAccess.h"
+#include "PanelSettings.h"
 #include "ArxXInifile.h"
 #include "TPanel.h"
 
@@ -459,15 +459,16 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
     QList<QPointer<TCommandButton>> old;
     for (TCommandButton *b : m->CommandButtons)
         old.append(b);
-    BindStore(m->Store.get());
-    SetNoOfButtons(3);
-    SetPosShowButtons(Left);
-    SetWidthShowButtons(120);
-    SetPosFirstButton(5);
-    SetButtonSpacing(1);
-    SetButtonHeight(20);
-    SetButtonWidth(60);
-    SetButtonFontName(QStringLiteral("DejaVu Serif"));
+    PanelSettings settings = PanelSettings::from(*m->Store);
+    settings.NoOfButtons = 3;
+    settings.PosShowButtons = Left;
+    settings.WidthShowButtons = 120;
+    settings.PosFirstButton = 5;
+    settings.ButtonSpacing = 1;
+    settings.ButtonHeight = 20;
+    settings.ButtonWidth = 60;
+    settings.ButtonFontName = QStringLiteral("DejaVu Serif");
+    settings.writeTo(*m->Store);
     // The grid as a loaded file leaves it: set from code, no user edit.
     TArx grid;
     grid.SetName(QStringLiteral("Tabulon2X"));

@@ -3,6 +3,7 @@
 #include "FormsFixture.h"
 
 #include "ARXAccess.h"
+#include "PanelSettings.h"
 #include "Arx.h"
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
@@ -120,11 +121,11 @@ TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
     frmConfiguration->MarginAboveTitleEdit->setText(QStringLiteral("5000"));
     frmConfiguration->PanelPosComboBox->setCurrentIndex(-1);
     frmMain->BuildConfiguration();
-    BindStore(frmMain->Store.get());
-    EXPECT_EQ(GetTitle(), QStringLiteral("From the label"));
-    EXPECT_EQ(GetWindowTitle(), QStringLiteral("From the caption"));
-    EXPECT_EQ(GetMarginAboveTitle(), 1000);
-    EXPECT_EQ(GetPosShowButtons(), -1);
+    const PanelSettings saved = PanelSettings::from(*frmMain->Store);
+    EXPECT_EQ(saved.Title, QStringLiteral("From the label"));
+    EXPECT_EQ(saved.WindowTitle, QStringLiteral("From the caption"));
+    EXPECT_EQ(saved.MarginAboveTitle, 1000);
+    EXPECT_EQ(saved.PosShowButtons, -1);
 }
 
 TEST_F(Configuration, AStoredSideOutsideTheListSelectsNothing)
@@ -303,8 +304,7 @@ TEST_F(Configuration, AnEmptiedUpDownEditIsSavedAsTheLayoutUsesIt)
     frmConfiguration->LineDistanseEdit->clear();
     ASSERT_FALSE(frmConfiguration->LineDistanceUpDown->Position().has_value());
     frmMain->BuildConfiguration();
-    BindStore(frmMain->Store.get());
-    EXPECT_EQ(GetLineHeight(), 44);
+    EXPECT_EQ(PanelSettings::from(*frmMain->Store).LineHeight, 44);
 }
 
 // A setting too long to be read back fails the save with its name, and the store

@@ -1,0 +1,47 @@
+#pragma once
+// Which control of the configuration dialog shows each setting. Adding a setting
+// is one row of the key table (ARXAccess.h) plus one row here or in the list of
+// settings kept elsewhere; a key or control name mistyped fails to compile, and
+// a key listed nowhere or twice fails the static check in ConfigurationApply.cpp.
+
+#include "PanelSettings.h"
+
+// X(Key, Control): a setting shown by one control of the dialog, a member of
+// TfrmConfiguration. A check box holds a Boolean, an up-down or a combo box (its
+// index) an Integer. Applied in this order, which is the key table's.
+#define ORVANE_SETTING_CONTROLS(X)                          \
+    X(EnableTitle, EnableTitleCheckBox)                     \
+    X(EnableWindowTitle, EnableWindowTitleCheckBox)         \
+    X(MarginAboveTitle, MarginAboveTitleUpDown)             \
+    X(MarginBelowTitle, MarginBelowTitleUpDown)             \
+    X(MarginCaptions, MargCaptionUpDown)                    \
+    X(PosFirstCaption, PosFirstCaptionUpDown)               \
+    X(LineHeight, LineDistanceUpDown)                       \
+    X(NoOfLines, NoOfLinesUpDown)                           \
+    X(PosCaptions, PosCaptionsUpDown)                       \
+    X(PosValues, PosValuesUpDown)                           \
+    X(ConfirmClose, ConfirmCloseCheckBox)                   \
+    X(AutoSave, AutoSaveCheckBox)                           \
+    X(SendUnknownCmdResponse, SendUnknownCmdCheckBox)       \
+    X(SendSetValueOKCmdResponse, SendSetValueOKCheckBox)    \
+    X(Topmost, TopmostCheckBox)                             \
+    X(ShowButtons, ShowBtnsCheckBox)                        \
+    X(PosShowButtons, PanelPosComboBox)                     \
+    X(WidthShowButtons, WHUpDown)                           \
+    X(NoOfButtons, NoOfButtonsUpDown)                       \
+    X(PosFirstButton, PosFirstBtnUpDown)                    \
+    X(ButtonSpacing, ButtonSpacingUpDown)                   \
+    X(ButtonHeight, ButtonHeightUpDown)                     \
+    X(ButtonWidth, ButtonWidthUpDown)
+
+// The settings no single control holds: the titles (the main window's label and
+// caption), the fonts and colours (fields of the dialog set through its font and
+// colour dialogs) and the window's place and size. Each is applied and collected
+// by name in ConfigurationApply.cpp.
+#define ORVANE_SETTING_ELSEWHERE(X)                                                          \
+    X(Title) X(WindowTitle)                                                                  \
+    X(ButtonFontName) X(ButtonFontSize) X(ButtonFontColor)                                   \
+    X(XPos) X(YPos) X(Height) X(Width)                                                       \
+    X(BackgroundColor)                                                                       \
+    X(TitleFontName) X(TitleFontSize) X(TitleFontColor)                                      \
+    X(LinesFontName) X(LinesFontSize) X(LinesFontColor)
