@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+// A key left out of the switches below stops every build, not only the strict one.
+#pragma GCC diagnostic error "-Wswitch"
+
 namespace {
 
 using Id = SettingId;

@@ -128,6 +128,64 @@ TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
     EXPECT_EQ(saved.PosShowButtons, -1);
 }
 
+// Every setting one control shows reaches that control from the file and comes
+// back from it in the save; a control bound to the wrong key shows here.
+TEST_F(Configuration, EachControlShowsItsSettingAndTheSaveTakesItBack)
+{
+    struct Case
+    {
+        const char *key;
+        const char *control;
+        int value; // 0 or 1 for a check box
+    };
+    const Case cases[] = {
+        {"EnableTitle", "EnableTitleCheckBox", 0},          {"EnableWindowTitle", "EnableWindowTitleCheckBox", 0},
+        {"MarginAboveTitle", "MarginAboveTitleUpDown", 11}, {"MarginBelowTitle", "MarginBelowTitleUpDown", 3},
+        {"MarginCaptions", "MargCaptionUpDown", 17},        {"PosFirstCaption", "PosFirstCaptionUpDown", 9},
+        {"LineHeight", "LineDistanceUpDown", 41},           {"NoOfLines", "NoOfLinesUpDown", 5},
+        {"PosCaptions", "PosCaptionsUpDown", 23},           {"PosValues", "PosValuesUpDown", 210},
+        {"ConfirmClose", "ConfirmCloseCheckBox", 0},        {"AutoSave", "AutoSaveCheckBox", 0},
+        {"SendUnknownCmdResponse", "SendUnknownCmdCheckBox", 1},
+        {"SendSetValueOKCmdResponse", "SendSetValueOKCheckBox", 1},
+        {"Topmost", "TopmostCheckBox", 1},                  {"ShowButtons", "ShowBtnsCheckBox", 0},
+        {"PosShowButtons", "PanelPosComboBox", 2},          {"WidthShowButtons", "WHUpDown", 90},
+        {"NoOfButtons", "NoOfButtonsUpDown", 4},            {"PosFirstButton", "PosFirstBtnUpDown", 21},
+        {"ButtonSpacing", "ButtonSpacingUpDown", 31},       {"ButtonHeight", "ButtonHeightUpDown", 24},
+        {"ButtonWidth", "ButtonWidthUpDown", 77},
+    };
+    const auto isFlag = [](const Case &c) { return QString::fromUtf8(c.control).endsWith(u"CheckBox"); };
+    PanelConfig config;
+    for (const Case &c : cases) {
+        if (isFlag(c))
+            config.flag(QString::fromUtf8(c.key), c.value != 0);
+        else
+            config.number(QString::fromUtf8(c.key), c.value);
+    }
+    const QString file = path(QStringLiteral("controls.arx"));
+    writeFile(file, config.toArx());
+    start(file);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString name = QString::fromUtf8(c.control);
+        if (auto *box = frmConfiguration->findChild<QCheckBox *>(name))
+            EXPECT_EQ(box->isChecked(), c.value != 0);
+        else if (auto *upDown = frmConfiguration->findChild<TUpDown *>(name))
+            EXPECT_EQ(upDown->PositionOrLast(), c.value);
+        else if (auto *combo = frmConfiguration->findChild<QComboBox *>(name))
+            EXPECT_EQ(combo->currentIndex(), c.value);
+        else
+            ADD_FAILURE() << "no control " << c.control;
+    }
+    frmMain->BuildConfiguration();
+    for (const Case &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        const QString expected = isFlag(c)
+            ? (c.value ? QStringLiteral("true") : QStringLiteral("false"))
+            : QString::number(c.value);
+        EXPECT_EQ(frmMain->Store->TextPropertyValue(QString(), key), expected) << c.key;
+    }
+}
+
 TEST_F(Configuration, AStoredSideOutsideTheListSelectsNothing)
 {
     const QString file = path(QStringLiteral("side.arx"));
