@@ -54,9 +54,9 @@ class TArx;
     X(LinesFontSize, Integer, 16)                       \
     X(LinesFontColor, Integer, 0)
 
-#define ORVANE_SETTING_GET_TYPE_Boolean bool
-#define ORVANE_SETTING_GET_TYPE_Integer qint32
-#define ORVANE_SETTING_GET_TYPE_Text QString
+#define ORVANE_SETTING_TYPE_Boolean bool
+#define ORVANE_SETTING_TYPE_Integer qint32
+#define ORVANE_SETTING_TYPE_Text QString
 #define ORVANE_SETTING_DEFAULT_Boolean(def) bool(def)
 #define ORVANE_SETTING_DEFAULT_Integer(def) qint32(def)
 #define ORVANE_SETTING_DEFAULT_Text(def) QStringLiteral(def)

@@ -33,7 +33,7 @@ extern const std::array<SettingId, SettingCount> SavedSettingOrder;
 struct PanelSettings
 {
 #define ORVANE_SETTING_FIELD(key, type, def) \
-    ORVANE_SETTING_GET_TYPE_##type key = ORVANE_SETTING_DEFAULT_##type(def);
+    ORVANE_SETTING_TYPE_##type key = ORVANE_SETTING_DEFAULT_##type(def);
     ORVANE_SETTING_KEYS(ORVANE_SETTING_FIELD)
 #undef ORVANE_SETTING_FIELD
 

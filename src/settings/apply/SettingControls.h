@@ -1,8 +1,9 @@
 #pragma once
 // Which control of the configuration dialog shows each setting. Adding a setting
-// is one row of the key table (ARXAccess.h) plus one row here or in the list of
-// settings kept elsewhere; a key or control name mistyped fails to compile, and
-// a key listed nowhere or twice fails the static check in ConfigurationApply.cpp.
+// is one row of the key table (ARXAccess.h) plus one row here, or a row in the
+// list below and its lines in ConfigurationApply.cpp. A mistyped key or control
+// name fails to compile, and so does a key listed nowhere or twice (the switches
+// in ConfigurationApply.cpp).
 
 #include "PanelSettings.h"
 
