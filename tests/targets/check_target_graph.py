@@ -11,14 +11,6 @@ import subprocess
 import sys
 from pathlib import Path
 
-# The form libraries still define members of each other's forms and link each
-# other in one knot. This allowance is that knot exactly; delete it once the
-# forms are untied. Any other cycle, or this one grown or shrunk, fails.
-ALLOWED_CYCLES = [
-    {"orvane_app", "orvane_dialog", "orvane_display", "orvane_protocol",
-     "orvane_settings_apply", "orvane_about"},
-]
-
 # Libraries that must stay free of widgets and painting: (target, must exist).
 # A renamed or merged library updates this table rather than dropping out of it.
 CORE_TARGETS = [
@@ -138,15 +130,8 @@ def main():
     graph = read_graph(dot)
     faults = []
 
-    cycles = strongly_connected(graph)
-    for cycle in cycles:
-        if cycle in ALLOWED_CYCLES:
-            print("known cycle, allowed for now: " + ", ".join(sorted(cycle)))
-        else:
-            faults.append("link cycle among: " + ", ".join(sorted(cycle)))
-    for allowed in ALLOWED_CYCLES:
-        if not any(allowed & cycle for cycle in cycles):
-            print("the allowed cycle is gone; delete its allowance: " + ", ".join(sorted(allowed)))
+    for cycle in strongly_connected(graph):
+        faults.append("link cycle among: " + ", ".join(sorted(cycle)))
 
     for target, required in CORE_TARGETS:
         if target not in graph:
