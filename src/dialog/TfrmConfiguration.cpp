@@ -7,6 +7,7 @@
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
 #include "TNexoCmdProtocol5X.h"
+#include "TNexoCmdProtocol5XPage.h"
 #include "TPanel.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
@@ -315,8 +316,8 @@ void TfrmConfiguration::buildButtonsPage()
 void TfrmConfiguration::buildCommunicationPage()
 {
     CommunicationTabSheet = newPage(PageControl, QStringLiteral("CommunicationTabSheet"), tr("Communication"));
-    NexoCmdProtocol5X = new TNexoCmdProtocol5X(CommunicationTabSheet);
-    NexoCmdProtocol5X->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
+    // Created after the pages, so the dialog destroys the page before the control.
+    NexoCmdProtocol5X = new TNexoCmdProtocol5X(this);
     NexoCmdProtocol5X->setMode(0);
     NexoCmdProtocol5X->setAxBorderStyle(QStringLiteral("afbNone"));
     NexoCmdProtocol5X->setTimeout(20);
@@ -324,7 +325,9 @@ void TfrmConfiguration::buildCommunicationPage()
     NexoCmdProtocol5X->setSeparator(59);
     auto *layout = new QVBoxLayout(CommunicationTabSheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NexoCmdProtocol5X);
+    NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, CommunicationTabSheet);
+    NexoCmdProtocol5XPage->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
+    layout->addWidget(NexoCmdProtocol5XPage);
 }
 
 void TfrmConfiguration::buildAboutPage()

@@ -21,6 +21,7 @@ class TCommandButton;
 class TFontDialog;
 class TFrameAbout;
 class TNexoCmdProtocol5X;
+class TNexoCmdProtocol5XPage;
 class TNumira;
 class TPanel;
 class TTabulon2;
@@ -190,7 +191,9 @@ public:
     TTabulon2 *ButtonsTabulon = nullptr;
 
     // Communication and About pages.
+    // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
     TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
+    TNexoCmdProtocol5XPage *NexoCmdProtocol5XPage = nullptr;
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;

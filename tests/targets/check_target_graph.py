@@ -21,6 +21,7 @@ CORE_TARGETS = [
     ("arborix", True),
     ("postrel", True),
     ("chronik", True),
+    ("nexocmdprotocol5", True),
     ("orvane_settings", True),
     ("orvane_protocol_core", True),
     ("orvane_versioninfo", True),

@@ -44,6 +44,7 @@ EventLogView::EventLogView(EventLog *log, QWidget *parent)
         refreshNow();
     });
     connect(FAutoScroll, &QCheckBox::toggled, this, &EventLogView::settingsEdited);
+    connect(FTable->horizontalHeader(), &QHeaderView::sectionResized, this, &EventLogView::columnsResized);
     // A hidden table is brought up to date when it shows, not four times a second.
     connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
         if (isVisible())
@@ -71,9 +72,9 @@ void EventLogView::setSettings(const Settings &settings)
         const QSignalBlocker block(FAutoScroll);
         FAutoScroll->setChecked(settings.autoScroll);
     }
-    FTable->setColumnWidth(EventLogModel::TimeColumn, qBound(20, settings.timeColumnWidth, 2000));
+    FTable->setColumnWidth(EventLogModel::TimeColumn, qBound(Settings::MinColumnWidth, settings.timeColumnWidth, Settings::MaxColumnWidth));
     FTable->setColumnWidth(EventLogModel::DirectionColumn, 60);
-    FTable->setColumnWidth(EventLogModel::StationColumn, qBound(20, settings.stationColumnWidth, 2000));
+    FTable->setColumnWidth(EventLogModel::StationColumn, qBound(Settings::MinColumnWidth, settings.stationColumnWidth, Settings::MaxColumnWidth));
     refreshNow();
 }
 

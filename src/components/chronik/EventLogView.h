@@ -3,6 +3,7 @@
 // that thousands of packets a second cost the panel nothing but the log's append.
 
 #include "EventLogModel.h"
+#include "EventLogViewSettings.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,14 +18,7 @@ class EventLogView : public QWidget
 public:
     static constexpr int RefreshIntervalMs = 250;
 
-    struct Settings
-    {
-        int maxEntries = EventLog::DefaultMaxEntries;
-        bool autoScroll = true;
-        int timeColumnWidth = 100;
-        int stationColumnWidth = 140;
-        bool operator==(const Settings &) const = default;
-    };
+    using Settings = EventLogViewSettings;
 
     explicit EventLogView(EventLog *log, QWidget *parent = nullptr);
 
@@ -41,6 +35,8 @@ public:
 Q_SIGNALS:
     // The user changed a setting (auto-scroll).
     void settingsEdited();
+    // A column's width changed, by the user or by setSettings.
+    void columnsResized();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,33 +1,23 @@
 #pragma once
 // The command protocol control: receives packets over TCP (or from its
-// simulator) and raises them as events, sends packets to stations, logs both,
-// and shows its settings, status, event log and simulator on one page.
+// simulator) and raises them as events, sends packets to stations and logs both.
+// It needs no widgets; TNexoCmdProtocol5XPage shows and edits it.
 //
-// Events are raised on the GUI thread by direct emission, for every packet in
-// this order: OnPacketStart(source), then per part OnCommand or OnValue in the
-// packet's order, then OnPacketEnd(source). Handlers may call SendPacket (its
-// writes leave in the same pass) and may change the configuration.
+// Events are raised on the thread of the event loop by direct emission, for every
+// packet in this order: OnPacketStart(source), then per part OnCommand or OnValue
+// in the packet's order, then OnPacketEnd(source). Handlers may call SendPacket
+// (its writes leave in the same pass) and may change the configuration.
 
 #include "EventLog.h"
-#include "EventLogView.h"
+#include "NexoSettings.h"
 #include "PacketTransport.h"
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 #include <stdexcept>
-
-class ConnectionIllustration;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
 
 // A packet text that cannot be sent at all, or a property value the control refuses.
 class NexoError : public std::runtime_error
@@ -40,11 +30,11 @@ private:
     QString FMessage;
 };
 
-class TNexoCmdProtocol5X : public QWidget
+class TNexoCmdProtocol5X : public QObject
 {
     Q_OBJECT
 public:
-    explicit TNexoCmdProtocol5X(QWidget *parent = nullptr);
+    explicit TNexoCmdProtocol5X(QObject *parent = nullptr);
     ~TNexoCmdProtocol5X() override;
 
     // The whole configuration as a property bag (see docs/protocol.md). Assigning
@@ -56,19 +46,19 @@ public:
 
     // -1 listen and keep a connection to the peer; 0 listen, peer on demand;
     // 1 connect to the peer only. Raises NexoError for other values.
-    int Mode() const { return FMode; }
+    int Mode() const { return FSettings.mode; }
     void setMode(int mode);
     // Stored for the host; "afbNone", "afbSingle", "afbSunken" or "afbRaised".
-    QString AxBorderStyle() const { return FAxBorderStyle; }
+    QString AxBorderStyle() const { return FSettings.axBorderStyle; }
     void setAxBorderStyle(const QString &style);
     // Seconds, 1 to 3600: how long an incomplete packet may be held and a
     // connection may take to open. Raises NexoError outside that range.
-    int Timeout() const { return FTimeout; }
+    int Timeout() const { return FSettings.timeout; }
     void setTimeout(int seconds);
-    bool Checksum() const { return FChecksum; }
+    bool Checksum() const { return FSettings.checksum; }
     void setChecksum(bool on);
     // The byte that separates a packet's parts; NUL, CR, LF and "=" raise NexoError.
-    quint8 Separator() const { return FSeparator; }
+    quint8 Separator() const { return FSettings.separator; }
     void setSeparator(quint8 separator);
 
     // Sends one packet: "destination=STATION:..." to that station, anything else
@@ -83,11 +73,24 @@ public:
     // later from the event loop. Raises NexoError as SendPacket does, without onFate.
     void SendPacket(const QString &text, DeliveryHandler onFate);
     // PortParametres exactly as configured.
-    QString DefaultDestination() const { return FPortParametres; }
+    QString DefaultDestination() const { return FSettings.portParametres; }
 
     quint16 listeningPort() const; // 0 when not listening
     // Processes text as if received from station (one packet per line).
     void injectPacket(const QString &station, const QString &text);
+
+    // For the page: the settings, an edit by the user, the log and the connections.
+    const NexoSettings &settings() const { return FSettings; }
+    // Applies edited as the user's edit and raises OnConfigureChange; nothing when it
+    // equals settings(). A value that does not pass is refused with OnError
+    // (ErrConfiguration) naming what stays; returns whether the edit was taken.
+    bool editSettings(const NexoSettings &edited);
+    // Takes the log view's column widths as they are on screen: no user edit, no event.
+    void noteEventLogLayout(const EventLogViewSettings &shown);
+    EventLog *eventLog() const { return FLog; }
+    const PacketTransport *transport() const { return FTransport; }
+    // The listener's state in words; "Starting" before the event loop first ran.
+    QString listenStatus() const;
 
     static inline const QString BagName = QStringLiteral("NexoCmdProtocol5");
 
@@ -100,66 +103,26 @@ Q_SIGNALS:
     void OnRequest(const QString &Command, QVariant &Values);
     void OnConfigureChange();
     void OnActivate();
+    // settings() changed, from any side.
+    void settingsChanged();
+    // The listener, the peer or the connected stations may look different now.
+    void statusChanged();
 
 private:
-    struct Settings
-    {
-        int mode = -1;
-        QString listenPort = QStringLiteral("8701");
-        int timeout = 20;
-        QString portParametres = QStringLiteral("localhost:8700");
-        bool checksum = false;
-        bool logging = false;
-        QString logFileName = QStringLiteral("NexoCmdProtocol5.log");
-        bool showInMessages = true;
-        bool showOutMessages = true;
-        bool showRawData = false;
-        bool showIllustration = false;
-        QString simulatorStrings;
-        EventLogView::Settings eventLog;
-        QString allowedClients;
-        int logFileMaxMiB = EventLog::DefaultFileMaxMiB;
-        int logFilesKept = EventLog::DefaultFilesKept;
-    };
-
-    void buildUi();
-    void connectUi();
-    Settings currentSettings() const;
-    void applySettings(const Settings &settings);
+    void applySettings(const NexoSettings &settings, bool force);
     void applyTransport();
     void applyLogFile();
-    void showSettings();
-    void updateStatus();
-    void userEdited();
     void startTransport();
     void onPacketReceived(const QString &station, const QString &packet, const QByteArray &raw);
     void processPacket(const QString &station, const QString &packet);
     void reportError(int id, const QString &message);
-    void injectSelected();
-    void refreshSimulatorList();
-
-    int FMode = -1;
-    QString FListenPort = QStringLiteral("8701");
-    int FTimeout = 20;
-    QString FPortParametres = QStringLiteral("localhost:8700");
-    bool FChecksum = false;
-    quint8 FSeparator = ';';
-    QString FAxBorderStyle = QStringLiteral("afbNone");
-    bool FLogging = false;
-    QString FLogFileName = QStringLiteral("NexoCmdProtocol5.log");
-    bool FShowInMessages = true;
-    bool FShowOutMessages = true;
-    bool FShowRawData = false;
-    bool FShowIllustration = false;
-    QString FSimulatorStrings;
-    QString FAllowedClients;
-    int FLogFileMaxMiB = EventLog::DefaultFileMaxMiB;
-    int FLogFilesKept = EventLog::DefaultFilesKept;
-    bool FStarted = false;
-
-    static QString sentText(const QString &station);
+    QString editRefusal(const NexoProblem &problem) const;
     void onDelivered(const QString &station, const QString &body);
     void onFailed(const QString &station, const QString &body, const QString &reason);
+    static QString sentText(const QString &station);
+
+    NexoSettings FSettings;
+    bool FStarted = false;
 
     struct AwaitedPacket
     {
@@ -174,28 +137,4 @@ private:
     bool FInSend = false;
     PacketTransport *FTransport;
     EventLog *FLog;
-    EventLogView *FLogView = nullptr;
-
-    QComboBox *FModeCombo = nullptr;
-    QLineEdit *FListenPortEdit = nullptr;
-    QLineEdit *FAllowedClientsEdit = nullptr;
-    QSpinBox *FLogFileMaxSpin = nullptr;
-    QSpinBox *FLogFilesKeptSpin = nullptr;
-    QSpinBox *FTimeoutSpin = nullptr;
-    QLineEdit *FPortParametresEdit = nullptr;
-    QCheckBox *FChecksumCheck = nullptr;
-    QCheckBox *FLoggingCheck = nullptr;
-    QLineEdit *FLogFileNameEdit = nullptr;
-    QCheckBox *FShowInCheck = nullptr;
-    QCheckBox *FShowOutCheck = nullptr;
-    QCheckBox *FShowRawCheck = nullptr;
-    QCheckBox *FShowIllustrationCheck = nullptr;
-    QLabel *FListenStatusLabel = nullptr;
-    QLabel *FPeerStatusLabel = nullptr;
-    QListWidget *FStationsList = nullptr;
-    QPlainTextEdit *FSimulatorEdit = nullptr;
-    QListWidget *FSimulatorList = nullptr;
-    QPushButton *FInjectButton = nullptr;
-    ConnectionIllustration *FIllustration = nullptr;
-    QTimer *FStatusTimer = nullptr;
 };

@@ -1,67 +1,16 @@
-// The control over real loopback sockets, driven as the program drives it.
+// The control over real loopback sockets, driven as the program drives it, with
+// no widget and no QApplication.
 #include "Arx.h"
-#include "LoopbackClient.h"
-#include "TNexoCmdProtocol5X.h"
+#include "ControlFixture.h"
 
 #include "QtPrinters.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int WaitMs = LoopbackClient::WaitMs;
-
-QString bagWith(const QString &properties)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-                          "<ARX name=\"NexoCmdProtocol5\">\r\n%1</ARX>\r\n")
-        .arg(properties);
-}
-
-// Listening on a free loopback port, no peer connection kept; every event recorded.
-class ControlTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        control = std::make_unique<TNexoCmdProtocol5X>();
-        control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n"
-                                                     "<NTP_INT name=\"Mode\" value=\"0\"/>\r\n")));
-        TNexoCmdProtocol5X *c = control.get();
-        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketStart, c, [this](const QString &s) { events << QStringLiteral("start:") + s; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnCommand, c, [this](const QString &s) { events << QStringLiteral("cmd:") + s; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnValue, c,
-                         [this](const QString &n, const QString &v) { events << QStringLiteral("val:") + n + u'=' + v; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketEnd, c, [this](const QString &s) { events << QStringLiteral("end:") + s; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnError, c, [this](int id, const QString &) { errors << id; });
-        ASSERT_TRUE(QTest::qWaitFor([c] { return c->listeningPort() != 0; }, WaitMs));
-    }
-    std::unique_ptr<LoopbackClient> client()
-    {
-        auto c = std::make_unique<LoopbackClient>(control->listeningPort());
-        EXPECT_TRUE(c->waitConnected());
-        return c;
-    }
-    bool waitEvents(qsizetype n) { return QTest::qWaitFor([&] { return events.size() >= n; }, WaitMs); }
-
-    std::unique_ptr<TNexoCmdProtocol5X> control;
-    QStringList events;
-    QList<int> errors;
-};
 
 TEST_F(ControlTest, RaisesEventsInPacketOrder)
 {
@@ -174,76 +123,6 @@ TEST(ControlConfigTest, RoundTripsAndKeepsWhatABagLacks)
     EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("EventLog"), QStringLiteral("MaxEntries")), 50);
 }
 
-TEST(ControlConfigTest, NewSettingsAreWrittenOnlyWhenSetAndShownOnThePage)
-{
-    TNexoCmdProtocol5X control;
-    const QString initial = control.ConfigXML();
-    EXPECT_FALSE(initial.contains(QStringLiteral("Clients")));
-    EXPECT_FALSE(initial.contains(QStringLiteral("LogFile\"")));
-
-    control.setConfigXML(bagWith(QStringLiteral(
-        "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"192.168.10.0/24, 10.0.0.5\"/>\r\n</ARX>\r\n"
-        "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"2\"/>\r\n"
-        "<NTP_INT name=\"FilesKept\" value=\"0\"/>\r\n</ARX>\r\n")));
-    EXPECT_EQ(control.findChild<QLineEdit *>(QStringLiteral("AllowedClientsEdit"))->text(),
-              QStringLiteral("192.168.10.0/24, 10.0.0.5"));
-    EXPECT_EQ(control.findChild<QSpinBox *>(QStringLiteral("LogFileMaxSizeSpinBox"))->value(), 2);
-    EXPECT_EQ(control.findChild<QSpinBox *>(QStringLiteral("LogFilesKeptSpinBox"))->value(), 0);
-    TArx bag;
-    bag.SetArxXml(control.ConfigXML());
-    EXPECT_EQ(bag.TextPropertyValue(QStringLiteral("Clients"), QStringLiteral("Allowed")),
-              QStringLiteral("192.168.10.0/24, 10.0.0.5"));
-    EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("LogFile"), QStringLiteral("MaxSizeMiB")), 2);
-    EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("LogFile"), QStringLiteral("FilesKept")), 0);
-
-    // Back at their initial values, the sections go again.
-    control.setConfigXML(bagWith(QStringLiteral(
-        "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"\"/>\r\n</ARX>\r\n"
-        "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"16\"/>\r\n"
-        "<NTP_INT name=\"FilesKept\" value=\"3\"/>\r\n</ARX>\r\n")));
-    EXPECT_EQ(control.ConfigXML(), initial);
-}
-
-TEST_F(ControlTest, AllowedClientsEditedOnThePageRefuseOthers)
-{
-    QSignalSpy changes(control.get(), &TNexoCmdProtocol5X::OnConfigureChange);
-    control->show();
-    auto *edit = control->findChild<QLineEdit *>(QStringLiteral("AllowedClientsEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("10.0.0"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_TRUE(errors.contains(postrel::ErrConfiguration)); // not an address: refused, the field restored
-    EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(changes.size(), 0);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("127.0.0.2"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(changes.size(), 1);
-    LoopbackClient refused(control->listeningPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.contains(postrel::ErrClientRefused); }, WaitMs));
-    EXPECT_TRUE(refused.waitDisconnected());
-}
-
-TEST_F(ControlTest, ListeningBeyondThisComputerIsShownAndLogged)
-{
-    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0.0.0.0:0\"/>\r\n")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->listeningPort() != 0; }, WaitMs));
-    const QString status = control->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text();
-    EXPECT_TRUE(status.contains(QStringLiteral("any computer on the network may drive the panel"))) << status.toStdString();
-    auto *view = control->findChild<EventLogView *>();
-    ASSERT_NE(view, nullptr);
-    view->refreshNow();
-    bool logged = false;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        logged = logged || view->model()->index(row, EventLogModel::TextColumn).data().toString().contains(
-                               QStringLiteral("any computer on the network"));
-    EXPECT_TRUE(logged);
-    control->setConfigXML(bagWith(
-        QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.1\"/>\r\n</ARX>\r\n")));
-    EXPECT_FALSE(control->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text().contains(QStringLiteral("any computer")));
-}
-
 TEST(ControlConfigTest, RejectedTextsChangeNothing)
 {
     TNexoCmdProtocol5X control;
@@ -291,21 +170,6 @@ TEST_F(ControlTest, ListenerMovesToANewPort)
     EXPECT_TRUE(stale.waitDisconnected());
 }
 
-TEST_F(ControlTest, PortInUseIsReportedAndShown)
-{
-    QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
-    control->setConfigXML(
-        bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n").arg(squatter.serverPort())));
-    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
-    EXPECT_EQ(control->listeningPort(), 0);
-    auto *status = control->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(status->text().contains(QString::number(squatter.serverPort()))) << status->text().toStdString();
-    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n")));
-    EXPECT_NE(control->listeningPort(), 0);
-}
-
 TEST(ControlStartTest, ConfigurationAssignedAfterConstructionIsTheFirstToBind)
 {
     QTcpServer squatter; // stands for the default port being taken
@@ -319,35 +183,87 @@ TEST(ControlStartTest, ConfigurationAssignedAfterConstructionIsTheFirstToBind)
     EXPECT_EQ(errors.size(), 0);
 }
 
-TEST_F(ControlTest, SimulatorInjectsTheSelectedLineAsStationSimulator)
+TEST_F(ControlTest, PortInUseIsReported)
 {
-    control->setConfigXML(bagWith(
-        QStringLiteral("<NTP_TXT name=\"SimulatorStrings\" value=\"GetVersion&#13;&#10;Show;Value=Status\"/>\r\n")));
-    QObject::connect(control.get(), &TNexoCmdProtocol5X::OnPacketEnd, control.get(), [this](const QString &source) {
-        control->SendPacket(QStringLiteral("destination=") + source + QStringLiteral(":ShowResponse;Status=Visible"));
-    });
-    auto *list = control->findChild<QListWidget *>(QStringLiteral("SimulatorList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->setCurrentRow(1);
-    QTest::mouseClick(control->findChild<QPushButton *>(QStringLiteral("SimulatorInjectButton")), Qt::LeftButton);
-    EXPECT_EQ(events, QStringList({u"start:Simulator"_s, u"cmd:Show"_s, u"val:Value=Status"_s, u"end:Simulator"_s}));
-    QTest::qWait(20);
-    EXPECT_TRUE(errors.isEmpty()); // the answer to the simulator is shown, not undeliverable
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    control->setConfigXML(
+        bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n").arg(squatter.serverPort())));
+    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
+    EXPECT_EQ(control->listeningPort(), 0);
+    EXPECT_TRUE(control->listenStatus().contains(QString::number(squatter.serverPort())))
+        << control->listenStatus().toStdString();
 }
 
-TEST_F(ControlTest, UserEditsRaiseConfigureChange)
+TEST_F(ControlTest, InjectedPacketsAreRaisedAndLoggedAsFromTheirStation)
 {
-    QSignalSpy changes(control.get(), &TNexoCmdProtocol5X::OnConfigureChange);
-    control->show();
-    auto *checksum = control->findChild<QCheckBox *>(QStringLiteral("ChecksumCheckBox"));
-    ASSERT_NE(checksum, nullptr);
-    checksum->click();
-    EXPECT_EQ(changes.size(), 1);
+    control->injectPacket(QStringLiteral("Simulator"), QStringLiteral("GetVersion\nShow;Value=Status"));
+    EXPECT_EQ(events, QStringList({u"start:Simulator"_s, u"cmd:GetVersion"_s, u"end:Simulator"_s, u"start:Simulator"_s,
+                                   u"cmd:Show"_s, u"val:Value=Status"_s, u"end:Simulator"_s}));
+    EventLog *log = control->eventLog();
+    ASSERT_GE(log->count(), 2);
+    EXPECT_EQ(log->at(log->count() - 1).text, u"Show;Value=Status"_s);
+    EXPECT_EQ(log->at(log->count() - 1).station, u"Simulator"_s);
+}
+
+// An edit from the page is checked like a bag; a refused one names what stays.
+TEST_F(ControlTest, EditsAreCheckedAndRaiseConfigureChangeOnce)
+{
+    struct Case
+    {
+        void (*change)(NexoSettings &);
+        const char *error; // empty when the edit is taken
+    };
+    const Case cases[] = {
+        {[](NexoSettings &s) { s.listenPort = u"abc"_s; },
+         "\"abc\" is neither a port nor ADDRESS:PORT; the listen port stays 0"},
+        {[](NexoSettings &s) { s.portParametres = u"nohost"_s; },
+         "\"nohost\" is not HOST:PORT; the peer stays localhost:8700"},
+        {[](NexoSettings &s) { s.allowedClients = u"127.0.0.1, 10.0.0"_s; },
+         "\"10.0.0\" is no address or network; the allowed clients stay \"\""},
+        {[](NexoSettings &s) { s.timeout = 0; }, "Timeout 0 is not between 1 and 3600 seconds"},
+        {[](NexoSettings &) {}, ""},
+        {[](NexoSettings &s) { s.checksum = true; }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        const NexoSettings before = control->settings();
+        QSignalSpy changes(control.get(), &TNexoCmdProtocol5X::OnConfigureChange);
+        QSignalSpy refusals(control.get(), &TNexoCmdProtocol5X::OnError);
+        NexoSettings edited = before;
+        c.change(edited);
+        const bool refused = *c.error != 0;
+        EXPECT_EQ(control->editSettings(edited), !refused);
+        if (refused) {
+            ASSERT_EQ(refusals.size(), 1);
+            EXPECT_EQ(refusals[0][0].toInt(), postrel::ErrConfiguration);
+            EXPECT_EQ(refusals[0][1].toString(), QString::fromUtf8(c.error));
+            EXPECT_EQ(control->settings(), before);
+        } else {
+            EXPECT_EQ(control->settings(), edited);
+        }
+        EXPECT_EQ(changes.size(), refused || edited == before ? 0 : 1);
+    }
     EXPECT_TRUE(control->Checksum());
-    control->setChecksum(false); // from code: no user edit
-    EXPECT_EQ(changes.size(), 1);
-    EXPECT_FALSE(checksum->isChecked());
+}
+
+// The widths a view shows are kept in the range it can show, and taking them is no edit.
+TEST(ControlConfigTest, EventLogColumnWidthsAreKeptInTheShownRange)
+{
+    TNexoCmdProtocol5X control;
+    QSignalSpy changes(&control, &TNexoCmdProtocol5X::OnConfigureChange);
+    control.setConfigXML(bagWith(QStringLiteral("<ARX name=\"EventLog\">\r\n"
+                                                "<NTP_INT name=\"TimeColumnWidth\" value=\"5\"/>\r\n"
+                                                "<NTP_INT name=\"StationColumnWidth\" value=\"9000\"/>\r\n</ARX>\r\n")));
+    EXPECT_EQ(control.settings().eventLog.timeColumnWidth, EventLogViewSettings::MinColumnWidth);
+    EXPECT_EQ(control.settings().eventLog.stationColumnWidth, EventLogViewSettings::MaxColumnWidth);
+    EventLogViewSettings shown = control.settings().eventLog;
+    shown.timeColumnWidth = 77;
+    control.noteEventLogLayout(shown);
+    TArx bag;
+    bag.SetArxXml(control.ConfigXML());
+    EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("EventLog"), QStringLiteral("TimeColumnWidth")), 77);
+    EXPECT_EQ(changes.size(), 0);
 }
 
 } // namespace

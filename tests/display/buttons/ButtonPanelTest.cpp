@@ -2,6 +2,7 @@
 
 #include "PanelSettings.h"
 #include "ArxXInifile.h"
+#include "TNexoCmdProtocol5XPage.h"
 #include "TPanel.h"
 
 #include <QCheckBox>
@@ -420,7 +421,7 @@ TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered
     EXPECT_TRUE(button(0)->sendDetail().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
         << button(0)->sendDetail().toStdString();
     const QImage failedLook = button(0)->grab().toImage();
-    EXPECT_TRUE(d->NexoCmdProtocol5X->findChild<QLabel *>(QStringLiteral("PeerStatusLabel"))->text().contains(
+    EXPECT_TRUE(d->NexoCmdProtocol5XPage->findChild<QLabel *>(QStringLiteral("PeerStatusLabel"))->text().contains(
         QStringLiteral("not reachable")));
 
     QTcpServer peer;

@@ -11,6 +11,7 @@
 #include "PanelConfig.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
+#include "TNexoCmdProtocol5XPage.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -376,7 +377,7 @@ TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
     const QString saved = readFile(file);
     const QString before = frmMain->Store->GetXml();
 
-    auto *simulator = frmConfiguration->NexoCmdProtocol5X->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
+    auto *simulator = frmConfiguration->NexoCmdProtocol5XPage->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
     ASSERT_NE(simulator, nullptr);
     simulator->setPlainText(QString(TArx::MaxValueLength + 1, u'x'));
     try {
