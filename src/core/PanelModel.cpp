@@ -5,12 +5,59 @@
 namespace {
 
 const PanelLine NoLine;
+const PanelButton NoButton;
 
 } // namespace
 
 PanelModel::PanelModel(QObject *parent)
     : QObject(parent)
 {
+}
+
+void PanelModel::setTitle(const QString &title)
+{
+    if (title == FTitle)
+        return;
+    FTitle = title;
+    Q_EMIT titleChanged(title);
+}
+
+void PanelModel::setTitleShown(bool shown)
+{
+    if (shown == FTitleShown)
+        return;
+    FTitleShown = shown;
+    Q_EMIT titleShownChanged(shown);
+}
+
+void PanelModel::setWindowTitle(const QString &title)
+{
+    if (title == FWindowTitle)
+        return;
+    FWindowTitle = title;
+    Q_EMIT windowTitleChanged(title);
+}
+
+void PanelModel::setButtonCount(int count)
+{
+    count = std::max(0, count);
+    if (count == buttonCount())
+        return;
+    FButtons.resize(count);
+    Q_EMIT buttonCountChanged(count);
+}
+
+const PanelButton &PanelModel::button(int index) const
+{
+    return index >= 0 && index < buttonCount() ? FButtons.at(index) : NoButton;
+}
+
+void PanelModel::setButton(int index, const PanelButton &button)
+{
+    if (index < 0 || index >= buttonCount() || FButtons.at(index) == button)
+        return;
+    FButtons[index] = button;
+    Q_EMIT buttonChanged(index);
 }
 
 void PanelModel::setLineCount(int count)

@@ -1,6 +1,6 @@
 #pragma once
-// The panel as data: its value lines, the answer options of the remote commands,
-// the version line and the main window's visibility. The widgets show it and
+// The panel as data: its title, value lines and command buttons, the answer options
+// of the remote commands, the version line and the main window's visibility. The widgets show it and
 // follow its signals; the remote commands read and change it (CommandExecutor).
 //
 // Every setter ignores a value equal to the current one and signals only real
@@ -30,6 +30,14 @@ struct PanelLine {
     friend bool operator==(const PanelLine &, const PanelLine &) = default;
 };
 
+// One command button: its caption and the packet text it sends.
+struct PanelButton {
+    QString Caption;
+    QString Command;
+
+    friend bool operator==(const PanelButton &, const PanelButton &) = default;
+};
+
 class PanelModel : public QObject
 {
     Q_OBJECT
@@ -39,6 +47,23 @@ public:
     Q_ENUM(LinePart)
 
     explicit PanelModel(QObject *parent = nullptr);
+
+    // The title above the lines, whether it is shown, and the main window's title.
+    QString title() const { return FTitle; }
+    void setTitle(const QString &title);
+    bool titleShown() const { return FTitleShown; }
+    void setTitleShown(bool shown);
+    QString windowTitle() const { return FWindowTitle; }
+    void setWindowTitle(const QString &title);
+
+    // Buttons 0..buttonCount()-1, as they show. Buttons added by setButtonCount
+    // are blank; buttons beyond a smaller count are dropped.
+    int buttonCount() const { return int(FButtons.size()); }
+    void setButtonCount(int count);
+    // The button at index; a button past the end reads as a blank one.
+    const PanelButton &button(int index) const;
+    // Out-of-range indexes are ignored.
+    void setButton(int index, const PanelButton &button);
 
     // Lines 0..lineCount()-1. Lines added by setLineCount do not exist until
     // setLine marks them so; lines beyond a smaller count are dropped.
@@ -82,6 +107,11 @@ public:
     void requestShow(bool visible);
 
 Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void titleShownChanged(bool shown);
+    void windowTitleChanged(const QString &title);
+    void buttonChanged(int index);
+    void buttonCountChanged(int count);
     void lineChanged(int index, PanelModel::LinePart what);
     void lineCountChanged(int count);
     void optionsChanged();
@@ -92,6 +122,10 @@ private:
     template<class T>
     void setPart(int index, T PanelLine::*member, const T &value, LinePart what);
 
+    QString FTitle;
+    bool FTitleShown = false;
+    QString FWindowTitle;
+    QList<PanelButton> FButtons;
     QList<PanelLine> FLines;
     mutable LineCaptionIndex FIndex;
     ValueMemory FValues;

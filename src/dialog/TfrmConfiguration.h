@@ -44,6 +44,9 @@ public:
     void LayoutLines();
     void EnableTitleCheckBoxClick();
     void TitleEditChange();
+    // The model's title and whether it is shown: the main window's title label follows.
+    void ShowTitle(const QString &Title);
+    void ShowTitleShown(bool Shown);
     void MarginAboveTitleEditChange();
     void MarginBelowTitleEditChange();
     void MargCaptionEditChange();
@@ -69,7 +72,10 @@ public:
     void ArrangeButtons();
     void ResizeButtons();
     void ApplyShowButtons();
+    // The grid's captions and commands into the model, for the buttons that exist.
     void ApplyButtonCaptions();
+    // The model's button Index changed: its widget shows the change.
+    void ShowButton(int Index);
     void ButtonCLickEvent(TCommandButton *Sender);
     void ShowBtnsCheckBoxClick();
     void PanelPosComboBoxChange();
@@ -95,6 +101,8 @@ public:
     void TopmostCheckBoxClick();
     void EnableWindowTitleCheckBoxClick();
     void WindowTitleEditChange();
+    // The model's window title: the main window's title follows.
+    void ShowWindowTitle(const QString &Title);
 
     // Remote commands.
     void NexoCmdProtocol2XPacketStart(const QString &Source);
@@ -220,8 +228,9 @@ public:
     TColor FButtonFontColor = clBlack;
     TColor FBackgroundColor = clBlack;
 
-    // The panel as data: the lines as they show, the answer options, the version
-    // line. The remote commands run on it; the lines follow it.
+    // The panel as data: the title, the lines and buttons as they show, the answer
+    // options, the version line. The remote commands run on it; the main window's
+    // title, lines and buttons follow it.
     PanelModel *FPanel = nullptr;
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.

@@ -186,7 +186,12 @@ void TfrmConfiguration::EnableWindowTitleCheckBoxClick()
 
 void TfrmConfiguration::WindowTitleEditChange()
 {
-    WindowOptions::setTitle(frmMain, WindowTitleEdit->text());
+    FPanel->setWindowTitle(WindowTitleEdit->text());
+}
+
+void TfrmConfiguration::ShowWindowTitle(const QString &Title)
+{
+    WindowOptions::setTitle(frmMain, Title);
 }
 
 void TfrmConfiguration::connectAppearanceHandlers()
@@ -199,4 +204,5 @@ void TfrmConfiguration::connectAppearanceHandlers()
     connect(EnableWindowTitleCheckBox, &QCheckBox::toggled, this,
             &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
     connect(WindowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WindowTitleEditChange);
+    connect(FPanel, &PanelModel::windowTitleChanged, this, &TfrmConfiguration::ShowWindowTitle);
 }

@@ -2,6 +2,7 @@
 // where the buttons sit in it and what a pressed button sends.
 #include "Dock.h"
 #include "ErrorGuard.h"
+#include "PanelModel.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TPanel.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,10 @@ void TfrmMain::AdjustButtonCount()
             CommandButtons[i] = button;
         }
     }
+    // The model's buttons match the widgets: rebuilt ones start blank.
+    PanelModel *panel = frmConfiguration->FPanel;
+    panel->setButtonCount(std::min(ButtonCount, n));
+    panel->setButtonCount(n);
     ButtonCount = n;
 
     PlaceButtonsPanel();
@@ -149,22 +156,32 @@ void TfrmConfiguration::ApplyShowButtons()
 
 void TfrmConfiguration::ApplyButtonCaptions()
 {
-    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
-    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
-        TCommandButton *button = buttons[i];
-        if (!button)
-            continue;
+    // A row without a caption leaves its button as it is, command included; a
+    // command is looked up by its caption, so equal captions send the first one's.
+    for (int i = 0; i < FPanel->buttonCount(); ++i) {
         const QString caption = ButtonsTabulon->KeyAt(i);
-        if (caption.isEmpty())
-            continue;
-        button->setText(caption);
-        button->Command = ButtonsTabulon->ValueOf(caption);
-        // The buttons outlive no dialog in a normal run; the guard covers teardown.
-        button->setClickHandler([dialog = QPointer<TfrmConfiguration>(this)](TCommandButton *sender) {
-            if (dialog)
-                dialog->ButtonCLickEvent(sender);
-        });
+        if (!caption.isEmpty())
+            FPanel->setButton(i, {caption, ButtonsTabulon->ValueOf(caption)});
     }
+}
+
+void TfrmConfiguration::ShowButton(int Index)
+{
+    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
+    if (Index < 0 || Index >= frmMain->ButtonCount || Index >= buttons.size() || !buttons[Index])
+        return;
+    const PanelButton &shown = FPanel->button(Index);
+    // A blank entry is a button just built, which stays inert until it gets a caption.
+    if (shown.Caption.isEmpty())
+        return;
+    TCommandButton *button = buttons[Index];
+    button->setText(shown.Caption);
+    button->Command = shown.Command;
+    // The buttons outlive no dialog in a normal run; the guard covers teardown.
+    button->setClickHandler([dialog = QPointer<TfrmConfiguration>(this)](TCommandButton *sender) {
+        if (dialog)
+            dialog->ButtonCLickEvent(sender);
+    });
 }
 
 void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
@@ -254,4 +271,5 @@ void TfrmConfiguration::connectButtonHandlers()
     connect(ButtonHeightEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
     connect(ButtonWidthEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
     connect(ButtonsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::ButtonCaptionsTabulonUserChange);
+    connect(FPanel, &PanelModel::buttonChanged, this, &TfrmConfiguration::ShowButton);
 }

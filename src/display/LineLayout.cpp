@@ -210,14 +210,18 @@ void TfrmMain::FitWindowToLines()
 
 void TfrmConfiguration::EnableTitleCheckBoxClick()
 {
-    guarded(this, [this] {
+    FPanel->setTitleShown(EnableTitleCheckBox->isChecked());
+}
+
+void TfrmConfiguration::ShowTitleShown(bool Shown)
+{
+    guarded(this, [Shown] {
         TfrmMain *m = frmMain;
         if (!m)
             return;
-        const bool on = EnableTitleCheckBox->isChecked();
-        m->TitleLabel->setVisible(on);
+        m->TitleLabel->setVisible(Shown);
         const int margins = m->MargAboveTitlePanel->height() + m->MargBelowTitlePanel->height();
-        if (on) {
+        if (Shown) {
             Dock::setHeight(m->TitlePanel, margins + m->TitleLabel->height());
             Dock::setAlign(m->MargAboveTitlePanel, TAlign::Top);
             Dock::setAlign(m->TitleLabel, TAlign::Top);
@@ -230,8 +234,13 @@ void TfrmConfiguration::EnableTitleCheckBoxClick()
 
 void TfrmConfiguration::TitleEditChange()
 {
+    FPanel->setTitle(TitleEdit->text());
+}
+
+void TfrmConfiguration::ShowTitle(const QString &Title)
+{
     if (frmMain)
-        frmMain->TitleLabel->setText(TitleEdit->text());
+        frmMain->TitleLabel->setText(Title);
 }
 
 void TfrmConfiguration::MarginAboveTitleEditChange()
@@ -289,4 +298,9 @@ void TfrmConfiguration::connectLineHandlers()
     connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this,
             &TfrmConfiguration::FormatStringsTabulonUserChange);
     connect(FPanel, &PanelModel::lineChanged, this, &TfrmConfiguration::ShowLineChange);
+    connect(FPanel, &PanelModel::titleChanged, this, &TfrmConfiguration::ShowTitle);
+    connect(FPanel, &PanelModel::titleShownChanged, this, &TfrmConfiguration::ShowTitleShown);
+    // The label shows the model from the start, so that an empty title applied
+    // to a new model still clears it.
+    ShowTitle(FPanel->title());
 }

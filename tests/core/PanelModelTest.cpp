@@ -1,11 +1,12 @@
-// The panel model's lines: change signals, finding a line by caption, the value
-// memory.
+// The panel model's lines, title and buttons: change signals, finding a line by
+// caption, the value memory.
 #include "PanelModel.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QStringList>
 
 #include <vector>
 
@@ -65,6 +66,61 @@ TEST(PanelModel, FindsTheFirstExistingLineByCaptionIgnoringCase)
     model.setLineCount(3);
     EXPECT_EQ(model.findLine(u"rate"_s), std::nullopt);
     QLocale::setDefault(saved);
+}
+
+TEST(PanelModel, TitlePartsSignalEachRealChangeOnce)
+{
+    PanelModel model;
+    QStringList changes;
+    QObject::connect(&model, &PanelModel::titleChanged, &model,
+                     [&](const QString &title) { changes << u"title "_s + title; });
+    QObject::connect(&model, &PanelModel::titleShownChanged, &model,
+                     [&](bool shown) { changes << (shown ? u"shown"_s : u"hidden"_s); });
+    QObject::connect(&model, &PanelModel::windowTitleChanged, &model,
+                     [&](const QString &title) { changes << u"window "_s + title; });
+
+    model.setTitle(QString());
+    model.setTitleShown(false);
+    model.setWindowTitle(QString());
+    model.setTitle(u"Plant"_s);
+    model.setTitle(u"Plant"_s);
+    model.setTitleShown(true);
+    model.setTitleShown(true);
+    model.setWindowTitle(u"Ofen 3 \u00e4"_s);
+    model.setWindowTitle(u"Ofen 3 \u00e4"_s);
+    model.setTitle(QString());
+
+    EXPECT_EQ(changes, (QStringList{u"title Plant"_s, u"shown"_s, u"window Ofen 3 \u00e4"_s, u"title "_s}));
+    EXPECT_EQ(model.title(), QString());
+    EXPECT_TRUE(model.titleShown());
+    EXPECT_EQ(model.windowTitle(), u"Ofen 3 \u00e4"_s);
+}
+
+TEST(PanelModel, ButtonsSignalRealChangesAndStartBlank)
+{
+    PanelModel model;
+    std::vector<int> changed;
+    std::vector<int> counts;
+    QObject::connect(&model, &PanelModel::buttonChanged, &model, [&](int index) { changed.push_back(index); });
+    QObject::connect(&model, &PanelModel::buttonCountChanged, &model, [&](int count) { counts.push_back(count); });
+
+    model.setButtonCount(3);
+    model.setButtonCount(3);
+    model.setButton(1, {u"Start"_s, u"SetValue;Run=1"_s});
+    model.setButton(1, {u"Start"_s, u"SetValue;Run=1"_s});
+    model.setButton(1, {u"Start"_s, u"SetValue;Run=2"_s});
+    model.setButton(3, {u"Out"_s, u"of range"_s});
+    model.setButton(-1, {u"Out"_s, u"of range"_s});
+    model.setButton(0, PanelButton());
+    model.setButtonCount(1);
+    model.setButtonCount(-4);
+    model.setButtonCount(2);
+
+    EXPECT_EQ(changed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(counts, (std::vector<int>{3, 1, 0, 2}));
+    // A dropped button comes back blank.
+    EXPECT_EQ(model.button(1), PanelButton());
+    EXPECT_EQ(model.button(7), PanelButton());
 }
 
 TEST(PanelModel, RemembersTheNewestValuePerCaptionIgnoringCase)

@@ -54,22 +54,23 @@ qint32 heldBy(const QComboBox *box)
     return box->currentIndex();
 }
 
-// The titles go to the main window at their place in the key table; the fonts,
-// colours and the window's place and size are applied after the controls, as
-// the lines and buttons they need are built.
-void applyElsewhere(Id id, const PanelSettings &s, TfrmMain *m, TfrmConfiguration *d)
+// The titles go to the panel model, which the main window follows, at their
+// place in the key table; the fonts, colours and the window's place and size are
+// applied after the controls, as the lines and buttons they need are built.
+void applyElsewhere(Id id, const PanelSettings &s, TfrmConfiguration *d)
 {
     if (id == Id::Title) {
-        m->TitleLabel->setText(s.Title);
+        d->FPanel->setTitle(s.Title);
         d->TitleEdit->setText(s.Title);
     } else if (id == Id::WindowTitle) {
         d->ApplyWindowTitle();
+        d->FPanel->setWindowTitle(s.WindowTitle);
         d->WindowTitleEdit->setText(s.WindowTitle);
     }
 }
 
 // Every setting in key table order: to its control, or to the window.
-void applyInTableOrder(const PanelSettings &s, TfrmMain *m, TfrmConfiguration *d)
+void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
 {
     for (int i = 0; i < SettingCount; ++i) {
         const Id id = Id(i);
@@ -83,7 +84,7 @@ void applyInTableOrder(const PanelSettings &s, TfrmMain *m, TfrmConfiguration *d
 #define ORVANE_APPLY_ELSEWHERE(key) case Id::key:
             ORVANE_SETTING_ELSEWHERE(ORVANE_APPLY_ELSEWHERE)
 #undef ORVANE_APPLY_ELSEWHERE
-            applyElsewhere(id, s, m, d);
+            applyElsewhere(id, s, d);
             break;
         }
     }
@@ -137,12 +138,13 @@ void TfrmMain::ApplyConfiguration()
     ButtonCount = 0;
     const PanelSettings s = PanelSettings::from(*Store);
     s.addMissingTo(*Store);
-    applyInTableOrder(s, this, d);
+    applyInTableOrder(s, d);
 
     PlaceButtonsPanel();
     for (TCommandButton *button : CommandButtons)
         delete button;
     CommandButtons.clear();
+    d->FPanel->setButtonCount(0);
     AdjustButtonCount();
     d->ArrangeButtons();
     d->ApplyShowButtons();

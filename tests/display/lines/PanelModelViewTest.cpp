@@ -1,9 +1,13 @@
-// The panel model against the screen: at every step each value line shows what
-// the model holds for it, whichever side the change came from.
+// The panel model against the screen: at every step each value line, the title
+// and each command button show what the model holds, whichever side the change
+// came from.
 #include "LinesFixture.h"
 
+#include "PanelConfig.h"
 #include "PanelModel.h"
+#include "TCommandButton.h"
 #include "TfrmConfiguration.h"
+#include "WindowOptions.h"
 
 #include <QCheckBox>
 
@@ -29,7 +33,65 @@ protected:
             EXPECT_EQ(l.TagColor, nx->TagColor()) << i;
         }
     }
+
+    static void expectTitleAndButtonsMatchModel(const char *step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(frmMain->TitleLabel->text(), model().title());
+        EXPECT_EQ(frmMain->TitleLabel->isVisibleTo(frmMain), model().titleShown());
+        EXPECT_EQ(WindowOptions::title(frmMain), model().windowTitle());
+        ASSERT_EQ(model().buttonCount(), frmMain->ButtonCount);
+        for (int i = 0; i < frmMain->ButtonCount; ++i) {
+            const TCommandButton *button = frmMain->CommandButtons[i];
+            ASSERT_NE(button, nullptr) << i;
+            EXPECT_EQ(button->text(), model().button(i).Caption) << i;
+            EXPECT_EQ(button->Command, model().button(i).Command) << i;
+        }
+    }
 };
+
+TEST_F(PanelModelView, TitleAndButtonsShowWhatTheModelHolds)
+{
+    TfrmConfiguration *d = dialog();
+    d->TitleEdit->setText(QStringLiteral("Kiln 3 \u00b0C"));
+    d->EnableTitleCheckBox->setChecked(false);
+    d->WindowTitleEdit->setText(QStringLiteral("  Kiln <3> "));
+    d->ButtonsTabulon->setConfigXML(
+        gridText({{QStringLiteral("Start"), QStringLiteral("SetValue;Run=1")}, {QStringLiteral("Stop"), QString()}}));
+    Q_EMIT d->ButtonsTabulon->OnItemChange();
+    EXPECT_EQ(model().title(), QStringLiteral("Kiln 3 \u00b0C"));
+    EXPECT_FALSE(model().titleShown());
+    EXPECT_EQ(model().windowTitle(), QStringLiteral("  Kiln <3> "));
+    EXPECT_EQ(model().button(0), (PanelButton{QStringLiteral("Start"), QStringLiteral("SetValue;Run=1")}));
+    EXPECT_EQ(model().button(1).Caption, QStringLiteral("Stop"));
+    expectTitleAndButtonsMatchModel("dialog edited");
+
+    // Fewer buttons, then more again: the new one starts blank.
+    press(d->NoOfButtonsUpDown, -2);
+    expectTitleAndButtonsMatchModel("fewer buttons");
+    press(d->NoOfButtonsUpDown, 3);
+    EXPECT_EQ(model().button(2), PanelButton());
+    expectTitleAndButtonsMatchModel("more buttons");
+
+    ASSERT_TRUE(PanelConfig()
+                    .title(QStringLiteral("Line & more"))
+                    .text(QStringLiteral("WindowTitle"), QStringLiteral("Main hall"))
+                    .flag(QStringLiteral("EnableTitle"), true)
+                    .number(QStringLiteral("NoOfButtons"), 2)
+                    .button(QStringLiteral("Go"), QStringLiteral("SetValue;Go=1"))
+                    .writeTo(panelFile()));
+    TfrmMain *m = mainWindow();
+    m->LoadConfigurationFile();
+    m->ApplyComponentConfigurations();
+    m->ApplyConfiguration();
+    EXPECT_EQ(model().title(), QStringLiteral("Line & more"));
+    EXPECT_TRUE(model().titleShown());
+    EXPECT_EQ(model().windowTitle(), QStringLiteral("Main hall"));
+    ASSERT_EQ(model().buttonCount(), 2);
+    EXPECT_EQ(model().button(0), (PanelButton{QStringLiteral("Go"), QStringLiteral("SetValue;Go=1")}));
+    EXPECT_EQ(model().button(1), PanelButton());
+    expectTitleAndButtonsMatchModel("configuration applied");
+}
 
 TEST_F(PanelModelView, EachLineShowsWhatTheModelHolds)
 {
