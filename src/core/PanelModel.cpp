@@ -38,6 +38,38 @@ void PanelModel::setWindowTitle(const QString &title)
     Q_EMIT windowTitleChanged(title);
 }
 
+void PanelModel::setTitleFont(const PanelFont &font)
+{
+    if (font == FTitleFont)
+        return;
+    FTitleFont = font;
+    Q_EMIT titleFontChanged(font);
+}
+
+void PanelModel::setLinesFont(const PanelFont &font)
+{
+    if (font == FLinesFont)
+        return;
+    FLinesFont = font;
+    Q_EMIT linesFontChanged(font);
+}
+
+void PanelModel::setButtonFont(const PanelFont &font)
+{
+    if (font == FButtonFont)
+        return;
+    FButtonFont = font;
+    Q_EMIT buttonFontChanged(font);
+}
+
+void PanelModel::setBackgroundColor(TColor color)
+{
+    if (color == FBackgroundColor)
+        return;
+    FBackgroundColor = color;
+    Q_EMIT backgroundColorChanged(color);
+}
+
 void PanelModel::setButtonCount(int count)
 {
     count = std::max(0, count);

@@ -1,6 +1,6 @@
 #pragma once
-// The panel as data: its title, value lines and command buttons, the answer options
-// of the remote commands, the version line and the main window's visibility. The widgets show it and
+// The panel as data: its title, value lines and command buttons, their fonts and
+// the background colour, the answer options of the remote commands, the version line and the main window's visibility. The widgets show it and
 // follow its signals; the remote commands read and change it (CommandExecutor).
 //
 // Every setter ignores a value equal to the current one and signals only real
@@ -38,6 +38,15 @@ struct PanelButton {
     friend bool operator==(const PanelButton &, const PanelButton &) = default;
 };
 
+// A font as the configuration names it: family, size in points, colour.
+struct PanelFont {
+    QString Name;
+    int Size = 0;
+    TColor Color = clBlack;
+
+    friend bool operator==(const PanelFont &, const PanelFont &) = default;
+};
+
 class PanelModel : public QObject
 {
     Q_OBJECT
@@ -55,6 +64,17 @@ public:
     void setTitleShown(bool shown);
     QString windowTitle() const { return FWindowTitle; }
     void setWindowTitle(const QString &title);
+
+    // The fonts of the title, the value lines and the command buttons, and the
+    // colour behind the title, the lines and the buttons.
+    const PanelFont &titleFont() const { return FTitleFont; }
+    void setTitleFont(const PanelFont &font);
+    const PanelFont &linesFont() const { return FLinesFont; }
+    void setLinesFont(const PanelFont &font);
+    const PanelFont &buttonFont() const { return FButtonFont; }
+    void setButtonFont(const PanelFont &font);
+    TColor backgroundColor() const { return FBackgroundColor; }
+    void setBackgroundColor(TColor color);
 
     // Buttons 0..buttonCount()-1, as they show. Buttons added by setButtonCount
     // are blank; buttons beyond a smaller count are dropped.
@@ -110,6 +130,10 @@ Q_SIGNALS:
     void titleChanged(const QString &title);
     void titleShownChanged(bool shown);
     void windowTitleChanged(const QString &title);
+    void titleFontChanged(const PanelFont &font);
+    void linesFontChanged(const PanelFont &font);
+    void buttonFontChanged(const PanelFont &font);
+    void backgroundColorChanged(TColor color);
     void buttonChanged(int index);
     void buttonCountChanged(int count);
     void lineChanged(int index, PanelModel::LinePart what);
@@ -125,6 +149,10 @@ private:
     QString FTitle;
     bool FTitleShown = false;
     QString FWindowTitle;
+    PanelFont FTitleFont;
+    PanelFont FLinesFont;
+    PanelFont FButtonFont;
+    TColor FBackgroundColor = clBlack;
     QList<PanelButton> FButtons;
     QList<PanelLine> FLines;
     mutable LineCaptionIndex FIndex;

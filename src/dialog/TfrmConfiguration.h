@@ -87,11 +87,16 @@ public:
     void ButtonHeightEditChange();
     void ButtonCaptionsTabulonUserChange();
 
-    // Fonts, colours and window options.
+    // Fonts, colours and window options. The setters write the panel model; the
+    // Show functions draw the model's value on the main window and the dialog.
     void SetTitleFont(const QString &Name, int Size, TColor Color);
     void SetLinesFont(const QString &Name, int Size, TColor Color);
     void SetButtonFont(const QString &Name, int Size, TColor Color);
     void SetBackgroundColor(TColor Color);
+    void ShowTitleFont(const PanelFont &Font);
+    void ShowLinesFont(const PanelFont &Font);
+    void ShowButtonFont(const PanelFont &Font);
+    void ShowBackgroundColor(TColor Color);
     void ApplyTopmost();
     void ApplyWindowTitle();
     void btnSetTitleFontClick();
@@ -217,6 +222,8 @@ public:
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     TCommandCollector FCollector;
 
+    // The fonts and the background colour as the dialog last drew them from the
+    // model. A rebuild of the buttons draws the button font held here.
     QString FTitleFontName;
     int FTitleFontSize = 0;
     TColor FTitleFontColor = clBlack;

@@ -1,6 +1,7 @@
 // Fonts, colours and window options.
 #include "ColorText.h"
 #include "FontText.h"
+#include "PanelModel.h"
 #include "TColorDialog.h"
 #include "TCommandButton.h"
 #include "TFontDialog.h"
@@ -62,48 +63,68 @@ int pointsOf(const QFont &f, const QWidget *widget)
 
 void TfrmConfiguration::SetTitleFont(const QString &Name, int Size, TColor Color)
 {
-    FTitleFontName = Name;
-    FTitleFontSize = Size;
-    FTitleFontColor = Color;
-    usePlainRoles(frmMain->TitleLabel);
-    applyFont(frmMain->TitleLabel, Name, Size, Color, QPalette::WindowText);
-    // The title area is as high as its margins and one line of the title; a new
-    // font changes that line, and a stale height would bare the area's own colour.
-    LayoutLines();
-    TitleFontEdit->setText(FontText(Name, Size, Color));
+    FPanel->setTitleFont({Name, Size, Color});
 }
 
 void TfrmConfiguration::SetLinesFont(const QString &Name, int Size, TColor Color)
 {
-    FLinesFontName = Name;
-    FLinesFontSize = Size;
-    FLinesFontColor = Color;
-    usePlainRoles(frmMain->MainPanel);
-    applyFont(frmMain->MainPanel, Name, Size, Color, QPalette::WindowText);
-    for (TNumiraPanel *panel : frmMain->LinePanels) {
-        if (!panel || !panel->NX)
-            continue;
-        panel->NX->setFontName(Name);
-        panel->NX->setFontSize(Size);
-        panel->NX->setFontColor(Color);
-    }
-    LinesFontEdit->setText(FontText(Name, Size, Color));
+    FPanel->setLinesFont({Name, Size, Color});
 }
 
 void TfrmConfiguration::SetButtonFont(const QString &Name, int Size, TColor Color)
 {
-    FButtonFontName = Name;
-    FButtonFontSize = Size;
-    FButtonFontColor = Color;
-    // Slots past the count are empty after a smaller count.
-    for (TCommandButton *button : frmMain->CommandButtons) {
-        if (button)
-            applyFont(button, Name, Size, Color, QPalette::ButtonText);
-    }
-    ButtonFontsEdit->setText(FontText(Name, Size, Color));
+    FPanel->setButtonFont({Name, Size, Color});
 }
 
 void TfrmConfiguration::SetBackgroundColor(TColor Color)
+{
+    FPanel->setBackgroundColor(Color);
+}
+
+void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
+{
+    FTitleFontName = Font.Name;
+    FTitleFontSize = Font.Size;
+    FTitleFontColor = Font.Color;
+    usePlainRoles(frmMain->TitleLabel);
+    applyFont(frmMain->TitleLabel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
+    // The title area is as high as its margins and one line of the title; a new
+    // font changes that line, and a stale height would bare the area's own colour.
+    LayoutLines();
+    TitleFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
+{
+    FLinesFontName = Font.Name;
+    FLinesFontSize = Font.Size;
+    FLinesFontColor = Font.Color;
+    usePlainRoles(frmMain->MainPanel);
+    applyFont(frmMain->MainPanel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
+    for (TNumiraPanel *panel : frmMain->LinePanels) {
+        if (!panel || !panel->NX)
+            continue;
+        panel->NX->setFontName(Font.Name);
+        panel->NX->setFontSize(Font.Size);
+        panel->NX->setFontColor(Font.Color);
+    }
+    LinesFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
+{
+    FButtonFontName = Font.Name;
+    FButtonFontSize = Font.Size;
+    FButtonFontColor = Font.Color;
+    // Slots past the count are empty after a smaller count.
+    for (TCommandButton *button : frmMain->CommandButtons) {
+        if (button)
+            applyFont(button, Font.Name, Font.Size, Font.Color, QPalette::ButtonText);
+    }
+    ButtonFontsEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 {
     FBackgroundColor = Color;
     for (TNumiraPanel *panel : frmMain->LinePanels) {
@@ -143,7 +164,7 @@ void TfrmConfiguration::btnSetTitleFontClick()
     const QFont f = label->font();
     TitleFontDialog->setFontName(f.family());
     TitleFontDialog->setFontSize(pointsOf(f, label));
-    TitleFontDialog->setFontColor(FTitleFontColor);
+    TitleFontDialog->setFontColor(FPanel->titleFont().Color);
     TitleFontDialog->setSampleStyle(f);
     if (TitleFontDialog->execute())
         SetTitleFont(TitleFontDialog->FontName(), TitleFontDialog->FontSize(), TitleFontDialog->FontColor());
@@ -151,25 +172,27 @@ void TfrmConfiguration::btnSetTitleFontClick()
 
 void TfrmConfiguration::btnSetLinesFontClick()
 {
-    LinesFontDialog->setFontName(FLinesFontName);
-    LinesFontDialog->setFontSize(FLinesFontSize);
-    LinesFontDialog->setFontColor(FLinesFontColor);
+    const PanelFont &font = FPanel->linesFont();
+    LinesFontDialog->setFontName(font.Name);
+    LinesFontDialog->setFontSize(font.Size);
+    LinesFontDialog->setFontColor(font.Color);
     if (LinesFontDialog->execute())
         SetLinesFont(LinesFontDialog->FontName(), LinesFontDialog->FontSize(), LinesFontDialog->FontColor());
 }
 
 void TfrmConfiguration::btnSetButtonsFontClick()
 {
-    ButtonFontDialog->setFontName(FButtonFontName);
-    ButtonFontDialog->setFontSize(FButtonFontSize);
-    ButtonFontDialog->setFontColor(FButtonFontColor);
+    const PanelFont &font = FPanel->buttonFont();
+    ButtonFontDialog->setFontName(font.Name);
+    ButtonFontDialog->setFontSize(font.Size);
+    ButtonFontDialog->setFontColor(font.Color);
     if (ButtonFontDialog->execute())
         SetButtonFont(ButtonFontDialog->FontName(), ButtonFontDialog->FontSize(), ButtonFontDialog->FontColor());
 }
 
 void TfrmConfiguration::btnSetBackgroundColorClick()
 {
-    ColorDialog->setColor(FBackgroundColor);
+    ColorDialog->setColor(FPanel->backgroundColor());
     if (ColorDialog->execute())
         SetBackgroundColor(ColorDialog->Color());
 }
@@ -205,4 +228,8 @@ void TfrmConfiguration::connectAppearanceHandlers()
             &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
     connect(WindowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WindowTitleEditChange);
     connect(FPanel, &PanelModel::windowTitleChanged, this, &TfrmConfiguration::ShowWindowTitle);
+    connect(FPanel, &PanelModel::titleFontChanged, this, &TfrmConfiguration::ShowTitleFont);
+    connect(FPanel, &PanelModel::linesFontChanged, this, &TfrmConfiguration::ShowLinesFont);
+    connect(FPanel, &PanelModel::buttonFontChanged, this, &TfrmConfiguration::ShowButtonFont);
+    connect(FPanel, &PanelModel::backgroundColorChanged, this, &TfrmConfiguration::ShowBackgroundColor);
 }

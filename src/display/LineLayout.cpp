@@ -93,10 +93,11 @@ void TfrmMain::AdjustLineCount()
             }
         }
         // The dialog's background and lines font win over the line's own configuration.
-        nx->setBackgroundColor(d->FBackgroundColor);
-        nx->setFontName(d->FLinesFontName);
-        nx->setFontSize(d->FLinesFontSize);
-        nx->setFontColor(d->FLinesFontColor);
+        nx->setBackgroundColor(d->FPanel->backgroundColor());
+        const PanelFont &font = d->FPanel->linesFont();
+        nx->setFontName(font.Name);
+        nx->setFontSize(font.Size);
+        nx->setFontColor(font.Color);
 
         panel->NX = nx;
         d->BindLine(i, nx);

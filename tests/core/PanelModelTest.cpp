@@ -1,4 +1,4 @@
-// The panel model's lines, title and buttons: change signals, finding a line by
+// The panel model's lines, title, buttons, fonts and background colour: change signals, finding a line by
 // caption, the value memory.
 #include "PanelModel.h"
 #include "QtPrinters.h"
@@ -121,6 +121,67 @@ TEST(PanelModel, ButtonsSignalRealChangesAndStartBlank)
     // A dropped button comes back blank.
     EXPECT_EQ(model.button(1), PanelButton());
     EXPECT_EQ(model.button(7), PanelButton());
+}
+
+// Each of the three fonts signals once per real change, whichever part of it
+// changed, and leaves the other two alone.
+TEST(PanelModel, FontsSignalEachRealChangeOnce)
+{
+    struct Case {
+        const char *name;
+        void (PanelModel::*set)(const PanelFont &);
+        const PanelFont &(PanelModel::*get)() const;
+        void (PanelModel::*changed)(const PanelFont &);
+    };
+    const Case cases[] = {
+        {"title", &PanelModel::setTitleFont, &PanelModel::titleFont, &PanelModel::titleFontChanged},
+        {"lines", &PanelModel::setLinesFont, &PanelModel::linesFont, &PanelModel::linesFontChanged},
+        {"buttons", &PanelModel::setButtonFont, &PanelModel::buttonFont, &PanelModel::buttonFontChanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelModel model;
+        std::vector<PanelFont> seen;
+        int others = 0;
+        for (const Case &o : cases) {
+            QObject::connect(&model, o.changed, &model, [&, same = o.changed == c.changed](const PanelFont &f) {
+                if (same)
+                    seen.push_back(f);
+                else
+                    ++others;
+            });
+        }
+        EXPECT_EQ((model.*c.get)(), (PanelFont{QString(), 0, clBlack}));
+
+        const PanelFont tahoma{u"Tahoma"_s, 12, clRed};
+        (model.*c.set)(PanelFont());
+        (model.*c.set)(tahoma);
+        (model.*c.set)(tahoma);
+        (model.*c.set)({u"Tahoma"_s, 13, clRed});
+        (model.*c.set)({u"Tahoma"_s, 13, clNone});
+        (model.*c.set)({u"tahoma"_s, 13, clNone});
+
+        EXPECT_EQ(seen, (std::vector<PanelFont>{tahoma, {u"Tahoma"_s, 13, clRed}, {u"Tahoma"_s, 13, clNone},
+                                                {u"tahoma"_s, 13, clNone}}));
+        EXPECT_EQ((model.*c.get)(), (PanelFont{u"tahoma"_s, 13, clNone}));
+        EXPECT_EQ(others, 0);
+    }
+}
+
+TEST(PanelModel, BackgroundColorSignalsEachRealChangeOnce)
+{
+    PanelModel model;
+    std::vector<TColor> seen;
+    QObject::connect(&model, &PanelModel::backgroundColorChanged, &model, [&](TColor c) { seen.push_back(c); });
+    EXPECT_EQ(model.backgroundColor(), clBlack);
+    model.setBackgroundColor(clBlack);
+    model.setBackgroundColor(clDefault);
+    model.setBackgroundColor(clDefault);
+    model.setBackgroundColor(clBtnFace);
+    model.setBackgroundColor(clNone);
+
+    EXPECT_EQ(seen, (std::vector<TColor>{clDefault, clBtnFace, clNone}));
+    EXPECT_EQ(model.backgroundColor(), clNone);
 }
 
 TEST(PanelModel, RemembersTheNewestValuePerCaptionIgnoringCase)

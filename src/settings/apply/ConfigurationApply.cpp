@@ -1,5 +1,6 @@
 // Moving the plain settings between the store, the dialog's controls and the main window.
 #include "ArxXInifile.h"
+#include "PanelModel.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
 #include "TCommandButton.h"
@@ -69,6 +70,17 @@ void applyElsewhere(Id id, const PanelSettings &s, TfrmConfiguration *d)
     }
 }
 
+// The lines and buttons were just rebuilt: a value the model already holds is
+// drawn again for them, a new one is drawn by the model's signal.
+template<class T, class Set, class Show>
+void setAndDraw(const T &held, const T &value, Set set, Show draw)
+{
+    if (held == value)
+        draw(value);
+    else
+        set(value);
+}
+
 // Every setting in key table order: to its control, or to the window.
 void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
 {
@@ -101,16 +113,16 @@ void collectElsewhere(Id id, PanelSettings &s, const TfrmMain *m, const TfrmConf
         break;
     case Id::Title: s.Title = m->TitleLabel->text(); break;
     case Id::WindowTitle: s.WindowTitle = WindowOptions::title(m); break;
-    case Id::BackgroundColor: s.BackgroundColor = d->FBackgroundColor; break;
-    case Id::TitleFontName: s.TitleFontName = d->FTitleFontName; break;
-    case Id::TitleFontSize: s.TitleFontSize = d->FTitleFontSize; break;
-    case Id::TitleFontColor: s.TitleFontColor = d->FTitleFontColor; break;
-    case Id::LinesFontName: s.LinesFontName = d->FLinesFontName; break;
-    case Id::LinesFontSize: s.LinesFontSize = d->FLinesFontSize; break;
-    case Id::LinesFontColor: s.LinesFontColor = d->FLinesFontColor; break;
-    case Id::ButtonFontName: s.ButtonFontName = d->FButtonFontName; break;
-    case Id::ButtonFontSize: s.ButtonFontSize = d->FButtonFontSize; break;
-    case Id::ButtonFontColor: s.ButtonFontColor = d->FButtonFontColor; break;
+    case Id::BackgroundColor: s.BackgroundColor = d->FPanel->backgroundColor(); break;
+    case Id::TitleFontName: s.TitleFontName = d->FPanel->titleFont().Name; break;
+    case Id::TitleFontSize: s.TitleFontSize = d->FPanel->titleFont().Size; break;
+    case Id::TitleFontColor: s.TitleFontColor = d->FPanel->titleFont().Color; break;
+    case Id::LinesFontName: s.LinesFontName = d->FPanel->linesFont().Name; break;
+    case Id::LinesFontSize: s.LinesFontSize = d->FPanel->linesFont().Size; break;
+    case Id::LinesFontColor: s.LinesFontColor = d->FPanel->linesFont().Color; break;
+    case Id::ButtonFontName: s.ButtonFontName = d->FPanel->buttonFont().Name; break;
+    case Id::ButtonFontSize: s.ButtonFontSize = d->FPanel->buttonFont().Size; break;
+    case Id::ButtonFontColor: s.ButtonFontColor = d->FPanel->buttonFont().Color; break;
     case Id::XPos: s.XPos = m->Left(); break;
     case Id::YPos: s.YPos = m->Top(); break;
     case Id::Height: s.Height = m->Height(); break;
@@ -148,7 +160,10 @@ void TfrmMain::ApplyConfiguration()
     AdjustButtonCount();
     d->ArrangeButtons();
     d->ApplyShowButtons();
-    d->SetButtonFont(s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor);
+    PanelModel *panel = d->FPanel;
+    setAndDraw(
+        panel->buttonFont(), PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor},
+        [panel](const PanelFont &f) { panel->setButtonFont(f); }, [d](const PanelFont &f) { d->ShowButtonFont(f); });
     d->ApplyButtonCaptions();
 
     setLeft(s.XPos);
@@ -164,9 +179,15 @@ void TfrmMain::ApplyConfiguration()
     d->ApplyCaptions();
     d->ApplyFormatStrings();
 
-    d->SetBackgroundColor(s.BackgroundColor);
-    d->SetTitleFont(s.TitleFontName, s.TitleFontSize, s.TitleFontColor);
-    d->SetLinesFont(s.LinesFontName, s.LinesFontSize, s.LinesFontColor);
+    setAndDraw(
+        panel->backgroundColor(), s.BackgroundColor, [panel](TColor c) { panel->setBackgroundColor(c); },
+        [d](TColor c) { d->ShowBackgroundColor(c); });
+    setAndDraw(
+        panel->titleFont(), PanelFont{s.TitleFontName, s.TitleFontSize, s.TitleFontColor},
+        [panel](const PanelFont &f) { panel->setTitleFont(f); }, [d](const PanelFont &f) { d->ShowTitleFont(f); });
+    setAndDraw(
+        panel->linesFont(), PanelFont{s.LinesFontName, s.LinesFontSize, s.LinesFontColor},
+        [panel](const PanelFont &f) { panel->setLinesFont(f); }, [d](const PanelFont &f) { d->ShowLinesFont(f); });
     d->ApplyTopmost();
 }
 

@@ -1,15 +1,22 @@
 // The panel model against the screen: at every step each value line, the title
-// and each command button show what the model holds, whichever side the change
-// came from.
+// and each command button show what the model holds, fonts and colours included,
+// whichever side the change came from.
 #include "LinesFixture.h"
+
+#include "FontText.h"
 
 #include "PanelConfig.h"
 #include "PanelModel.h"
+#include "TColor.h"
 #include "TCommandButton.h"
+#include "TNumiraPanel.h"
+#include "TPanel.h"
 #include "TfrmConfiguration.h"
 #include "WindowOptions.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -32,6 +39,42 @@ protected:
             EXPECT_EQ(l.Text, nx->strValue()) << i;
             EXPECT_EQ(l.TagColor, nx->TagColor()) << i;
         }
+    }
+
+    // The font a widget asked for and the colour its palette gives the text: what
+    // it draws with, whatever fonts the machine has.
+    static void expectFont(const QWidget *w, const PanelFont &f, QPalette::ColorRole textRole)
+    {
+        EXPECT_EQ(w->font().family(), f.Name);
+        EXPECT_EQ(w->font().pointSize(), f.Size);
+        EXPECT_EQ(w->palette().color(textRole), ColorToQColor(f.Color));
+    }
+
+    static void expectAppearanceMatchesModel(const char *step)
+    {
+        SCOPED_TRACE(step);
+        const TfrmConfiguration *d = dialog();
+        const QColor background = ColorToQColor(model().backgroundColor());
+        expectFont(frmMain->TitleLabel, model().titleFont(), QPalette::WindowText);
+        EXPECT_EQ(frmMain->TitleLabel->palette().color(QPalette::Window), background);
+        expectFont(frmMain->MainPanel, model().linesFont(), QPalette::WindowText);
+        for (const TPanel *panel : {frmMain->MargAboveTitlePanel, frmMain->MainPanel, frmMain->ButtonsPanel})
+            EXPECT_EQ(panel->palette().color(QPalette::Window), background) << panel->objectName().toStdString();
+        for (int i = 0; i < frmMain->LineCount; ++i) {
+            const TNumira *nx = frmMain->LinePanels[i]->NX;
+            EXPECT_EQ(nx->FontName(), model().linesFont().Name) << i;
+            EXPECT_EQ(nx->FontSize(), model().linesFont().Size) << i;
+            EXPECT_EQ(nx->FontColor(), model().linesFont().Color) << i;
+            EXPECT_EQ(nx->BackgroundColor(), model().backgroundColor()) << i;
+        }
+        for (int i = 0; i < frmMain->ButtonCount; ++i) {
+            SCOPED_TRACE(i);
+            expectFont(frmMain->CommandButtons[i], model().buttonFont(), QPalette::ButtonText);
+        }
+        const auto shown = [](const PanelFont &f) { return FontText(f.Name, f.Size, f.Color); };
+        EXPECT_EQ(d->TitleFontEdit->text(), shown(model().titleFont()));
+        EXPECT_EQ(d->LinesFontEdit->text(), shown(model().linesFont()));
+        EXPECT_EQ(d->ButtonFontsEdit->text(), shown(model().buttonFont()));
     }
 
     static void expectTitleAndButtonsMatchModel(const char *step)
@@ -91,6 +134,61 @@ TEST_F(PanelModelView, TitleAndButtonsShowWhatTheModelHolds)
     EXPECT_EQ(model().button(0), (PanelButton{QStringLiteral("Go"), QStringLiteral("SetValue;Go=1")}));
     EXPECT_EQ(model().button(1), PanelButton());
     expectTitleAndButtonsMatchModel("configuration applied");
+}
+
+TEST_F(PanelModelView, FontsAndBackgroundShowWhatTheModelHolds)
+{
+    TfrmConfiguration *d = dialog();
+    const PanelFont title{QStringLiteral("DejaVu Serif"), 20, 0x0000D0FF};
+    const PanelFont lines{QStringLiteral("DejaVu Sans Mono"), 14, 0x00FFFFFF};
+    const PanelFont buttons{QStringLiteral("Courier"), 9, 0x00008000};
+    d->SetTitleFont(title.Name, title.Size, title.Color);
+    d->SetLinesFont(lines.Name, lines.Size, lines.Color);
+    d->SetButtonFont(buttons.Name, buttons.Size, buttons.Color);
+    d->SetBackgroundColor(0x00503010);
+    EXPECT_EQ(model().titleFont(), title);
+    EXPECT_EQ(model().linesFont(), lines);
+    EXPECT_EQ(model().buttonFont(), buttons);
+    EXPECT_EQ(model().backgroundColor(), 0x00503010);
+    expectAppearanceMatchesModel("dialog changed");
+
+    // Lines and buttons built later take the model's fonts too.
+    press(d->NoOfButtonsUpDown, 2);
+    setLineCount(frmMain->LineCount + 2);
+    expectAppearanceMatchesModel("more lines and buttons");
+
+    // A configuration with the same fonts rebuilds the lines and buttons, which
+    // must show them although the model does not change; then one with others.
+    const auto configured = [](const PanelFont &t, const PanelFont &l, const PanelFont &b, TColor background) {
+        return PanelConfig()
+            .lines(3)
+            .number(QStringLiteral("NoOfButtons"), 2)
+            .text(QStringLiteral("TitleFontName"), t.Name)
+            .number(QStringLiteral("TitleFontSize"), t.Size)
+            .number(QStringLiteral("TitleFontColor"), t.Color)
+            .text(QStringLiteral("LinesFontName"), l.Name)
+            .number(QStringLiteral("LinesFontSize"), l.Size)
+            .number(QStringLiteral("LinesFontColor"), l.Color)
+            .text(QStringLiteral("ButtonFontName"), b.Name)
+            .number(QStringLiteral("ButtonFontSize"), b.Size)
+            .number(QStringLiteral("ButtonFontColor"), b.Color)
+            .number(QStringLiteral("BackgroundColor"), background);
+    };
+    TfrmMain *m = mainWindow();
+    for (const PanelConfig &config :
+         {configured(title, lines, buttons, 0x00503010),
+          configured(buttons, title, lines, 0x00102030)}) {
+        ASSERT_TRUE(config.writeTo(panelFile()));
+        m->LoadConfigurationFile();
+        m->ApplyComponentConfigurations();
+        m->ApplyConfiguration();
+        ASSERT_EQ(m->ButtonCount, 2);
+        expectAppearanceMatchesModel("configuration applied");
+    }
+    EXPECT_EQ(model().titleFont(), buttons);
+    EXPECT_EQ(model().linesFont(), title);
+    EXPECT_EQ(model().buttonFont(), lines);
+    EXPECT_EQ(model().backgroundColor(), 0x00102030);
 }
 
 TEST_F(PanelModelView, EachLineShowsWhatTheModelHolds)
