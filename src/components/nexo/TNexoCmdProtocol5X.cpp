@@ -199,7 +199,8 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text)
 
 void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
 {
-    FDeliveredDuringSend.clear();
+    // Only this packet can be delivered from inside send(); others open later.
+    FDeliveredInSend = false;
     FInSend = true;
     const PacketTransport::SendResult result = FTransport->send(text);
     FInSend = false;
@@ -209,7 +210,7 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
     }
     if (!onFate)
         return;
-    if (FDeliveredDuringSend.contains(result.station + u'\n' + result.body)) {
+    if (FDeliveredInSend) {
         onFate(true, sentText(result.station));
         return;
     }
@@ -226,8 +227,10 @@ QString TNexoCmdProtocol5X::sentText(const QString &station)
 
 void TNexoCmdProtocol5X::onDelivered(const QString &station, const QString &body)
 {
-    if (FInSend)
-        FDeliveredDuringSend.append(station + u'\n' + body);
+    if (FInSend) {
+        FDeliveredInSend = true;
+        return;
+    }
     for (qsizetype i = 0; i < FAwaited.size(); ++i) {
         if (FAwaited[i].station == station && FAwaited[i].body == body) {
             const DeliveryHandler onFate = FAwaited.takeAt(i).onFate;

@@ -132,8 +132,8 @@ private:
     };
     // Packets whose sender waits for their fate, oldest first; bounded, the oldest forgotten.
     QList<AwaitedPacket> FAwaited;
-    // Deliveries raised while SendPacket is inside the transport's send().
-    QStringList FDeliveredDuringSend;
+    // Set when the packet SendPacket hands to the transport is delivered at once.
+    bool FDeliveredInSend = false;
     bool FInSend = false;
     PacketTransport *FTransport;
     EventLog *FLog;
