@@ -6,6 +6,7 @@
 //              applied per second;
 //   round trip: GetValue (redis GET) one at a time; p50, p99 and per second.
 // Prints every figure, the ratios and whether the targets are met.
+#include "PanelProcess.h"
 #include "RawEcho.h"
 
 #include <QCoreApplication>
@@ -44,33 +45,10 @@ constexpr int PipelinedRequests = 400000;
 constexpr int RoundTrips = 30000;
 constexpr int WarmUp = 2000;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "bench_e2e: %s\n", what);
     std::exit(1);
-}
-
-int tryConnect(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
 }
 
 void writeAll(int fd, const char *data, size_t n)
@@ -259,19 +237,6 @@ private:
     std::vector<double> FSamples;
 };
 
-int connectWithin(quint16 port, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const int fd = tryConnect(port);
-        if (fd >= 0)
-            return fd;
-        QThread::msleep(20);
-    }
-    return -1;
-}
-
 QByteArray panelConfiguration(quint16 port)
 {
     QByteArray t = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n";
@@ -365,28 +330,17 @@ int main(int argc, char **argv)
 
     // The panel: the real program with the configuration of 20 lines.
     QTemporaryDir dir;
-    const quint16 port = freePort();
-    const QString file = dir.filePath(QStringLiteral("bench.arx"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            fail("cannot write the configuration");
-        f.write(panelConfiguration(port));
-    }
+    const quint16 port = freeLoopbackPort();
     QProcess orvane;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    orvane.setProcessEnvironment(env);
-    orvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    orvane.start(QStringLiteral(ORVANE_BINARY), {file});
-    if (!orvane.waitForStarted(10000))
+    if (!startPanel(orvane, QStringLiteral(ORVANE_BINARY), dir.filePath(QStringLiteral("bench.arx")),
+                    panelConfiguration(port)))
         fail("the program does not start");
-    const int panelFd = connectWithin(port, 20000);
+    const int panelFd = connectLoopbackWithin(port, 20000);
     if (panelFd < 0)
         fail("the program does not listen");
     {
         // The port opens with the configuration, and the lines come with it.
-        Connection probe(connectWithin(port, 1000));
+        Connection probe(connectLoopbackWithin(port, 1000));
         std::string answer;
         probe.send("GetValue;Value=Line20\n");
         probe.answer(1, &answer);
@@ -399,20 +353,20 @@ int main(int argc, char **argv)
     int redisFd = -1;
     const QString redisServer = QStandardPaths::findExecutable(QStringLiteral("redis-server"));
     if (!redisServer.isEmpty()) {
-        const quint16 redisPort = freePort();
+        const quint16 redisPort = freeLoopbackPort();
         redisProcess.setStandardOutputFile(QProcess::nullDevice());
         redisProcess.start(redisServer, {QStringLiteral("--port"), QString::number(redisPort), QStringLiteral("--bind"),
                                          QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
                                          QStringLiteral("--appendonly"), QStringLiteral("no")});
         if (redisProcess.waitForStarted(10000))
-            redisFd = connectWithin(redisPort, 10000);
+            redisFd = connectLoopbackWithin(redisPort, 10000);
     }
 
     {
         RawEcho echo;
         // The raw echo answers each request with its own bytes: one line.
         std::vector<std::unique_ptr<Subject>> subjects;
-        subjects.push_back(std::make_unique<Subject>("raw echo", tryConnect(echo.port()), panelProtocol()));
+        subjects.push_back(std::make_unique<Subject>("raw echo", connectLoopback(echo.port()), panelProtocol()));
         subjects.push_back(std::make_unique<Subject>("panel", panelFd, panelProtocol()));
         if (redisFd >= 0)
             subjects.push_back(std::make_unique<Subject>("redis", redisFd, redisProtocol()));

@@ -4,6 +4,8 @@
 // the same asking and no flood. Prints the asker's p50 and p99 round trip in
 // both, their ratios, how much the flood got through, and whether the p99 under
 // the flood stays within a few milliseconds.
+#include "PanelProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,34 +45,6 @@ constexpr auto LateAfter = std::chrono::seconds(2);
 {
     std::fprintf(stderr, "bench_fairness: %s\n", what);
     std::exit(1);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-int connectWithin(quint16 port, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            return fd;
-        }
-        ::close(fd);
-        QThread::msleep(20);
-    }
-    return -1;
 }
 
 // Sends one request and reads its one-line answer; false when the connection
@@ -195,24 +169,13 @@ int main(int argc, char **argv)
                 AsksPerRound);
 
     QTemporaryDir dir;
-    const quint16 port = freePort();
-    const QString file = dir.filePath(QStringLiteral("fairness.arx"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            fail("cannot write the configuration");
-        f.write(panelConfiguration(port));
-    }
+    const quint16 port = freeLoopbackPort();
     QProcess orvane;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    orvane.setProcessEnvironment(env);
-    orvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    orvane.start(QStringLiteral(ORVANE_BINARY), {file});
-    if (!orvane.waitForStarted(10000))
+    if (!startPanel(orvane, QStringLiteral(ORVANE_BINARY), dir.filePath(QStringLiteral("fairness.arx")),
+                    panelConfiguration(port)))
         fail("the program does not start");
-    const int asker = connectWithin(port, 20000);
-    const int flooder = connectWithin(port, 5000);
+    const int asker = connectLoopbackWithin(port, 20000);
+    const int flooder = connectLoopbackWithin(port, 5000);
     if (asker < 0 || flooder < 0)
         fail("the program does not listen");
 

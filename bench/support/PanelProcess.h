@@ -1,0 +1,16 @@
+#pragma once
+// The real program as the benchmarks start it, and loopback connections to it.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// A loopback port nobody listens on right now.
+quint16 freeLoopbackPort();
+// A connected TCP socket to 127.0.0.1:port with Nagle off, or -1.
+int connectLoopback(quint16 port);
+// Retries connectLoopback every 20 ms until it succeeds or timeoutMs passed.
+int connectLoopbackWithin(quint16 port, int timeoutMs);
+// Writes configuration to file and starts binary on it on the offscreen platform,
+// its standard error passed on; false when it does not start.
+bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration);
