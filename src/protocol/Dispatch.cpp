@@ -32,8 +32,9 @@ void TfrmConfiguration::ClearValues()
 void TfrmConfiguration::SendResponse(const QString &Destination, const QString &ResponseName,
                                      const QString &Parameters)
 {
-    NexoCmdProtocol5X->SendPacket(
-        ResponsePacket(Destination, NexoCmdProtocol5X->DefaultDestination(), ResponseName, Parameters));
+    // The asking station is known: the answer goes straight to it, as
+    // ResponsePacket's addressed text would, without being parsed again.
+    NexoCmdProtocol5X->SendPacketTo(Destination, ResponseBody(ResponseName, Parameters));
 }
 
 void TfrmConfiguration::connectProtocolHandlers()

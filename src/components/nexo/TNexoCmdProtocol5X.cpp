@@ -220,6 +220,18 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
     FAwaited.append({result.station, result.body, std::move(onFate)});
 }
 
+void TNexoCmdProtocol5X::SendPacketTo(const QString &station, const QString &body)
+{
+    FInSend = true;
+    const PacketTransport::SendResult result = FTransport->sendTo(station, body);
+    FInSend = false;
+    if (!result.ok) {
+        const QString text = QLatin1String("destination=") + station + QLatin1Char(':') + body;
+        FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
+        throw NexoError(result.error);
+    }
+}
+
 QString TNexoCmdProtocol5X::sentText(const QString &station)
 {
     return tr("Sent to %1 at %2").arg(station, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));

@@ -72,6 +72,10 @@ public:
     // As SendPacket; onFate runs once when the packet's fate is known, at once or
     // later from the event loop. Raises NexoError as SendPacket does, without onFate.
     void SendPacket(const QString &text, DeliveryHandler onFate);
+    // Sends body to station as it is (an answer to the station that asked): as
+    // SendPacket("destination=" + station + ":" + body), without reading the
+    // destination back out of the text.
+    void SendPacketTo(const QString &station, const QString &body);
     // PortParametres exactly as configured.
     QString DefaultDestination() const { return FSettings.portParametres; }
 

@@ -361,20 +361,42 @@ void PacketTransport::failLater(const QString &station, const QString &packet, i
         Qt::QueuedConnection);
 }
 
-PacketTransport::SendResult PacketTransport::send(const QString &text)
+namespace {
+
+std::optional<QString> lineFault(QStringView text)
 {
     if (text.contains(u'\n'))
-        return SendResult::refused(tr("The packet holds a line break"));
+        return PacketTransport::tr("The packet holds a line break");
     if (text.contains(QChar(0)))
-        return SendResult::refused(tr("The packet holds a NUL character"));
+        return PacketTransport::tr("The packet holds a NUL character");
+    return std::nullopt;
+}
+
+PacketTransport::SendResult accepted(const QString &station, const QString &body)
+{
+    PacketTransport::SendResult result;
+    result.station = station;
+    result.body = body;
+    return result;
+}
+
+} // namespace
+
+PacketTransport::SendResult PacketTransport::sendTo(const QString &station, const QString &body)
+{
+    if (station.isEmpty())
+        return SendResult::refused(tr("The packet names an empty station"));
+    if (const auto fault = lineFault(body))
+        return SendResult::refused(*fault);
+    return deliver(station, body);
+}
+
+PacketTransport::SendResult PacketTransport::send(const QString &text)
+{
+    if (const auto fault = lineFault(text))
+        return SendResult::refused(*fault);
     QString station;
     QString body;
-    const auto accepted = [&station, &body] {
-        SendResult result;
-        result.station = station;
-        result.body = body;
-        return result;
-    };
     if (text.startsWith(PacketSplitter::DestinationKey)) {
         const QStringView rest = QStringView(text).sliced(PacketSplitter::DestinationKey.size());
         qsizetype best = -1;
@@ -405,7 +427,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
                 body = rest.sliced(colon + 1).toString();
                 failLater(station, body, postrel::ErrUnknownStation,
                           tr("Cannot deliver to \"%1\": it is neither a connected station nor HOST:PORT").arg(station));
-                return accepted();
+                return accepted(station, body);
             }
         }
         body = rest.sliced(best + 1).toString();
@@ -413,6 +435,11 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         station = FSettings.peer;
         body = text;
     }
+    return deliver(station, std::move(body));
+}
+
+PacketTransport::SendResult PacketTransport::deliver(const QString &station, QString body)
+{
     if (body.isEmpty())
         return SendResult::refused(tr("The packet for %1 is empty").arg(station));
     PacketConnection *connection = FAccepted.value(station);
@@ -429,7 +456,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
     if (station == SimulatorStation) {
         Q_EMIT packetSent(station, body, line);
         Q_EMIT packetDelivered(station, body);
-        return accepted();
+        return accepted(station, body);
     }
     line.append('\n');
     if (line.size() > postrel::MaxSendQueueBytes) {
@@ -446,25 +473,25 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
                                  .arg(postrel::MaxSendQueueBytes));
         connection->close(tr("packet longer than the send queue"));
         failLater(station, body, 0, tr("Cannot deliver to %1: the packet is longer than a connection may queue").arg(station));
-        return accepted();
+        return accepted(station, body);
     }
     if (!connection && FGoneClients.contains(station)) {
         failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
-        return accepted();
+        return accepted(station, body);
     }
     if (!connection && station != FSettings.peer && FOutgoing.size() >= postrel::MaxOutgoingConnections) {
         failLater(station, body, postrel::ErrConnectFailed,
                   tr("Cannot deliver to %1: %2 outgoing connections are open already")
                       .arg(station)
                       .arg(postrel::MaxOutgoingConnections));
-        return accepted();
+        return accepted(station, body);
     }
     if (!connection) {
         const auto address = StationAddress::parse(station);
         if (!address) {
             failLater(station, body, postrel::ErrUnknownStation,
                       tr("Cannot deliver to \"%1\": it is not HOST:PORT").arg(station));
-            return accepted();
+            return accepted(station, body);
         }
         if (station == FSettings.peer)
             FReconnectTimer.stop(); // a packet waiting is reason enough to try now
@@ -478,10 +505,10 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
             Q_EMIT packetDelivered(station, body);
         else
             FAwaiting[connection].append(body);
-        return accepted();
+        return accepted(station, body);
     }
     // Refused by the connection (its queue is full, or it is closing): reported as
     // any late failure, so the sender hears of it.
     failLater(station, body, 0, tr("Cannot deliver to %1: its connection takes no more").arg(station));
-    return accepted();
+    return accepted(station, body);
 }

@@ -79,6 +79,10 @@ public:
     // Routes and sends one packet text; see docs/protocol.md. Packets that cannot
     // be delivered later raise errorOccurred and packetFailed.
     SendResult send(const QString &text);
+    // Sends body to station as it is, without reading a destination from it: the
+    // answer to a station that asked. Routed and reported as send() would the
+    // text "destination=STATION:BODY".
+    SendResult sendTo(const QString &station, const QString &body);
 
     // A packet received as text: the checksum (when on) is checked and removed.
     // Returns the packet to process, or nothing after reporting the fault.
@@ -97,6 +101,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    SendResult deliver(const QString &station, QString body);
     void openListener();
     void applyAllowList();
     void warnIfOpen();
@@ -110,7 +115,6 @@ private:
     void dropPeer(const QString &reason);
     void scheduleReconnect();
     PacketConnection *adopt(PacketConnection *connection);
-    void deliver(const QString &station, const QString &body);
     // Raises packetFailed from the event loop, after errorOccurred(id) unless id is 0
     // (the fault was reported already).
     void failLater(const QString &station, const QString &packet, int id, const QString &reason);

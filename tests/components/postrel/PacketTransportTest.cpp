@@ -353,6 +353,32 @@ TEST_F(TransportTest, AnswerForADepartedClientFailsWithoutConnectingBack)
     EXPECT_TRUE(transport.stations().isEmpty());
 }
 
+TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
+{
+    startWith(settings);
+    auto a = client();
+    QString gone;
+    {
+        auto b = client();
+        gone = b->station();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 2; }, WaitMs));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 1; }, WaitMs));
+    QSignalSpy sent(&transport, &PacketTransport::packetSent);
+    const PacketTransport::SendResult r = transport.sendTo(a->station(), QStringLiteral("GetValueResponse;x=1;"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.station, a->station());
+    EXPECT_EQ(a->lines(1), QList<QByteArray>{"GetValueResponse;x=1;"});
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0][1].toString(), QStringLiteral("GetValueResponse;x=1;"));
+
+    ASSERT_TRUE(transport.sendTo(gone, QStringLiteral("LateAnswer")).ok);
+    ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
+    for (const auto &[station, body] : {std::pair{a->station(), u""_s}, {a->station(), u"Two\nLines"_s},
+                                        {a->station(), u"Cr\r"_s}, {a->station(), u"Nul\0"_s}, {QString(), u"x"_s}})
+        EXPECT_FALSE(transport.sendTo(station, body).ok) << body.toStdString();
+}
+
 TEST_F(TransportTest, KeptPeerConnectionIsReopenedAfterItDrops)
 {
     StationServer peer;
