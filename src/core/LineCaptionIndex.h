@@ -4,7 +4,9 @@
 // map to the first line bearing each. The map is built on the first lookup after
 // invalidate(), after the number of lines changed or after the default locale
 // changed; a lookup then costs one lower-casing of the wanted text and one hash
-// probe, however many lines there are.
+// probe, however many lines there are. Captions of plain ASCII, the common case,
+// are lower-cased without the locale's case tables where its rules for ASCII are
+// the plain ones, into a buffer kept between lookups.
 
 #include <QHash>
 #include <QLocale>
@@ -42,8 +44,13 @@ private:
     void add(const QString &caption, int line);
     std::optional<int> lookup(const QString &caption) const;
 
+    // The caption lower-cased by the locale's rules (into FProbe when it can).
+    const QString &folded(const QString &caption) const;
+
     QHash<QString, int> FFirst;
     QLocale FLocale;
+    bool FPlainAscii = false; // the locale lower-cases ASCII letters as ASCII
+    mutable QString FProbe;
     int FCount = 0;
     bool FValid = false;
 };

@@ -3,17 +3,43 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+namespace {
+
+// The default locale's separators, asked of it again only when it changed:
+// asking costs more than the rest of a command.
+struct Separators {
+    QLocale locale;
+    QString decimal;
+    bool pointGroups = false;
+    bool known = false;
+};
+
+const Separators &separators()
+{
+    thread_local Separators cached;
+    const QLocale now;
+    if (!cached.known || !(cached.locale == now)) {
+        cached.known = true;
+        cached.locale = now;
+        cached.decimal = now.decimalPoint();
+        cached.pointGroups = now.groupSeparator() == QLatin1String(".");
+    }
+    return cached;
+}
+
+} // namespace
+
 QString DecimalToWire(QString text)
 {
-    const QLocale locale;
+    const Separators &locale = separators();
     // Where the locale groups digits with a point, its group separators would read
     // as decimal points on the wire: "1.234.567,89" goes out as "1234567.89". Only
     // a point between a digit and exactly three digits is a group separator.
-    if (locale.groupSeparator() == QLatin1String(".")) {
+    if (locale.pointGroups && text.contains(QLatin1Char('.'))) {
         static const QRegularExpression groupPoint(QStringLiteral("(?<=\\d)\\.(?=\\d{3}(?!\\d))"));
         text.remove(groupPoint);
     }
-    const QString separator = locale.decimalPoint();
+    const QString &separator = locale.decimal;
     if (separator != QLatin1String("."))
         text.replace(separator, QLatin1String("."));
     return text;
@@ -21,7 +47,7 @@ QString DecimalToWire(QString text)
 
 QString DecimalFromWire(QString text)
 {
-    const QString separator = QLocale().decimalPoint();
+    const QString &separator = separators().decimal;
     text.replace(QLatin1Char('.'), separator);
     text.replace(QLatin1Char(','), separator);
     return text;
