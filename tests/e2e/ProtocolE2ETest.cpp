@@ -16,13 +16,17 @@ struct PanelOptions {
     bool unknownResponses = true;
     int mode = 0;            // the protocol control's mode: -1 keeps a connection to the peer
     quint16 peerPort = 0;    // 0: a port nobody listens on
+    QString logFile = {};    // the event log's file, when logging
 };
 
 // Lines Speed, Temperature ("%6.2f" by default) and Mode ("%s").
 QByteArray panelConfiguration(quint16 listenPort, const PanelOptions &o)
 {
     const quint16 peerPort = o.peerPort ? o.peerPort : freeLoopbackPort();
-    return PanelConfig()
+    PanelConfig config;
+    if (!o.logFile.isEmpty())
+        config.protocolFlag(QStringLiteral("Logging"), true).protocolText(QStringLiteral("LogFileName"), o.logFile);
+    return config
         .lines(3)
         .confirmClose(false)
         .okResponses(o.okResponses)
@@ -68,6 +72,8 @@ protected:
         client.send(packet);
         return client.readLine();
     }
+
+    QString path(const QString &name) const { return FDir.filePath(name); }
 
     quint16 port = 0;
     OrvaneProcess orvane;
@@ -200,6 +206,43 @@ TEST_F(ProtocolE2E, GarbageFromOneClientHarmsNobody)
     ASSERT_TRUE(later.connectTo(port));
     EXPECT_EQ(ask(later, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=  5.00;"));
     EXPECT_TRUE(orvane.running());
+}
+
+TEST_F(ProtocolE2E, AFloodIsAnsweredInOrderAndLeavesTheLastValueAndEveryPacketInTheLog)
+{
+    PanelOptions options;
+    options.logFile = path(QStringLiteral("events.log"));
+    start(options);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    constexpr int Count = 5000;
+    QByteArray flood;
+    for (int i = 1; i <= Count; ++i)
+        flood += "SetValue;Speed=" + QByteArray::number(i) + "\n";
+    client.sendRaw(flood);
+    int answered = 0;
+    while (answered < Count && client.readLine() == line("SetValueResponse;Speed=OK;"))
+        ++answered;
+    EXPECT_EQ(answered, Count);
+    EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed=5000.00;"));
+    ASSERT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+
+    // The log holds every packet in and every answer out, in the order they crossed.
+    QFile log(options.logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int in = 0;
+    int out = 0;
+    bool ordered = true;
+    for (const QByteArray &entry : log.readAll().split('\n')) {
+        if (entry.contains(" IN ") && entry.contains("SetValue;Speed=")) {
+            ordered = ordered && entry.endsWith("SetValue;Speed=" + QByteArray::number(++in));
+        } else if (entry.contains(" OUT ") && entry.contains("SetValueResponse;Speed=OK;")) {
+            ordered = ordered && out++ < in; // each answer after its request
+        }
+    }
+    EXPECT_EQ(in, Count);
+    EXPECT_EQ(out, Count);
+    EXPECT_TRUE(ordered);
 }
 
 } // namespace
