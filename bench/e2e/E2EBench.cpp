@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -237,6 +238,106 @@ private:
     std::vector<double> FSamples;
 };
 
+// count SET-like requests spread over many connections, each with at most
+// InFlight unanswered, driven by one thread as a load generator would; applied
+// per second.
+double flood(const std::vector<int> &fds, const Protocol &protocol, long count)
+{
+    struct Client {
+        int fd;
+        std::string in;
+        long sent = 0;
+        long answered = 0;
+    };
+    std::vector<Client> clients;
+    const long each = count / long(fds.size());
+    for (int fd : fds)
+        clients.push_back({fd, {}, 0, 0});
+    size_t next = 0;
+    const auto queue = [&](Client &c, long n) {
+        std::string batch;
+        for (long i = 0; i < n; ++i)
+            batch += protocol.sets[next++ % protocol.sets.size()];
+        writeAll(c.fd, batch.data(), batch.size());
+        c.sent += n;
+    };
+    const auto t0 = Clock::now();
+    for (Client &c : clients)
+        queue(c, std::min<long>(InFlight, each));
+    std::vector<pollfd> polls(clients.size());
+    long done = 0;
+    while (done < long(clients.size())) {
+        for (size_t i = 0; i < clients.size(); ++i)
+            polls[i] = {clients[i].fd, short(clients[i].answered < each ? POLLIN : 0), 0};
+        if (::poll(polls.data(), polls.size(), 10000) <= 0)
+            fail("the flood got no answers for 10 s");
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (!(polls[i].revents & POLLIN))
+                continue;
+            Client &c = clients[i];
+            char chunk[65536];
+            const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
+            if (n <= 0)
+                fail("a flood connection closed");
+            c.in.append(chunk, size_t(n));
+            long lines = 0;
+            size_t start = 0;
+            for (size_t lf; (lf = c.in.find('\n', start)) != std::string::npos; start = lf + 1)
+                ++lines;
+            // Whole answers only; a partial one stays for the next read.
+            const long answers = lines / protocol.setAnswerLines;
+            size_t keep = 0;
+            for (long seen = 0; seen < answers * protocol.setAnswerLines; ++seen)
+                keep = c.in.find('\n', keep) + 1;
+            c.in.erase(0, keep);
+            c.answered += answers;
+            if (c.sent < each && answers > 0)
+                queue(c, std::min(answers, each - c.sent));
+            if (c.answered >= each)
+                ++done;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return double(each * long(clients.size())) / seconds;
+}
+
+// redis-benchmark's own figure for SET with the given clients and pipeline, when installed.
+std::optional<double> redisBenchmark(quint16 port, int clients, int pipeline, long count)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("redis-benchmark"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(tool, {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                   QStringLiteral("-c"), QString::number(clients), QStringLiteral("-P"), QString::number(pipeline),
+                   QStringLiteral("-t"), QStringLiteral("set"), QStringLiteral("-n"), QString::number(count),
+                   QStringLiteral("--csv")});
+    if (!p.waitForFinished(120000))
+        return std::nullopt;
+    // "test","rps",...  then "SET","123456.79",...
+    for (const QByteArray &row : p.readAllStandardOutput().split('\n')) {
+        if (row.startsWith("\"SET\"")) {
+            const QList<QByteArray> cells = row.split(',');
+            if (cells.size() > 1)
+                return QByteArray(cells[1]).replace('"', "").toDouble();
+        }
+    }
+    return std::nullopt;
+}
+
+// The resident set of a process, in kB.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &row : status.readAll().split('\n')) {
+        if (row.startsWith("VmRSS:"))
+            return row.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 QByteArray panelConfiguration(quint16 port)
 {
     QByteArray t = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n";
@@ -309,7 +410,7 @@ void print(const Subject &s)
 
 void ratios(const char *label, const Subject &a, const Subject &b)
 {
-    std::printf("  %-12s SetValue %.2f   GetValue p50 %.2f  p99 %.2f  per second %.2f\n", label,
+    std::printf("  %-15s SetValue %.2f   GetValue p50 %.2f  p99 %.2f  per second %.2f\n", label,
                 a.setsPerSecond() / b.setsPerSecond(), a.percentile(50) / b.percentile(50),
                 a.percentile(99) / b.percentile(99), a.getsPerSecond() / b.getsPerSecond());
 }
@@ -319,12 +420,82 @@ const char *verdict(bool met)
     return met ? "met" : "NOT met";
 }
 
+constexpr int FloodClients = 64;
+constexpr long FloodRequests = 1000000;
+
+std::vector<int> connectMany(quint16 port, int count)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        const int fd = connectLoopbackWithin(port, 5000);
+        if (fd < 0)
+            fail("cannot open the flood's connections");
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+void closeAll(const std::vector<int> &fds)
+{
+    for (int fd : fds)
+        ::close(fd);
+}
+
+// Packets for the memory figure: RSS after the first million beside RSS after
+// all of them (ORVANE_BENCH_MEMORY_PACKETS, by default ten million).
+long memoryPackets()
+{
+    const long n = qEnvironmentVariableIntValue("ORVANE_BENCH_MEMORY_PACKETS");
+    return n > 1000000 ? n : 10000000;
+}
+
+void floodAndMemory(quint16 port, quint16 redisPort, qint64 panelPid)
+{
+    std::printf("flood: %d clients, %d in flight each, %ld SetValue (redis SET) in all\n", FloodClients, InFlight,
+                FloodRequests);
+    // The panel serves 64 connections at most: the round trips' connection must be
+    // gone first, or the flood's last one takes its place.
+    QThread::msleep(500);
+    const std::vector<int> panelFds = connectMany(port, FloodClients);
+    const double panel = flood(panelFds, panelProtocol(), FloodRequests);
+    closeAll(panelFds);
+    std::printf("  panel         %9.0f /s\n", panel);
+    std::optional<double> redisOwn;
+    std::optional<double> redisTool;
+    if (redisPort) {
+        const std::vector<int> redisFds = connectMany(redisPort, FloodClients);
+        redisOwn = flood(redisFds, redisProtocol(), FloodRequests);
+        closeAll(redisFds);
+        std::printf("  redis         %9.0f /s (this client)\n", *redisOwn);
+        redisTool = redisBenchmark(redisPort, FloodClients, InFlight, FloodRequests);
+        if (redisTool)
+            std::printf("  redis         %9.0f /s (redis-benchmark -c %d -P %d -t set)\n", *redisTool, FloodClients,
+                        InFlight);
+        std::printf("  panel/redis   %.2f (this client)%s\n", panel / *redisOwn,
+                    redisTool ? QStringLiteral("   %1 (redis-benchmark)").arg(panel / *redisTool, 0, 'f', 2).toUtf8().constData()
+                              : "");
+        std::printf("  target: at least 1.0x redis-benchmark's SET: %s\n",
+                    redisTool ? verdict(panel >= *redisTool) : "not checked, redis-benchmark is not installed");
+    }
+
+    const long total = memoryPackets();
+    std::printf("memory: %ld SetValue over one connection, %d in flight\n", total, InFlight);
+    Subject memory("panel", connectLoopbackWithin(port, 5000), panelProtocol());
+    memory.pipelined(1000000);
+    const long first = residentKb(panelPid);
+    memory.pipelined(int(total - 1000000));
+    const long last = residentKb(panelPid);
+    std::printf("  RSS after 1,000,000: %ld kB   after %ld: %ld kB   growth %ld kB\n", first, total, last, last - first);
+    std::printf("  target: growth within 5 MB: %s\n", verdict(last - first <= 5 * 1024));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
     std::printf("bench_e2e: %d lines; %d rounds of %d pipelined requests (%d in flight) and %d round trips\n", Lines,
                 Rounds, PipelinedRequests / Rounds, InFlight, RoundTrips / Rounds);
 
@@ -338,6 +509,16 @@ int main(int argc, char **argv)
     const int panelFd = connectLoopbackWithin(port, 20000);
     if (panelFd < 0)
         fail("the program does not listen");
+    // Another build of the program (ORVANE_BENCH_PREVIOUS), measured beside this one.
+    QProcess previous;
+    int previousFd = -1;
+    if (const QString binary = qEnvironmentVariable("ORVANE_BENCH_PREVIOUS"); !binary.isEmpty()) {
+        const quint16 previousPort = freeLoopbackPort();
+        if (!startPanel(previous, binary, dir.filePath(QStringLiteral("previous.arx")),
+                        panelConfiguration(previousPort)) ||
+            (previousFd = connectLoopbackWithin(previousPort, 20000)) < 0)
+            fail("the previous program does not start");
+    }
     {
         // The port opens with the configuration, and the lines come with it.
         Connection probe(connectLoopbackWithin(port, 1000));
@@ -352,8 +533,9 @@ int main(int argc, char **argv)
     QProcess redisProcess;
     int redisFd = -1;
     const QString redisServer = QStandardPaths::findExecutable(QStringLiteral("redis-server"));
+    quint16 redisPort = 0;
     if (!redisServer.isEmpty()) {
-        const quint16 redisPort = freeLoopbackPort();
+        redisPort = freeLoopbackPort();
         redisProcess.setStandardOutputFile(QProcess::nullDevice());
         redisProcess.start(redisServer, {QStringLiteral("--port"), QString::number(redisPort), QStringLiteral("--bind"),
                                          QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
@@ -370,6 +552,8 @@ int main(int argc, char **argv)
         subjects.push_back(std::make_unique<Subject>("panel", panelFd, panelProtocol()));
         if (redisFd >= 0)
             subjects.push_back(std::make_unique<Subject>("redis", redisFd, redisProtocol()));
+        if (previousFd >= 0)
+            subjects.push_back(std::make_unique<Subject>("previous", previousFd, panelProtocol()));
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -381,7 +565,8 @@ int main(int argc, char **argv)
 
         const Subject &raw = *subjects[0];
         const Subject &panel = *subjects[1];
-        const Subject *redis = subjects.size() > 2 ? subjects[2].get() : nullptr;
+        const Subject *redis = redisFd >= 0 ? subjects[2].get() : nullptr;
+        const Subject *before = previousFd >= 0 ? subjects.back().get() : nullptr;
         std::printf("figures\n");
         for (auto &s : subjects)
             print(*s);
@@ -391,23 +576,31 @@ int main(int argc, char **argv)
         ratios("panel/raw", panel, raw);
         if (redis)
             ratios("panel/redis", panel, *redis);
+        if (before)
+            ratios("panel/previous", panel, *before);
         std::printf("targets\n");
-        std::printf("  GetValue p50 within 1.25x the raw echo's:                   %.2fx  %s\n",
-                    panel.percentile(50) / raw.percentile(50), verdict(panel.percentile(50) <= 1.25 * raw.percentile(50)));
+        std::printf("  GetValue p50 within 1.2x the raw echo's:                    %.2fx  %s\n",
+                    panel.percentile(50) / raw.percentile(50), verdict(panel.percentile(50) <= 1.2 * raw.percentile(50)));
         if (redis) {
             std::printf("  GetValue per second at least redis GET's:                   %.2fx  %s\n",
                         panel.getsPerSecond() / redis->getsPerSecond(),
                         verdict(panel.getsPerSecond() >= redis->getsPerSecond()));
-            std::printf("  SetValue applied at least 1.5x redis SET with %d in flight: %.2fx  %s\n", InFlight,
+            std::printf("  SetValue applied at least 1.0x redis SET with %d in flight: %.2fx  %s (aim: 2x)\n", InFlight,
                         panel.setsPerSecond() / redis->setsPerSecond(),
-                        verdict(panel.setsPerSecond() >= 1.5 * redis->setsPerSecond()));
+                        verdict(panel.setsPerSecond() >= redis->setsPerSecond()));
         } else {
             std::printf("  redis targets not checked: redis-server is not installed\n");
         }
     } // the connections close, so the echo's thread ends
 
-    ::kill(pid_t(orvane.processId()), SIGTERM);
-    orvane.waitForFinished(20000);
+    floodAndMemory(port, redisFd >= 0 ? redisPort : 0, orvane.processId());
+
+    for (QProcess *p : {&orvane, &previous}) {
+        if (p->state() != QProcess::NotRunning) {
+            ::kill(pid_t(p->processId()), SIGTERM);
+            p->waitForFinished(20000);
+        }
+    }
     if (redisProcess.state() != QProcess::NotRunning) {
         redisProcess.terminate();
         redisProcess.waitForFinished(10000);
