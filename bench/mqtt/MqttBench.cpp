@@ -3,10 +3,13 @@
 // SetValue over the panel's own TCP protocol:
 //   applied per second: one producer sends Values values (QoS 0 over MQTT, one
 //     pipelined stream over TCP) cycling through the 20 lines, then a marker;
-//     the time runs from the first value until GetValue shows the marker;
+//     the time runs from the first value until GetValue (asked once a
+//     millisecond) shows the marker;
 //   latency: one value, then GetValue asked until it shows; p50 and p99. Values
 //     come 20 ms apart, as a producer at 50 Hz sends them.
-// Rounds alternate between the two so load from elsewhere falls on both alike.
+// The same values through the broker to a subscriber that only notes them show
+// what the broker itself delivers on this machine (the limit of any client).
+// Rounds alternate between the three so load from elsewhere falls on all alike.
 #include "PanelProcess.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +45,7 @@ constexpr int Values = 100000; // per round
 constexpr int LatencySamples = 100; // per round
 constexpr int SpacingMs = 20;
 const char *const Prefix = "bench/panel/";
+const char *const RawPrefix = "bench/raw/"; // no panel listens here
 
 [[noreturn]] void fail(const char *what)
 {
@@ -58,15 +64,24 @@ void writeAll(int fd, const char *data, size_t n)
     }
 }
 
+// Where a value is seen arriving.
+struct Watcher
+{
+    virtual ~Watcher() = default;
+    // Until the line shows value, compared as numbers (the panel's lines have their
+    // default format), pausing between looks; bounded.
+    virtual void waitFor(const std::string &line, const std::string &value, std::chrono::microseconds pause = {}) = 0;
+};
+
 // GetValue for one line over its own connection, answer by answer.
-class Asker
+class Asker : public Watcher
 {
 public:
     explicit Asker(int fd)
         : FFd(fd)
     {
     }
-    ~Asker() { ::close(FFd); }
+    ~Asker() override { ::close(FFd); }
 
     std::string value(const std::string &line)
     {
@@ -89,15 +104,14 @@ public:
         }
     }
 
-    // Asks until the line shows value, compared as numbers (the lines have their
-    // default format); bounded.
-    void waitFor(const std::string &line, const std::string &value)
+    void waitFor(const std::string &line, const std::string &value, std::chrono::microseconds pause = {}) override
     {
         const double wanted = std::strtod(value.c_str(), nullptr);
         const auto t0 = Clock::now();
         while (std::strtod(this->value(line).c_str(), nullptr) != wanted) {
             if (Clock::now() - t0 > std::chrono::seconds(60))
                 fail("a value never showed");
+            std::this_thread::sleep_for(pause);
         }
     }
 
@@ -148,10 +162,12 @@ private:
 class MqttProducer : public Producer
 {
 public:
-    explicit MqttProducer(quint16 port)
+    MqttProducer(quint16 port, std::string prefix)
+        : FPrefix(std::move(prefix))
     {
-        mosquitto_lib_init();
-        FMosq = mosquitto_new("bench-producer", true, nullptr);
+        FMosq = mosquitto_new(nullptr, true, nullptr);
+        if (FMosq)
+            mosquitto_int_option(FMosq, MOSQ_OPT_TCP_NODELAY, 1);
         if (!FMosq || mosquitto_connect(FMosq, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS)
             fail("the producer cannot connect to the broker");
         mosquitto_loop_start(FMosq);
@@ -164,7 +180,7 @@ public:
     }
     void send(const std::string &line, const std::string &value) override
     {
-        const std::string topic = std::string(Prefix) + "set/" + line;
+        const std::string topic = FPrefix + "set/" + line;
         if (mosquitto_publish(FMosq, nullptr, topic.c_str(), int(value.size()), value.data(), 0, false)
             != MOSQ_ERR_SUCCESS)
             fail("publish failed");
@@ -177,7 +193,62 @@ public:
     }
 
 private:
+    std::string FPrefix;
     mosquitto *FMosq = nullptr;
+};
+
+// The broker alone: a subscriber that only notes the last value per line, the
+// limit any client of this broker meets.
+class BrokerWatcher : public Watcher
+{
+public:
+    BrokerWatcher(quint16 port, const std::string &prefix)
+    {
+        FMosq = mosquitto_new("bench-watcher", true, this);
+        if (!FMosq)
+            fail("the watcher cannot be made");
+        mosquitto_int_option(FMosq, MOSQ_OPT_TCP_NODELAY, 1);
+        mosquitto_message_callback_set(FMosq, &BrokerWatcher::onMessage);
+        const std::string filter = prefix + "set/+";
+        if (mosquitto_connect(FMosq, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS
+            || mosquitto_subscribe(FMosq, nullptr, filter.c_str(), 0) != MOSQ_ERR_SUCCESS)
+            fail("the watcher cannot subscribe");
+        mosquitto_loop_start(FMosq);
+    }
+    ~BrokerWatcher() override
+    {
+        mosquitto_disconnect(FMosq);
+        mosquitto_loop_stop(FMosq, false);
+        mosquitto_destroy(FMosq);
+    }
+    void waitFor(const std::string &line, const std::string &value, std::chrono::microseconds pause = {}) override
+    {
+        const double wanted = std::strtod(value.c_str(), nullptr);
+        const auto t0 = Clock::now();
+        for (;;) {
+            {
+                const std::lock_guard lock(FMutex);
+                if (std::strtod(FLast[line].c_str(), nullptr) == wanted)
+                    return;
+            }
+            if (Clock::now() - t0 > std::chrono::seconds(60))
+                fail("a value never reached the watcher");
+            std::this_thread::sleep_for(pause);
+        }
+    }
+
+private:
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *m)
+    {
+        auto *w = static_cast<BrokerWatcher *>(self);
+        const std::string topic = m->topic;
+        const std::lock_guard lock(w->FMutex);
+        w->FLast[topic.substr(topic.rfind('/') + 1)].assign(static_cast<const char *>(m->payload), size_t(m->payloadlen));
+    }
+
+    mosquitto *FMosq = nullptr;
+    std::mutex FMutex;
+    std::map<std::string, std::string> FLast;
 };
 
 struct Figures
@@ -195,12 +266,13 @@ struct Figures
     }
 };
 
-void measure(Producer &producer, Asker &asker, Figures &f, int round)
+void measure(Producer &producer, Watcher &asker, Figures &f, int round)
 {
     const std::string marker = std::to_string(900000 + round);
     const auto t0 = Clock::now();
     producer.flood(Values, marker);
-    asker.waitFor("Line20", marker);
+    // Asked once a millisecond, so the question does not take the machine from the values.
+    asker.waitFor("Line20", marker, std::chrono::milliseconds(1));
     f.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     f.values += Values + 1;
     for (int i = 0; i < LatencySamples; ++i) {
@@ -249,7 +321,9 @@ void startBroker(QProcess &broker, const QTemporaryDir &dir, quint16 port)
     QFile config(dir.filePath(QStringLiteral("mosquitto.conf")));
     if (!config.open(QIODevice::WriteOnly))
         fail("cannot write the broker's configuration");
-    config.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous true\npersistence false\n");
+    // Small messages leave at once, as the panel's own connections send them.
+    config.write("listener " + QByteArray::number(port)
+                 + " 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n");
     config.close();
     broker.setStandardOutputFile(QProcess::nullDevice());
     broker.setStandardErrorFile(QProcess::nullDevice());
@@ -288,7 +362,10 @@ int main(int argc, char **argv)
         fail("the program does not start");
     Asker asker(connectLoopbackWithin(port, 20000));
     TcpProducer tcp(connectLoopbackWithin(port, 20000));
-    MqttProducer mqtt(brokerPort);
+    mosquitto_lib_init();
+    MqttProducer mqtt(brokerPort, Prefix);
+    MqttProducer raw(brokerPort, RawPrefix);
+    BrokerWatcher watcher(brokerPort, RawPrefix);
     {
         // The bridge is subscribed once a value sent through the broker shows.
         const auto t0 = Clock::now();
@@ -302,15 +379,23 @@ int main(int argc, char **argv)
 
     Figures viaTcp;
     Figures viaMqtt;
+    Figures viaBroker;
     for (int round = 0; round < Rounds; ++round) {
-        measure(tcp, asker, viaTcp, round * 2);
-        measure(mqtt, asker, viaMqtt, round * 2 + 1);
+        measure(tcp, asker, viaTcp, round * 3);
+        measure(mqtt, asker, viaMqtt, round * 3 + 1);
+        measure(raw, watcher, viaBroker, round * 3 + 2);
     }
     std::printf("figures\n");
     print("TCP SetValue", viaTcp);
     print("MQTT set/", viaMqtt);
-    std::printf("ratios MQTT/TCP\n  applied %.2f   latency p50 %.2f  p99 %.2f\n", viaMqtt.perSecond() / viaTcp.perSecond(),
-                viaMqtt.percentile(50) / viaTcp.percentile(50), viaMqtt.percentile(99) / viaTcp.percentile(99));
+    print("broker alone", viaBroker);
+    const auto ratios = [](const char *label, const Figures &a, const Figures &b) {
+        std::printf("  %-22s applied %.2f   latency p50 %.2f  p99 %.2f\n", label, a.perSecond() / b.perSecond(),
+                    a.percentile(50) / b.percentile(50), a.percentile(99) / b.percentile(99));
+    };
+    std::printf("ratios\n");
+    ratios("MQTT/TCP", viaMqtt, viaTcp);
+    ratios("MQTT/broker alone", viaMqtt, viaBroker);
     std::printf("targets\n  MQTT values applied per second at least 100,000:  %.0f  %s\n", viaMqtt.perSecond(),
                 viaMqtt.perSecond() >= 100000 ? "met" : "NOT met");
 
