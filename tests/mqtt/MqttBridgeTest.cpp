@@ -1,4 +1,5 @@
 // The bridge between a panel model and a real mosquitto broker on loopback.
+#include "DecimalSeparator.h"
 #include "EventLog.h"
 #include "MosquittoBroker.h"
 #include "MqttBridge.h"
@@ -50,6 +51,9 @@ protected:
         return s;
     }
 
+    // The line's text as GetValue answers it: "." as the separator whatever the locale.
+    QString shown(int line) const { return DecimalToWire(model.line(line).Text); }
+
     int errorCount() const
     {
         int n = 0;
@@ -76,7 +80,7 @@ TEST_F(MqttBridgeTest, MessagesRunAsTheCommandsAndBadOnesAreDroppedWithOneEntryE
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
     ASSERT_TRUE(broker.publish(QStringLiteral("t/tagcolor/SPEED"), "Red"));
     ASSERT_TRUE(waitUntil([&] { return model.line(0).TagColor == clRed; }));
-    EXPECT_EQ(model.line(0).Text, QStringLiteral("  12.5"));
+    EXPECT_EQ(shown(0), QStringLiteral("  12.5"));
     EXPECT_EQ(model.line(1).Text, QStringLiteral("open"));
     const int errorsBefore = errorCount();
 
@@ -86,7 +90,7 @@ TEST_F(MqttBridgeTest, MessagesRunAsTheCommandsAndBadOnesAreDroppedWithOneEntryE
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/%ZZ"), "1"));
     ASSERT_TRUE(broker.publish(QStringLiteral("t/tagcolor/Speed"), "sky"));
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "3"));
-    ASSERT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("   3.0"); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   3.0"); }));
     EXPECT_EQ(errorCount() - errorsBefore, 5);
     EXPECT_EQ(model.line(0).TagColor, clRed);
     EXPECT_EQ(model.line(1).Text, QStringLiteral("open"));
@@ -118,7 +122,7 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed")), "50");
     EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "online");
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "8"));
-    EXPECT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("   8.0"); }));
+    EXPECT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   8.0"); }));
 }
 
 TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
