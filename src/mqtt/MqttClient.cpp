@@ -24,11 +24,20 @@ void initLibrary()
     (void)once;
 }
 
+// The library's sentences end in a full stop; ours go on after them.
+QString reasonText(const char *text)
+{
+    QString reason = QString::fromUtf8(text);
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
 QString errorText(int rc, int savedErrno)
 {
     if (rc == MOSQ_ERR_ERRNO && savedErrno != 0)
         return QString::fromLocal8Bit(std::strerror(savedErrno));
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    return reasonText(mosquitto_strerror(rc));
 }
 
 } // namespace
@@ -178,7 +187,7 @@ void MqttClient::onConnect(mosquitto *m, void *self, int rc)
 {
     auto *c = static_cast<MqttClient *>(self);
     if (rc != 0) {
-        c->FRefusal = QString::fromUtf8(mosquitto_connack_string(rc));
+        c->FRefusal = reasonText(mosquitto_connack_string(rc));
         return;
     }
     c->FEstablished = true;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 
 namespace {
@@ -143,4 +145,30 @@ TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
     bad.port = 0;
     EXPECT_NE(bridge.setSettings(bad), std::nullopt);
     EXPECT_EQ(bridge.settings(), off);
+}
+
+TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
+{
+    QTemporaryDir good;
+    QTemporaryDir other;
+    if (!MosquittoBroker::makeCertificates(good.path()) || !MosquittoBroker::makeCertificates(other.path()))
+        GTEST_SKIP() << "openssl cannot make test certificates";
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start(0, true, good.path()));
+    MqttSettings s = settingsFor(broker);
+    s.tls = true;
+    s.caFile = QDir(other.path()).filePath(QStringLiteral("ca.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("TLS"))) << bridge.statusText().toStdString();
+    EXPECT_GE(errorCount(), 1);
+
+    s.caFile = QDir(good.path()).filePath(QStringLiteral("ca.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+
+    s.caFile = QDir(good.path()).filePath(QStringLiteral("missing.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
 }

@@ -32,8 +32,9 @@ public:
     static bool installed() { return !program().isEmpty() && !tool("mosquitto_pub").isEmpty(); }
 
     // Starts on port (a free one when 0) and waits until it accepts connections.
-    // anonymous: whether clients without a login are let in (else every login is refused).
-    bool start(quint16 port = 0, bool anonymous = true)
+    // anonymous: whether clients without a login are let in (else every login is
+    // refused); tlsDir: a folder made by makeCertificates(), to listen with TLS only.
+    bool start(quint16 port = 0, bool anonymous = true, const QString &tlsDir = {})
     {
         if (port == 0) {
             QTcpServer probe;
@@ -45,7 +46,16 @@ public:
         if (!config.open(QIODevice::WriteOnly))
             return false;
         config.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous "
-                     + (anonymous ? "true" : "false") + "\npersistence false\n");
+                     + (anonymous ? "true" : "false") + "\npersistence false\n"
+                     // Started as root (CI), the broker would turn into its own user, which
+                     // cannot read the test's private folders.
+                     + "user root\n");
+        if (!tlsDir.isEmpty()) {
+            const QDir d(tlsDir);
+            config.write("cafile " + d.filePath(QStringLiteral("ca.crt")).toLocal8Bit() + "\ncertfile "
+                         + d.filePath(QStringLiteral("server.crt")).toLocal8Bit() + "\nkeyfile "
+                         + d.filePath(QStringLiteral("server.key")).toLocal8Bit() + "\n");
+        }
         config.close();
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.setStandardOutputFile(FDir.filePath(QStringLiteral("mosquitto.out")));
@@ -62,6 +72,38 @@ public:
             QThread::msleep(20);
         }
         return false;
+    }
+
+    // A test CA (ca.crt) and a server certificate for 127.0.0.1 signed by it, in dir;
+    // false when openssl is missing or fails.
+    static bool makeCertificates(const QString &dir)
+    {
+        const QString openssl = tool("openssl");
+        if (openssl.isEmpty())
+            return false;
+        const auto run = [&](const QStringList &args) {
+            QProcess p;
+            p.setWorkingDirectory(dir);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(openssl, args);
+            return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        QFile ext(QDir(dir).filePath(QStringLiteral("san.ext")));
+        if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
+            return false;
+        ext.close();
+        const QString subject = QStringLiteral("-subj");
+        return run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                    QStringLiteral("ca.crt"), QStringLiteral("-days"), QStringLiteral("2"), subject,
+                    QStringLiteral("/CN=Orvane test CA")})
+               && run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
+                       QStringLiteral("server.csr"), subject, QStringLiteral("/CN=127.0.0.1")})
+               && run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                       QStringLiteral("-CA"), QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                       QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.crt"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.ext")});
     }
 
     void stop()
