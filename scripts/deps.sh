@@ -5,6 +5,8 @@ ORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
   netcat-openbsd
+  # The MQTT bridge's client library, and the broker, tools and certificates its tests use.
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   # The package and the checks of its desktop entry and metainfo.
   dpkg-dev file desktop-file-utils appstream
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails

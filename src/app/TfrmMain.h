@@ -142,6 +142,8 @@ public:
     void saveAtClose();
     // A load or save failure: a message box, or standard error when the run ends by signal.
     void reportFileError(const QString &text);
+    // Marks the file as not fully used and names the refused sections, if any.
+    void reportRefused(const QStringList &refused);
 
 Q_SIGNALS:
     // The window closed for good: the run ends.

@@ -2,7 +2,10 @@
 
 #include "ArxXInifile.h"
 #include "Dock.h"
+#include "MqttBridge.h"
+#include "MqttBridgeBox.h"
 #include "PanelModel.h"
+#include "Postrel.h"
 #include "TColorDialog.h"
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
@@ -151,6 +154,9 @@ TfrmConfiguration::TfrmConfiguration()
 
 TfrmConfiguration::~TfrmConfiguration()
 {
+    // Ends the broker session (publishing the offline status) while the model and the log still exist.
+    delete MqttGroupBox;
+    delete FMqtt;
     if (frmConfiguration == this)
         frmConfiguration = nullptr;
 }
@@ -327,7 +333,10 @@ void TfrmConfiguration::buildCommunicationPage()
     layout->setContentsMargins(0, 0, 0, 0);
     NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, CommunicationTabSheet);
     NexoCmdProtocol5XPage->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
-    layout->addWidget(NexoCmdProtocol5XPage);
+    layout->addWidget(NexoCmdProtocol5XPage, 1);
+    FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes, this);
+    MqttGroupBox = new MqttBridgeBox(FMqtt, CommunicationTabSheet);
+    layout->addWidget(MqttGroupBox);
 }
 
 void TfrmConfiguration::buildAboutPage()

@@ -20,6 +20,8 @@ class TColorDialog;
 class TCommandButton;
 class TFontDialog;
 class TFrameAbout;
+class MqttBridge;
+class MqttBridgeBox;
 class TNexoCmdProtocol5X;
 class TNexoCmdProtocol5XPage;
 class TNumira;
@@ -207,6 +209,12 @@ public:
     // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
     TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
     TNexoCmdProtocol5XPage *NexoCmdProtocol5XPage = nullptr;
+    // The MQTT broker bridge, beside the protocol control; its box under the control's page.
+    MqttBridge *FMqtt = nullptr;
+    MqttBridgeBox *MqttGroupBox = nullptr;
+    // The configuration file held the bridge's section: it is saved again even when
+    // it holds the initial settings.
+    bool FMqttSectionRead = false;
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;

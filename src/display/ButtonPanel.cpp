@@ -1,6 +1,7 @@
 // The command button panel: how many buttons exist, where the panel is docked,
 // where the buttons sit in it and what a pressed button sends.
 #include "Dock.h"
+#include "MqttBridge.h"
 #include "ErrorGuard.h"
 #include "PanelModel.h"
 #include "TCommandButton.h"
@@ -189,6 +190,8 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     if (!Sender || Sender->Command.isEmpty())
         return;
     const QString command = Sender->Command;
+    if (FMqtt)
+        FMqtt->buttonClicked(int(frmMain->CommandButtons.indexOf(Sender)) + 1, command);
     const QPointer<TCommandButton> button(Sender);
     const auto show = [button](bool delivered, const QString &detail) {
         if (button)

@@ -15,6 +15,7 @@ from pathlib import Path
 # A renamed or merged library updates this table rather than dropping out of it.
 CORE_TARGETS = [
     ("orvane_core", True),
+    ("orvane_mqtt", True),
     ("orvane_platform_color", True),
     ("orvane_display_text", True),
     ("orvane_codepage", True),

@@ -6,6 +6,8 @@
 #include "ErrorGuard.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
+#include "MqttBridge.h"
+#include "MqttSettings.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -44,8 +46,6 @@ std::array<std::pair<QString, TTabulon2 *>, 3> grids()
 
 bool TfrmMain::ApplyComponentConfigurations()
 {
-    if (!Store->SectionNames(QString()))
-        return true;
     // A section a control refuses leaves that control as it was; the others still
     // load, and the file, not fully used, is kept from the close-time save.
     QStringList refused;
@@ -56,6 +56,21 @@ bool TfrmMain::ApplyComponentConfigurations()
             refused.append(tr("section %1: %2").arg(section, QString::fromUtf8(e.what())));
         }
     };
+    // The bridge starts off; a file without its section, or with one refused, leaves it off.
+    TfrmConfiguration *d = frmConfiguration;
+    d->FMqtt->setSettings(MqttSettings{});
+    d->FMqttSectionRead = Store->SectionExists(QString(), MqttSettings::SectionName) != 0;
+    if (d->FMqttSectionRead) {
+        apply(MqttSettings::SectionName, [&] {
+            const MqttSettings s = mqttSettingsFromBag(Store->GetSectionXml(QString(), MqttSettings::SectionName));
+            if (const std::optional<QString> problem = d->FMqtt->setSettings(s))
+                throw std::runtime_error(problem->toStdString());
+        });
+    }
+    if (!Store->SectionNames(QString())) {
+        reportRefused(refused);
+        return true;
+    }
     for (const QString &section : {ProtocolSection, OlderProtocolSection}) {
         if (Store->SectionExists(section)) {
             apply(section, [&] {
@@ -69,13 +84,18 @@ bool TfrmMain::ApplyComponentConfigurations()
             Store->AddSection(QString(), section);
         apply(section, [&, &section = section, grid = grid] { grid->setConfigXML(Store->GetSectionXml(section, GridBag)); });
     }
-    if (!refused.isEmpty()) {
-        FConfigFileRejected = true;
-        reportFileError(tr("Parts of the configuration file %1 could not be used and keep their defaults; the panel "
-                           "will not overwrite that file when it closes. %2.")
-                            .arg(ConfigFile, refused.join(QStringLiteral("; "))));
-    }
+    reportRefused(refused);
     return true;
+}
+
+void TfrmMain::reportRefused(const QStringList &refused)
+{
+    if (refused.isEmpty())
+        return;
+    FConfigFileRejected = true;
+    reportFileError(tr("Parts of the configuration file %1 could not be used and keep their defaults; the panel "
+                       "will not overwrite that file when it closes. %2.")
+                        .arg(ConfigFile, refused.join(QStringLiteral("; "))));
 }
 
 bool TfrmMain::LoadConfigurationFile()
@@ -143,6 +163,10 @@ void TfrmMain::BuildConfiguration()
             const QString section = LineBag + QString::number(n);
             put(section, section, [this, n] { return LinePanels[n - 1]->NX->ConfigXML(); });
         }
+        // Only a panel that uses the bridge, or whose file had its section, gets one.
+        const MqttSettings &mqtt = frmConfiguration->FMqtt->settings();
+        if (frmConfiguration->FMqttSectionRead || mqtt != MqttSettings{})
+            put(QString(), MqttSettings::SectionName, [&mqtt] { return mqttSettingsToBag(mqtt); });
         keepUnknown(*previous);
     } catch (...) {
         Store = std::move(previous);

@@ -1,0 +1,160 @@
+#include "MqttBridgeBox.h"
+
+#include "MessageBoxes.h"
+#include "MqttBridge.h"
+#include "MqttSettings.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QLineEdit *newEdit(QWidget *parent, const QString &objectName)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+std::optional<int> number(const QLineEdit *edit)
+{
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+MqttBridgeBox::MqttBridgeBox(MqttBridge *bridge, QWidget *parent)
+    : QGroupBox(tr("MQTT broker"), parent)
+    , FBridge(bridge)
+{
+    setObjectName(QStringLiteral("MqttGroupBox"));
+    buildControls();
+    showSettings();
+    showStatus();
+    connectControls();
+}
+
+void MqttBridgeBox::buildControls()
+{
+    auto *grid = new QGridLayout(this);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 1);
+    EnabledCheckBox = new QCheckBox(tr("Connect to a broker"), this);
+    EnabledCheckBox->setObjectName(QStringLiteral("MqttEnabledCheckBox"));
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("MqttStatusLabel"));
+    StatusLabel->setWordWrap(true);
+    HostEdit = newEdit(this, QStringLiteral("MqttHostEdit"));
+    PortEdit = newEdit(this, QStringLiteral("MqttPortEdit"));
+    ClientIdEdit = newEdit(this, QStringLiteral("MqttClientIdEdit"));
+    KeepAliveEdit = newEdit(this, QStringLiteral("MqttKeepAliveEdit"));
+    TopicPrefixEdit = newEdit(this, QStringLiteral("MqttTopicPrefixEdit"));
+    UserNameEdit = newEdit(this, QStringLiteral("MqttUserNameEdit"));
+    PasswordEdit = newEdit(this, QStringLiteral("MqttPasswordEdit"));
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    TlsCheckBox = new QCheckBox(tr("TLS"), this);
+    TlsCheckBox->setObjectName(QStringLiteral("MqttTlsCheckBox"));
+    CaFileEdit = newEdit(this, QStringLiteral("MqttCaFileEdit"));
+    CaFileEdit->setPlaceholderText(tr("system certificates"));
+
+    const auto label = [this](const QString &text) { return new QLabel(text, this); };
+    grid->addWidget(EnabledCheckBox, 0, 0, 1, 2);
+    grid->addWidget(StatusLabel, 0, 2, 1, 2);
+    grid->addWidget(label(tr("Host:")), 1, 0);
+    grid->addWidget(HostEdit, 1, 1);
+    grid->addWidget(label(tr("Port:")), 1, 2);
+    grid->addWidget(PortEdit, 1, 3);
+    grid->addWidget(label(tr("Client id:")), 2, 0);
+    grid->addWidget(ClientIdEdit, 2, 1);
+    grid->addWidget(label(tr("Keep-alive (s):")), 2, 2);
+    grid->addWidget(KeepAliveEdit, 2, 3);
+    grid->addWidget(label(tr("Topic prefix:")), 3, 0);
+    grid->addWidget(TopicPrefixEdit, 3, 1, 1, 3);
+    grid->addWidget(label(tr("User name:")), 4, 0);
+    grid->addWidget(UserNameEdit, 4, 1);
+    grid->addWidget(label(tr("Password:")), 4, 2);
+    grid->addWidget(PasswordEdit, 4, 3);
+    grid->addWidget(TlsCheckBox, 5, 0);
+    grid->addWidget(label(tr("CA file:")), 5, 2);
+    grid->addWidget(CaFileEdit, 5, 3);
+}
+
+void MqttBridgeBox::connectControls()
+{
+    for (QCheckBox *box : {EnabledCheckBox, TlsCheckBox})
+        connect(box, &QCheckBox::toggled, this, &MqttBridgeBox::edit);
+    for (QLineEdit *e : {HostEdit, PortEdit, ClientIdEdit, KeepAliveEdit, TopicPrefixEdit, UserNameEdit, PasswordEdit,
+                         CaFileEdit})
+        connect(e, &QLineEdit::editingFinished, this, &MqttBridgeBox::edit);
+    if (FBridge) {
+        connect(FBridge, &MqttBridge::settingsChanged, this, &MqttBridgeBox::showSettings);
+        connect(FBridge, &MqttBridge::statusChanged, this, &MqttBridgeBox::showStatus);
+    }
+}
+
+void MqttBridgeBox::showSettings()
+{
+    if (!FBridge)
+        return;
+    const MqttSettings &s = FBridge->settings();
+    const bool editing = std::exchange(FEditing, true);
+    EnabledCheckBox->setChecked(s.enabled);
+    HostEdit->setText(s.host);
+    PortEdit->setText(QString::number(s.port));
+    ClientIdEdit->setText(s.clientId);
+    ClientIdEdit->setPlaceholderText(s.effectiveClientId());
+    KeepAliveEdit->setText(QString::number(s.keepAlive));
+    TopicPrefixEdit->setText(s.topicPrefix);
+    TopicPrefixEdit->setPlaceholderText(s.effectiveTopicPrefix());
+    UserNameEdit->setText(s.userName);
+    PasswordEdit->setText(s.password);
+    TlsCheckBox->setChecked(s.tls);
+    CaFileEdit->setText(s.caFile);
+    FEditing = editing;
+}
+
+void MqttBridgeBox::showStatus()
+{
+    if (FBridge)
+        StatusLabel->setText(FBridge->statusText());
+}
+
+void MqttBridgeBox::edit()
+{
+    // The message box takes the focus, which finishes the edit a second time.
+    if (!FBridge || FEditing)
+        return;
+    FEditing = true;
+    MqttSettings s = FBridge->settings();
+    s.enabled = EnabledCheckBox->isChecked();
+    s.host = HostEdit->text().trimmed();
+    const std::optional<int> port = number(PortEdit);
+    s.port = port.value_or(0);
+    s.clientId = ClientIdEdit->text();
+    const std::optional<int> keepAlive = number(KeepAliveEdit);
+    s.keepAlive = keepAlive.value_or(0);
+    s.topicPrefix = TopicPrefixEdit->text();
+    s.userName = UserNameEdit->text();
+    s.password = PasswordEdit->text();
+    s.tls = TlsCheckBox->isChecked();
+    s.caFile = CaFileEdit->text();
+    std::optional<QString> problem;
+    if (!port)
+        problem = tr("Broker port \"%1\" is not a number").arg(PortEdit->text());
+    else if (!keepAlive)
+        problem = tr("Keep-alive \"%1\" is not a number of seconds").arg(KeepAliveEdit->text());
+    else
+        problem = FBridge->setSettings(s);
+    if (problem) {
+        MessageBoxes::showError(this, tr("%1; the MQTT settings stay as they were.").arg(*problem));
+        FEditing = false;
+        showSettings();
+        return;
+    }
+    FEditing = false;
+}

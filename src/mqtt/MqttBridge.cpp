@@ -1,0 +1,189 @@
+#include "MqttBridge.h"
+
+#include "CommandExecutor.h"
+#include "DecimalSeparator.h"
+#include "EventLog.h"
+#include "FrameGate.h"
+#include "MqttTopics.h"
+#include "ProtocolWords.h"
+
+namespace {
+
+using MqttTopics::Kind;
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 3);
+}
+
+} // namespace
+
+MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent)
+    : QObject(parent)
+    , FModel(model)
+    , FLog(log)
+    , FMaxPayloadBytes(maxPayloadBytes)
+    , FClient(new MqttClient(this))
+    , FPublishGate(new FrameGate([this] { publishPending(); }, this))
+    , FStatus(tr("Off"))
+{
+    FPrefix = FSettings.effectiveTopicPrefix();
+    connect(FClient, &MqttClient::connected, this, &MqttBridge::onConnected);
+    connect(FClient, &MqttClient::connectionFailed, this, &MqttBridge::onConnectionFailed);
+    connect(FClient, &MqttClient::messagesReceived, this, &MqttBridge::onMessages);
+    connect(FClient, &MqttClient::messagesDropped, this, [this](qint64 count) {
+        drop(tr("%1 messages arrived faster than the panel could take them; dropped").arg(count));
+    });
+    connect(&FModel, &PanelModel::lineChanged, this, &MqttBridge::onLineChanged);
+}
+
+MqttBridge::~MqttBridge()
+{
+    FClient->stop();
+}
+
+std::optional<QString> MqttBridge::setSettings(const MqttSettings &settings)
+{
+    if (std::optional<QString> problem = validateMqttSettings(settings))
+        return problem;
+    if (settings == FSettings)
+        return std::nullopt;
+    FSettings = settings;
+    restart();
+    Q_EMIT settingsChanged();
+    return std::nullopt;
+}
+
+void MqttBridge::restart()
+{
+    FClient->stop();
+    FPending.clear();
+    FPublishGate->cancel();
+    FPrefix = FSettings.effectiveTopicPrefix();
+    if (!FSettings.enabled) {
+        if (FState != State::Off)
+            FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("MQTT bridge switched off"));
+        setStatus(State::Off, tr("Off"));
+        return;
+    }
+    MqttClient::Options o;
+    o.host = FSettings.host;
+    o.port = FSettings.port;
+    o.clientId = FSettings.effectiveClientId();
+    o.userName = FSettings.userName;
+    o.password = FSettings.password;
+    o.tls = FSettings.tls;
+    o.caFile = FSettings.caFile;
+    o.keepAlive = FSettings.keepAlive;
+    o.statusTopic = MqttTopics::topic(FPrefix, Kind::Status);
+    o.onlinePayload = MqttTopics::Online.toUtf8();
+    o.offlinePayload = MqttTopics::Offline.toUtf8();
+    o.subscriptions = {MqttTopics::subscription(FPrefix, Kind::Set), MqttTopics::subscription(FPrefix, Kind::TagColor)};
+    if (const std::optional<QString> failure = FClient->start(o)) {
+        FLog.append(EventLogEntry::Direction::Error, brokerName(), *failure);
+        setStatus(State::Failed, *failure);
+        return;
+    }
+    FLog.append(EventLogEntry::Direction::Info, brokerName(),
+                tr("Connecting to the MQTT broker as %1, topics under %2").arg(o.clientId, FPrefix));
+    setStatus(State::Connecting, tr("Connecting to %1").arg(brokerName()));
+}
+
+void MqttBridge::setStatus(State state, const QString &text)
+{
+    FState = state;
+    FStatus = text;
+    Q_EMIT statusChanged();
+}
+
+QString MqttBridge::brokerName() const
+{
+    return FSettings.host + u':' + QString::number(FSettings.port);
+}
+
+void MqttBridge::onConnected()
+{
+    FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("Connected to the MQTT broker"));
+    setStatus(State::Connected, tr("Connected to %1").arg(brokerName()));
+    // The broker may have lost or never had the retained values: all of them again.
+    FPending.clear();
+    for (int i = 0; i < FModel.lineCount(); ++i)
+        publishLine(i, false);
+}
+
+void MqttBridge::onConnectionFailed(const QString &reason, int retryMs, bool wasConnected)
+{
+    const QString text = wasConnected
+                             ? tr("Connection to the MQTT broker lost: %1; retrying in %2 s").arg(reason, seconds(retryMs))
+                             : tr("No connection to the MQTT broker: %1; retrying in %2 s").arg(reason, seconds(retryMs));
+    FLog.append(EventLogEntry::Direction::Error, brokerName(), text);
+    setStatus(State::Retrying, text);
+}
+
+void MqttBridge::onMessages(const QList<MqttClient::Message> &messages)
+{
+    CommandExecutor executor(FModel, FMaxPayloadBytes);
+    for (const MqttClient::Message &m : messages)
+        applyMessage(executor, m);
+}
+
+void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Message &message)
+{
+    const QString topic = QString::fromUtf8(message.topic);
+    const std::optional<MqttTopics::Incoming> in = MqttTopics::parseIncoming(FPrefix, topic);
+    if (!in)
+        return drop(tr("Topic %1 names no line readably; message dropped").arg(topic));
+    if (message.payload.size() > FMaxPayloadBytes)
+        return drop(tr("The message on %1 is longer than %2 bytes; dropped").arg(topic).arg(FMaxPayloadBytes));
+    FDecoder.resetState();
+    const QString payload = FDecoder.decode(message.payload);
+    if (FDecoder.hasError())
+        return drop(tr("The message on %1 is not UTF-8 text; dropped").arg(topic));
+    if (!FModel.findLine(in->caption))
+        return drop(tr("No line is captioned \"%1\"; the message on %2 was dropped").arg(in->caption, topic));
+    const QList<ValueRec> values{{in->caption, payload}};
+    if (in->kind == Kind::Set) {
+        executor.setValue(values);
+        return;
+    }
+    const std::optional<CommandAnswer> answer = executor.setTagColor(values);
+    if (answer && answer->Parameters.endsWith(ProtocolWords::Error.toString() + u';'))
+        drop(tr("\"%1\" on %2 is not a colour; dropped").arg(payload, topic));
+}
+
+void MqttBridge::drop(const QString &why)
+{
+    FLog.append(EventLogEntry::Direction::Error, brokerName(), why);
+}
+
+void MqttBridge::onLineChanged(int index, PanelModel::LinePart what)
+{
+    if (what != PanelModel::LinePart::Text || !FClient->isConnected())
+        return;
+    if (FPending.note(index))
+        FPublishGate->request();
+}
+
+void MqttBridge::publishPending()
+{
+    for (int index : FPending.take())
+        publishLine(index, true);
+}
+
+void MqttBridge::publishLine(int index, bool evenEmpty)
+{
+    if (index >= FModel.lineCount())
+        return;
+    const PanelLine &line = FModel.line(index);
+    if (!line.Exists || line.Caption.isEmpty() || (line.Text.isEmpty() && !evenEmpty))
+        return;
+    // As GetValue answers: "." as the decimal separator whatever the locale. An
+    // empty text clears the retained value.
+    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption),
+                     line.Text.isEmpty() ? QByteArray() : DecimalToWire(line.Text).toUtf8(), true);
+}
+
+void MqttBridge::buttonClicked(int number, const QString &command)
+{
+    FClient->publish(MqttTopics::topic(FPrefix, Kind::Button, QString::number(number)), command.toUtf8(), false);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The panel as a client of an MQTT broker, beside its own TCP protocol.
+//
+// Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
+// same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
+// (see MqttClient). A message whose payload is no UTF-8, is longer than the
+// protocol's packet cap, names no line or no colour is dropped with one entry in
+// the event log. A line whose shown text changes is published retained on
+// "value/<caption>" at most once per frame; a clicked button's command on
+// "button/<n>". All lines are published again after every (re)connection.
+// Connection changes are logged and shown by statusText().
+
+#include "MqttClient.h"
+#include "MqttSettings.h"
+#include "PanelModel.h"
+#include "ValueCoalescer.h"
+
+#include <QObject>
+#include <QStringDecoder>
+
+#include <optional>
+
+class CommandExecutor;
+class EventLog;
+class FrameGate;
+
+class MqttBridge : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Off, Connecting, Connected, Retrying, Failed };
+
+    // maxPayloadBytes: the longest payload taken, the protocol's packet cap.
+    MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent = nullptr);
+    ~MqttBridge() override;
+
+    const MqttSettings &settings() const { return FSettings; }
+    // Checks settings and applies them: a changed session is ended and, when
+    // enabled, a new one begun. On a problem nothing changes and its sentence is returned.
+    std::optional<QString> setSettings(const MqttSettings &settings);
+
+    State state() const { return FState; }
+    QString statusText() const { return FStatus; }
+    // The topic prefix in use.
+    QString topicPrefix() const { return FPrefix; }
+
+    // Button number (from 1) was clicked and sent command.
+    void buttonClicked(int number, const QString &command);
+
+Q_SIGNALS:
+    void settingsChanged();
+    void statusChanged();
+
+private:
+    void restart();
+    void setStatus(State state, const QString &text);
+    void onConnected();
+    void onConnectionFailed(const QString &reason, int retryMs, bool wasConnected);
+    void onMessages(const QList<MqttClient::Message> &messages);
+    void applyMessage(CommandExecutor &executor, const MqttClient::Message &message);
+    void drop(const QString &why);
+    void onLineChanged(int index, PanelModel::LinePart what);
+    void publishPending();
+    void publishLine(int index, bool evenEmpty);
+    QString brokerName() const;
+
+    PanelModel &FModel;
+    EventLog &FLog;
+    qsizetype FMaxPayloadBytes;
+    MqttSettings FSettings;
+    QString FPrefix;
+    MqttClient *FClient;
+    ValueCoalescer FPending;
+    FrameGate *FPublishGate;
+    QStringDecoder FDecoder{QStringDecoder::Utf8};
+    State FState = State::Off;
+    QString FStatus;
+};

@@ -1,0 +1,245 @@
+#include "MqttClient.h"
+
+#include "FrameGate.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Blocks of the network thread wait at most this long, so a stop is noticed soon.
+constexpr int LoopTimeoutMs = 100;
+// Passes of the loop that may flush the offline status and the disconnect at a stop.
+constexpr int FlushPassesAtStop = 10;
+
+void initLibrary()
+{
+    static const int once = [] {
+        mosquitto_lib_init();
+        return 0;
+    }();
+    (void)once;
+}
+
+// The library's sentences end in a full stop; ours go on after them.
+QString reasonText(const char *text)
+{
+    QString reason = QString::fromUtf8(text);
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
+QString errorText(int rc, int savedErrno)
+{
+    if (rc == MOSQ_ERR_ERRNO && savedErrno != 0)
+        return QString::fromLocal8Bit(std::strerror(savedErrno));
+    return reasonText(mosquitto_strerror(rc));
+}
+
+} // namespace
+
+MqttClient::MqttClient(QObject *parent)
+    : QObject(parent)
+    , FGate(new FrameGate([this] { drain(); }, this))
+{
+}
+
+MqttClient::~MqttClient()
+{
+    stop();
+}
+
+std::optional<QString> MqttClient::start(const Options &options)
+{
+    stop();
+    initLibrary();
+    FOptions = options;
+    FStop = false;
+    const QByteArray id = options.clientId.toUtf8();
+    FMosq = mosquitto_new(id.constData(), true, this);
+    if (!FMosq)
+        return tr("The MQTT client could not be created (client id \"%1\")").arg(options.clientId);
+    mosquitto_threaded_set(FMosq, true);
+    mosquitto_int_option(FMosq, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_callback_set(FMosq, &MqttClient::onConnect);
+    mosquitto_message_callback_set(FMosq, &MqttClient::onMessage);
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!options.userName.isEmpty()) {
+        const QByteArray user = options.userName.toUtf8();
+        const QByteArray password = options.password.toUtf8();
+        rc = mosquitto_username_pw_set(FMosq, user.constData(), options.password.isEmpty() ? nullptr : password.constData());
+    }
+    const QByteArray status = options.statusTopic.toUtf8();
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_will_set(FMosq, status.constData(), int(options.offlinePayload.size()),
+                                options.offlinePayload.constData(), 1, true);
+    if (rc == MOSQ_ERR_SUCCESS && options.tls) {
+        const QByteArray caFile = options.caFile.toLocal8Bit();
+        rc = options.caFile.isEmpty() ? mosquitto_tls_set(FMosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+                                      : mosquitto_tls_set(FMosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(FMosq);
+            FMosq = nullptr;
+            return tr("TLS could not be set up with the CA file \"%1\": %2")
+                .arg(options.caFile, errorText(rc, errno));
+        }
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(FMosq);
+        FMosq = nullptr;
+        return tr("The MQTT client refused its settings: %1").arg(errorText(rc, errno));
+    }
+    FThread = std::thread([this] { run(); });
+    return std::nullopt;
+}
+
+void MqttClient::stop()
+{
+    if (FThread.joinable()) {
+        {
+            const std::lock_guard lock(FWaitMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    if (FMosq) {
+        mosquitto_destroy(FMosq);
+        FMosq = nullptr;
+    }
+    FConnected = false;
+    FGate->cancel();
+    const std::lock_guard lock(FQueueMutex);
+    FQueue.clear();
+    FQueuedBytes = 0;
+    FDropped = 0;
+    FDrainPosted = false;
+}
+
+bool MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+{
+    if (!FMosq || !FConnected)
+        return false;
+    const QByteArray t = topic.toUtf8();
+    return mosquitto_publish(FMosq, nullptr, t.constData(), int(payload.size()), payload.constData(), retain ? 1 : 0,
+                             retain)
+           == MOSQ_ERR_SUCCESS;
+}
+
+void MqttClient::run()
+{
+    int delay = ReconnectFirstMs;
+    while (!FStop) {
+        FRefusal.clear();
+        FEstablished = false;
+        const int rc = session();
+        const int savedErrno = errno;
+        FConnected = false;
+        if (FStop)
+            break;
+        const bool was = FEstablished;
+        if (was)
+            delay = ReconnectFirstMs;
+        const QString reason = FRefusal.isEmpty() ? errorText(rc, savedErrno) : FRefusal;
+        post([this, reason, delay, was] { Q_EMIT connectionFailed(reason, delay, was); });
+        if (!waitBeforeRetry(delay))
+            break;
+        delay = std::min(delay * 2, ReconnectMaxMs);
+    }
+    finishSession();
+}
+
+int MqttClient::session()
+{
+    const QByteArray host = FOptions.host.toUtf8();
+    errno = 0;
+    int rc = mosquitto_connect_async(FMosq, host.constData(), FOptions.port, FOptions.keepAlive);
+    while (rc == MOSQ_ERR_SUCCESS && !FStop)
+        rc = mosquitto_loop(FMosq, LoopTimeoutMs, 1);
+    return rc;
+}
+
+bool MqttClient::waitBeforeRetry(int ms)
+{
+    std::unique_lock lock(FWaitMutex);
+    return !FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FStop.load(); });
+}
+
+void MqttClient::finishSession()
+{
+    if (!FEstablished)
+        return;
+    const QByteArray status = FOptions.statusTopic.toUtf8();
+    mosquitto_publish(FMosq, nullptr, status.constData(), int(FOptions.offlinePayload.size()),
+                      FOptions.offlinePayload.constData(), 1, true);
+    mosquitto_disconnect(FMosq);
+    for (int i = 0; i < FlushPassesAtStop; ++i) {
+        if (mosquitto_loop(FMosq, LoopTimeoutMs, 1) != MOSQ_ERR_SUCCESS)
+            break;
+    }
+}
+
+void MqttClient::onConnect(mosquitto *m, void *self, int rc)
+{
+    auto *c = static_cast<MqttClient *>(self);
+    if (rc != 0) {
+        c->FRefusal = reasonText(mosquitto_connack_string(rc));
+        return;
+    }
+    c->FEstablished = true;
+    for (const QString &filter : c->FOptions.subscriptions) {
+        const QByteArray f = filter.toUtf8();
+        mosquitto_subscribe(m, nullptr, f.constData(), 1);
+    }
+    const QByteArray status = c->FOptions.statusTopic.toUtf8();
+    mosquitto_publish(m, nullptr, status.constData(), int(c->FOptions.onlinePayload.size()),
+                      c->FOptions.onlinePayload.constData(), 1, true);
+    c->FConnected = true;
+    c->post([c] { Q_EMIT c->connected(); });
+}
+
+void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    auto *c = static_cast<MqttClient *>(self);
+    bool request = false;
+    {
+        const std::lock_guard lock(c->FQueueMutex);
+        const qint64 bytes = qint64(std::strlen(message->topic)) + message->payloadlen;
+        if (c->FQueue.size() >= MaxQueuedMessages || c->FQueuedBytes + bytes > MaxQueuedBytes) {
+            ++c->FDropped;
+        } else {
+            c->FQueue.append({QByteArray(message->topic),
+                              QByteArray(static_cast<const char *>(message->payload), message->payloadlen)});
+            c->FQueuedBytes += bytes;
+        }
+        request = !std::exchange(c->FDrainPosted, true);
+    }
+    if (request)
+        c->post([c] { c->FGate->request(); });
+}
+
+void MqttClient::drain()
+{
+    QList<Message> batch;
+    qint64 dropped = 0;
+    {
+        const std::lock_guard lock(FQueueMutex);
+        batch.swap(FQueue);
+        FQueuedBytes = 0;
+        dropped = std::exchange(FDropped, 0);
+        FDrainPosted = false;
+    }
+    if (dropped > 0)
+        Q_EMIT messagesDropped(dropped);
+    if (!batch.isEmpty())
+        Q_EMIT messagesReceived(batch);
+}
+
+void MqttClient::post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}

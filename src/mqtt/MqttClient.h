@@ -1,0 +1,120 @@
+#pragma once
+// One session with an MQTT broker over libmosquitto, its network loop on a
+// thread of its own so that nothing here blocks the GUI thread.
+//
+// start() returns at once; the thread resolves the host, connects, and on any
+// failure or loss tries again after a backoff (ReconnectFirstMs doubling up to
+// ReconnectMaxMs, back to the first after a session was established). Each
+// session subscribes to the filters given, publishes the online status retained
+// and leaves the offline status as its will; stop() publishes the offline status
+// itself before it disconnects.
+//
+// Everything this object signals is raised on the thread it lives on (the GUI
+// thread): connection events by queued calls, received messages in batches at
+// most once per FrameGate::FrameMs. The queue of received messages is bounded by
+// MaxQueuedMessages and MaxQueuedBytes; messages beyond are dropped and counted.
+// publish() may be called from the GUI thread at any time; it fails while no
+// session is established.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class FrameGate;
+struct mosquitto;
+struct mosquitto_message;
+
+class MqttClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ReconnectFirstMs = 500;
+    static constexpr int ReconnectMaxMs = 30 * 1000;
+    static constexpr qsizetype MaxQueuedMessages = 1 << 20;
+    static constexpr qint64 MaxQueuedBytes = 64LL * 1024 * 1024;
+
+    struct Options
+    {
+        QString host;
+        int port = 1883;
+        QString clientId;
+        QString userName; // empty: no login
+        QString password;
+        bool tls = false;
+        QString caFile; // empty with TLS: the system's certificate folder
+        int keepAlive = 30;
+        QString statusTopic;
+        QByteArray onlinePayload;
+        QByteArray offlinePayload;
+        QStringList subscriptions;
+    };
+
+    struct Message
+    {
+        QByteArray topic;
+        QByteArray payload;
+    };
+
+    explicit MqttClient(QObject *parent = nullptr);
+    ~MqttClient() override;
+
+    // Ends any session and begins one with options. Returns why it could not begin
+    // (options libmosquitto refuses, an unreadable CA file); nothing is running then.
+    std::optional<QString> start(const Options &options);
+    // Publishes the offline status when connected, disconnects and waits for the thread.
+    void stop();
+    bool isRunning() const { return FThread.joinable(); }
+    bool isConnected() const { return FConnected.load(); }
+
+    // QoS 0 unless retained (retained values go at QoS 1). False when not connected
+    // or refused by the library.
+    bool publish(const QString &topic, const QByteArray &payload, bool retain);
+
+Q_SIGNALS:
+    void connected();
+    // A connection attempt failed or an established session ended; the next try
+    // comes after retryMs. wasConnected: a session had been established.
+    void connectionFailed(const QString &reason, int retryMs, bool wasConnected);
+    void messagesReceived(const QList<MqttClient::Message> &messages);
+    // Messages dropped because the queue was full, since the last report.
+    void messagesDropped(qint64 count);
+
+private:
+    static void onConnect(mosquitto *m, void *self, int rc);
+    static void onMessage(mosquitto *m, void *self, const mosquitto_message *message);
+    void run();
+    int session();
+    bool waitBeforeRetry(int ms);
+    void finishSession();
+    void drain();
+    void post(std::function<void()> call);
+
+    Options FOptions;
+    mosquitto *FMosq = nullptr;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FConnected{false};
+    std::mutex FWaitMutex;
+    std::condition_variable FWake;
+
+    // Filled by the network thread, taken by the GUI thread.
+    std::mutex FQueueMutex;
+    QList<Message> FQueue;
+    qint64 FQueuedBytes = 0;
+    qint64 FDropped = 0;
+    bool FDrainPosted = false;
+    FrameGate *FGate;
+
+    // Network thread only: the broker's refusal of the last attempt, if any.
+    QString FRefusal;
+    bool FEstablished = false;
+};

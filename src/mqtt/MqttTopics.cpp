@@ -1,0 +1,125 @@
+#include "MqttTopics.h"
+
+namespace MqttTopics {
+
+namespace {
+
+struct Entry {
+    Kind kind;
+    QStringView level;
+};
+
+constexpr Entry Table[] = {
+    {Kind::Set, u"set/"},
+    {Kind::TagColor, u"tagcolor/"},
+    {Kind::Value, u"value/"},
+    {Kind::Button, u"button/"},
+    {Kind::Status, u"status"},
+};
+
+bool escaped(QChar c)
+{
+    return c == u'/' || c == u'+' || c == u'#' || c == u'%';
+}
+
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QStringView level(Kind kind)
+{
+    for (const Entry &e : Table) {
+        if (e.kind == kind)
+            return e.level;
+    }
+    return {};
+}
+
+QString escapeCaption(QStringView caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (QChar c : caption) {
+        if (escaped(c)) {
+            out += u'%';
+            out += QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> unescapeCaption(QStringView level)
+{
+    QString out;
+    out.reserve(level.size());
+    for (qsizetype i = 0; i < level.size(); ++i) {
+        const QChar c = level[i];
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (i + 2 >= level.size())
+            return std::nullopt;
+        const int high = hexDigit(level[i + 1]);
+        const int low = hexDigit(level[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        const QChar decoded(char16_t(high * 16 + low));
+        if (!escaped(decoded))
+            return std::nullopt;
+        out += decoded;
+        i += 2;
+    }
+    return out;
+}
+
+QString topic(const QString &prefix, Kind kind, const QString &argument)
+{
+    QString t = prefix;
+    t += level(kind);
+    t += argument;
+    return t;
+}
+
+QString captionTopic(const QString &prefix, Kind kind, QStringView caption)
+{
+    return topic(prefix, kind, escapeCaption(caption));
+}
+
+QString subscription(const QString &prefix, Kind kind)
+{
+    return topic(prefix, kind, QStringLiteral("+"));
+}
+
+std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic)
+{
+    if (!topic.startsWith(prefix))
+        return std::nullopt;
+    const QStringView rest = topic.sliced(prefix.size());
+    for (const Kind kind : {Kind::Set, Kind::TagColor}) {
+        const QStringView head = level(kind);
+        if (!rest.startsWith(head))
+            continue;
+        const QStringView arg = rest.sliced(head.size());
+        if (arg.contains(u'/'))
+            return std::nullopt;
+        std::optional<QString> caption = unescapeCaption(arg);
+        if (!caption)
+            return std::nullopt;
+        return Incoming{kind, *caption};
+    }
+    return std::nullopt;
+}
+
+} // namespace MqttTopics

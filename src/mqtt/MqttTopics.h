@@ -1,0 +1,52 @@
+#pragma once
+// The broker topics of the bridge: one table of their names under the panel's
+// prefix, the escaping that lets any caption be one topic level, and reading an
+// incoming topic back into what it asks for.
+//
+// A caption becomes a topic level by writing each of "/", "+", "#" and "%" as
+// "%" and two upper-case hexadecimal digits of its byte ("/" -> "%2F", "+" ->
+// "%2B", "#" -> "%23", "%" -> "%25"); every other character stays as it is.
+// Unescaping accepts either case of the digits and refuses a "%" that is not
+// followed by two of them, or that encodes anything else.
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace MqttTopics {
+
+enum class Kind {
+    Set,      // in:  "set/<caption>", payload as SetValue's value
+    TagColor, // in:  "tagcolor/<caption>", payload as SetTagColor's value
+    Value,    // out: "value/<caption>", a line's shown text, retained
+    Button,   // out: "button/<n>", a clicked button's command text (n from 1)
+    Status,   // out: "status", "online" retained while connected; "offline" is the will
+};
+
+// The level (with its trailing "/" for those taking an argument) of each kind.
+QStringView level(Kind kind);
+
+inline const QString Online = QStringLiteral("online");
+inline const QString Offline = QStringLiteral("offline");
+
+QString escapeCaption(QStringView caption);
+// The caption a topic level stands for; nothing for a malformed escape.
+std::optional<QString> unescapeCaption(QStringView level);
+
+// prefix + level(kind) + argument (escaped for captions, as given for buttons).
+QString topic(const QString &prefix, Kind kind, const QString &argument = {});
+QString captionTopic(const QString &prefix, Kind kind, QStringView caption);
+
+// The filters the bridge subscribes to: every incoming kind, one level deep.
+QString subscription(const QString &prefix, Kind kind);
+
+struct Incoming {
+    Kind kind;
+    QString caption;
+};
+// What an incoming topic asks for: Set or TagColor with its caption; nothing for
+// a topic outside the prefix, of another kind, one level too deep or badly escaped.
+std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic);
+
+} // namespace MqttTopics

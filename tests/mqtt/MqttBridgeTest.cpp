@@ -1,0 +1,174 @@
+// The bridge between a panel model and a real mosquitto broker on loopback.
+#include "DecimalSeparator.h"
+#include "EventLog.h"
+#include "MosquittoBroker.h"
+#include "MqttBridge.h"
+#include "PanelModel.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+
+namespace {
+
+template<class Pred>
+bool waitUntil(Pred pred, int timeoutMs = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class MqttBridgeTest : public ::testing::Test
+{
+protected:
+    static constexpr qsizetype Cap = 100;
+
+    void SetUp() override
+    {
+        if (!MosquittoBroker::installed())
+            GTEST_SKIP() << "mosquitto and mosquitto-clients are not installed";
+        model.setLineCount(2);
+        model.setLine(0, {QStringLiteral("Speed"), QStringLiteral("m/s"), QStringLiteral("%6.1f"), {}, clNone, true});
+        model.setLine(1, {QStringLiteral("in/out"), {}, {}, {}, clNone, true});
+    }
+
+    MqttSettings settingsFor(const MosquittoBroker &b) const
+    {
+        MqttSettings s;
+        s.enabled = true;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = b.port();
+        s.topicPrefix = QStringLiteral("t/");
+        return s;
+    }
+
+    // The line's text as GetValue answers it: "." as the separator whatever the locale.
+    QString shown(int line) const { return DecimalToWire(model.line(line).Text); }
+
+    int errorCount() const
+    {
+        int n = 0;
+        for (int i = 0; i < log.count(); ++i)
+            n += log.at(i).direction == EventLogEntry::Direction::Error;
+        return n;
+    }
+
+    PanelModel model;
+    EventLog log;
+    MqttBridge bridge{model, log, Cap};
+};
+
+} // namespace
+
+TEST_F(MqttBridgeTest, MessagesRunAsTheCommandsAndBadOnesAreDroppedWithOneEntryEach)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "12.5"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/tagcolor/SPEED"), "Red"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(0).TagColor == clRed; }));
+    EXPECT_EQ(shown(0), QStringLiteral("  12.5"));
+    EXPECT_EQ(model.line(1).Text, QStringLiteral("open"));
+    const int errorsBefore = errorCount();
+
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), QByteArray("\xff\xfe 1", 4)));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), QByteArray(Cap + 1, '7')));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Nope"), "1"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/%ZZ"), "1"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/tagcolor/Speed"), "sky"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "3"));
+    ASSERT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   3.0"); }));
+    EXPECT_EQ(errorCount() - errorsBefore, 5);
+    EXPECT_EQ(model.line(0).TagColor, clRed);
+    EXPECT_EQ(model.line(1).Text, QStringLiteral("open"));
+}
+
+TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameBack)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+
+    MosquittoBroker::Subscriber values;
+    ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
+    for (int i = 1; i <= 50; ++i)
+        model.setText(0, QString::number(i));
+    std::optional<QByteArray> line;
+    ASSERT_TRUE(waitUntil([&] { return (line = values.poll()).has_value(); }));
+    EXPECT_EQ(*line, "t/value/Speed 50");
+    waitUntil([&] { return (line = values.poll()).has_value(); }, 300);
+    EXPECT_EQ(line, std::nullopt) << "one publication for a burst within a frame";
+
+    broker.stop();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; }));
+    ASSERT_TRUE(broker.start(broker.port()));
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }, 30000))
+        << bridge.statusText().toStdString();
+    // The new broker holds nothing retained but what the bridge published again.
+    EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed")), "50");
+    EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "online");
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "8"));
+    EXPECT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   8.0"); }));
+}
+
+TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start(0, false));
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("not authorised"))) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("retrying"))) << bridge.statusText().toStdString();
+    EXPECT_GE(errorCount(), 1);
+
+    MqttSettings off = bridge.settings();
+    off.enabled = false;
+    ASSERT_EQ(bridge.setSettings(off), std::nullopt);
+    EXPECT_EQ(bridge.state(), MqttBridge::State::Off);
+    MqttSettings bad = off;
+    bad.port = 0;
+    EXPECT_NE(bridge.setSettings(bad), std::nullopt);
+    EXPECT_EQ(bridge.settings(), off);
+}
+
+TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
+{
+    QTemporaryDir good;
+    QTemporaryDir other;
+    if (!MosquittoBroker::makeCertificates(good.path()) || !MosquittoBroker::makeCertificates(other.path()))
+        GTEST_SKIP() << "openssl cannot make test certificates";
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start(0, true, good.path()));
+    MqttSettings s = settingsFor(broker);
+    s.tls = true;
+    s.caFile = QDir(other.path()).filePath(QStringLiteral("ca.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("TLS"))) << bridge.statusText().toStdString();
+    EXPECT_GE(errorCount(), 1);
+
+    s.caFile = QDir(good.path()).filePath(QStringLiteral("ca.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+
+    s.caFile = QDir(good.path()).filePath(QStringLiteral("missing.crt"));
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
+}

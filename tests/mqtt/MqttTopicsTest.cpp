@@ -1,0 +1,84 @@
+#include "MqttTopics.h"
+#include "QtPrinters.h"
+#include "ValueCoalescer.h"
+
+#include <gtest/gtest.h>
+
+using namespace MqttTopics;
+
+TEST(MqttTopics, CaptionsEscapeToOneLevelAndBack)
+{
+    struct Case
+    {
+        QString caption;
+        QString level;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Speed"), QStringLiteral("Speed")},
+        {QStringLiteral("in/out"), QStringLiteral("in%2Fout")},
+        {QStringLiteral("50%"), QStringLiteral("50%25")},
+        {QStringLiteral("+#/%"), QStringLiteral("%2B%23%2F%25")},
+        {QStringLiteral("%2F"), QStringLiteral("%252F")},
+        {QStringLiteral("Öl temp °C"), QStringLiteral("Öl temp °C")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(escapeCaption(c.caption), c.level) << c.caption.toStdString();
+        EXPECT_EQ(unescapeCaption(c.level), c.caption) << c.level.toStdString();
+    }
+    EXPECT_EQ(unescapeCaption(u"in%2fout"), QStringLiteral("in/out"));
+}
+
+TEST(MqttTopics, MalformedEscapesAreRefused)
+{
+    for (const char16_t *level : {u"%", u"a%2", u"%ZZ", u"%41", u"%%"})
+        EXPECT_EQ(unescapeCaption(QStringView(level)), std::nullopt) << QString::fromUtf16(level).toStdString();
+}
+
+TEST(MqttTopics, IncomingTopicsAreReadUnderThePrefixOnly)
+{
+    const QString prefix = QStringLiteral("orvane/stand3/");
+    struct Case
+    {
+        QString topic;
+        std::optional<Kind> kind;
+        QString caption;
+    };
+    const Case cases[] = {
+        {QStringLiteral("orvane/stand3/set/Speed"), Kind::Set, QStringLiteral("Speed")},
+        {QStringLiteral("orvane/stand3/tagcolor/in%2Fout"), Kind::TagColor, QStringLiteral("in/out")},
+        {QStringLiteral("orvane/stand3/set/"), Kind::Set, QString()},
+        {QStringLiteral("orvane/stand3/value/Speed"), std::nullopt, {}},
+        {QStringLiteral("orvane/stand4/set/Speed"), std::nullopt, {}},
+        {QStringLiteral("orvane/stand3/set/a/b"), std::nullopt, {}},
+        {QStringLiteral("orvane/stand3/set/%ZZ"), std::nullopt, {}},
+        {QStringLiteral("orvane/stand3/status"), std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Incoming> in = parseIncoming(prefix, c.topic);
+        ASSERT_EQ(in.has_value(), c.kind.has_value()) << c.topic.toStdString();
+        if (in) {
+            EXPECT_EQ(in->kind, *c.kind) << c.topic.toStdString();
+            EXPECT_EQ(in->caption, c.caption) << c.topic.toStdString();
+        }
+    }
+    EXPECT_EQ(captionTopic(prefix, Kind::Value, u"in/out"), QStringLiteral("orvane/stand3/value/in%2Fout"));
+    EXPECT_EQ(topic(prefix, Kind::Button, QStringLiteral("2")), QStringLiteral("orvane/stand3/button/2"));
+    EXPECT_EQ(topic(prefix, Kind::Status), QStringLiteral("orvane/stand3/status"));
+    EXPECT_EQ(subscription(prefix, Kind::Set), QStringLiteral("orvane/stand3/set/+"));
+}
+
+TEST(ValueCoalescer, EachLineOnceInTheOrderItFirstChanged)
+{
+    ValueCoalescer c;
+    EXPECT_TRUE(c.note(3));
+    EXPECT_TRUE(c.note(1));
+    EXPECT_FALSE(c.note(3));
+    EXPECT_TRUE(c.note(0));
+    EXPECT_FALSE(c.note(-1));
+    EXPECT_EQ(c.take(), (QList<int>{3, 1, 0}));
+    EXPECT_TRUE(c.isEmpty());
+    EXPECT_TRUE(c.note(3)) << "a line taken is pending again at its next change";
+    c.clear();
+    EXPECT_EQ(c.take(), QList<int>());
+}
