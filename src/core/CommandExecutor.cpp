@@ -126,6 +126,7 @@ std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &va
             continue;
         }
         FModel.setText(*line, LineText(FModel.line(*line).Format, DecimalFromWire(v.Value)));
+        FModel.valueReceived(*line);
         if (FModel.sendSetValueOK())
             addEntry(P, v.Name, W::OK);
     }

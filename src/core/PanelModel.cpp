@@ -1,11 +1,22 @@
 #include "PanelModel.h"
 
+#include "ReadNumber.h"
+
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 const PanelLine NoLine;
 const PanelButton NoButton;
+const LineLimits NoLimits;
+const LineHistory NoHistory;
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -98,6 +109,7 @@ void PanelModel::setLineCount(int count)
     if (count == lineCount())
         return;
     FLines.resize(count);
+    FWatch.resize(size_t(count));
     FIndex.invalidate();
     Q_EMIT lineCountChanged(count);
 }
@@ -121,7 +133,11 @@ void PanelModel::setPart(int index, T PanelLine::*member, const T &value, LinePa
     l->*member = value;
     if (what == LinePart::Caption || what == LinePart::Exists)
         FIndex.invalidate();
+    if (what == LinePart::Text)
+        FWatch[size_t(index)].LastValueMs = now();
     Q_EMIT lineChanged(index, what);
+    if (what == LinePart::Text)
+        evaluateLimits(index, FWatch[size_t(index)].Limits.AlarmPacket);
 }
 
 void PanelModel::setLine(int index, const PanelLine &line)
@@ -201,4 +217,129 @@ void PanelModel::setWindowVisible(bool visible)
 void PanelModel::requestShow(bool visible)
 {
     Q_EMIT showRequested(visible);
+}
+
+PanelModel::LineWatch *PanelModel::watch(int index)
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? &FWatch[size_t(index)] : nullptr;
+}
+
+const LineLimits &PanelModel::limits(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].Limits : NoLimits;
+}
+
+void PanelModel::setLimits(int index, const LineLimits &limits)
+{
+    LineWatch *found = watch(index);
+    if (!found || found->Limits == limits)
+        return;
+    LineWatch &w = *found;
+    const bool staleStarts = limits.StaleSeconds > 0 && w.Limits.StaleSeconds == 0;
+    // Limits removed while in alarm still tell the peer that the alarm is over.
+    const QString packet = limits.AlarmPacket.isEmpty() ? w.Limits.AlarmPacket : limits.AlarmPacket;
+    w.Limits = limits;
+    w.History.setWindowSeconds(limits.TrendSeconds);
+    if (staleStarts)
+        w.LastValueMs = now();
+    Q_EMIT lineChanged(index, LinePart::Limits);
+    evaluateLimits(index, packet);
+    checkStale();
+}
+
+LimitState PanelModel::limitState(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].State : LimitState::Normal;
+}
+
+bool PanelModel::isStale(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() && FWatch[size_t(index)].Stale;
+}
+
+qint64 PanelModel::valueAgeMs(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? now() - FWatch[size_t(index)].LastValueMs : 0;
+}
+
+const LineHistory &PanelModel::history(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].History : NoHistory;
+}
+
+void PanelModel::resetMinMax(int index)
+{
+    if (LineWatch *w = watch(index))
+        w->History.resetMinMax(now());
+}
+
+void PanelModel::evaluateLimits(int index, const QString &packet)
+{
+    LineWatch *w = watch(index);
+    if (!w)
+        return;
+    const PanelLine &l = FLines.at(index);
+    const LimitState from = w->State;
+    const LimitState to = EvaluateLimitsText(w->Limits, l.Text, from);
+    if (to == from)
+        return;
+    w->State = to;
+    Q_EMIT lineChanged(index, LinePart::LimitState);
+    if (SendsAlarmPacket(from, to) && !packet.isEmpty())
+        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, l.Text));
+}
+
+void PanelModel::valueReceived(int index)
+{
+    LineWatch *w = watch(index);
+    if (!w)
+        return;
+    const qint64 t = now();
+    w->LastValueMs = t;
+    if (w->Stale) {
+        w->Stale = false;
+        Q_EMIT lineChanged(index, LinePart::Stale);
+    }
+    if (w->Limits.TrendSeconds <= 0)
+        return;
+    if (const std::optional<double> number = ReadNumber(FLines.at(index).Text)) {
+        w->History.add(t, *number);
+        Q_EMIT lineChanged(index, LinePart::History);
+    }
+}
+
+bool PanelModel::checkStale()
+{
+    const qint64 t = now();
+    bool timing = false;
+    for (size_t i = 0; i < FWatch.size(); ++i) {
+        LineWatch &w = FWatch[i];
+        const int seconds = w.Limits.StaleSeconds;
+        timing = timing || seconds > 0;
+        const bool stale = seconds > 0 && t - w.LastValueMs >= qint64(seconds) * 1000;
+        if (stale != w.Stale) {
+            w.Stale = stale;
+            Q_EMIT lineChanged(int(i), LinePart::Stale);
+        }
+    }
+    return timing;
+}
+
+void PanelModel::setLimitColors(TColor warning, TColor alarm)
+{
+    if (warning == FWarningColor && alarm == FAlarmColor)
+        return;
+    FWarningColor = warning;
+    FAlarmColor = alarm;
+    Q_EMIT limitColorsChanged();
+}
+
+void PanelModel::setClock(Clock clock)
+{
+    FClock = std::move(clock);
+}
+
+qint64 PanelModel::now() const
+{
+    return FClock ? FClock() : steadyMs();
 }
