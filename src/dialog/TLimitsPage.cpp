@@ -107,6 +107,8 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     LimitsGrid->setHorizontalHeaderLabels({tr("Caption"), tr("Low alarm"), tr("Low warning"), tr("High warning"),
                                            tr("High alarm"), tr("Deadband"), tr("Stale (s)"), tr("Trend (s)"),
                                            tr("Alarm packet")});
+    // Numbers are short: columns as wide as the widest title, the packet takes the rest.
+    LimitsGrid->horizontalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().horizontalAdvance(tr("High warning")) + 16);
     LimitsGrid->horizontalHeader()->setStretchLastSection(true);
     LimitsGrid->verticalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().height() + 6);
 
