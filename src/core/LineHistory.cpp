@@ -23,17 +23,17 @@ void LineHistory::clear()
     FResetMs.reset();
 }
 
-void LineHistory::add(qint64 ms, double value)
+bool LineHistory::add(qint64 ms, double value)
 {
     if (FWindowSeconds == 0)
-        return;
+        return false;
     if (FPoints.empty())
         FPoints.resize(Capacity);
     if (FSize > 0) {
         HistoryPoint &newest = FPoints[(FHead + FSize - 1) % Capacity];
         if (ms / FSlotMs == newest.Ms / FSlotMs && ms >= newest.Ms) {
             newest = {ms, value};
-            return;
+            return false;
         }
     }
     if (FSize < Capacity) {
@@ -43,6 +43,7 @@ void LineHistory::add(qint64 ms, double value)
         FPoints[FHead] = {ms, value};
         FHead = (FHead + 1) % Capacity;
     }
+    return true;
 }
 
 const HistoryPoint &LineHistory::at(int index) const

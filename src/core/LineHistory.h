@@ -37,7 +37,9 @@ public:
     int windowSeconds() const { return FWindowSeconds; }
     qint64 slotMs() const { return FSlotMs; }
 
-    void add(qint64 ms, double value);
+    // True when the value started a new point, false when it replaced the newest
+    // (or the window is 0).
+    bool add(qint64 ms, double value);
     void clear();
 
     int size() const { return FSize; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -12,8 +13,16 @@ const PanelButton NoButton;
 const LineLimits NoLimits;
 const LineHistory NoHistory;
 
+// Read for every value of a line with a trend or stale time: the coarse clock
+// costs a fraction of the precise one, and a few milliseconds of resolution are
+// well below a frame.
 qint64 steadyMs()
 {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+#endif
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -133,8 +142,6 @@ void PanelModel::setPart(int index, T PanelLine::*member, const T &value, LinePa
     l->*member = value;
     if (what == LinePart::Caption || what == LinePart::Exists)
         FIndex.invalidate();
-    if (what == LinePart::Text)
-        FWatch[size_t(index)].LastValueMs = now();
     Q_EMIT lineChanged(index, what);
     if (what == LinePart::Text)
         evaluateLimits(index, FWatch[size_t(index)].Limits.AlarmPacket);
@@ -289,10 +296,12 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
         Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, l.Text));
 }
 
-void PanelModel::valueReceived(int index)
+void PanelModel::valueReceived(int index, std::optional<double> number)
 {
     LineWatch *w = watch(index);
-    if (!w)
+    // Without a stale time or a trend there is nothing to note: setLimits starts
+    // the stale timing afresh when it is turned on.
+    if (!w || (w->Limits.StaleSeconds <= 0 && w->Limits.TrendSeconds <= 0))
         return;
     const qint64 t = now();
     w->LastValueMs = t;
@@ -302,10 +311,12 @@ void PanelModel::valueReceived(int index)
     }
     if (w->Limits.TrendSeconds <= 0)
         return;
-    if (const std::optional<double> number = ReadNumber(FLines.at(index).Text)) {
-        w->History.add(t, *number);
+    if (!number)
+        number = ReadNumber(FLines.at(index).Text);
+    // A value replacing the newest point came with a new text, which repaints the
+    // line anyway; only a new point is worth a signal.
+    if (number && w->History.add(t, *number))
         Q_EMIT lineChanged(index, LinePart::History);
-    }
 }
 
 bool PanelModel::checkStale()

@@ -58,7 +58,8 @@ public:
     // What of a line changed.
     // Limits: the line's limits, stale and trend times or alarm packet; LimitState:
     // its value crossed a limit; Stale: its value went stale or fresh; History: a
-    // point was added to its history.
+    // new point was added to its history (a value that only replaced the newest
+    // point signals nothing more than its text).
     enum class LinePart { Caption, Dimension, Format, Text, TagColor, Exists, Limits, LimitState, Stale, History };
     Q_ENUM(LinePart)
 
@@ -125,8 +126,9 @@ public:
     void resetMinMax(int index);
 
     // SetValue reached the line (its text already set): the value is fresh again
-    // and, when it is a number and the line keeps a trend, joins the history.
-    void valueReceived(int index);
+    // and number, the value as received, joins the history when the line keeps a
+    // trend. Without a number the line's text is read for one.
+    void valueReceived(int index, std::optional<double> number = std::nullopt);
     // Marks the lines whose values have not been refreshed within their stale
     // time; the view calls it from a timer. True while any line has a stale time.
     bool checkStale();
