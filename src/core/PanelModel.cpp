@@ -1,5 +1,6 @@
 #include "PanelModel.h"
 
+#include "DecimalSeparator.h"
 #include "ReadNumber.h"
 
 #include <algorithm>
@@ -293,7 +294,8 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     w->State = to;
     Q_EMIT lineChanged(index, LinePart::LimitState);
     if (SendsAlarmPacket(from, to) && !packet.isEmpty())
-        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, l.Text));
+        // The value goes out as GetValue answers it, with "." whatever the locale.
+        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, DecimalToWire(l.Text)));
 }
 
 void PanelModel::valueReceived(int index, std::optional<double> number)

@@ -182,7 +182,8 @@ Q_SIGNALS:
     void optionsChanged();
     void showRequested(bool visible);
     void limitColorsChanged();
-    // The line entered or left the alarm state: text is its alarm packet, ready to send.
+    // The line entered or left the alarm state: text is its alarm packet, ready to
+    // send, its value with "." as the decimal separator.
     void alarmPacket(int index, const QString &text);
 
 private:

@@ -15,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TColorDialog;
-struct LineLimits;
 
 class TLimitsPage : public QWidget
 {

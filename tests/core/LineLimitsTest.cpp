@@ -168,6 +168,23 @@ TEST(LineLimits, AlarmPacketIsSentOncePerStateChange)
                                  u"Alarm;Line=Speed;State=Normal;Value=5"_s}));
 }
 
+TEST(LineLimits, TheAlarmPacketCarriesTheValueWithAPoint)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ClockedModel m;
+    QStringList sent;
+    QObject::connect(&m.model, &PanelModel::alarmPacket, &m.model,
+                     [&](int, const QString &text) { sent.append(text); });
+    LineLimits l;
+    l.HighAlarm = 90;
+    l.AlarmPacket = u"%value%"_s;
+    m.model.setLimits(0, l);
+    m.receive(u"  95,50"_s);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(sent, QStringList{u"95.50"_s});
+}
+
 TEST(LineLimits, StaleMarkingFollowsTheClock)
 {
     ClockedModel m;

@@ -3,6 +3,7 @@
 #include "Arx.h"
 #include "PanelModel.h"
 
+#include <QLocale>
 #include <QObject>
 
 #include <array>
