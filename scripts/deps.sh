@@ -2,6 +2,8 @@
 ORVANE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # The trend window's plot; its CMake package needs the OpenGL one, which it does not pull in.
+  qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
   netcat-openbsd

@@ -49,9 +49,14 @@ std::optional<CommandAnswer> answerIfAny(QStringView responseName, QString param
 
 QString LineText(const QString &format, const QString &value)
 {
+    return format.isEmpty() ? value : LineText(format, value, ReadNumber(value));
+}
+
+QString LineText(const QString &format, const QString &value, const std::optional<double> &number)
+{
     if (format.isEmpty())
         return value;
-    if (const std::optional<double> number = ReadNumber(value)) {
+    if (number) {
         if (FormatResult r = FormatFloat(format, *number))
             return r.Text;
     }
@@ -125,7 +130,13 @@ std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &va
             addEntry(P, v.Name, W::Error);
             continue;
         }
-        FModel.setText(*line, LineText(FModel.line(*line).Format, DecimalFromWire(v.Value)));
+        // Read once, for the format and for the line's history.
+        const QString value = DecimalFromWire(v.Value);
+        const QString &format = FModel.line(*line).Format;
+        const bool trend = FModel.limits(*line).TrendSeconds > 0;
+        const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);
+        FModel.setText(*line, LineText(format, value, number));
+        FModel.valueReceived(*line, trend ? number : std::nullopt);
         if (FModel.sendSetValueOK())
             addEntry(P, v.Name, W::OK);
     }

@@ -1,11 +1,32 @@
 #include "PanelModel.h"
 
+#include "DecimalSeparator.h"
+#include "ReadNumber.h"
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 namespace {
 
 const PanelLine NoLine;
 const PanelButton NoButton;
+const LineLimits NoLimits;
+const LineHistory NoHistory;
+
+// Read for every value of a line with a trend or stale time: the coarse clock
+// costs a fraction of the precise one, and a few milliseconds of resolution are
+// well below a frame.
+qint64 steadyMs()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+#endif
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -98,6 +119,7 @@ void PanelModel::setLineCount(int count)
     if (count == lineCount())
         return;
     FLines.resize(count);
+    FWatch.resize(size_t(count));
     FIndex.invalidate();
     Q_EMIT lineCountChanged(count);
 }
@@ -122,6 +144,8 @@ void PanelModel::setPart(int index, T PanelLine::*member, const T &value, LinePa
     if (what == LinePart::Caption || what == LinePart::Exists)
         FIndex.invalidate();
     Q_EMIT lineChanged(index, what);
+    if (what == LinePart::Text)
+        evaluateLimits(index, FWatch[size_t(index)].Limits.AlarmPacket);
 }
 
 void PanelModel::setLine(int index, const PanelLine &line)
@@ -201,4 +225,134 @@ void PanelModel::setWindowVisible(bool visible)
 void PanelModel::requestShow(bool visible)
 {
     Q_EMIT showRequested(visible);
+}
+
+PanelModel::LineWatch *PanelModel::watch(int index)
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? &FWatch[size_t(index)] : nullptr;
+}
+
+const LineLimits &PanelModel::limits(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].Limits : NoLimits;
+}
+
+void PanelModel::setLimits(int index, const LineLimits &limits)
+{
+    LineWatch *found = watch(index);
+    if (!found || found->Limits == limits)
+        return;
+    LineWatch &w = *found;
+    const bool staleStarts = limits.StaleSeconds > 0 && w.Limits.StaleSeconds == 0;
+    // Limits removed while in alarm still tell the peer that the alarm is over.
+    const QString packet = limits.AlarmPacket.isEmpty() ? w.Limits.AlarmPacket : limits.AlarmPacket;
+    w.Limits = limits;
+    w.History.setWindowSeconds(limits.TrendSeconds);
+    if (staleStarts)
+        w.LastValueMs = now();
+    Q_EMIT lineChanged(index, LinePart::Limits);
+    evaluateLimits(index, packet);
+    checkStale();
+}
+
+LimitState PanelModel::limitState(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].State : LimitState::Normal;
+}
+
+bool PanelModel::isStale(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() && FWatch[size_t(index)].Stale;
+}
+
+qint64 PanelModel::valueAgeMs(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? now() - FWatch[size_t(index)].LastValueMs : 0;
+}
+
+const LineHistory &PanelModel::history(int index) const
+{
+    return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].History : NoHistory;
+}
+
+void PanelModel::resetMinMax(int index)
+{
+    if (LineWatch *w = watch(index))
+        w->History.resetMinMax(now());
+}
+
+void PanelModel::evaluateLimits(int index, const QString &packet)
+{
+    LineWatch *w = watch(index);
+    if (!w)
+        return;
+    const PanelLine &l = FLines.at(index);
+    const LimitState from = w->State;
+    const LimitState to = EvaluateLimitsText(w->Limits, l.Text, from);
+    if (to == from)
+        return;
+    w->State = to;
+    Q_EMIT lineChanged(index, LinePart::LimitState);
+    if (SendsAlarmPacket(from, to) && !packet.isEmpty())
+        // The value goes out as GetValue answers it, with "." whatever the locale.
+        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, DecimalToWire(l.Text)));
+}
+
+void PanelModel::valueReceived(int index, std::optional<double> number)
+{
+    LineWatch *w = watch(index);
+    // Without a stale time or a trend there is nothing to note: setLimits starts
+    // the stale timing afresh when it is turned on.
+    if (!w || (w->Limits.StaleSeconds <= 0 && w->Limits.TrendSeconds <= 0))
+        return;
+    const qint64 t = now();
+    w->LastValueMs = t;
+    if (w->Stale) {
+        w->Stale = false;
+        Q_EMIT lineChanged(index, LinePart::Stale);
+    }
+    if (w->Limits.TrendSeconds <= 0)
+        return;
+    if (!number)
+        number = ReadNumber(FLines.at(index).Text);
+    // A value replacing the newest point came with a new text, which repaints the
+    // line anyway; only a new point is worth a signal.
+    if (number && w->History.add(t, *number))
+        Q_EMIT lineChanged(index, LinePart::History);
+}
+
+bool PanelModel::checkStale()
+{
+    const qint64 t = now();
+    bool timing = false;
+    for (size_t i = 0; i < FWatch.size(); ++i) {
+        LineWatch &w = FWatch[i];
+        const int seconds = w.Limits.StaleSeconds;
+        timing = timing || seconds > 0;
+        const bool stale = seconds > 0 && t - w.LastValueMs >= qint64(seconds) * 1000;
+        if (stale != w.Stale) {
+            w.Stale = stale;
+            Q_EMIT lineChanged(int(i), LinePart::Stale);
+        }
+    }
+    return timing;
+}
+
+void PanelModel::setLimitColors(TColor warning, TColor alarm)
+{
+    if (warning == FWarningColor && alarm == FAlarmColor)
+        return;
+    FWarningColor = warning;
+    FAlarmColor = alarm;
+    Q_EMIT limitColorsChanged();
+}
+
+void PanelModel::setClock(Clock clock)
+{
+    FClock = std::move(clock);
+}
+
+qint64 PanelModel::now() const
+{
+    return FClock ? FClock() : steadyMs();
 }

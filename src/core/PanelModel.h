@@ -8,13 +8,17 @@
 
 #include "ColorValue.h"
 #include "LineCaptionIndex.h"
+#include "LineHistory.h"
+#include "LineLimits.h"
 #include "ValueMemory.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 // One value line as the panel shows it.
 struct PanelLine {
@@ -52,7 +56,11 @@ class PanelModel : public QObject
     Q_OBJECT
 public:
     // What of a line changed.
-    enum class LinePart { Caption, Dimension, Format, Text, TagColor, Exists };
+    // Limits: the line's limits, stale and trend times or alarm packet; LimitState:
+    // its value crossed a limit; Stale: its value went stale or fresh; History: a
+    // new point was added to its history (a value that only replaced the newest
+    // point signals nothing more than its text).
+    enum class LinePart { Caption, Dimension, Format, Text, TagColor, Exists, Limits, LimitState, Stale, History };
     Q_ENUM(LinePart)
 
     explicit PanelModel(QObject *parent = nullptr);
@@ -104,6 +112,39 @@ public:
     // case by the default locale's rules, compared whole.
     std::optional<int> findLine(const QString &caption) const;
 
+    // Limits, stale marking and history of line index; they come and go with the
+    // line (a line dropped by a smaller count and added again starts without).
+    // Out-of-range indexes read as off and are ignored. The limit state follows
+    // every change of the text and of the limits.
+    const LineLimits &limits(int index) const;
+    void setLimits(int index, const LineLimits &limits);
+    LimitState limitState(int index) const;
+    bool isStale(int index) const;
+    // Milliseconds since the line's text last changed or SetValue refreshed it.
+    qint64 valueAgeMs(int index) const;
+    const LineHistory &history(int index) const;
+    void resetMinMax(int index);
+
+    // SetValue reached the line (its text already set): the value is fresh again
+    // and number, the value as received, joins the history when the line keeps a
+    // trend. Without a number the line's text is read for one.
+    void valueReceived(int index, std::optional<double> number = std::nullopt);
+    // Marks the lines whose values have not been refreshed within their stale
+    // time; the view calls it from a timer. True while any line has a stale time.
+    bool checkStale();
+
+    // The colours of value texts beyond a warning and an alarm limit.
+    static constexpr TColor DefaultWarningColor = 0x00A5FF; // orange
+    static constexpr TColor DefaultAlarmColor = clRed;
+    TColor warningColor() const { return FWarningColor; }
+    TColor alarmColor() const { return FAlarmColor; }
+    void setLimitColors(TColor warning, TColor alarm);
+
+    // The model's clock in milliseconds, steady; tests set their own.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+    qint64 now() const;
+
     // The remembered values of the lines, by caption.
     ValueMemory &values() { return FValues; }
     const ValueMemory &values() const { return FValues; }
@@ -140,9 +181,25 @@ Q_SIGNALS:
     void lineCountChanged(int count);
     void optionsChanged();
     void showRequested(bool visible);
+    void limitColorsChanged();
+    // The line entered or left the alarm state: text is its alarm packet, ready to
+    // send, its value with "." as the decimal separator.
+    void alarmPacket(int index, const QString &text);
 
 private:
+    // What the model keeps of a line beside what it shows.
+    struct LineWatch {
+        LineLimits Limits;
+        LimitState State = LimitState::Normal;
+        bool Stale = false;
+        qint64 LastValueMs = 0;
+        LineHistory History;
+    };
+
     PanelLine *at(int index);
+    LineWatch *watch(int index);
+    // packet: the alarm packet's pattern for this change.
+    void evaluateLimits(int index, const QString &packet);
     template<class T>
     void setPart(int index, T PanelLine::*member, const T &value, LinePart what);
 
@@ -161,4 +218,8 @@ private:
     bool FSendUnknownCommand = false;
     QString FVersionLine;
     bool FWindowVisible = false;
+    std::vector<LineWatch> FWatch;
+    TColor FWarningColor = DefaultWarningColor;
+    TColor FAlarmColor = DefaultAlarmColor;
+    Clock FClock;
 };

@@ -9,6 +9,7 @@
 #include "TColorDialog.h"
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
+#include "TLimitsPage.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNexoCmdProtocol5XPage.h"
 #include "TPanel.h"
@@ -272,6 +273,11 @@ void TfrmConfiguration::buildValuesPage()
     FormatStringsTabulon->setObjectName(QStringLiteral("FormatStringsTabulon"));
     FormatStringsTabulon->setColumnTitles(tr("Caption"), tr("Format string"));
     (new QVBoxLayout(FormatStringsTabSheet))->addWidget(FormatStringsTabulon);
+
+    LimitsTabSheet = newPage(PanelPageControl, QStringLiteral("LimitsTabSheet"), tr("Limits and trends"));
+    LimitsPage = new TLimitsPage(FPanel, LimitsTabSheet);
+    LimitsPage->setObjectName(QStringLiteral("LimitsPage"));
+    (new QVBoxLayout(LimitsTabSheet))->addWidget(LimitsPage);
 }
 
 void TfrmConfiguration::buildButtonsPage()
@@ -383,11 +389,13 @@ void TfrmConfiguration::buildDialogs()
     ButtonFontDialog->setObjectName(QStringLiteral("ButtonFontDialog"));
     ColorDialog = new TColorDialog(this);
     ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
+    LimitsPage->setColorDialog(ColorDialog);
 }
 
 void TfrmConfiguration::connectHandlers()
 {
     connectLineHandlers();
+    connectLimitHandlers();
     connectButtonHandlers();
     connectAppearanceHandlers();
     connectProtocolHandlers();

@@ -16,12 +16,15 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class TColorDialog;
 class TCommandButton;
 class TFontDialog;
 class TFrameAbout;
 class MqttBridge;
 class MqttBridgeBox;
+class TLimitsPage;
+class TfrmTrend;
 class TNexoCmdProtocol5X;
 class TNexoCmdProtocol5XPage;
 class TNumira;
@@ -69,6 +72,17 @@ public:
     void ShowLineChange(int Index, PanelModel::LinePart What);
     void TabulonUserChange();
     void FormatStringsTabulonUserChange();
+
+    // Limits, stale values and trends. ApplyLineLimits takes them from the store
+    // into the model, reporting lines it could not use; the Show functions draw
+    // the model's state on a line.
+    void ApplyLineLimits();
+    void ShowLineWatch(int Index, TNumira *Line);
+    void ShowLimitColors();
+    void CheckStaleLines();
+    void SendAlarmPacket(int Index, const QString &Text);
+    // Opens (or raises) the trend window of line Index.
+    TfrmTrend *OpenTrendWindow(int Index);
 
     // Command buttons.
     void ArrangeButtons();
@@ -135,6 +149,7 @@ public:
     QWidget *LinesPosTabSheet = nullptr;
     QWidget *CaptionsTabSheet = nullptr;
     QWidget *FormatStringsTabSheet = nullptr;
+    QWidget *LimitsTabSheet = nullptr;
     QTabWidget *ButtonsPageControl = nullptr;
     QWidget *PositoningTabSheet = nullptr;
     QWidget *CaptionsCommandsTabSheet = nullptr;
@@ -184,6 +199,10 @@ public:
     // Values page, grids.
     TTabulon2 *CaptionsTabulon = nullptr;
     TTabulon2 *FormatStringsTabulon = nullptr;
+    // Values page, limits and trends.
+    TLimitsPage *LimitsPage = nullptr;
+    // Marks stale values while any line has a stale time.
+    QTimer *StaleTimer = nullptr;
 
     // Buttons page.
     QGroupBox *ButtonsGroupBox = nullptr;
@@ -263,6 +282,7 @@ private:
     void connectHandlers();
     // Each subsystem connects its own handlers; connectHandlers() calls them all.
     void connectLineHandlers();
+    void connectLimitHandlers();
     void connectButtonHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();

@@ -125,6 +125,8 @@ void TfrmConfiguration::BindLine(int Index, TNumira *Line)
     };
     FPanel->setLine(Index, contents());
     connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] { FPanel->setLine(Index, contents()); });
+    ShowLineWatch(Index, Line);
+    connect(Line, &TNumira::OnDoubleClick, this, [this, Index] { OpenTrendWindow(Index); });
     // A line destroyed (the panel rebuilt or the window closing) is not found any more.
     connect(Line, &QObject::destroyed, FPanel, [this, Index] { FPanel->setExists(Index, false); });
 }
@@ -153,6 +155,14 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
         break;
     case PanelModel::LinePart::TagColor:
         nx->setTagColor(line.TagColor);
+        break;
+    case PanelModel::LinePart::Limits:
+    case PanelModel::LinePart::LimitState:
+    case PanelModel::LinePart::Stale:
+        ShowLineWatch(Index, nx);
+        break;
+    case PanelModel::LinePart::History:
+        nx->sparklineChanged();
         break;
     case PanelModel::LinePart::Exists:
         break;

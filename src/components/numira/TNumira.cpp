@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QToolTip>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr int DefaultLeftMargin = 20;
 constexpr int DefaultRightDivider = 236;
 
 const QChar FigureSpace(0x2007);
+// A stale value's grey: readable on the light and the dark backgrounds panels use.
+const QColor StaleColor(128, 128, 128);
 
 // Pad blanks of a formatted number drawn in a digit's width: a proportional
 // blank is narrower than a digit, and padded values would not line up.
@@ -40,6 +43,12 @@ QString elided(const QFontMetrics &metrics, const QString &text, int width)
     if (metrics.horizontalAdvance(text) <= width)
         return text;
     return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+// The plot is as wide as three line heights.
+int sparklineWidth(const QFontMetrics &metrics)
+{
+    return metrics.height() * 3;
 }
 
 QFont makeFont(const QString &name, int points)
@@ -205,6 +214,43 @@ void TNumira::setTagName(const QString &name)
     FTagName = name;
 }
 
+void TNumira::setValueColor(TColor color)
+{
+    if (color == FValueColor)
+        return;
+    FValueColor = color;
+    FValueQColor = color == clNone ? QColor() : ColorToQColor(color);
+    requestFrame();
+}
+
+void TNumira::setStale(bool stale)
+{
+    if (stale == FStale)
+        return;
+    FStale = stale;
+    requestFrame();
+}
+
+void TNumira::setExtraTip(const QString &tip)
+{
+    FExtraTip = tip;
+}
+
+void TNumira::setSparklineSource(SparklineSource source)
+{
+    const bool had = bool(FSparkline);
+    FSparkline = std::move(source);
+    if (had != bool(FSparkline))
+        updateGeometry();
+    requestFrame();
+}
+
+void TNumira::sparklineChanged()
+{
+    if (FSparkline)
+        requestFrame();
+}
+
 QString TNumira::ConfigXML() const
 {
     TArx bag;
@@ -271,7 +317,9 @@ void TNumira::setConfigXML(const QString &text)
 
 QSize TNumira::sizeHint() const
 {
-    const int valueWidth = FMetrics.horizontalAdvance(QStringLiteral("0000.00 ")) + FMetrics.horizontalAdvance(FDimension);
+    int valueWidth = FMetrics.horizontalAdvance(QStringLiteral("0000.00 ")) + FMetrics.horizontalAdvance(FDimension);
+    if (FSparkline)
+        valueWidth += FSpaceWidth + sparklineWidth(FMetrics);
     return {std::max(0, FRightDivider) + valueWidth + FLeftMargin, FMetrics.height() + 12};
 }
 
@@ -312,7 +360,7 @@ QString TNumira::cutTextTip() const
     const bool captionCut = shownCaption() != FCaptionString;
     const bool valueCut = shownValue() != fullValue();
     if (!captionCut && !valueCut)
-        return {};
+        return FExtraTip;
     QStringList parts;
     if (!FCaptionString.isEmpty())
         parts.append(FCaptionString);
@@ -321,7 +369,51 @@ QString TNumira::cutTextTip() const
         value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + FDimension;
     if (!value.isEmpty())
         parts.append(value);
+    if (!FExtraTip.isEmpty())
+        parts.append(FExtraTip);
     return parts.join(QLatin1Char('\n'));
+}
+
+QRect TNumira::sparklineRect() const
+{
+    if (!FSparkline)
+        return {};
+    const int left = FRightDivider + FMetrics.horizontalAdvance(shownValue()) + FSpaceWidth;
+    const int w = std::min(sparklineWidth(FMetrics), width() - left - 2);
+    const int h = std::min(FMetrics.height(), height() - 4);
+    if (w < 8 || h < 4)
+        return {};
+    return {left, (height() - h) / 2, w, h};
+}
+
+void TNumira::paintSparkline(QPainter &painter)
+{
+    const QRect area = sparklineRect();
+    if (area.isEmpty())
+        return;
+    const QList<QPointF> points = FSparkline();
+    if (points.isEmpty())
+        return;
+    double low = points.first().y();
+    double high = low;
+    for (const QPointF &p : points) {
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+    }
+    const double span = high > low ? high - low : 1.0;
+    QPolygonF line;
+    line.reserve(points.size());
+    for (const QPointF &p : points) {
+        const double y = high > low ? (p.y() - low) / span : 0.5;
+        line.append(QPointF(area.left() + p.x() * area.width(), area.bottom() - y * area.height()));
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(FStale ? StaleColor : FFontQColor, 1));
+    if (line.size() == 1)
+        painter.drawPoint(line.first());
+    else
+        painter.drawPolyline(line);
+    painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 QRect TNumira::tagRect() const
@@ -362,8 +454,21 @@ void TNumira::paintEvent(QPaintEvent *)
 
     if (!FCaptionString.isEmpty())
         painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
-    if (!FStrValue.isEmpty() || !FDimension.isEmpty())
+    if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
+        if (FStale)
+            painter.setPen(StaleColor);
+        else if (FValueQColor.isValid())
+            painter.setPen(FValueQColor);
         painter.drawText(QPoint(FRightDivider, baseline), shownValue());
+    }
+    if (FSparkline)
+        paintSparkline(painter);
+}
+
+void TNumira::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    Q_EMIT OnDoubleClick();
 }
 
 void TNumira::mousePressEvent(QMouseEvent *event)

@@ -12,8 +12,12 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class NumiraFrameClock;
 
@@ -67,6 +71,27 @@ public:
     QString TagName() const { return FTagName; }
     void setTagName(const QString &name);
 
+    // Colour of the value text alone; clNone draws it in the font colour.
+    TColor ValueColor() const { return FValueColor; }
+    void setValueColor(TColor color);
+    // A stale value is drawn greyed, whatever its colour.
+    bool Stale() const { return FStale; }
+    void setStale(bool stale);
+    // A line added to the tool tip (the age of a stale value); empty adds nothing.
+    QString ExtraTip() const { return FExtraTip; }
+    void setExtraTip(const QString &tip);
+
+    // A small plot right of the dimension. The source gives the points to draw,
+    // x from 0 (oldest) to 1 (now), y as the values; it is asked at each paint.
+    // No source, no plot, and the line draws as before.
+    using SparklineSource = std::function<QList<QPointF>()>;
+    void setSparklineSource(SparklineSource source);
+    bool hasSparkline() const { return bool(FSparkline); }
+    // The source has new points: the line paints at the next frame.
+    void sparklineChanged();
+    // Where the plot is drawn now; empty when there is none or no room.
+    QRect sparklineRect() const;
+
     // The configuration as a property bag named "Numira": integers TagColor,
     // FontSize, FontColor, BackgroundColor, LeftMargin, RightDivider; texts
     // TagName, FontName, CaptionString, Dimension, FormatString.
@@ -89,12 +114,15 @@ public:
 Q_SIGNALS:
     // The user pressed on the line.
     void OnActivate();
+    // The user double-clicked the line.
+    void OnDoubleClick();
     // The caption, dimension, value text, format string or tag colour changed.
     void ContentChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -107,6 +135,7 @@ private:
     QRect tagRect() const;
     int captionWidth() const;
     QString fullValue() const;
+    void paintSparkline(QPainter &painter);
 
     TColor FTagColor = clNone;
     QString FFontName;
@@ -129,4 +158,10 @@ private:
     QColor FFontQColor;
     QColor FBackgroundQColor;
     bool FFramePending = false;
+
+    TColor FValueColor = clNone;
+    QColor FValueQColor;
+    bool FStale = false;
+    QString FExtraTip;
+    SparklineSource FSparkline;
 };

@@ -178,6 +178,7 @@ void TfrmMain::ApplyConfiguration()
     d->LayoutLines();
     d->ApplyCaptions();
     d->ApplyFormatStrings();
+    d->ApplyLineLimits();
 
     setAndDraw(
         panel->backgroundColor(), s.BackgroundColor, [panel](TColor c) { panel->setBackgroundColor(c); },

@@ -4,6 +4,7 @@
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
 #include "ErrorGuard.h"
+#include "LineLimitsSection.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "MqttBridge.h"
@@ -167,6 +168,10 @@ void TfrmMain::BuildConfiguration()
         const MqttSettings &mqtt = frmConfiguration->FMqtt->settings();
         if (frmConfiguration->FMqttSectionRead || mqtt != MqttSettings{})
             put(QString(), MqttSettings::SectionName, [&mqtt] { return mqttSettingsToBag(mqtt); });
+        // Only a panel that uses limits, stale times, trends or other colours has the section.
+        const QString limits = LimitsSectionXml(*frmConfiguration->FPanel);
+        if (!limits.isEmpty())
+            put(QString(), LimitsSectionName, [&limits] { return limits; });
         keepUnknown(*previous);
     } catch (...) {
         Store = std::move(previous);
@@ -188,7 +193,7 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
     }
     const auto gridSections = grids();
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
-        const bool known = name == ProtocolSection || name == OlderProtocolSection
+        const bool known = name == ProtocolSection || name == OlderProtocolSection || name == LimitsSectionName
             || std::any_of(gridSections.begin(), gridSections.end(), [&name](const auto &g) { return g.first == name; })
             || lineSection.match(name).hasMatch();
         if (!known && Store->SectionExists(root, name) == 0)
@@ -230,6 +235,23 @@ void TfrmMain::reportFileError(const QString &text)
         return;
     }
     MessageBoxes::showError(this, text);
+}
+
+void TfrmConfiguration::ApplyLineLimits()
+{
+    const LimitsSectionRead read = ReadLimitsSection(*frmMain->Store, *FPanel);
+    FPanel->setLimitColors(read.WarningColor, read.AlarmColor);
+    for (int i = 0; i < FPanel->lineCount(); ++i)
+        FPanel->setLimits(i, read.Lines[size_t(i)]);
+    if (read.Errors.isEmpty())
+        return;
+    // Those settings were not used: saving them at close would lose the user's text.
+    frmMain->FConfigFileRejected = true;
+    const QString text = tr("Some limits in the configuration file %1 could not be used, and the panel will not "
+                            "overwrite that file when it closes: %2.")
+                             .arg(frmMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
+    QMetaObject::invokeMethod(
+        frmMain, [text] { if (frmMain) frmMain->reportFileError(text); }, Qt::QueuedConnection);
 }
 
 void TfrmConfiguration::btnLoadARXClick()

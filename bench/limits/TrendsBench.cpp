@@ -1,0 +1,147 @@
+// Fifty value lines flooded with SetValue, once with trends off and once with a
+// 60 s trend on every line, in alternating rounds in this process: the SetValue
+// rate side by side, the paints per line and second against the frame cap, and
+// the histories' memory against its bound.
+//
+// Usage: bench_trends [seconds per round, default 1]
+
+#include "CommandExecutor.h"
+#include "MessageBoxes.h"
+#include "NumiraFrameClock.h"
+#include "PanelModel.h"
+#include "Program.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
+#include "TfrmConfiguration.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Lines = 50;
+constexpr int Rounds = 5;            // per mode, alternating
+constexpr int ValuesPerSlice = 2000; // between two turns of the event loop
+
+class PaintCounter : public QObject
+{
+public:
+    qint64 paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct RoundResult {
+    double valuesPerSecond = 0;
+    double paintsPerLineSecond = 0;
+};
+
+void buildPanel()
+{
+    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
+    CreateForms({QStringLiteral("/nonexistent/bench.arx")});
+    frmMain->show();
+    frmMain->StartTimerTimer();
+    TTabulon2 *captions = frmConfiguration->CaptionsTabulon;
+    for (int i = 0; i < Lines; ++i)
+        captions->SetValueOf(QStringLiteral("Line%1").arg(i + 1), QStringLiteral("bar"));
+    frmConfiguration->NoOfLinesUpDown->setPosition(Lines);
+    frmConfiguration->NoOfLinesUpDownClick();
+    Q_EMIT captions->OnItemChange();
+    frmMain->resize(900, 3000); // every line on screen
+}
+
+void setTrends(int seconds)
+{
+    PanelModel &model = *frmConfiguration->FPanel;
+    for (int i = 0; i < Lines; ++i) {
+        LineLimits l = model.limits(i);
+        l.TrendSeconds = seconds;
+        model.setLimits(i, l);
+    }
+    QCoreApplication::processEvents();
+}
+
+RoundResult flood(qint64 ms, const std::vector<QList<ValueRec>> &values, PaintCounter &counter)
+{
+    CommandExecutor executor(*frmConfiguration->FPanel, 1 << 20);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 sent = 0;
+    size_t next = 0;
+    // Bounded in time and, should the clock stall, in count.
+    while (timer.elapsed() < ms && sent < 2'000'000'000) {
+        for (int i = 0; i < ValuesPerSlice; ++i) {
+            executor.setValue(values[next]);
+            next = next + 1 == values.size() ? 0 : next + 1;
+        }
+        sent += ValuesPerSlice;
+        QCoreApplication::processEvents();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return {double(sent) / seconds, double(counter.paints) / Lines / seconds};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 roundMs = argc > 1 ? qint64(std::max(0.1, std::atof(argv[1])) * 1000) : 1000;
+    buildPanel();
+
+    PaintCounter counter;
+    for (int i = 0; i < Lines; ++i)
+        frmMain->LinePanels[i]->NX->installEventFilter(&counter);
+    // Line by line, each value differing from the line's last one.
+    std::vector<QList<ValueRec>> values;
+    for (int k = 0; k < 4096; ++k)
+        values.push_back({ValueRec{QStringLiteral("Line%1").arg(k % Lines + 1), QString::number(k * 0.37, 'f', 2)}});
+
+    RoundResult best[2];
+    for (int round = 0; round < 2 * Rounds; ++round) {
+        const int on = round % 2;
+        setTrends(on ? 60 : 0);
+        const RoundResult r = flood(roundMs, values, counter);
+        best[on].valuesPerSecond = std::max(best[on].valuesPerSecond, r.valuesPerSecond);
+        best[on].paintsPerLineSecond = std::max(best[on].paintsPerLineSecond, r.paintsPerLineSecond);
+    }
+    setTrends(60);
+    flood(roundMs, values, counter);
+    qsizetype bytes = 0;
+    int most = 0;
+    const PanelModel &model = *frmConfiguration->FPanel;
+    for (int i = 0; i < Lines; ++i) {
+        bytes += model.history(i).bytes();
+        most = std::max(most, model.history(i).size());
+    }
+
+    const double cap = 1000.0 / NumiraFrameClock::FrameIntervalMs;
+    std::printf("%d lines, best of %d rounds of %lld ms per mode\n", Lines, Rounds, static_cast<long long>(roundMs));
+    std::printf("trends off: %10.0f SetValue/s  %5.1f paints per line and second (frame cap %.1f)\n",
+                best[0].valuesPerSecond, best[0].paintsPerLineSecond, cap);
+    std::printf("trends on:  %10.0f SetValue/s  %5.1f paints per line and second (frame cap %.1f)\n",
+                best[1].valuesPerSecond, best[1].paintsPerLineSecond, cap);
+    std::printf("on / off:   %10.3f (within 10 %% when >= 0.900)\n", best[1].valuesPerSecond / best[0].valuesPerSecond);
+    std::printf("histories:  %lld bytes for %d lines, at most %d points a line (bound %lld bytes)\n",
+                static_cast<long long>(bytes), Lines, most, static_cast<long long>(Lines * LineHistory::MaxBytes));
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,210 @@
+#include "TLimitsPage.h"
+
+#include "ColorText.h"
+#include "MessageBoxes.h"
+#include "NumberLocale.h"
+#include "PanelModel.h"
+#include "ReadNumber.h"
+#include "TColorDialog.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using Limit = std::optional<double> LineLimits::*;
+
+Limit limitOf(int column)
+{
+    switch (column) {
+    case TLimitsPage::LowAlarm: return &LineLimits::LowAlarm;
+    case TLimitsPage::LowWarning: return &LineLimits::LowWarning;
+    case TLimitsPage::HighWarning: return &LineLimits::HighWarning;
+    case TLimitsPage::HighAlarm: return &LineLimits::HighAlarm;
+    default: return nullptr;
+    }
+}
+
+QString numberText(double v)
+{
+    QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    return text.replace(QLatin1Char('.'), CurrentNumberLocale().DecimalPoint);
+}
+
+QString cellText(const LineLimits &l, int column)
+{
+    if (const Limit limit = limitOf(column))
+        return l.*limit ? numberText(*(l.*limit)) : QString();
+    switch (column) {
+    case TLimitsPage::Deadband: return l.Deadband == 0 ? QString() : numberText(l.Deadband);
+    case TLimitsPage::StaleSeconds: return QString::number(l.StaleSeconds);
+    case TLimitsPage::TrendSeconds: return QString::number(l.TrendSeconds);
+    case TLimitsPage::AlarmPacket: return l.AlarmPacket;
+    default: return {};
+    }
+}
+
+// The limits with one cell's text in place, or why the text cannot be used there.
+std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
+{
+    const QString t = text.trimmed();
+    std::optional<double> number;
+    if (!t.isEmpty() && column != TLimitsPage::AlarmPacket) {
+        number = ReadNumber(t);
+        if (!number)
+            return QObject::tr("\"%1\" is not a number").arg(t);
+    }
+    if (const Limit limit = limitOf(column)) {
+        l.*limit = number;
+        return std::nullopt;
+    }
+    const auto seconds = [&](int &out) -> std::optional<QString> {
+        const double v = number.value_or(0);
+        if (v != double(qint64(v)) || v < 0 || v > LineLimits::MaxSeconds)
+            return QObject::tr("the time must be whole seconds from 0 to %1").arg(LineLimits::MaxSeconds);
+        out = int(v);
+        return std::nullopt;
+    };
+    switch (column) {
+    case TLimitsPage::Deadband: l.Deadband = number.value_or(0); break;
+    case TLimitsPage::StaleSeconds: return seconds(l.StaleSeconds);
+    case TLimitsPage::TrendSeconds: return seconds(l.TrendSeconds);
+    case TLimitsPage::AlarmPacket: l.AlarmPacket = text; break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+QPushButton *addColorRow(QGridLayout *grid, const QString &label, QLineEdit *&display, const QString &name,
+                         const QString &buttonName)
+{
+    QWidget *parent = grid->parentWidget();
+    const int row = grid->rowCount();
+    display = new QLineEdit(parent);
+    display->setObjectName(name);
+    display->setEnabled(false);
+    auto *button = new QPushButton(QObject::tr("Set"), parent);
+    button->setObjectName(buttonName);
+    grid->addWidget(new QLabel(label, parent), row, 0);
+    grid->addWidget(display, row, 1);
+    grid->addWidget(button, row, 2);
+    return button;
+}
+
+} // namespace
+
+TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
+    : QWidget(parent)
+    , FModel(model)
+{
+    LimitsGrid = new QTableWidget(0, ColumnCount, this);
+    LimitsGrid->setObjectName(QStringLiteral("LimitsGrid"));
+    LimitsGrid->setHorizontalHeaderLabels({tr("Caption"), tr("Low alarm"), tr("Low warning"), tr("High warning"),
+                                           tr("High alarm"), tr("Deadband"), tr("Stale (s)"), tr("Trend (s)"),
+                                           tr("Alarm packet")});
+    // Numbers are short: columns as wide as the widest title, the packet takes the rest.
+    LimitsGrid->horizontalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().horizontalAdvance(tr("High warning")) + 16);
+    LimitsGrid->horizontalHeader()->setStretchLastSection(true);
+    LimitsGrid->verticalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().height() + 6);
+
+    auto *colors = new QWidget(this);
+    auto *grid = new QGridLayout(colors);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    btnSetWarningColor = addColorRow(grid, tr("Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
+                                     QStringLiteral("btnSetWarningColor"));
+    btnSetAlarmColor = addColorRow(grid, tr("Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
+                                   QStringLiteral("btnSetAlarmColor"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LimitsGrid, 1);
+    layout->addWidget(colors);
+
+    connect(LimitsGrid, &QTableWidget::cellChanged, this, &TLimitsPage::cellEdited);
+    connect(btnSetWarningColor, &QPushButton::clicked, this, &TLimitsPage::btnSetWarningColorClick);
+    connect(btnSetAlarmColor, &QPushButton::clicked, this, &TLimitsPage::btnSetAlarmColorClick);
+    connect(FModel, &PanelModel::lineCountChanged, this, &TLimitsPage::rebuild);
+    connect(FModel, &PanelModel::lineChanged, this, [this](int index, PanelModel::LinePart what) {
+        if (what == PanelModel::LinePart::Caption || what == PanelModel::LinePart::Limits)
+            showRow(index);
+    });
+    connect(FModel, &PanelModel::limitColorsChanged, this, &TLimitsPage::showColors);
+    rebuild();
+    showColors();
+}
+
+void TLimitsPage::rebuild()
+{
+    FShowing = true;
+    LimitsGrid->setRowCount(FModel->lineCount());
+    FShowing = false;
+    for (int row = 0; row < FModel->lineCount(); ++row)
+        showRow(row);
+}
+
+void TLimitsPage::showRow(int row)
+{
+    if (row < 0 || row >= LimitsGrid->rowCount())
+        return;
+    FShowing = true;
+    const LineLimits &l = FModel->limits(row);
+    for (int column = 0; column < ColumnCount; ++column) {
+        QTableWidgetItem *item = LimitsGrid->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            if (column == Caption)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            LimitsGrid->setItem(row, column, item);
+        }
+        item->setText(column == Caption ? FModel->line(row).Caption : cellText(l, column));
+    }
+    FShowing = false;
+}
+
+void TLimitsPage::showColors()
+{
+    WarningColorEdit->setText(ColorText(FModel->warningColor()));
+    AlarmColorEdit->setText(ColorText(FModel->alarmColor()));
+}
+
+void TLimitsPage::cellEdited(int row, int column)
+{
+    if (FShowing || column == Caption || row >= FModel->lineCount())
+        return;
+    LineLimits l = FModel->limits(row);
+    std::optional<QString> error = withCell(l, column, LimitsGrid->item(row, column)->text());
+    if (!error)
+        error = LimitsError(l);
+    if (error) {
+        // Shown again first, so the grid never holds what the model refused.
+        showRow(row);
+        MessageBoxes::showError(this, tr("Line %1: %2. The last valid value is kept.").arg(row + 1).arg(*error));
+        return;
+    }
+    FModel->setLimits(row, l);
+    // The model may have taken the text in another form ("1,50" as 1.5).
+    showRow(row);
+}
+
+void TLimitsPage::btnSetWarningColorClick()
+{
+    if (!FColorDialog)
+        return;
+    FColorDialog->setColor(FModel->warningColor());
+    if (FColorDialog->execute())
+        FModel->setLimitColors(FColorDialog->Color(), FModel->alarmColor());
+}
+
+void TLimitsPage::btnSetAlarmColorClick()
+{
+    if (!FColorDialog)
+        return;
+    FColorDialog->setColor(FModel->alarmColor());
+    if (FColorDialog->execute())
+        FModel->setLimitColors(FModel->warningColor(), FColorDialog->Color());
+}

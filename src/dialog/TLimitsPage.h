@@ -1,0 +1,47 @@
+#pragma once
+// The "Limits and trends" page: one row per value line (its caption, the four
+// limits, deadband, stale and trend seconds, alarm packet) and the warning and
+// alarm colours. It shows the panel model and writes every accepted edit to it at
+// once; an edit the model cannot take (a limit that is no number, limits out of
+// order, a negative deadband or time) is refused with a message, and the cell
+// shows the last valid value again.
+//
+// Numbers are typed and shown with the locale's decimal separator, as values are.
+
+#include <QWidget>
+
+class PanelModel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TColorDialog;
+
+class TLimitsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Column { Caption, LowAlarm, LowWarning, HighWarning, HighAlarm, Deadband, StaleSeconds, TrendSeconds,
+                  AlarmPacket, ColumnCount };
+
+    explicit TLimitsPage(PanelModel *model, QWidget *parent = nullptr);
+    // The dialog the "Set" buttons of the colours open.
+    void setColorDialog(TColorDialog *dialog) { FColorDialog = dialog; }
+
+    QTableWidget *LimitsGrid = nullptr;
+    QLineEdit *WarningColorEdit = nullptr;
+    QPushButton *btnSetWarningColor = nullptr;
+    QLineEdit *AlarmColorEdit = nullptr;
+    QPushButton *btnSetAlarmColor = nullptr;
+
+private:
+    void rebuild();
+    void showRow(int row);
+    void showColors();
+    void cellEdited(int row, int column);
+    void btnSetWarningColorClick();
+    void btnSetAlarmColorClick();
+
+    PanelModel *FModel;
+    TColorDialog *FColorDialog = nullptr;
+    bool FShowing = false;
+};

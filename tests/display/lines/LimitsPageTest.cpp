@@ -1,0 +1,180 @@
+// The Limits and trends page driven as a user would, and the main window's lines
+// following it: value colours beyond the limits, refused edits, stale marking,
+// the sparkline and the trend window.
+#include "LinesFixture.h"
+
+#include "ModalRunner.h"
+#include "TColorDialog.h"
+#include "TLimitsPage.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TfrmTrend.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+class LimitsPage : public LinesFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinesFixture::SetUp();
+        replaceCaptions({{QStringLiteral("Speed"), QStringLiteral("km/h")},
+                         {QStringLiteral("Temp"), QStringLiteral("C")},
+                         {QStringLiteral("Level"), QStringLiteral("%")}});
+        model().setClock([this] { return ms; });
+        page = dialog()->LimitsPage;
+        dialog()->show();
+        dialog()->PageControl->setCurrentWidget(dialog()->PanelTabSheet);
+        dialog()->PanelPageControl->setCurrentWidget(dialog()->LimitsTabSheet);
+    }
+    void TearDown() override
+    {
+        ModalRunner::setRunner(nullptr);
+        LinesFixture::TearDown();
+    }
+
+    static PanelModel &model() { return *dialog()->FPanel; }
+
+    // The user types text into a cell and ends the edit.
+    void type(int row, int column, const QString &text)
+    {
+        page->LimitsGrid->item(row, column)->setText(text);
+    }
+    QString cell(int row, int column) const { return page->LimitsGrid->item(row, column)->text(); }
+
+    static void receive(const QString &packet)
+    {
+        dialog()->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), packet);
+    }
+
+    qint64 ms = 50'000;
+    TLimitsPage *page = nullptr;
+};
+
+TEST_F(LimitsPage, ValuesBeyondTheLimitsTakeTheirColoursAndTheLampStaysAsSet)
+{
+    ASSERT_EQ(page->LimitsGrid->rowCount(), 3);
+    EXPECT_EQ(cell(1, TLimitsPage::Caption), QStringLiteral("Temp"));
+    type(1, TLimitsPage::HighWarning, QStringLiteral("80"));
+    type(1, TLimitsPage::HighAlarm, QStringLiteral("90.5"));
+    EXPECT_EQ(model().limits(1).HighAlarm, 90.5);
+    EXPECT_TRUE(shown.isEmpty());
+
+    receive(QStringLiteral("SetTagColor;Temp=Lime"));
+    const TColor lamp = line(2)->TagColor();
+    const struct {
+        const char *value;
+        TColor colour;
+    } steps[] = {{"50", clNone}, {"80", clNone}, {"85", PanelModel::DefaultWarningColor},
+                 {"95", PanelModel::DefaultAlarmColor}, {"OFF", clNone}};
+    for (const auto &s : steps) {
+        receive(QStringLiteral("SetValue;Temp=%1").arg(QLatin1String(s.value)));
+        EXPECT_EQ(line(2)->ValueColor(), s.colour) << s.value;
+        EXPECT_EQ(line(2)->TagColor(), lamp);
+    }
+    EXPECT_EQ(line(1)->ValueColor(), clNone);
+
+    // A new alarm colour, chosen in the colour dialog, shows at once.
+    receive(QStringLiteral("SetValue;Temp=95"));
+    ModalRunner::setRunner([](QDialog *d) {
+        static_cast<TColorDialog *>(d)->setCurrentColor(QColor(0, 0, 255));
+        return true;
+    });
+    page->btnSetAlarmColor->click();
+    EXPECT_EQ(model().alarmColor(), 0xFF0000); // blue, as TColor
+    EXPECT_EQ(line(2)->ValueColor(), 0xFF0000);
+    EXPECT_FALSE(page->AlarmColorEdit->text().isEmpty());
+}
+
+TEST_F(LimitsPage, RefusedEditsKeepTheLastValidValue)
+{
+    type(0, TLimitsPage::HighWarning, QStringLiteral("80"));
+    const LineLimits before = model().limits(0);
+    const struct {
+        int column;
+        const char *text;
+        const char *why;
+    } refused[] = {
+        {TLimitsPage::LowAlarm, "ten", "not a number"},
+        {TLimitsPage::LowWarning, "100", "rise"},
+        {TLimitsPage::Deadband, "-1", "negative"},
+        {TLimitsPage::StaleSeconds, "-5", "seconds"},
+        {TLimitsPage::TrendSeconds, "1.5", "seconds"},
+    };
+    for (const auto &r : refused) {
+        shown.clear();
+        type(0, r.column, QString::fromLatin1(r.text));
+        ASSERT_EQ(shown.size(), 1) << r.text;
+        EXPECT_TRUE(shown[0].request.text.contains(QLatin1String(r.why))) << shown[0].request.text.toStdString();
+        EXPECT_EQ(model().limits(0), before) << r.text;
+        EXPECT_EQ(cell(0, TLimitsPage::HighWarning), QStringLiteral("80"));
+        EXPECT_EQ(cell(0, r.column), r.column >= TLimitsPage::StaleSeconds ? QStringLiteral("0") : QString());
+    }
+    // An emptied limit is no limit.
+    shown.clear();
+    type(0, TLimitsPage::HighWarning, QString());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(model().limits(0).isOff());
+}
+
+TEST_F(LimitsPage, AStaleValueIsGreyedWithItsAgeAndStillAnswered)
+{
+    type(0, TLimitsPage::StaleSeconds, QStringLiteral("2"));
+    receive(QStringLiteral("SetValue;Speed=12.5"));
+    ms += 2500;
+    dialog()->CheckStaleLines();
+    EXPECT_TRUE(line(1)->Stale());
+    EXPECT_TRUE(line(1)->ExtraTip().contains(QStringLiteral("2 s"))) << line(1)->ExtraTip().toStdString();
+    EXPECT_FALSE(line(2)->Stale());
+    EXPECT_TRUE(dialog()->StaleTimer->isActive());
+    EXPECT_EQ(model().line(0).Text, line(1)->strValue());
+    receive(QStringLiteral("SetValue;Speed=12.5"));
+    EXPECT_FALSE(line(1)->Stale());
+    EXPECT_TRUE(line(1)->ExtraTip().isEmpty());
+}
+
+TEST_F(LimitsPage, TrendsDrawASparklineAndOpenTheirWindowOnDoubleClick)
+{
+    ASSERT_TRUE(showWithMainPanelWidth(600));
+    EXPECT_FALSE(line(3)->hasSparkline());
+    type(2, TLimitsPage::TrendSeconds, QStringLiteral("60"));
+    EXPECT_TRUE(line(3)->hasSparkline());
+    for (int v : {4, -2, 7}) {
+        ms += 1000;
+        receive(QStringLiteral("SetValue;Level=%1").arg(v));
+    }
+    EXPECT_FALSE(line(3)->sparklineRect().isEmpty());
+
+    QTest::mouseDClick(line(3), Qt::LeftButton);
+    auto *trend = dialog()->findChild<TfrmTrend *>();
+    ASSERT_NE(trend, nullptr);
+    EXPECT_EQ(trend->line(), 2);
+    trend->refresh();
+    EXPECT_EQ(trend->MinimumLabel->text(), QStringLiteral("-2"));
+    EXPECT_EQ(trend->MaximumLabel->text(), QStringLiteral("7"));
+    EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("3"));
+    trend->btnReset->click();
+    EXPECT_EQ(trend->MinimumLabel->text(), QStringLiteral("-"));
+    EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog()->OpenTrendWindow(2), trend); // one window per line
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("level.csv"));
+    EXPECT_EQ(trend->exportCsv(csv), std::nullopt);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = f.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 5); // header, three points, the empty end
+    EXPECT_EQ(rows[0], "time,value\r");
+    EXPECT_TRUE(rows[2].endsWith(",-2\r")) << rows[2].toStdString();
+
+    // Trend off: no plot, and the line draws as before.
+    type(2, TLimitsPage::TrendSeconds, QStringLiteral("0"));
+    EXPECT_FALSE(line(3)->hasSparkline());
+}
+
+} // namespace

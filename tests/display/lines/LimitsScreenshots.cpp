@@ -1,0 +1,128 @@
+// Renders the value lines with limits, a stale value and trends, the trend window
+// and the Limits and trends page:
+//   limits_screenshots DIR
+// writes lines-limits-trends.png, trend-window.png and dialog-values-limits.png into DIR.
+
+#include "Arx.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "TNexoCmdProtocol5X.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
+#include "TfrmConfiguration.h"
+#include "TfrmMain.h"
+#include "TfrmTrend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+QString gridText(const QList<std::pair<QString, QString>> &items)
+{
+    TArx bag;
+    bag.SetName(QStringLiteral("Tabulon2X"));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString section = QStringLiteral("Item%1").arg(i + 1);
+        bag.AddSection(QString(), section);
+        bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
+        bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
+    }
+    return bag.ArxXml();
+}
+
+bool save(QWidget *window, const QDir &dir, const QString &name)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QString path = dir.filePath(name);
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+LineLimits limits(std::optional<double> highWarning, std::optional<double> highAlarm, int staleSeconds)
+{
+    LineLimits l;
+    l.HighWarning = highWarning;
+    l.HighAlarm = highAlarm;
+    l.Deadband = 0.5;
+    l.StaleSeconds = staleSeconds;
+    l.TrendSeconds = 60;
+    return l;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
+
+    CreateForms({QStringLiteral("screenshots.arx")});
+    frmMain->StartTimer->stop();
+    TfrmConfiguration *d = frmConfiguration;
+    PanelModel &model = *d->FPanel;
+    qint64 now = 1'000'000;
+    model.setClock([&now] { return now; });
+
+    d->NoOfLinesUpDown->stepBy(1); // four lines
+    d->CaptionsTabulon->setConfigXML(gridText({{QStringLiteral("Supply"), QStringLiteral("°C")},
+                                               {QStringLiteral("Return"), QStringLiteral("°C")},
+                                               {QStringLiteral("Pressure"), QStringLiteral("bar")},
+                                               {QStringLiteral("Flow"), QStringLiteral("l/min")}}));
+    Q_EMIT d->CaptionsTabulon->OnItemChange();
+    frmMain->show();
+    frmMain->move(0, 0);
+    frmMain->resize(640, 380);
+
+    // Supply ends in warning, Return in alarm, Pressure within its limits.
+    model.setLimits(0, limits(72, 85, 0));
+    model.setLimits(1, limits(40, 45, 0));
+    model.setLimits(2, limits(3, 4, 0));
+    model.setLimits(3, limits(std::nullopt, std::nullopt, 10));
+    // A minute of values, four a second; Flow stops twenty seconds ago.
+    for (int step = 0; step <= 240; ++step) {
+        now += 250;
+        const double t = step / 40.0;
+        QString packet = QStringLiteral("SetValue;Supply=%1;Return=%2;Pressure=%3")
+                             .arg(70 + 6 * std::sin(t) + step / 40.0)
+                             .arg(48 + 8 * std::sin(t * 0.7) + step / 30.0)
+                             .arg(2.4 + 0.3 * std::sin(t * 1.3));
+        if (step < 160)
+            packet += QStringLiteral(";Flow=%1").arg(12 + 2 * std::cos(t));
+        d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), packet);
+    }
+    d->CheckStaleLines();
+    bool ok = save(frmMain, dir, QStringLiteral("lines-limits-trends.png"));
+
+    TfrmTrend *trend = d->OpenTrendWindow(0);
+    if (trend) {
+        trend->refresh();
+        ok = save(trend, dir, QStringLiteral("trend-window.png")) && ok;
+        trend->close();
+    }
+
+    d->show();
+    d->PageControl->setCurrentWidget(d->PanelTabSheet);
+    d->PanelPageControl->setCurrentWidget(d->LimitsTabSheet);
+    ok = save(d, dir, QStringLiteral("dialog-values-limits.png")) && ok;
+    DestroyForms();
+    return ok ? 0 : 1;
+}

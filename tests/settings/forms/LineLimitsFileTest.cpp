@@ -1,0 +1,169 @@
+// The lines' limits in the configuration file: read into the panel model and
+// written back in the same form, absent from files that never had them, and a
+// line whose limits cannot be used loads with them off, once reported, and keeps
+// the file from the close-time save.
+#include "FormsFixture.h"
+
+#include "ArxXInifile.h"
+#include "PanelConfig.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+PanelConfig threeLines()
+{
+    return PanelConfig()
+        .lines(3)
+        .confirmClose(false)
+        .autoSave(true)
+        .caption(QStringLiteral("Speed"), QStringLiteral("km/h"))
+        .caption(QStringLiteral("Temp"), QStringLiteral("C"))
+        .caption(QStringLiteral("Level"), QStringLiteral("%"));
+}
+
+// As the program writes it: every setting of line 1, the trend alone on line 3.
+const QByteArray EverySetting = "  <ARX name=\"LineLimits\">\r\n"
+                                "    <NTP_INT name=\"WarningColor\" value=\"65535\"/>\r\n"
+                                "    <NTP_INT name=\"AlarmColor\" value=\"16711935\"/>\r\n"
+                                "    <ARX name=\"Line1\">\r\n"
+                                "      <NTP_TXT name=\"LowAlarm\" value=\"-10.5\"/>\r\n"
+                                "      <NTP_TXT name=\"LowWarning\" value=\"0\"/>\r\n"
+                                "      <NTP_TXT name=\"HighWarning\" value=\"80\"/>\r\n"
+                                "      <NTP_TXT name=\"HighAlarm\" value=\"1e+20\"/>\r\n"
+                                "      <NTP_TXT name=\"Deadband\" value=\"0.25\"/>\r\n"
+                                "      <NTP_INT name=\"StaleSeconds\" value=\"5\"/>\r\n"
+                                "      <NTP_INT name=\"TrendSeconds\" value=\"120\"/>\r\n"
+                                "      <NTP_TXT name=\"AlarmPacket\" value=\"Alarm;Line=%caption%;State=%state%\"/>\r\n"
+                                "    </ARX>\r\n"
+                                "    <ARX name=\"Line3\">\r\n"
+                                "      <NTP_INT name=\"TrendSeconds\" value=\"30\"/>\r\n"
+                                "    </ARX>\r\n"
+                                "  </ARX>\r\n";
+
+class LineLimitsFile : public FormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormsFixture::SetUp();
+        // Files hold "." whatever the locale; a comma locale shows that.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    void TearDown() override
+    {
+        FormsFixture::TearDown();
+        QLocale::setDefault(FSaved);
+    }
+
+    void start(const QByteArray &bytes)
+    {
+        QFile f(panelFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        create();
+        frmMain->StartTimerTimer();
+        QCoreApplication::processEvents();
+    }
+
+    QByteArray saveNow()
+    {
+        frmMain->BuildConfiguration();
+        EXPECT_TRUE(frmMain->WriteConfigurationFile());
+        return readBytes(panelFile());
+    }
+
+    static PanelModel &model() { return *frmConfiguration->FPanel; }
+
+private:
+    QLocale FSaved;
+};
+
+TEST_F(LineLimitsFile, EverySettingIsReadAndWrittenBackInTheSameForm)
+{
+    start(threeLines().section(EverySetting).toArx());
+    EXPECT_TRUE(shown.isEmpty());
+    const LineLimits &l = model().limits(0);
+    EXPECT_EQ(l.LowAlarm, -10.5);
+    EXPECT_EQ(l.LowWarning, 0.0);
+    EXPECT_EQ(l.HighWarning, 80.0);
+    EXPECT_EQ(l.HighAlarm, 1e20);
+    EXPECT_EQ(l.Deadband, 0.25);
+    EXPECT_EQ(l.StaleSeconds, 5);
+    EXPECT_EQ(l.TrendSeconds, 120);
+    EXPECT_EQ(l.AlarmPacket, QStringLiteral("Alarm;Line=%caption%;State=%state%"));
+    EXPECT_TRUE(model().limits(1).isOff());
+    EXPECT_EQ(model().limits(2).TrendSeconds, 30);
+    EXPECT_EQ(model().warningColor(), 65535);
+    EXPECT_EQ(model().alarmColor(), 16711935);
+
+    const QByteArray saved = saveNow();
+    EXPECT_TRUE(saved.contains(EverySetting)) << saved.toStdString();
+    // Read again, it writes the same bytes.
+    DestroyForms();
+    start(saved);
+    EXPECT_EQ(saveNow(), saved);
+}
+
+TEST_F(LineLimitsFile, AFileWithoutThemLoadsWithEverythingOffAndSavesWithoutThem)
+{
+    start(threeLines().toArx());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(model().limits(i).isOff());
+    EXPECT_EQ(model().warningColor(), PanelModel::DefaultWarningColor);
+    EXPECT_FALSE(saveNow().contains("LineLimits"));
+
+    // Turned on and off again, the panel saves as before.
+    LineLimits on;
+    on.TrendSeconds = 10;
+    model().setLimits(1, on);
+    EXPECT_TRUE(saveNow().contains("<ARX name=\"Line2\">"));
+    model().setLimits(1, LineLimits());
+    EXPECT_FALSE(saveNow().contains("LineLimits"));
+}
+
+TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFile)
+{
+    const QByteArray bytes = threeLines()
+                                 .section("  <ARX name=\"LineLimits\">\r\n"
+                                          "    <ARX name=\"Line1\">\r\n"
+                                          "      <NTP_TXT name=\"HighWarning\" value=\"eighty\"/>\r\n"
+                                          "      <NTP_INT name=\"TrendSeconds\" value=\"60\"/>\r\n"
+                                          "    </ARX>\r\n"
+                                          "    <ARX name=\"Line2\">\r\n"
+                                          "      <NTP_TXT name=\"LowWarning\" value=\"90\"/>\r\n"
+                                          "      <NTP_TXT name=\"HighWarning\" value=\"80\"/>\r\n"
+                                          "    </ARX>\r\n"
+                                          "    <ARX name=\"Line3\">\r\n"
+                                          "      <NTP_TXT name=\"HighAlarm\" value=\"5\"/>\r\n"
+                                          "      <NTP_TXT name=\"Deadband\" value=\"-1\"/>\r\n"
+                                          "    </ARX>\r\n"
+                                          "  </ARX>\r\n")
+                                 .toArx();
+    start(bytes);
+    ASSERT_EQ(shown.size(), 1);
+    const QString text = shown[0].request.text;
+    EXPECT_TRUE(text.contains(QStringLiteral("line 1 (Speed)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("eighty")));
+    EXPECT_TRUE(text.contains(QStringLiteral("line 2 (Temp)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("line 3 (Level)")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(model().limits(i).isOff());
+    EXPECT_TRUE(frmMain->FConfigFileRejected);
+
+    frmMain->close();
+    EXPECT_EQ(readBytes(panelFile()), bytes);
+}
+
+} // namespace
