@@ -48,19 +48,12 @@ constexpr int WarmUp = 2000;
 
 [[noreturn]] void fail(const char *what)
 {
-    std::fprintf(stderr, "bench_e2e: %s\n", what);
-    std::exit(1);
+    benchFailure("bench_e2e", what);
 }
 
 void writeAll(int fd, const char *data, size_t n)
 {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w <= 0)
-            fail("write failed");
-        data += w;
-        n -= size_t(w);
-    }
+    writeAllOrFail("bench_e2e", fd, data, n);
 }
 
 // A blocking line reader over one socket.

@@ -49,19 +49,12 @@ const char *const RawPrefix = "bench/raw/"; // no panel listens here
 
 [[noreturn]] void fail(const char *what)
 {
-    std::fprintf(stderr, "bench_mqtt: %s\n", what);
-    std::exit(1);
+    benchFailure("bench_mqtt", what);
 }
 
 void writeAll(int fd, const char *data, size_t n)
 {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w <= 0)
-            fail("write failed");
-        data += w;
-        n -= size_t(w);
-    }
+    writeAllOrFail("bench_mqtt", fd, data, n);
 }
 
 // Where a value is seen arriving.

@@ -5,11 +5,31 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+void benchFailure(const char *name, const char *what)
+{
+    std::fprintf(stderr, "%s: %s\n", name, what);
+    std::exit(1);
+}
+
+void writeAllOrFail(const char *name, int fd, const char *data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w <= 0)
+            benchFailure(name, "write failed");
+        data += w;
+        n -= size_t(w);
+    }
+}
 
 quint16 freeLoopbackPort()
 {

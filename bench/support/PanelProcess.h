@@ -5,6 +5,13 @@
 #include <QProcess>
 #include <QString>
 
+#include <cstddef>
+
+// Prints "NAME: what" to standard error and ends the benchmark with status 1.
+[[noreturn]] void benchFailure(const char *name, const char *what);
+// Writes all n bytes to fd; a failed write ends the benchmark through benchFailure.
+void writeAllOrFail(const char *name, int fd, const char *data, size_t n);
+
 // A loopback port nobody listens on right now.
 quint16 freeLoopbackPort();
 // A connected TCP socket to 127.0.0.1:port with Nagle off, or -1.
