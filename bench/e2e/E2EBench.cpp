@@ -25,6 +25,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
@@ -270,8 +272,11 @@ double flood(const std::vector<int> &fds, const Protocol &protocol, long count)
             Client &c = clients[i];
             char chunk[65536];
             const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-            if (n <= 0)
+            if (n <= 0) {
+                std::fprintf(stderr, "bench_e2e: flood connection %zu of %zu %s after %ld of %ld answers\n", i,
+                             clients.size(), n == 0 ? "closed" : std::strerror(errno), c.answered, each);
                 fail("a flood connection closed");
+            }
             c.in.append(chunk, size_t(n));
             long lines = 0;
             size_t start = 0;
@@ -537,7 +542,10 @@ int main(int argc, char **argv)
             redisFd = connectLoopbackWithin(redisPort, 10000);
     }
 
-    {
+    // ORVANE_BENCH_FLOOD_ONLY=1 leaves out the one-connection rounds.
+    if (qEnvironmentVariableIntValue("ORVANE_BENCH_FLOOD_ONLY") != 0)
+        ::close(panelFd);
+    else {
         RawEcho echo;
         // The raw echo answers each request with its own bytes: one line.
         std::vector<std::unique_ptr<Subject>> subjects;

@@ -40,7 +40,8 @@ quint16 freeLoopbackPort()
 
 int connectLoopback(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by the servers the benchmarks start later, which would keep it open.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
