@@ -199,6 +199,7 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
         if (!known && Store->SectionExists(root, name) == 0)
             Store->CopySection(previous, root, name);
     }
+    KeepUnknownLimitsSettings(*Store, previous);
 }
 
 bool TfrmMain::WriteConfigurationFile()

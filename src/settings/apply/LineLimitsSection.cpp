@@ -5,7 +5,9 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -92,6 +94,41 @@ std::optional<QString> readLine(const TArx &bag, const QString &path, LineLimits
     return LimitsError(l);
 }
 
+bool knownLineKey(const QString &key)
+{
+    return key == DeadbandKey || key == StaleKey || key == TrendKey || key == PacketKey
+        || std::any_of(limitKeys().begin(), limitKeys().end(), [&key](const LimitKey &k) { return k.key == key; });
+}
+
+bool isLineSection(const QString &name)
+{
+    static const QRegularExpression line(QStringLiteral("^Line[1-9][0-9]*$"));
+    return line.match(name).hasMatch();
+}
+
+// The properties of previous's section at path whose names known() refuses.
+template<class Known>
+QStringList unknownProperties(const TArx &previous, const QString &path, Known &&known)
+{
+    QStringList names = previous.PropertyNames(path).value_or(QStringList());
+    names.removeIf(known);
+    return names;
+}
+
+// Adds the section parent.name to store when missing, then the listed properties
+// it lacks, copied from previous.
+void copyMissing(TArx &store, const TArx &previous, const QString &parent, const QString &name,
+                 const QStringList &properties)
+{
+    if (store.SectionExists(parent, name) == 0)
+        store.AddSection(parent, name);
+    const QString path = parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
+    for (const QString &property : properties) {
+        if (store.PropertyExists(path, property) == 0)
+            store.CopyProperty(previous, path, property);
+    }
+}
+
 QString lineName(const PanelModel &model, int index)
 {
     const QString caption = model.line(index).Caption;
@@ -161,4 +198,30 @@ LimitsSectionRead ReadLimitsSection(const TArx &store, const PanelModel &model)
             read.Lines[size_t(i)] = l;
     }
     return read;
+}
+
+void KeepUnknownLimitsSettings(TArx &store, const TArx &previous)
+{
+    const QString root = LimitsSectionName;
+    if (previous.SectionExists(QString(), root) == 0)
+        return;
+    const QStringList rootKeys = unknownProperties(
+        previous, root, [](const QString &key) { return key == WarningColorKey || key == AlarmColorKey; });
+    if (!rootKeys.isEmpty())
+        copyMissing(store, previous, QString(), root, rootKeys);
+    for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
+        if (!isLineSection(name)) {
+            if (store.SectionExists(QString(), root) == 0)
+                store.AddSection(QString(), root);
+            if (store.SectionExists(root, name) == 0)
+                store.CopySection(previous, root, name);
+            continue;
+        }
+        const QStringList lineKeys = unknownProperties(previous, root + QLatin1Char('.') + name, &knownLineKey);
+        if (lineKeys.isEmpty())
+            continue;
+        if (store.SectionExists(QString(), root) == 0)
+            store.AddSection(QString(), root);
+        copyMissing(store, previous, root, name, lineKeys);
+    }
 }

@@ -37,3 +37,7 @@ inline const QString LimitsSectionName = QStringLiteral("LineLimits");
 QString LimitsSectionXml(const PanelModel &model);
 // The section of store's root for lines 0..lineCount-1; captions name the lines in errors.
 LimitsSectionRead ReadLimitsSection(const TArx &store, const PanelModel &model);
+// Copies into store's section what previous's section holds and this version does
+// not know (keys, line subsections' keys, other subsections), where store lacks
+// it, so a newer version's settings survive a save; known settings stay as written.
+void KeepUnknownLimitsSettings(TArx &store, const TArx &previous);

@@ -133,6 +133,43 @@ TEST_F(LineLimitsFile, AFileWithoutThemLoadsWithEverythingOffAndSavesWithoutThem
     EXPECT_FALSE(saveNow().contains("LineLimits"));
 }
 
+TEST_F(LineLimitsFile, SettingsThisVersionDoesNotKnowAreWrittenBackAsRead)
+{
+    // A newer version's keys beside the known ones, at every level of the section.
+    const QByteArray newer = "  <ARX name=\"LineLimits\">\r\n"
+                             "    <NTP_TXT name=\"Theme\" value=\"dark\"/>\r\n"
+                             "    <ARX name=\"Line1\">\r\n"
+                             "      <NTP_TXT name=\"HighAlarm\" value=\"90\"/>\r\n"
+                             "      <NTP_INT name=\"Hysteresis\" value=\"3\"/>\r\n"
+                             "    </ARX>\r\n"
+                             "    <ARX name=\"Line2\">\r\n"
+                             "      <NTP_TXT name=\"Unit\" value=\"bar\"/>\r\n"
+                             "    </ARX>\r\n"
+                             "    <ARX name=\"Shared\">\r\n"
+                             "      <NTP_INT name=\"Count\" value=\"2\"/>\r\n"
+                             "    </ARX>\r\n"
+                             "  </ARX>\r\n";
+    start(threeLines().section(newer).toArx());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(model().limits(0).HighAlarm, 90.0);
+
+    const auto keepsTheUnknown = [](const QByteArray &saved) {
+        for (const char *kept : {"<NTP_TXT name=\"Theme\" value=\"dark\"/>", "<NTP_INT name=\"Hysteresis\" value=\"3\"/>",
+                                 "<NTP_TXT name=\"Unit\" value=\"bar\"/>", "<ARX name=\"Shared\">",
+                                 "<NTP_INT name=\"Count\" value=\"2\"/>"})
+            EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.toStdString();
+    };
+    const QByteArray saved = saveNow();
+    keepsTheUnknown(saved);
+    EXPECT_TRUE(saved.contains("<NTP_TXT name=\"HighAlarm\" value=\"90\"/>"));
+
+    // A limit the user clears stays cleared; what this version does not know stays.
+    model().setLimits(0, LineLimits());
+    const QByteArray cleared = saveNow();
+    keepsTheUnknown(cleared);
+    EXPECT_FALSE(cleared.contains("HighAlarm")) << cleared.toStdString();
+}
+
 TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFile)
 {
     const QByteArray bytes = threeLines()
