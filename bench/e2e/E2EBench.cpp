@@ -338,23 +338,7 @@ long residentKb(qint64 pid)
 
 QByteArray panelConfiguration(quint16 port)
 {
-    QByteArray t = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n";
-    t += "  <NTP_INT name=\"NoOfLines\" value=\"" + QByteArray::number(Lines) + "\"/>\r\n";
-    t += "  <NTP_INT name=\"LineHeight\" value=\"30\"/>\r\n";
-    t += "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n";
-    t += "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"true\"/>\r\n";
-    t += "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-         "    <NTP_INT name=\"Mode\" value=\"0\"/>\r\n"
-         "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowInMessages\" value=\"false\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowOutMessages\" value=\"false\"/>\r\n"
-         "  </ARX>\r\n";
-    t += "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n";
-    for (int i = 1; i <= Lines; ++i)
-        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line" +
-             QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
-    t += "    </ARX>\r\n  </ARX>\r\n</ARX>\r\n";
-    return t;
+    return benchPanelConfiguration(port, Lines, true);
 }
 
 // Request texts: the value cycles through 100 numbers, the line through all 20.

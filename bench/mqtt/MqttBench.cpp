@@ -280,29 +280,13 @@ void measure(Producer &producer, Watcher &asker, Figures &f, int round)
 
 QByteArray panelConfiguration(quint16 port, quint16 brokerPort)
 {
-    QByteArray t = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n";
-    t += "  <NTP_INT name=\"NoOfLines\" value=\"" + QByteArray::number(Lines) + "\"/>\r\n";
-    t += "  <NTP_INT name=\"LineHeight\" value=\"30\"/>\r\n";
-    t += "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n";
-    t += "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"false\"/>\r\n";
-    t += "  <ARX name=\"NexoCmdProtocol5\">\r\n"
-         "    <NTP_INT name=\"Mode\" value=\"0\"/>\r\n"
-         "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowInMessages\" value=\"false\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowOutMessages\" value=\"false\"/>\r\n"
-         "  </ARX>\r\n";
-    t += "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n";
-    for (int i = 1; i <= Lines; ++i)
-        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line" +
-             QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
-    t += "    </ARX>\r\n  </ARX>\r\n";
-    t += "  <ARX name=\"MqttBridge\">\r\n"
-         "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
-         "    <NTP_TXT name=\"Host\" value=\"127.0.0.1\"/>\r\n"
-         "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(brokerPort) + "\"/>\r\n"
-         "    <NTP_TXT name=\"TopicPrefix\" value=\"" + QByteArray(Prefix) + "\"/>\r\n"
-         "  </ARX>\r\n</ARX>\r\n";
-    return t;
+    return benchPanelConfiguration(port, Lines, false,
+                                   "  <ARX name=\"MqttBridge\">\r\n"
+                                   "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
+                                   "    <NTP_TXT name=\"Host\" value=\"127.0.0.1\"/>\r\n"
+                                   "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(brokerPort) + "\"/>\r\n"
+                                   "    <NTP_TXT name=\"TopicPrefix\" value=\"" + QByteArray(Prefix) + "\"/>\r\n"
+                                   "  </ARX>\r\n");
 }
 
 void startBroker(QProcess &broker, const QTemporaryDir &dir, quint16 port)

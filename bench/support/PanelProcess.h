@@ -18,6 +18,10 @@ quint16 freeLoopbackPort();
 int connectLoopback(quint16 port);
 // Retries connectLoopback every 20 ms until it succeeds or timeoutMs passed.
 int connectLoopbackWithin(quint16 port, int timeoutMs);
+// A panel of lines named Line1..LineN on listenPort, offscreen-friendly: no close
+// question, the event log showing no packets, SetValue answered with "OK" entries
+// when okAnswers; sections (whole <ARX> elements) are added at the end.
+QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers, const QByteArray &sections = {});
 // Writes configuration to file and starts binary on it on the offscreen platform,
 // its standard error passed on; false when it does not start.
 bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration);
