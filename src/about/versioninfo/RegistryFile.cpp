@@ -67,15 +67,12 @@ std::optional<QString> decodeHexString(const QString &list)
 
 } // namespace
 
-RegistryFile::ParseResult RegistryFile::parse(const QByteArray &bytes)
-{
-    const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Default);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {std::nullopt, QStringLiteral("the text is not valid UTF-8 or UTF-16")};
+namespace {
 
-    // Join continued lines (a trailing backslash outside quotes, used by hex values).
+// The text's lines, continued lines joined (a trailing backslash outside quotes,
+// used by hex values).
+QStringList joinedLines(const QString &text)
+{
     QStringList lines;
     QString pending;
     for (QString line : text.split(QLatin1Char('\n'))) {
@@ -92,11 +89,69 @@ RegistryFile::ParseResult RegistryFile::parse(const QByteArray &bytes)
     }
     if (!pending.isEmpty())
         lines.append(pending);
+    return lines;
+}
+
+// Where the data of a value line starts when it sets the default value ("@"),
+// or nothing. Named values must still parse, so that a quoted name holding "="
+// is not mistaken for "@".
+std::optional<qsizetype> defaultValueData(const QString &line)
+{
+    qsizetype at = 0;
+    bool isDefault = false;
+    if (line.startsWith(QLatin1Char('@'))) {
+        isDefault = true;
+        at = 1;
+    } else if (!readQuoted(line, at)) {
+        return std::nullopt;
+    }
+    while (at < line.size() && line.at(at) == QLatin1Char(' '))
+        ++at;
+    if (at >= line.size() || line.at(at) != QLatin1Char('='))
+        return std::nullopt;
+    ++at;
+    while (at < line.size() && line.at(at) == QLatin1Char(' '))
+        ++at;
+    if (!isDefault)
+        return std::nullopt;
+    return at;
+}
+
+} // namespace
+
+void RegistryFile::setDefaultValue(Key &key, const QString &line, qsizetype at)
+{
+    const QString rest = line.mid(at);
+    if (rest == QLatin1String("-")) {
+        key = Key{};
+    } else if (rest.startsWith(QLatin1Char('"'))) {
+        qsizetype end = at;
+        const auto value = readQuoted(line, end);
+        // A string with anything after its closing quote is damaged: no value.
+        key.hasDefault = true;
+        key.defaultString = value && end == line.size() ? value : std::nullopt;
+    } else if (rest.startsWith(QLatin1String("hex(2):"), Qt::CaseInsensitive)
+               || rest.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive)) {
+        key.hasDefault = true;
+        key.defaultString = decodeHexString(rest.mid(7));
+    } else {
+        key.hasDefault = true;
+        key.defaultString.reset();
+    }
+}
+
+RegistryFile::ParseResult RegistryFile::parse(const QByteArray &bytes)
+{
+    const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Default);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {std::nullopt, QStringLiteral("the text is not valid UTF-8 or UTF-16")};
 
     RegistryFile registry;
     bool headerSeen = false;
     std::optional<QString> current;
-    for (const QString &raw : std::as_const(lines)) {
+    for (const QString &raw : joinedLines(text)) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
@@ -120,46 +175,10 @@ RegistryFile::ParseResult RegistryFile::parse(const QByteArray &bytes)
             }
             continue;
         }
-        // A value line; only the default value matters to us, but named values must
-        // still parse so that a quoted name holding "=" is not mistaken for "@".
         if (!current)
             continue;
-        qsizetype at = 0;
-        bool isDefault = false;
-        if (line.startsWith(QLatin1Char('@'))) {
-            isDefault = true;
-            at = 1;
-        } else if (!readQuoted(line, at)) {
-            continue;
-        }
-        while (at < line.size() && line.at(at) == QLatin1Char(' '))
-            ++at;
-        if (at >= line.size() || line.at(at) != QLatin1Char('='))
-            continue;
-        ++at;
-        while (at < line.size() && line.at(at) == QLatin1Char(' '))
-            ++at;
-        if (!isDefault)
-            continue;
-
-        Key &key = registry.FKeys[*current];
-        const QString rest = line.mid(at);
-        if (rest == QLatin1String("-")) {
-            key = Key{};
-        } else if (rest.startsWith(QLatin1Char('"'))) {
-            qsizetype end = at;
-            const auto value = readQuoted(line, end);
-            // A string with anything after its closing quote is damaged: no value.
-            key.hasDefault = true;
-            key.defaultString = value && end == line.size() ? value : std::nullopt;
-        } else if (rest.startsWith(QLatin1String("hex(2):"), Qt::CaseInsensitive)
-                   || rest.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive)) {
-            key.hasDefault = true;
-            key.defaultString = decodeHexString(rest.mid(7));
-        } else {
-            key.hasDefault = true;
-            key.defaultString.reset();
-        }
+        if (const auto at = defaultValueData(line))
+            setDefaultValue(registry.FKeys[*current], line, *at);
     }
     if (!headerSeen)
         return {std::nullopt, QStringLiteral("the file is empty")};

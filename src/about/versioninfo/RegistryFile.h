@@ -41,6 +41,8 @@ private:
         std::optional<QString> defaultString;
         bool hasDefault = false;
     };
+    // Sets key's default value from the value line's data starting at `at`.
+    static void setDefaultValue(Key &key, const QString &line, qsizetype at);
     QHash<QString, Key> FKeys; // by case-folded path
 };
 

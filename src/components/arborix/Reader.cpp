@@ -459,7 +459,7 @@ Property Reader::readProperty(const StartTag &tag) const
     return p;
 }
 
-std::unique_ptr<Section> Reader::document()
+void Reader::readProlog()
 {
     if (!atEnd() && FText[FPos] == QChar(0xFEFF))
         ++FPos;
@@ -472,7 +472,11 @@ std::unique_ptr<Section> Reader::document()
         fail(FPos, QStringLiteral("document type declarations are not accepted"));
     if (FText[FPos] != u'<' || lookingAt(u"<!") || lookingAt(u"</"))
         fail(FPos, QStringLiteral("expected the <ARX> element"));
+}
 
+std::unique_ptr<Section> Reader::document()
+{
+    readProlog();
     const StartTag rootTag = readStartTag(true);
     checkAttributes(rootTag, {u"name"});
     auto root = std::make_unique<Section>(attribute(rootTag, u"name")->value);

@@ -56,6 +56,8 @@ private:
     void skipProcessingInstruction();
     void skipMisc(); // blanks, comments and processing instructions
     void readDeclaration();
+    // The byte order mark, declaration, comments and blanks before the root element.
+    void readProlog();
     QStringView readName();
     QString readValue(QChar quote, const Attribute &attribute);
     void readReference(QString &out);

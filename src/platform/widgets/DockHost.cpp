@@ -194,6 +194,14 @@ void DockHost::relayout()
         }
     }
 
+    placeAnchored(area);
+    FLastArea = area;
+    FInLayout = false;
+}
+
+// Anchored children keep their gaps to the anchored sides of the area.
+void DockHost::placeAnchored(const QRect &area)
+{
     for (auto &e : FEntries) {
         if (e.align != TAlign::None || !e.anchored || e.widget.isNull())
             continue;
@@ -214,8 +222,6 @@ void DockHost::relayout()
         }
         place(e, g);
     }
-    FLastArea = area;
-    FInLayout = false;
 }
 
 bool DockHost::eventFilter(QObject *watched, QEvent *event)

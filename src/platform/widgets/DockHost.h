@@ -56,6 +56,7 @@ private:
     void forget(const QObject *child);
     void record(Entry &e, const QRect &area);
     void place(Entry &e, const QRect &g);
+    void placeAnchored(const QRect &area);
 
     QWidget *FParent;
     std::vector<Entry> FEntries; // aligned children in the order they were aligned
