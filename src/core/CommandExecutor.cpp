@@ -26,6 +26,7 @@ QString singleEntry(QStringView key, QStringView result)
 
 void addEntry(QString &parameters, const QString &key, QStringView result)
 {
+    parameters.reserve(parameters.size() + key.size() + result.size() + 2);
     parameters += key;
     parameters += QLatin1Char('=');
     parameters += result;

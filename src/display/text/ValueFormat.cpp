@@ -2,6 +2,8 @@
 
 #include "NumberLocale.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -223,23 +225,26 @@ double roundedValue(double v, int decimals)
 
 // Appends the ASCII number with the locale's decimal separator and, when asked,
 // its group separator between thousands.
+// Gathered in a buffer and appended once: a number is appended for every value shown.
 void appendLocalized(QString &out, const char *s, const char *end, bool group, const NumberLocale &loc)
 {
+    QVarLengthArray<QChar, 64> text;
     if (s != end && *s == '-')
-        out.append(QLatin1Char(*s++));
+        text.append(QLatin1Char(*s++));
     const char *intEnd = std::find_if(s, end, [](char c) { return c < '0' || c > '9'; });
     const auto intDigits = intEnd - s;
     for (auto k = 0; k < intDigits; ++k) {
         if (group && k > 0 && (intDigits - k) % 3 == 0)
-            out.append(loc.GroupSeparator);
-        out.append(QLatin1Char(s[k]));
+            text.append(loc.GroupSeparator.constData(), loc.GroupSeparator.size());
+        text.append(QLatin1Char(s[k]));
     }
     for (const char *p = intEnd; p != end; ++p) {
         if (*p == '.')
-            out.append(loc.DecimalPoint);
+            text.append(loc.DecimalPoint.constData(), loc.DecimalPoint.size());
         else
-            out.append(QLatin1Char(*p));
+            text.append(QLatin1Char(*p));
     }
+    out.append(text.constData(), text.size());
 }
 
 void appendNumber(QString &out, double v, const Specifier &specifier)

@@ -48,7 +48,10 @@ QString DecimalToWire(QString text)
 QString DecimalFromWire(QString text)
 {
     const QString &separator = separators().decimal;
-    text.replace(QLatin1Char('.'), separator);
-    text.replace(QLatin1Char(','), separator);
+    // Replacing a character by itself would still copy the shared text.
+    if (separator != QLatin1String("."))
+        text.replace(QLatin1Char('.'), separator);
+    if (separator != QLatin1String(",") && text.contains(QLatin1Char(',')))
+        text.replace(QLatin1Char(','), separator);
     return text;
 }
