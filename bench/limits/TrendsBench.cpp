@@ -50,24 +50,25 @@ struct RoundResult {
     double paintsPerLineSecond = 0;
 };
 
-void buildPanel()
+void buildPanel(Forms &forms)
 {
     MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
-    CreateForms({QStringLiteral("/nonexistent/bench.arx")});
-    frmMain->show();
-    frmMain->StartTimerTimer();
-    TTabulon2 *captions = frmConfiguration->CaptionsTabulon;
+    forms.create({QStringLiteral("/nonexistent/bench.arx")});
+    TfrmMain *window = forms.main();
+    TfrmConfiguration *dialog = forms.configuration();
+    window->show();
+    window->StartTimerTimer();
+    TTabulon2 *captions = dialog->CaptionsTabulon;
     for (int i = 0; i < Lines; ++i)
         captions->SetValueOf(QStringLiteral("Line%1").arg(i + 1), QStringLiteral("bar"));
-    frmConfiguration->NoOfLinesUpDown->setPosition(Lines);
-    frmConfiguration->NoOfLinesUpDownClick();
+    dialog->NoOfLinesUpDown->setPosition(Lines);
+    dialog->NoOfLinesUpDownClick();
     Q_EMIT captions->OnItemChange();
-    frmMain->resize(900, 3000); // every line on screen
+    window->resize(900, 3000); // every line on screen
 }
 
-void setTrends(int seconds)
+void setTrends(PanelModel &model, int seconds)
 {
-    PanelModel &model = *frmConfiguration->FPanel;
     for (int i = 0; i < Lines; ++i) {
         LineLimits l = model.limits(i);
         l.TrendSeconds = seconds;
@@ -76,9 +77,9 @@ void setTrends(int seconds)
     QCoreApplication::processEvents();
 }
 
-RoundResult flood(qint64 ms, const std::vector<QList<ValueRec>> &values, PaintCounter &counter)
+RoundResult flood(PanelModel &model, qint64 ms, const std::vector<QList<ValueRec>> &values, PaintCounter &counter)
 {
-    CommandExecutor executor(*frmConfiguration->FPanel, 1 << 20);
+    CommandExecutor executor(model, 1 << 20);
     QCoreApplication::processEvents();
     counter.paints = 0;
     QElapsedTimer timer;
@@ -105,11 +106,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 roundMs = argc > 1 ? qint64(std::max(0.1, std::atof(argv[1])) * 1000) : 1000;
-    buildPanel();
+    Forms forms;
+    buildPanel(forms);
+    PanelModel &model = *forms.configuration()->FPanel;
 
     PaintCounter counter;
     for (int i = 0; i < Lines; ++i)
-        frmMain->LinePanels[i]->NX->installEventFilter(&counter);
+        forms.main()->LinePanels[i]->NX->installEventFilter(&counter);
     // Line by line, each value differing from the line's last one.
     std::vector<QList<ValueRec>> values;
     for (int k = 0; k < 4096; ++k)
@@ -118,16 +121,15 @@ int main(int argc, char **argv)
     RoundResult best[2];
     for (int round = 0; round < 2 * Rounds; ++round) {
         const int on = round % 2;
-        setTrends(on ? 60 : 0);
-        const RoundResult r = flood(roundMs, values, counter);
+        setTrends(model, on ? 60 : 0);
+        const RoundResult r = flood(model, roundMs, values, counter);
         best[on].valuesPerSecond = std::max(best[on].valuesPerSecond, r.valuesPerSecond);
         best[on].paintsPerLineSecond = std::max(best[on].paintsPerLineSecond, r.paintsPerLineSecond);
     }
-    setTrends(60);
-    flood(roundMs, values, counter);
+    setTrends(model, 60);
+    flood(model, roundMs, values, counter);
     qsizetype bytes = 0;
     int most = 0;
-    const PanelModel &model = *frmConfiguration->FPanel;
     for (int i = 0; i < Lines; ++i) {
         bytes += model.history(i).bytes();
         most = std::max(most, model.history(i).size());
@@ -142,6 +144,6 @@ int main(int argc, char **argv)
     std::printf("on / off:   %10.3f (within 10 %% when >= 0.900)\n", best[1].valuesPerSecond / best[0].valuesPerSecond);
     std::printf("histories:  %lld bytes for %d lines, at most %d points a line (bound %lld bytes)\n",
                 static_cast<long long>(bytes), Lines, most, static_cast<long long>(Lines * LineHistory::MaxBytes));
-    DestroyForms();
+    forms.destroy();
     return 0;
 }

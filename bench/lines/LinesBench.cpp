@@ -26,17 +26,18 @@ constexpr int Lookups = 100000;
 
 QString caption(int i) { return QStringLiteral("Measured value %1").arg(i); }
 
-// The forms with the defaults applied, then 1,000 lines captioned from the grid.
-void buildPanel()
+// The forms with the defaults applied, then 1,000 lines captioned from the grid;
+// built by the first benchmark that runs.
+void buildPanel(Forms &forms)
 {
-    static bool built = false;
-    if (built)
+    if (forms.main())
         return;
-    built = true;
     MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
-    CreateForms({QStringLiteral("/nonexistent/bench.arx")});
-    frmMain->show();
-    frmMain->StartTimerTimer();
+    forms.create({QStringLiteral("/nonexistent/bench.arx")});
+    TfrmMain *window = forms.main();
+    TfrmConfiguration *dialog = forms.configuration();
+    window->show();
+    window->StartTimerTimer();
 
     TArxXInifile grid(QStringLiteral("Tabulon2X"));
     for (int i = 0; i < Lines; ++i) {
@@ -45,50 +46,54 @@ void buildPanel()
         grid.AddTextProperty(section, QStringLiteral("Key"), caption(i));
         grid.AddTextProperty(section, QStringLiteral("Value"), QStringLiteral("bar"));
     }
-    frmConfiguration->CaptionsTabulon->setConfigXML(grid.ArxXml());
-    frmConfiguration->NoOfLinesUpDown->setPosition(Lines);
-    frmConfiguration->NoOfLinesUpDownClick();
+    dialog->CaptionsTabulon->setConfigXML(grid.ArxXml());
+    dialog->NoOfLinesUpDown->setPosition(Lines);
+    dialog->NoOfLinesUpDownClick();
     for (int i = 0; i < Lines; ++i)
-        frmMain->LinePanels[i]->NX->setStrValue(QString::number(i * 1.25));
+        window->LinePanels[i]->NX->setStrValue(QString::number(i * 1.25));
 }
 
-void BM_RebuildLines(benchmark::State &state)
+void BM_RebuildLines(benchmark::State &state, Forms *forms)
 {
-    buildPanel();
+    buildPanel(*forms);
+    TfrmConfiguration *dialog = forms->configuration();
     for (auto _ : state) {
-        frmConfiguration->NoOfLinesUpDown->setPosition(0);
-        frmConfiguration->NoOfLinesUpDownClick();
-        frmConfiguration->NoOfLinesUpDown->setPosition(Lines);
-        frmConfiguration->NoOfLinesUpDownClick();
+        dialog->NoOfLinesUpDown->setPosition(0);
+        dialog->NoOfLinesUpDownClick();
+        dialog->NoOfLinesUpDown->setPosition(Lines);
+        dialog->NoOfLinesUpDownClick();
     }
-    state.counters["lines"] = frmMain->LineCount;
+    state.counters["lines"] = forms->main()->LineCount;
 }
 
-void BM_LayoutLines(benchmark::State &state)
+void BM_LayoutLines(benchmark::State &state, Forms *forms)
 {
-    buildPanel();
+    buildPanel(*forms);
+    TfrmConfiguration *dialog = forms->configuration();
     // The user steps "Position - First Caption:": every line moves.
     int top = 10;
     for (auto _ : state) {
         top = top == 10 ? 11 : 10;
-        frmConfiguration->PosFirstCaptionUpDown->setPosition(top);
+        dialog->PosFirstCaptionUpDown->setPosition(top);
     }
-    state.counters["lines"] = frmMain->LineCount;
+    state.counters["lines"] = forms->main()->LineCount;
 }
 
-void BM_ApplyCaptionsAndFormatStrings(benchmark::State &state)
+void BM_ApplyCaptionsAndFormatStrings(benchmark::State &state, Forms *forms)
 {
-    buildPanel();
+    buildPanel(*forms);
+    TfrmConfiguration *dialog = forms->configuration();
     for (auto _ : state) {
-        frmConfiguration->ApplyCaptions();
-        frmConfiguration->ApplyFormatStrings();
+        dialog->ApplyCaptions();
+        dialog->ApplyFormatStrings();
     }
-    state.counters["lines"] = frmMain->LineCount;
+    state.counters["lines"] = forms->main()->LineCount;
 }
 
-void BM_FindLineByCaption(benchmark::State &state)
+void BM_FindLineByCaption(benchmark::State &state, Forms *forms)
 {
-    buildPanel();
+    buildPanel(*forms);
+    TfrmConfiguration *dialog = forms->configuration();
     // Mixed letter case, and one wanted caption in ten names no line.
     QStringList wanted;
     QRandomGenerator random(7);
@@ -101,17 +106,12 @@ void BM_FindLineByCaption(benchmark::State &state)
     qint64 hits = 0;
     for (auto _ : state) {
         for (int i = 0; i < Lookups; ++i)
-            hits += frmConfiguration->FindLineByCaption(wanted[i % wanted.size()], found);
+            hits += dialog->FindLineByCaption(wanted[i % wanted.size()], found);
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * Lookups);
     state.counters["hits"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-
-BENCHMARK(BM_RebuildLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyCaptionsAndFormatStrings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindLineByCaption)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -119,9 +119,15 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Forms forms;
+    benchmark::RegisterBenchmark("BM_RebuildLines", BM_RebuildLines, &forms)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LayoutLines", BM_LayoutLines, &forms)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ApplyCaptionsAndFormatStrings", BM_ApplyCaptionsAndFormatStrings, &forms)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindLineByCaption", BM_FindLineByCaption, &forms)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DestroyForms();
+    forms.destroy();
     return 0;
 }

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-TfrmAbout *frmAbout = nullptr;
-
 TfrmAbout::TfrmAbout(QWidget *owner)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , FOwner(owner)

@@ -22,5 +22,3 @@ protected:
 private:
     QWidget *FOwner;
 };
-
-extern TfrmAbout *frmAbout;

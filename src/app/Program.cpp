@@ -23,28 +23,56 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-void CreateForms(const QStringList &arguments)
+namespace {
+
+// The main window a termination signal closes. A signal handler reaches nothing
+// it is not handed, so this one pointer stays outside the forms' wiring: the
+// Forms object sets it when it creates the main window and clears it before
+// deleting it.
+TfrmMain *signalTarget = nullptr;
+
+} // namespace
+
+Forms::~Forms()
 {
-    // The program's resources live in a static library, which registers them only when asked.
-    Q_INIT_RESOURCE(orvane);
-    frmMain = new TfrmMain(arguments);
-    frmMain->FormCreate();
-    frmAbout = new TfrmAbout(frmMain);
-    frmConfiguration = new TfrmConfiguration();
-    frmConfiguration->FormCreate();
-    frmHack = new TfrmHack(frmMain);
+    destroy();
 }
 
-void DestroyForms()
+void Forms::create(const QStringList &arguments)
 {
-    delete frmHack;
-    frmHack = nullptr;
-    delete frmConfiguration;
-    frmConfiguration = nullptr;
-    delete frmAbout;
-    frmAbout = nullptr;
-    delete frmMain;
-    frmMain = nullptr;
+    destroy();
+    // The program's resources live in a static library, which registers them only when asked.
+    Q_INIT_RESOURCE(orvane);
+    FMain = new TfrmMain(arguments);
+    signalTarget = FMain;
+    FMain->FormCreate();
+    FAbout = new TfrmAbout(FMain);
+    FMain->setForms(FAbout, nullptr, nullptr);
+    FConfiguration = new TfrmConfiguration(FMain);
+    FMain->setForms(FAbout, FConfiguration, nullptr);
+    FConfiguration->FormCreate();
+    FHack = new TfrmHack(FMain);
+    FMain->setForms(FAbout, FConfiguration, FHack);
+}
+
+void Forms::destroy()
+{
+    if (FMain)
+        FMain->setForms(FAbout, FConfiguration, nullptr);
+    delete FHack;
+    FHack = nullptr;
+    if (FMain)
+        FMain->setForms(FAbout, nullptr, nullptr);
+    delete FConfiguration;
+    FConfiguration = nullptr;
+    if (FMain)
+        FMain->setForms(nullptr, nullptr, nullptr);
+    delete FAbout;
+    FAbout = nullptr;
+    if (signalTarget == FMain)
+        signalTarget = nullptr;
+    delete FMain;
+    FMain = nullptr;
 }
 
 namespace {
@@ -70,8 +98,8 @@ void endRunFromTopLevel()
         QTimer::singleShot(10, qApp, endRunFromTopLevel);
         return;
     }
-    if (frmMain)
-        frmMain->closeForSessionEnd();
+    if (signalTarget)
+        signalTarget->closeForSessionEnd();
     else
         QCoreApplication::quit();
 }
@@ -219,12 +247,13 @@ int RunProgram(int argc, char **argv)
     InstallTerminationSignals();
     MessageBoxes::setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
 
-    CreateForms(line.files);
+    Forms forms;
+    forms.create(line.files);
     // Closing the main window ends the program, whatever other forms are open.
-    QObject::connect(frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit);
-    frmMain->show();
+    QObject::connect(forms.main(), &TfrmMain::closed, &app, &QCoreApplication::quit);
+    forms.main()->show();
     QTimer::singleShot(0, qApp, [] { mainLoopRunning = true; });
     const int rc = QApplication::exec();
-    DestroyForms();
+    forms.destroy();
     return rc;
 }

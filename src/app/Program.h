@@ -1,14 +1,44 @@
 #pragma once
 #include <QStringList>
 
-// Creates the four forms in their order: frmMain, frmAbout, frmConfiguration,
-// frmHack. Each form's creation event runs once the form exists and its global
-// points at it. arguments: the command line without the program name.
-void CreateForms(const QStringList &arguments);
-// Destroys the forms and clears their globals (the end of the run; tests reuse it).
-void DestroyForms();
+class TfrmAbout;
+class TfrmConfiguration;
+class TfrmHack;
+class TfrmMain;
 
-// SIGTERM, SIGINT and SIGHUP close the main window as a session's end would.
+// Owns the four forms. create() builds them in their order (main window, About,
+// Configuration, the auxiliary form); each form's creation event runs once the
+// form exists and is wired to the forms that exist before it. destroy() deletes
+// them in the reverse order, each unwired first.
+class Forms
+{
+public:
+    Forms() = default;
+    ~Forms();
+    Forms(const Forms &) = delete;
+    Forms &operator=(const Forms &) = delete;
+
+    // arguments: the command line without the program name. Forms still there
+    // from an earlier create() are destroyed first.
+    void create(const QStringList &arguments);
+    // Deletes the forms, if any (the end of the run; tests reuse it).
+    void destroy();
+
+    // Each one set as soon as the form exists, null before and after.
+    TfrmMain *main() const { return FMain; }
+    TfrmAbout *about() const { return FAbout; }
+    TfrmConfiguration *configuration() const { return FConfiguration; }
+    TfrmHack *hack() const { return FHack; }
+
+private:
+    TfrmMain *FMain = nullptr;
+    TfrmAbout *FAbout = nullptr;
+    TfrmConfiguration *FConfiguration = nullptr;
+    TfrmHack *FHack = nullptr;
+};
+
+// SIGTERM, SIGINT and SIGHUP close the main window of the Forms object that exists
+// (none before create() and after destroy()) as a session's end would.
 void InstallTerminationSignals();
 
 // What the command line asks for: orvane [--headless] [FILE.arx], --help, --version.

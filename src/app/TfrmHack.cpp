@@ -2,8 +2,6 @@
 
 #include <QShowEvent>
 
-TfrmHack *frmHack = nullptr;
-
 TfrmHack::TfrmHack(QWidget *owner)
     : QWidget(nullptr, Qt::Window)
     , FOwner(owner)

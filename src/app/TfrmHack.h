@@ -14,5 +14,3 @@ protected:
 private:
     QWidget *FOwner;
 };
-
-extern TfrmHack *frmHack;

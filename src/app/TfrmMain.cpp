@@ -28,8 +28,6 @@
 
 #include <cmath>
 
-TfrmMain *frmMain = nullptr;
-
 TfrmMain::TfrmMain(const QStringList &arguments)
     : QWidget(nullptr, Qt::Window)
     , FArguments(arguments)
@@ -43,6 +41,31 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
+    buildTitleArea();
+    buildPanels();
+    StartTimer = new QTimer(this);
+    StartTimer->setObjectName(QStringLiteral("StartTimer"));
+    StartTimer->setInterval(50);
+    buildMenus();
+    buildTray();
+    connectHandlers();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The children go after this: a resize of theirs must not reach the other forms.
+    setForms(nullptr, nullptr, nullptr);
+}
+
+void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, TfrmHack *hack)
+{
+    FAbout = about;
+    FConfiguration = configuration;
+    FHack = hack;
+}
+
+void TfrmMain::buildTitleArea()
+{
     TitlePanel = new TPanel(this);
     TitlePanel->setObjectName(QStringLiteral("TitlePanel"));
     TitlePanel->resize(TitlePanel->width(), 105);
@@ -69,7 +92,10 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     MargBelowTitlePanel->setObjectName(QStringLiteral("MargBelowTitlePanel"));
     MargBelowTitlePanel->resize(MargBelowTitlePanel->width(), 41);
     Dock::setAlign(MargBelowTitlePanel, TAlign::Bottom);
+}
 
+void TfrmMain::buildPanels()
+{
     ButtonsPanel = new TPanel(this);
     ButtonsPanel->setObjectName(QStringLiteral("ButtonsPanel"));
     ButtonsPanel->resize(72, ButtonsPanel->height());
@@ -86,11 +112,10 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     LinesScrollBar = new QScrollBar(Qt::Vertical, MainPanel);
     LinesScrollBar->setObjectName(QStringLiteral("LinesScrollBar"));
     LinesScrollBar->setVisible(false);
+}
 
-    StartTimer = new QTimer(this);
-    StartTimer->setObjectName(QStringLiteral("StartTimer"));
-    StartTimer->setInterval(50);
-
+void TfrmMain::buildMenus()
+{
     MainPopupMenu = new QMenu(this);
     MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
     PopUpConfiguration = MainPopupMenu->addAction(tr("Configuration..."));
@@ -105,7 +130,10 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     PopUpClose->setObjectName(QStringLiteral("PopUpClose"));
 
     FSystemMenu = new SystemMenu(this);
+}
 
+void TfrmMain::buildTray()
+{
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     TrayShowHide = TrayMenu->addAction(tr("Hide"));
@@ -122,14 +150,6 @@ TfrmMain::TfrmMain(const QStringList &arguments)
         TrayIcon->setContextMenu(TrayMenu);
         TrayIcon->show();
     }
-
-    connectHandlers();
-}
-
-TfrmMain::~TfrmMain()
-{
-    if (frmMain == this)
-        frmMain = nullptr;
 }
 
 void TfrmMain::connectHandlers()
@@ -182,9 +202,9 @@ void TfrmMain::StartTimerTimer()
             LoadConfigurationFile();
             ApplyComponentConfigurations();
             ApplyConfiguration();
-            frmConfiguration->SetConfigFileName(FArguments.first());
+            FConfiguration->SetConfigFileName(FArguments.first());
         } else {
-            showNonModal(frmConfiguration);
+            showNonModal(FConfiguration);
         }
         FStartedUp = true;
     });
@@ -194,10 +214,10 @@ void TfrmMain::WMSysCommand(int id)
 {
     switch (id) {
     case CmdAbout:
-        showNonModal(frmAbout);
+        showNonModal(FAbout);
         break;
     case CmdConfiguration:
-        showNonModal(frmConfiguration);
+        showNonModal(FConfiguration);
         break;
     case CmdHelp:
         OpenHelp();
@@ -210,7 +230,7 @@ void TfrmMain::WMSysCommand(int id)
 
 void TfrmMain::PopUpConfigurationClick()
 {
-    showNonModal(frmConfiguration);
+    showNonModal(FConfiguration);
 }
 
 void TfrmMain::PopUpHelpClick()
@@ -220,7 +240,7 @@ void TfrmMain::PopUpHelpClick()
 
 void TfrmMain::PopUpAboutClick()
 {
-    showNonModal(frmAbout);
+    showNonModal(FAbout);
 }
 
 void TfrmMain::TrayShowHideClick()
@@ -236,9 +256,11 @@ void TfrmMain::TrayShowHideClick()
 
 void TfrmMain::PopUpCloseClick()
 {
-    frmHack->show();
-    frmHack->setVisible(false);
-    frmHack->hide();
+    if (FHack) {
+        FHack->show();
+        FHack->setVisible(false);
+        FHack->hide();
+    }
     close();
 }
 
@@ -269,7 +291,7 @@ QPoint TfrmMain::confirmationPosition(int left, int top, int width, int height)
 void TfrmMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
-    if (FSessionEnding || !frmConfiguration || !frmConfiguration->ConfirmCloseCheckBox->isChecked())
+    if (FSessionEnding || !FConfiguration || !FConfiguration->ConfirmCloseCheckBox->isChecked())
         return;
     const MessageBoxes::Answer answer = MessageBoxes::show(
         {MessageBoxes::Kind::Confirmation, tr("Do you want to terminate the application?"),
@@ -282,7 +304,7 @@ void TfrmMain::FormClose()
 {
     // A file that was never loaded, or could not be read or used in full, is left
     // alone: writing the defaults over it would lose the user's configuration.
-    if (FStartedUp && frmConfiguration && frmConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty()
+    if (FStartedUp && FConfiguration && FConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty()
         && !FConfigFileRejected)
         saveAtClose();
     // A close that comes before the start-up sequence ran (a signal right after the

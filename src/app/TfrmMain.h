@@ -18,6 +18,9 @@ class TNumiraPanel;
 class TCommandButton;
 class SystemMenu;
 class QSystemTrayIcon;
+class TfrmAbout;
+class TfrmConfiguration;
+class TfrmHack;
 
 class TfrmMain : public QWidget
 {
@@ -31,6 +34,10 @@ public:
     // arguments: the command line without the program name; only the first is used.
     explicit TfrmMain(const QStringList &arguments);
     ~TfrmMain() override;
+
+    // The forms this window opens and works with, each null while it does not
+    // exist: the window's own creation event runs before any of them is there.
+    void setForms(TfrmAbout *about, TfrmConfiguration *configuration, TfrmHack *hack);
 
     // Form events.
     void FormCreate();
@@ -158,16 +165,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildTitleArea();
+    void buildPanels();
+    void buildMenus();
+    void buildTray();
     void connectHandlers();
     // Appends previous's root properties and sections that this program does not
     // know to the freshly built store, in their order.
     void keepUnknown(const TArxXInifile &previous);
     void showNonModal(QWidget *form);
 
+    TfrmAbout *FAbout = nullptr;
+    // The dialog whose controls hold the working settings this window is laid out by.
+    TfrmConfiguration *FConfiguration = nullptr;
+    // The auxiliary form the pop-up "Close" passes through.
+    TfrmHack *FHack = nullptr;
     QStringList FArguments;
     bool FSessionEnding = false;
     bool FClosed = false;
     bool FShownOnce = false;
 };
-
-extern TfrmMain *frmMain;

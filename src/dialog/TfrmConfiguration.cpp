@@ -36,8 +36,6 @@
 
 #include <algorithm>
 
-TfrmConfiguration *frmConfiguration = nullptr;
-
 namespace {
 
 QWidget *newPage(QTabWidget *pages, const QString &objectName, const QString &caption)
@@ -127,8 +125,9 @@ QGridLayout *newGrid(QGroupBox *box)
 
 } // namespace
 
-TfrmConfiguration::TfrmConfiguration()
+TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , FMain(mainWindow)
 {
     setObjectName(QStringLiteral("frmConfiguration"));
     FPanel = new PanelModel(this);
@@ -158,8 +157,6 @@ TfrmConfiguration::~TfrmConfiguration()
     // Ends the broker session (publishing the offline status) while the model and the log still exist.
     delete MqttGroupBox;
     delete FMqtt;
-    if (frmConfiguration == this)
-        frmConfiguration = nullptr;
 }
 
 void TfrmConfiguration::buildGeneralPage()
@@ -409,8 +406,8 @@ void TfrmConfiguration::FormCreate()
     ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
     FCollector.ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
-    if (!frmMain->Store->GetXml().isEmpty())
-        frmMain->ApplyConfiguration();
+    if (!FMain->Store->GetXml().isEmpty())
+        FMain->ApplyConfiguration();
     fillModuleList();
 }
 
@@ -427,14 +424,14 @@ void TfrmConfiguration::reject()
 
 void TfrmConfiguration::setVisible(bool visible)
 {
-    if (visible && !isVisible() && frmMain) {
+    if (visible && !isVisible() && FMain) {
         // The size the layout will give the dialog, before it is placed by it.
         if (layout())
             layout()->activate();
         QRect placed = frameGeometry();
-        placed.moveCenter(frmMain->frameGeometry().center());
+        placed.moveCenter(FMain->frameGeometry().center());
         // Kept on the main window's screen, title bar first.
-        if (const QScreen *screen = frmMain->screen()) {
+        if (const QScreen *screen = FMain->screen()) {
             const QRect area = screen->availableGeometry();
             placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
             placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
@@ -446,6 +443,6 @@ void TfrmConfiguration::setVisible(bool visible)
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 {
-    frmMain->ConfigFile = FileName;
+    FMain->ConfigFile = FileName;
     PageControl->setCurrentWidget(GeneralTabSheet);
 }

@@ -24,6 +24,7 @@ class TFrameAbout;
 class MqttBridge;
 class MqttBridgeBox;
 class TLimitsPage;
+class TfrmMain;
 class TfrmTrend;
 class TNexoCmdProtocol5X;
 class TNexoCmdProtocol5XPage;
@@ -38,7 +39,9 @@ class TfrmConfiguration : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmConfiguration();
+    // mainWindow: the window whose title, lines, buttons and configuration file the
+    // dialog works on; it outlives the dialog.
+    explicit TfrmConfiguration(TfrmMain *mainWindow);
     ~TfrmConfiguration() override;
 
     void FormCreate();
@@ -273,6 +276,8 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    TfrmMain *FMain;
+
     void buildGeneralPage();
     void buildValuesPage();
     void buildButtonsPage();
@@ -292,5 +297,3 @@ private:
     void connectFileHandlers();
     void fillModuleList();
 };
-
-extern TfrmConfiguration *frmConfiguration;

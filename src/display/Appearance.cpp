@@ -86,8 +86,8 @@ void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
     FTitleFontName = Font.Name;
     FTitleFontSize = Font.Size;
     FTitleFontColor = Font.Color;
-    usePlainRoles(frmMain->TitleLabel);
-    applyFont(frmMain->TitleLabel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
+    usePlainRoles(FMain->TitleLabel);
+    applyFont(FMain->TitleLabel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
     // The title area is as high as its margins and one line of the title; a new
     // font changes that line, and a stale height would bare the area's own colour.
     LayoutLines();
@@ -99,9 +99,9 @@ void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
     FLinesFontName = Font.Name;
     FLinesFontSize = Font.Size;
     FLinesFontColor = Font.Color;
-    usePlainRoles(frmMain->MainPanel);
-    applyFont(frmMain->MainPanel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
-    for (TNumiraPanel *panel : frmMain->LinePanels) {
+    usePlainRoles(FMain->MainPanel);
+    applyFont(FMain->MainPanel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
+    for (TNumiraPanel *panel : FMain->LinePanels) {
         if (!panel || !panel->NX)
             continue;
         panel->NX->setFontName(Font.Name);
@@ -117,7 +117,7 @@ void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
     FButtonFontSize = Font.Size;
     FButtonFontColor = Font.Color;
     // Slots past the count are empty after a smaller count.
-    for (TCommandButton *button : frmMain->CommandButtons) {
+    for (TCommandButton *button : FMain->CommandButtons) {
         if (button)
             applyFont(button, Font.Name, Font.Size, Font.Color, QPalette::ButtonText);
     }
@@ -127,21 +127,21 @@ void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 {
     FBackgroundColor = Color;
-    for (TNumiraPanel *panel : frmMain->LinePanels) {
+    for (TNumiraPanel *panel : FMain->LinePanels) {
         if (panel && panel->NX)
             panel->NX->setBackgroundColor(Color);
     }
     // clDefault is no colour of the panel's own: the desktop's window colour, not
     // the text colour it stands for elsewhere.
     const QColor c = Color == clDefault ? QColor() : ColorToQColor(Color);
-    QLabel *title = frmMain->TitleLabel;
+    QLabel *title = FMain->TitleLabel;
     usePlainRoles(title);
     QPalette p = title->palette();
     p.setColor(QPalette::Window, c.isValid() ? c : QPalette().color(QPalette::Window));
     title->setPalette(p);
     title->setAutoFillBackground(true);
-    for (TPanel *panel : {frmMain->MargAboveTitlePanel, frmMain->MargBelowTitlePanel, frmMain->MainPanel,
-                          frmMain->ButtonsPanel}) {
+    for (TPanel *panel : {FMain->MargAboveTitlePanel, FMain->MargBelowTitlePanel, FMain->MainPanel,
+                          FMain->ButtonsPanel}) {
         usePlainRoles(panel);
         panel->setColor(c);
     }
@@ -150,17 +150,17 @@ void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 
 void TfrmConfiguration::ApplyTopmost()
 {
-    WindowOptions::setTopmost(frmMain, TopmostCheckBox->isChecked());
+    WindowOptions::setTopmost(FMain, TopmostCheckBox->isChecked());
 }
 
 void TfrmConfiguration::ApplyWindowTitle()
 {
-    WindowOptions::setSizeableBorder(frmMain, EnableWindowTitleCheckBox->isChecked());
+    WindowOptions::setSizeableBorder(FMain, EnableWindowTitleCheckBox->isChecked());
 }
 
 void TfrmConfiguration::btnSetTitleFontClick()
 {
-    const QLabel *label = frmMain->TitleLabel;
+    const QLabel *label = FMain->TitleLabel;
     const QFont f = label->font();
     TitleFontDialog->setFontName(f.family());
     TitleFontDialog->setFontSize(pointsOf(f, label));
@@ -214,7 +214,7 @@ void TfrmConfiguration::WindowTitleEditChange()
 
 void TfrmConfiguration::ShowWindowTitle(const QString &Title)
 {
-    WindowOptions::setTitle(frmMain, Title);
+    WindowOptions::setTitle(FMain, Title);
 }
 
 void TfrmConfiguration::connectAppearanceHandlers()

@@ -32,7 +32,7 @@ constexpr int FallbackButtonWidth = 70;
 
 void TfrmMain::AdjustButtonCount()
 {
-    const TfrmConfiguration *d = frmConfiguration;
+    const TfrmConfiguration *d = FConfiguration;
     const int n = d->NoOfButtonsUpDown->Position().value_or(FallbackButtonCount);
     const int h = d->ButtonHeightUpDown->Position().value_or(FallbackButtonHeight);
     const int w = d->ButtonWidthUpDown->Position().value_or(FallbackButtonWidth);
@@ -61,18 +61,18 @@ void TfrmMain::AdjustButtonCount()
         }
     }
     // The model's buttons match the widgets: rebuilt ones start blank.
-    PanelModel *panel = frmConfiguration->FPanel;
+    PanelModel *panel = FConfiguration->FPanel;
     panel->setButtonCount(std::min(ButtonCount, n));
     panel->setButtonCount(n);
     ButtonCount = n;
 
     PlaceButtonsPanel();
-    frmConfiguration->ArrangeButtons();
+    FConfiguration->ArrangeButtons();
 }
 
 void TfrmMain::PlaceButtonsPanel()
 {
-    const TfrmConfiguration *d = frmConfiguration;
+    const TfrmConfiguration *d = FConfiguration;
     const std::optional<int> size = d->WHUpDown->Position();
     switch (d->PanelPosComboBox->currentIndex()) {
     case SideLeft:
@@ -103,9 +103,9 @@ void TfrmMain::PlaceButtonsPanel()
 void TfrmMain::ButtonsPanelResize()
 {
     // The panel is resized while the forms are still being built or torn down.
-    if (frmMain != this || !frmConfiguration)
+    if (!FConfiguration)
         return;
-    frmConfiguration->ArrangeButtons();
+    FConfiguration->ArrangeButtons();
 }
 
 void TfrmConfiguration::ArrangeButtons()
@@ -121,8 +121,8 @@ void TfrmConfiguration::ArrangeButtons()
     if (side != SideLeft && side != SideRight && side != SideTop && side != SideBottom)
         return;
     const bool column = side == SideLeft || side == SideRight;
-    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
-    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
+    const QList<TCommandButton *> &buttons = FMain->CommandButtons;
+    for (int i = 0; i < FMain->ButtonCount && i < buttons.size(); ++i) {
         TCommandButton *button = buttons[i];
         if (!button)
             continue;
@@ -140,8 +140,8 @@ void TfrmConfiguration::ResizeButtons()
 {
     const std::optional<int> h = ButtonHeightUpDown->Position();
     const std::optional<int> w = ButtonWidthUpDown->Position();
-    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
-    for (int i = 0; i < frmMain->ButtonCount && i < buttons.size(); ++i) {
+    const QList<TCommandButton *> &buttons = FMain->CommandButtons;
+    for (int i = 0; i < FMain->ButtonCount && i < buttons.size(); ++i) {
         TCommandButton *button = buttons[i];
         if (!button)
             continue;
@@ -152,7 +152,7 @@ void TfrmConfiguration::ResizeButtons()
 
 void TfrmConfiguration::ApplyShowButtons()
 {
-    frmMain->ButtonsPanel->setVisible(ShowBtnsCheckBox->isChecked());
+    FMain->ButtonsPanel->setVisible(ShowBtnsCheckBox->isChecked());
 }
 
 void TfrmConfiguration::ApplyButtonCaptions()
@@ -168,8 +168,8 @@ void TfrmConfiguration::ApplyButtonCaptions()
 
 void TfrmConfiguration::ShowButton(int Index)
 {
-    const QList<TCommandButton *> &buttons = frmMain->CommandButtons;
-    if (Index < 0 || Index >= frmMain->ButtonCount || Index >= buttons.size() || !buttons[Index])
+    const QList<TCommandButton *> &buttons = FMain->CommandButtons;
+    if (Index < 0 || Index >= FMain->ButtonCount || Index >= buttons.size() || !buttons[Index])
         return;
     const PanelButton &shown = FPanel->button(Index);
     // A blank entry is a button just built, which stays inert until it gets a caption.
@@ -191,7 +191,7 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
         return;
     const QString command = Sender->Command;
     if (FMqtt)
-        FMqtt->buttonClicked(int(frmMain->CommandButtons.indexOf(Sender)) + 1, command);
+        FMqtt->buttonClicked(int(FMain->CommandButtons.indexOf(Sender)) + 1, command);
     const QPointer<TCommandButton> button(Sender);
     const auto show = [button](bool delivered, const QString &detail) {
         if (button)
@@ -214,12 +214,12 @@ void TfrmConfiguration::ShowBtnsCheckBoxClick()
 
 void TfrmConfiguration::PanelPosComboBoxChange()
 {
-    frmMain->PlaceButtonsPanel();
+    FMain->PlaceButtonsPanel();
 }
 
 void TfrmConfiguration::WidthHeightEditChange()
 {
-    frmMain->PlaceButtonsPanel();
+    FMain->PlaceButtonsPanel();
 }
 
 void TfrmConfiguration::NoOfButtonsEditChange()
@@ -229,10 +229,10 @@ void TfrmConfiguration::NoOfButtonsEditChange()
 
 void TfrmConfiguration::NoOfButtonsUpDownClick()
 {
-    if (NoOfButtonsUpDown->Position().value_or(FallbackButtonCount) == frmMain->ButtonCount)
+    if (NoOfButtonsUpDown->Position().value_or(FallbackButtonCount) == FMain->ButtonCount)
         return;
     try {
-        frmMain->AdjustButtonCount();
+        FMain->AdjustButtonCount();
         // The new buttons take the font the dialog holds: drawn by the model's
         // signal when it is new to the model, drawn here when it is not.
         const PanelFont font{FButtonFontName, FButtonFontSize, FButtonFontColor};

@@ -48,7 +48,7 @@ QString valueIgnoringCase(const TTabulon2 *grid, const QString &caption)
 
 void TfrmConfiguration::ApplyCaptions()
 {
-    const TfrmMain *m = frmMain;
+    const TfrmMain *m = FMain;
     if (!m)
         return;
     PanelModel &panel = *FPanel;
@@ -110,7 +110,7 @@ void TfrmConfiguration::ApplyFormatStrings()
 bool TfrmConfiguration::FindLineByCaption(const QString &Caption, TNumira *&Line) const
 {
     const std::optional<int> i = FPanel->findLine(Caption);
-    TNumira *nx = i && frmMain ? lineControl(frmMain, *i) : nullptr;
+    TNumira *nx = i && FMain ? lineControl(FMain, *i) : nullptr;
     if (!nx)
         return false;
     Line = nx;
@@ -136,7 +136,7 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     // A line comes and goes with its widget, which is then being built or destroyed.
     if (What == PanelModel::LinePart::Exists)
         return;
-    TNumira *nx = frmMain ? lineControl(frmMain, Index) : nullptr;
+    TNumira *nx = FMain ? lineControl(FMain, Index) : nullptr;
     if (!nx)
         return;
     const PanelLine &line = FPanel->line(Index);

@@ -45,7 +45,7 @@ QRect lineGeometry(int left, int top, int width, int height)
 
 void TfrmMain::AdjustLineCount()
 {
-    TfrmConfiguration *d = frmConfiguration;
+    TfrmConfiguration *d = FConfiguration;
     const int n = d->NoOfLinesUpDown->Position().value_or(FallbackLineCount);
     int y = positionOf(d->PosFirstCaptionUpDown);
     if (n == LineCount)
@@ -124,7 +124,7 @@ void TfrmMain::AdjustLineCount()
 
 void TfrmConfiguration::LayoutLines()
 {
-    TfrmMain *m = frmMain;
+    TfrmMain *m = FMain;
     if (!m)
         return;
     Dock::setHeight(m->MargAboveTitlePanel, positionOf(MarginAboveTitleUpDown));
@@ -216,8 +216,8 @@ void TfrmConfiguration::EnableTitleCheckBoxClick()
 
 void TfrmConfiguration::ShowTitleShown(bool Shown)
 {
-    guarded(this, [Shown] {
-        TfrmMain *m = frmMain;
+    guarded(this, [this, Shown] {
+        TfrmMain *m = FMain;
         if (!m)
             return;
         m->TitleLabel->setVisible(Shown);
@@ -240,8 +240,8 @@ void TfrmConfiguration::TitleEditChange()
 
 void TfrmConfiguration::ShowTitle(const QString &Title)
 {
-    if (frmMain)
-        frmMain->TitleLabel->setText(Title);
+    if (FMain)
+        FMain->TitleLabel->setText(Title);
 }
 
 void TfrmConfiguration::MarginAboveTitleEditChange()
@@ -273,8 +273,8 @@ void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValue
 void TfrmConfiguration::NoOfLinesUpDownClick()
 {
     try {
-        if (NoOfLinesUpDown->Position() != std::optional<int>(frmMain->LineCount))
-            frmMain->AdjustLineCount();
+        if (NoOfLinesUpDown->Position() != std::optional<int>(FMain->LineCount))
+            FMain->AdjustLineCount();
         LayoutLines();
         ApplyCaptions();
         ApplyFormatStrings();

@@ -17,9 +17,9 @@ namespace {
 // How often stale times are checked; a stale mark is at most this late.
 constexpr int StaleCheckMs = 250;
 
-TNumira *lineControl(int i)
+TNumira *lineControl(const TfrmMain *m, int i)
 {
-    const TNumiraPanel *panel = frmMain ? frmMain->LinePanels.value(i) : nullptr;
+    const TNumiraPanel *panel = m ? m->LinePanels.value(i) : nullptr;
     return panel ? panel->NX : nullptr;
 }
 
@@ -64,7 +64,7 @@ void TfrmConfiguration::ShowLineWatch(int Index, TNumira *Line)
 void TfrmConfiguration::ShowLimitColors()
 {
     for (int i = 0; i < FPanel->lineCount(); ++i)
-        ShowLineWatch(i, lineControl(i));
+        ShowLineWatch(i, lineControl(FMain, i));
 }
 
 void TfrmConfiguration::CheckStaleLines()
@@ -76,7 +76,7 @@ void TfrmConfiguration::CheckStaleLines()
     // The age in the tool tips of stale lines moves on.
     for (int i = 0; i < FPanel->lineCount(); ++i) {
         if (FPanel->isStale(i)) {
-            if (TNumira *nx = lineControl(i))
+            if (TNumira *nx = lineControl(FMain, i))
                 nx->setExtraTip(tr("No new value for %1 s").arg(FPanel->valueAgeMs(i) / 1000));
         }
     }

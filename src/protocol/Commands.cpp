@@ -31,7 +31,7 @@ void TfrmConfiguration::connectPanelModel()
     });
     FPanel->setVersionLine(FrameAbout->LabelVersion->text());
 
-    TfrmMain *m = frmMain;
+    TfrmMain *m = FMain;
     if (!m)
         return;
     FPanel->setWindowVisible(m->isVisible());

@@ -27,8 +27,11 @@ protected:
 
     void SetUp() override
     {
+        // The forms as they stand when the box comes, also while they are being created.
         MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-            shown.append({r, frmMain && frmMain->isVisible(), frmConfiguration != nullptr});
+            const TfrmMain *m = forms.main() ? forms.main() : frmMain;
+            const bool dialog = forms.configuration() || frmConfiguration;
+            shown.append({r, m && m->isVisible(), dialog});
             return answer;
         });
     }
@@ -42,12 +45,41 @@ protected:
     // Without arguments: a configuration file in a fresh folder, not there yet.
     void create(std::optional<QStringList> arguments = std::nullopt)
     {
-        CreateForms(arguments.value_or(QStringList{panelFile()}));
+        forms.create(arguments.value_or(QStringList{panelFile()}));
+        frmMain = forms.main();
+        frmAbout = forms.about();
+        frmConfiguration = forms.configuration();
+        frmHack = forms.hack();
+    }
+
+    // Deletes the forms in the program's order; those a test built by hand (the
+    // main window and the dialog) go the same way.
+    void DestroyForms()
+    {
+        if (forms.main()) {
+            forms.destroy();
+        } else {
+            if (frmMain)
+                frmMain->setForms(nullptr, nullptr, nullptr);
+            delete frmConfiguration;
+            delete frmMain;
+        }
+        frmMain = nullptr;
+        frmAbout = nullptr;
+        frmConfiguration = nullptr;
+        frmHack = nullptr;
     }
 
     QString panelFile() const { return folder.filePath(QStringLiteral("panel.arx")); }
 
     QTemporaryDir folder;
+
+    Forms forms;
+    // The forms after create(), null before it and after DestroyForms().
+    TfrmMain *frmMain = nullptr;
+    TfrmAbout *frmAbout = nullptr;
+    TfrmConfiguration *frmConfiguration = nullptr;
+    TfrmHack *frmHack = nullptr;
 
     QList<Shown> shown;
     MessageBoxes::Answer answer = MessageBoxes::Answer::Yes;

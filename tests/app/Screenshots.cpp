@@ -43,14 +43,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(r.text));
         return r.buttons.isEmpty() ? MessageBoxes::Answer::Ok : r.buttons.first();
     });
-    CreateForms(args.mid(2, 1));
-    frmMain->show();
+    Forms forms;
+    forms.create(args.mid(2, 1));
+    TfrmMain *window = forms.main();
+    window->show();
     if (args.size() > 2)
-        frmMain->StartTimerTimer();
+        window->StartTimerTimer();
     QApplication::processEvents();
-    save(frmMain, out, QStringLiteral("main-window.png"));
+    save(window, out, QStringLiteral("main-window.png"));
 
-    TfrmConfiguration *d = frmConfiguration;
+    TfrmConfiguration *d = forms.configuration();
     d->show();
     const struct
     {
@@ -74,6 +76,6 @@ int main(int argc, char **argv)
             p.inner->setCurrentWidget(p.innerPage);
         save(d, out, QString::fromLatin1(p.file));
     }
-    DestroyForms();
+    forms.destroy();
     return 0;
 }

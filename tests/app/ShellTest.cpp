@@ -49,7 +49,7 @@ TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDia
     EXPECT_TRUE(frmMain->ConfigFile.isEmpty());
 
     frmMain->show();
-    EXPECT_TRUE(QTest::qWaitFor([] { return frmConfiguration->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frmConfiguration->isVisible(); }, 5000));
     EXPECT_FALSE(frmMain->StartTimer->isActive());
     EXPECT_EQ(shown.size(), 1);
 }
@@ -169,7 +169,8 @@ TEST_F(FormsFixture, DialogStartsFromItsFormValuesSelectsLeftThenAppliesTheStore
 {
     frmMain = new TfrmMain({panelFile()});
     frmMain->FormCreate();
-    frmConfiguration = new TfrmConfiguration();
+    frmConfiguration = new TfrmConfiguration(frmMain);
+    frmMain->setForms(nullptr, frmConfiguration, nullptr);
     EXPECT_EQ(frmConfiguration->NoOfLinesEdit->text(), QStringLiteral("0"));
     EXPECT_EQ(frmConfiguration->NoOfButtonsEdit->text(), QStringLiteral("0"));
     EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), -1);

@@ -145,7 +145,7 @@ PanelSettings collect(const TfrmMain *m, const TfrmConfiguration *d)
 
 void TfrmMain::ApplyConfiguration()
 {
-    TfrmConfiguration *d = frmConfiguration;
+    TfrmConfiguration *d = FConfiguration;
     LineCount = 0;
     ButtonCount = 0;
     const PanelSettings s = PanelSettings::from(*Store);
@@ -196,5 +196,5 @@ void TfrmMain::CollectConfiguration()
 {
     if (Store->GetXml().isEmpty())
         return;
-    collect(this, frmConfiguration).writeTo(*Store);
+    collect(this, FConfiguration).writeTo(*Store);
 }

@@ -36,11 +36,11 @@ const QString GridBag = QStringLiteral("Tabulon2X");
 const QString LineBag = QStringLiteral("Numira");
 
 // The three grid editors in the order they are loaded and saved, with their sections.
-std::array<std::pair<QString, TTabulon2 *>, 3> grids()
+std::array<std::pair<QString, TTabulon2 *>, 3> grids(const TfrmConfiguration *d)
 {
-    return {{{QStringLiteral("CaptionsTabulon"), frmConfiguration->CaptionsTabulon},
-             {QStringLiteral("ButtonsTabulon"), frmConfiguration->ButtonsTabulon},
-             {QStringLiteral("FormatStringsTabulon"), frmConfiguration->FormatStringsTabulon}}};
+    return {{{QStringLiteral("CaptionsTabulon"), d->CaptionsTabulon},
+             {QStringLiteral("ButtonsTabulon"), d->ButtonsTabulon},
+             {QStringLiteral("FormatStringsTabulon"), d->FormatStringsTabulon}}};
 }
 
 } // namespace
@@ -58,7 +58,7 @@ bool TfrmMain::ApplyComponentConfigurations()
         }
     };
     // The bridge starts off; a file without its section, or with one refused, leaves it off.
-    TfrmConfiguration *d = frmConfiguration;
+    TfrmConfiguration *d = FConfiguration;
     d->FMqtt->setSettings(MqttSettings{});
     d->FMqttSectionRead = Store->SectionExists(QString(), MqttSettings::SectionName) != 0;
     if (d->FMqttSectionRead) {
@@ -75,12 +75,12 @@ bool TfrmMain::ApplyComponentConfigurations()
     for (const QString &section : {ProtocolSection, OlderProtocolSection}) {
         if (Store->SectionExists(section)) {
             apply(section, [&] {
-                frmConfiguration->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section));
+                d->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section));
             });
             break;
         }
     }
-    for (const auto &[section, grid] : grids()) {
+    for (const auto &[section, grid] : grids(d)) {
         if (!Store->SectionExists(section))
             Store->AddSection(QString(), section);
         apply(section, [&, &section = section, grid = grid] { grid->setConfigXML(Store->GetSectionXml(section, GridBag)); });
@@ -157,19 +157,20 @@ void TfrmMain::BuildConfiguration()
                 Store->AddSection(QString(), path);
             Store->PutSectionXml(path, text);
         };
-        put(QString(), ProtocolSection, [] { return frmConfiguration->NexoCmdProtocol5X->ConfigXML(); });
-        for (const auto &[section, grid] : grids())
+        const TfrmConfiguration *d = FConfiguration;
+        put(QString(), ProtocolSection, [d] { return d->NexoCmdProtocol5X->ConfigXML(); });
+        for (const auto &[section, grid] : grids(d))
             put(section, section, [grid = grid] { return grid->ConfigXML(); });
         for (int n = 1; n <= LineCount; ++n) {
             const QString section = LineBag + QString::number(n);
             put(section, section, [this, n] { return LinePanels[n - 1]->NX->ConfigXML(); });
         }
         // Only a panel that uses the bridge, or whose file had its section, gets one.
-        const MqttSettings &mqtt = frmConfiguration->FMqtt->settings();
-        if (frmConfiguration->FMqttSectionRead || mqtt != MqttSettings{})
+        const MqttSettings &mqtt = d->FMqtt->settings();
+        if (d->FMqttSectionRead || mqtt != MqttSettings{})
             put(QString(), MqttSettings::SectionName, [&mqtt] { return mqttSettingsToBag(mqtt); });
         // Only a panel that uses limits, stale times, trends or other colours has the section.
-        const QString limits = LimitsSectionXml(*frmConfiguration->FPanel);
+        const QString limits = LimitsSectionXml(*d->FPanel);
         if (!limits.isEmpty())
             put(QString(), LimitsSectionName, [&limits] { return limits; });
         keepUnknown(*previous);
@@ -191,7 +192,7 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
         if (!known && Store->PropertyExists(root, name) == 0)
             Store->CopyProperty(previous, root, name);
     }
-    const auto gridSections = grids();
+    const auto gridSections = grids(FConfiguration);
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
         const bool known = name == ProtocolSection || name == OlderProtocolSection || name == LimitsSectionName
             || std::any_of(gridSections.begin(), gridSections.end(), [&name](const auto &g) { return g.first == name; })
@@ -240,19 +241,20 @@ void TfrmMain::reportFileError(const QString &text)
 
 void TfrmConfiguration::ApplyLineLimits()
 {
-    const LimitsSectionRead read = ReadLimitsSection(*frmMain->Store, *FPanel);
+    const LimitsSectionRead read = ReadLimitsSection(*FMain->Store, *FPanel);
     FPanel->setLimitColors(read.WarningColor, read.AlarmColor);
     for (int i = 0; i < FPanel->lineCount(); ++i)
         FPanel->setLimits(i, read.Lines[size_t(i)]);
     if (read.Errors.isEmpty())
         return;
     // Those settings were not used: saving them at close would lose the user's text.
-    frmMain->FConfigFileRejected = true;
+    FMain->FConfigFileRejected = true;
     const QString text = tr("Some limits in the configuration file %1 could not be used, and the panel will not "
                             "overwrite that file when it closes: %2.")
-                             .arg(frmMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
-    QMetaObject::invokeMethod(
-        frmMain, [text] { if (frmMain) frmMain->reportFileError(text); }, Qt::QueuedConnection);
+                             .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
+    // Dropped with the window if it goes first.
+    TfrmMain *window = FMain;
+    QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
 }
 
 void TfrmConfiguration::btnLoadARXClick()
@@ -261,11 +263,11 @@ void TfrmConfiguration::btnLoadARXClick()
         OpenDialog->setDirectory(QDir::currentPath());
         if (!ModalRunner::run(OpenDialog) || OpenDialog->selectedFiles().isEmpty())
             return;
-        frmMain->ConfigFile = OpenDialog->selectedFiles().first();
-        frmMain->Store->Clear();
-        frmMain->LoadConfigurationFile();
-        frmMain->ApplyComponentConfigurations();
-        frmMain->ApplyConfiguration();
+        FMain->ConfigFile = OpenDialog->selectedFiles().first();
+        FMain->Store->Clear();
+        FMain->LoadConfigurationFile();
+        FMain->ApplyComponentConfigurations();
+        FMain->ApplyConfiguration();
     });
 }
 
@@ -273,17 +275,17 @@ void TfrmConfiguration::btnSaveARXClick()
 {
     guarded(this, [this] {
         SaveDialog->setDirectory(QDir::currentPath());
-        SaveDialog->selectFile(frmMain->ConfigFile);
+        SaveDialog->selectFile(FMain->ConfigFile);
         if (!ModalRunner::run(SaveDialog) || SaveDialog->selectedFiles().isEmpty())
             return;
-        frmMain->ConfigFile = SaveDialog->selectedFiles().first();
-        frmMain->BuildConfiguration();
-        if (frmMain->WriteConfigurationFile()) {
+        FMain->ConfigFile = SaveDialog->selectedFiles().first();
+        FMain->BuildConfiguration();
+        if (FMain->WriteConfigurationFile()) {
             // The user chose to write this file: it is theirs to overwrite from now on.
-            frmMain->FConfigFileRejected = false;
+            FMain->FConfigFileRejected = false;
         } else {
-            frmMain->reportFileError(
-                tr("The configuration could not be saved to %1: %2").arg(frmMain->ConfigFile, frmMain->FLastFileError));
+            FMain->reportFileError(
+                tr("The configuration could not be saved to %1: %2").arg(FMain->ConfigFile, FMain->FLastFileError));
         }
     });
 }

@@ -18,15 +18,6 @@
 
 namespace {
 
-QStringList modulesListed()
-{
-    QStringList names;
-    const QTreeWidget *lv = frmConfiguration->VersionInfoView->lv;
-    for (int i = 0; i < lv->topLevelItemCount(); ++i)
-        names << lv->topLevelItem(i)->text(0);
-    return names;
-}
-
 void saveScreenshot(QWidget *widget, const char *name)
 {
     const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
@@ -38,6 +29,15 @@ void saveScreenshot(QWidget *widget, const char *name)
 class AboutForms : public FormsFixture
 {
 protected:
+    QStringList modulesListed() const
+    {
+        QStringList names;
+        const QTreeWidget *lv = frmConfiguration->VersionInfoView->lv;
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            names << lv->topLevelItem(i)->text(0);
+        return names;
+    }
+
     QTemporaryDir dir;
 };
 

@@ -58,23 +58,9 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// A quiet protocol control, three captioned lines with values and three buttons.
+void fillPanel(TfrmMain *window, TfrmConfiguration *d)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
-
-    // A file name keeps the start-up quiet; the timer that would load it is stopped.
-    CreateForms({QStringLiteral("screenshots.arx")});
-    frmMain->StartTimer->stop();
-    TfrmConfiguration *d = frmConfiguration;
     {
         TArx protocol;
         protocol.SetName(TNexoCmdProtocol5X::BagName);
@@ -91,12 +77,15 @@ int main(int argc, char **argv)
                                               {QStringLiteral("Stop"), QStringLiteral("Stop;Pump=1")},
                                               {QStringLiteral("Reset"), QStringLiteral("Reset")}}));
     Q_EMIT d->ButtonsTabulon->OnItemChange();
-    frmMain->show();
-    frmMain->move(0, 0);
+    window->show();
+    window->move(0, 0);
     for (const auto &[name, value] : {std::pair{"Supply", "71.35"}, {"Return", "48.9"}, {"Pressure", "2.41"}})
         d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"),
                                            QStringLiteral("SetValue;%1=%2").arg(QLatin1String(name), QLatin1String(value)));
+}
 
+bool saveSides(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
+{
     struct Side
     {
         int index;
@@ -118,10 +107,14 @@ int main(int argc, char **argv)
         d->PosFirstBtnEdit->setText(QString::number(s.first));
         d->ButtonSpacingEdit->setText(QString::number(s.spacing));
         d->ButtonWidthEdit->setText(QString::number(s.index < 2 ? 89 : 80));
-        ok = save(frmMain, dir, QString::fromLatin1(s.file)) && ok;
+        ok = save(window, dir, QString::fromLatin1(s.file)) && ok;
     }
+    return ok;
+}
 
-    // Start pressed while nobody listens at the peer's address.
+// Start pressed while nobody listens at the peer's address.
+bool saveSendFailed(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
+{
     d->PanelPosComboBox->setCurrentIndex(1);
     d->PanelWHEdit->setText(QStringLiteral("100"));
     d->ButtonWidthEdit->setText(QStringLiteral("89"));
@@ -135,16 +128,19 @@ int main(int argc, char **argv)
         protocol.AddTextProperty(QString(), QStringLiteral("PortParametres"), QStringLiteral("127.0.0.1:%1").arg(closed));
         d->NexoCmdProtocol5X->setConfigXML(protocol.ArxXml());
     }
-    auto *start = frmMain->CommandButtons.value(0);
-    if (start) {
-        start->click();
-        QElapsedTimer waited;
-        waited.start();
-        while (start->sendState() != TCommandButton::SendState::Failed && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        ok = save(frmMain, dir, QStringLiteral("button-send-failed.png")) && ok;
-    }
+    auto *start = window->CommandButtons.value(0);
+    if (!start)
+        return true;
+    start->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (start->sendState() != TCommandButton::SendState::Failed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return save(window, dir, QStringLiteral("button-send-failed.png"));
+}
 
+bool saveCustomLook(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
+{
     d->PanelWHEdit->setText(QStringLiteral("110"));
     d->SetBackgroundColor(0x00503010);
     d->SetTitleFont(QStringLiteral("DejaVu Serif"), 20, 0x0000D0FF);
@@ -153,8 +149,33 @@ int main(int argc, char **argv)
     d->ButtonHeightEdit->setText(QStringLiteral("30"));
     d->SetButtonFont(QStringLiteral("DejaVu Serif"), 11, 0x00800000);
     d->PosFirstBtnEdit->setText(QStringLiteral("13"));
-    ok = save(frmMain, dir, QStringLiteral("custom-font-background.png")) && ok;
+    return save(window, dir, QStringLiteral("custom-font-background.png"));
+}
 
-    DestroyForms();
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
+
+    // A file name keeps the start-up quiet; the timer that would load it is stopped.
+    Forms forms;
+    forms.create({QStringLiteral("screenshots.arx")});
+    TfrmMain *window = forms.main();
+    window->StartTimer->stop();
+    TfrmConfiguration *d = forms.configuration();
+    fillPanel(window, d);
+    bool ok = saveSides(window, d, dir);
+    ok = saveSendFailed(window, d, dir) && ok;
+    ok = saveCustomLook(window, d, dir) && ok;
+
+    forms.destroy();
     return ok ? 0 : 1;
 }

@@ -37,7 +37,7 @@ protected:
         LinesFixture::TearDown();
     }
 
-    static PanelModel &model() { return *dialog()->FPanel; }
+    PanelModel &model() const { return *dialog()->FPanel; }
 
     // The user types text into a cell and ends the edit.
     void type(int row, int column, const QString &text)
@@ -46,7 +46,7 @@ protected:
     }
     QString cell(int row, int column) const { return page->LimitsGrid->item(row, column)->text(); }
 
-    static void receive(const QString &packet)
+    void receive(const QString &packet) const
     {
         dialog()->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), packet);
     }

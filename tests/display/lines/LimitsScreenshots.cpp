@@ -75,9 +75,11 @@ int main(int argc, char **argv)
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
 
-    CreateForms({QStringLiteral("screenshots.arx")});
-    frmMain->StartTimer->stop();
-    TfrmConfiguration *d = frmConfiguration;
+    Forms forms;
+    forms.create({QStringLiteral("screenshots.arx")});
+    TfrmMain *window = forms.main();
+    window->StartTimer->stop();
+    TfrmConfiguration *d = forms.configuration();
     PanelModel &model = *d->FPanel;
     qint64 now = 1'000'000;
     model.setClock([&now] { return now; });
@@ -88,9 +90,9 @@ int main(int argc, char **argv)
                                                {QStringLiteral("Pressure"), QStringLiteral("bar")},
                                                {QStringLiteral("Flow"), QStringLiteral("l/min")}}));
     Q_EMIT d->CaptionsTabulon->OnItemChange();
-    frmMain->show();
-    frmMain->move(0, 0);
-    frmMain->resize(640, 380);
+    window->show();
+    window->move(0, 0);
+    window->resize(640, 380);
 
     // Supply ends in warning, Return in alarm, Pressure within its limits.
     model.setLimits(0, limits(72, 85, 0));
@@ -110,7 +112,7 @@ int main(int argc, char **argv)
         d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), packet);
     }
     d->CheckStaleLines();
-    bool ok = save(frmMain, dir, QStringLiteral("lines-limits-trends.png"));
+    bool ok = save(window, dir, QStringLiteral("lines-limits-trends.png"));
 
     TfrmTrend *trend = d->OpenTrendWindow(0);
     if (trend) {
@@ -123,6 +125,6 @@ int main(int argc, char **argv)
     d->PageControl->setCurrentWidget(d->PanelTabSheet);
     d->PanelPageControl->setCurrentWidget(d->LimitsTabSheet);
     ok = save(d, dir, QStringLiteral("dialog-values-limits.png")) && ok;
-    DestroyForms();
+    forms.destroy();
     return ok ? 0 : 1;
 }

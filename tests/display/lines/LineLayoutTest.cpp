@@ -100,7 +100,7 @@ TEST_F(LineLayoutTest, WideningTheWindowWidensEveryLineAndKeepsTopsAndHeights)
     ASSERT_EQ(before.size(), 3);
 
     mainWindow()->resize(mainWindow()->width() + 100, mainWindow()->height());
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->MainPanel->width() == 500; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frmMain->MainPanel->width() == 500; }, 5000));
     const QList<QRect> after = lineGeometries();
     ASSERT_EQ(after.size(), 3);
     for (int i = 0; i < 3; ++i) {

@@ -36,11 +36,11 @@ protected:
         QLocale::setDefault(FSavedLocale);
     }
 
-    static TfrmConfiguration *dialog() { return frmConfiguration; }
-    static TfrmMain *mainWindow() { return frmMain; }
+    TfrmConfiguration *dialog() const { return frmConfiguration; }
+    TfrmMain *mainWindow() const { return frmMain; }
 
     // The value display controls of the lines that exist, top down.
-    static QList<TNumira *> lines()
+    QList<TNumira *> lines() const
     {
         QList<TNumira *> out;
         for (int i = 0; i < frmMain->LineCount; ++i)
@@ -48,9 +48,9 @@ protected:
         return out;
     }
 
-    static TNumira *line(int n) { return frmMain->LinePanels[n - 1]->NX; }
+    TNumira *line(int n) const { return frmMain->LinePanels[n - 1]->NX; }
 
-    static QList<QRect> lineGeometries()
+    QList<QRect> lineGeometries() const
     {
         QList<QRect> out;
         for (int i = 0; i < frmMain->LineCount; ++i)
@@ -66,27 +66,27 @@ protected:
     }
 
     // The user sets the number of lines with the arrows.
-    static void setLineCount(int n)
+    void setLineCount(int n) const
     {
         const int now = dialog()->NoOfLinesUpDown->Position().value_or(0);
         press(dialog()->NoOfLinesUpDown, n - now);
     }
 
     // Items put into the captions grid, then the grid's change event as after a user edit.
-    static void editCaptions(const QList<std::pair<QString, QString>> &items)
+    void editCaptions(const QList<std::pair<QString, QString>> &items)
     {
         for (const auto &[caption, dimension] : items)
             dialog()->CaptionsTabulon->SetValueOf(caption, dimension);
         Q_EMIT dialog()->CaptionsTabulon->OnItemChange();
     }
 
-    static void replaceCaptions(const QList<std::pair<QString, QString>> &items)
+    void replaceCaptions(const QList<std::pair<QString, QString>> &items)
     {
         dialog()->CaptionsTabulon->setConfigXML(gridText(items));
         Q_EMIT dialog()->CaptionsTabulon->OnItemChange();
     }
 
-    static void editFormat(const QString &caption, const QString &format)
+    void editFormat(const QString &caption, const QString &format)
     {
         dialog()->FormatStringsTabulon->SetValueOf(caption, format);
         Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
@@ -106,7 +106,7 @@ protected:
     }
 
     // Shows the main window and sizes it so that MainPanel is width pixels wide.
-    static bool showWithMainPanelWidth(int width)
+    bool showWithMainPanelWidth(int width) const
     {
         frmMain->show();
         if (!QTest::qWaitForWindowExposed(frmMain))

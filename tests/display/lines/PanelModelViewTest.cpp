@@ -23,9 +23,9 @@ namespace {
 class PanelModelView : public LinesFixture
 {
 protected:
-    static PanelModel &model() { return *dialog()->FPanel; }
+    PanelModel &model() const { return *dialog()->FPanel; }
 
-    static void expectModelMatchesScreen(const char *step)
+    void expectModelMatchesScreen(const char *step) const
     {
         SCOPED_TRACE(step);
         ASSERT_EQ(model().lineCount(), frmMain->LineCount);
@@ -50,7 +50,7 @@ protected:
         EXPECT_EQ(w->palette().color(textRole), ColorToQColor(f.Color));
     }
 
-    static void expectAppearanceMatchesModel(const char *step)
+    void expectAppearanceMatchesModel(const char *step) const
     {
         SCOPED_TRACE(step);
         const TfrmConfiguration *d = dialog();
@@ -77,7 +77,7 @@ protected:
         EXPECT_EQ(d->ButtonFontsEdit->text(), shown(model().buttonFont()));
     }
 
-    static void expectTitleAndButtonsMatchModel(const char *step)
+    void expectTitleAndButtonsMatchModel(const char *step) const
     {
         SCOPED_TRACE(step);
         EXPECT_EQ(frmMain->TitleLabel->text(), model().title());

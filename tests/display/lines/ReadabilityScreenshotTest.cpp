@@ -65,7 +65,7 @@ TEST_F(ReadabilityScreenshot, PaddedValuesOfOneFormatLineUp)
 
     ASSERT_TRUE(showWithMainPanelWidth(420));
     mainWindow()->PopUpFitWindow->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain->LinesScrollBar->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frmMain->LinesScrollBar->isVisible(); }, 5000));
     saveShot(mainWindow()->grab().toImage(), "values-lined-up.png");
 }
 

@@ -84,7 +84,7 @@ protected:
         return readBytes(panelFile());
     }
 
-    static PanelModel &model() { return *frmConfiguration->FPanel; }
+    PanelModel &model() const { return *frmConfiguration->FPanel; }
 
 private:
     QLocale FSaved;
