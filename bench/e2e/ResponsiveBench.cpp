@@ -216,15 +216,6 @@ struct PhaseResult {
     int stale = 0; // lines not showing the newest value sent to them
 };
 
-TfrmMain *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *m = qobject_cast<TfrmMain *>(w))
-            return m;
-    }
-    fail("no main window");
-}
-
 // Lets the GUI thread run for the given time.
 void runFor(int ms)
 {
@@ -314,8 +305,9 @@ int main(int argc, char **argv)
         if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
             fail("could not write the panel file");
     }
-    CreateForms({file});
-    TfrmMain *window = mainWindow();
+    Forms forms;
+    forms.create({file});
+    TfrmMain *window = forms.main();
     window->StartTimerTimer();
     window->setGeometry(0, 0, 700, Lines * 30 + 120); // every line on screen
     window->show();
@@ -354,6 +346,6 @@ int main(int argc, char **argv)
     std::printf("every line repaints at its frame cap under flood (fewest >= 90 %% of %.1f/s): %s\n", cap,
                 verdict(paintsMet));
     std::printf("every line shows its newest value when the flood stops: %s\n", verdict(newestMet));
-    DestroyForms();
+    forms.destroy();
     return 0;
 }
