@@ -252,19 +252,6 @@ public:
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     TCommandCollector FCollector;
 
-    // The fonts and the background colour as the dialog last drew them from the
-    // model. A rebuild of the buttons draws the button font held here.
-    QString FTitleFontName;
-    int FTitleFontSize = 0;
-    TColor FTitleFontColor = clBlack;
-    QString FLinesFontName;
-    int FLinesFontSize = 0;
-    TColor FLinesFontColor = clBlack;
-    QString FButtonFontName;
-    int FButtonFontSize = 0;
-    TColor FButtonFontColor = clBlack;
-    TColor FBackgroundColor = clBlack;
-
     // The panel as data: the title, the lines and buttons as they show, the answer
     // options, the version line. The remote commands run on it; the main window's
     // title, lines and buttons follow it.

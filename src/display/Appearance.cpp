@@ -83,9 +83,6 @@ void TfrmConfiguration::SetBackgroundColor(TColor Color)
 
 void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
 {
-    FTitleFontName = Font.Name;
-    FTitleFontSize = Font.Size;
-    FTitleFontColor = Font.Color;
     usePlainRoles(FMain->TitleLabel);
     applyFont(FMain->TitleLabel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
     // The title area is as high as its margins and one line of the title; a new
@@ -96,9 +93,6 @@ void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
 {
-    FLinesFontName = Font.Name;
-    FLinesFontSize = Font.Size;
-    FLinesFontColor = Font.Color;
     usePlainRoles(FMain->MainPanel);
     applyFont(FMain->MainPanel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
     for (TNumiraPanel *panel : FMain->LinePanels) {
@@ -113,9 +107,6 @@ void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 {
-    FButtonFontName = Font.Name;
-    FButtonFontSize = Font.Size;
-    FButtonFontColor = Font.Color;
     // Slots past the count are empty after a smaller count.
     for (TCommandButton *button : FMain->CommandButtons) {
         if (button)
@@ -126,7 +117,6 @@ void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 {
-    FBackgroundColor = Color;
     for (TNumiraPanel *panel : FMain->LinePanels) {
         if (panel && panel->NX)
             panel->NX->setBackgroundColor(Color);

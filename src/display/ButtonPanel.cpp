@@ -233,13 +233,8 @@ void TfrmConfiguration::NoOfButtonsUpDownClick()
         return;
     try {
         FMain->AdjustButtonCount();
-        // The new buttons take the font the dialog holds: drawn by the model's
-        // signal when it is new to the model, drawn here when it is not.
-        const PanelFont font{FButtonFontName, FButtonFontSize, FButtonFontColor};
-        if (FPanel->buttonFont() == font)
-            ShowButtonFont(font);
-        else
-            FPanel->setButtonFont(font);
+        // The new buttons take the panel's button font.
+        ShowButtonFont(FPanel->buttonFont());
         ApplyButtonCaptions();
     } catch (...) {
         // A failed rebuild leaves the dialog usable; what was done before stays.

@@ -244,7 +244,7 @@ TEST_F(Appearance, BackgroundColourTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         d->SetBackgroundColor(c.color);
-        EXPECT_EQ(d->FBackgroundColor, c.color);
+        EXPECT_EQ(d->FPanel->backgroundColor(), c.color);
         EXPECT_EQ(d->BackgroundColorEdit->text(), QString::fromLatin1(c.text));
     }
 }
@@ -289,9 +289,9 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
     EXPECT_EQ(m->MainPanel->font().family(), QStringLiteral("Courier"));
     EXPECT_EQ(m->MainPanel->font().pointSize(), 20);
     EXPECT_EQ(textColor(m->MainPanel), QColor(Qt::red));
-    EXPECT_EQ(d->FLinesFontName, QStringLiteral("Courier"));
-    EXPECT_EQ(d->FLinesFontSize, 20);
-    EXPECT_EQ(d->FLinesFontColor, clRed);
+    EXPECT_EQ(d->FPanel->linesFont().Name, QStringLiteral("Courier"));
+    EXPECT_EQ(d->FPanel->linesFont().Size, 20);
+    EXPECT_EQ(d->FPanel->linesFont().Color, clRed);
     EXPECT_EQ(d->LinesFontEdit->text(), FontText(QStringLiteral("Courier"), 20, clRed));
     EXPECT_EQ(m->TitleLabel->font(), titleFont);
     EXPECT_EQ(m->ButtonsPanel->font(), buttonsPanelFont);
@@ -300,9 +300,9 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
     const QFont mainPanelFont = m->MainPanel->font();
     const QString linesDisplay = d->LinesFontEdit->text();
     d->SetButtonFont(QStringLiteral("Courier"), 9, 0x00008000);
-    EXPECT_EQ(d->FButtonFontName, QStringLiteral("Courier"));
-    EXPECT_EQ(d->FButtonFontSize, 9);
-    EXPECT_EQ(d->FButtonFontColor, 0x00008000);
+    EXPECT_EQ(d->FPanel->buttonFont().Name, QStringLiteral("Courier"));
+    EXPECT_EQ(d->FPanel->buttonFont().Size, 9);
+    EXPECT_EQ(d->FPanel->buttonFont().Color, 0x00008000);
     EXPECT_EQ(d->ButtonFontsEdit->text(), FontText(QStringLiteral("Courier"), 9, 0x00008000));
     EXPECT_EQ(m->MainPanel->font(), mainPanelFont);
     EXPECT_EQ(m->ButtonsPanel->font(), buttonsPanelFont);
@@ -315,7 +315,7 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
     }
     EXPECT_EQ(windowColor(m->TitlePanel), titlePanelColor);
     EXPECT_EQ(windowColor(m), mainWindowColor);
-    EXPECT_EQ(d->FBackgroundColor, 0x00123456);
+    EXPECT_EQ(d->FPanel->backgroundColor(), 0x00123456);
     EXPECT_EQ(d->LinesFontEdit->text(), linesDisplay);
     EXPECT_EQ(d->TitleFontEdit->text(), titleDisplay);
 }
@@ -354,9 +354,9 @@ TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
     EXPECT_TRUE(f.bold()) << "the title stays bold as designed";
     EXPECT_FALSE(f.italic());
     EXPECT_TRUE(drawsTextIn(m->TitleLabel, QPalette::WindowText, QColor(0, 0x80, 0)));
-    EXPECT_EQ(d->FTitleFontName, QStringLiteral("DejaVu Serif"));
-    EXPECT_EQ(d->FTitleFontSize, 30);
-    EXPECT_EQ(d->FTitleFontColor, 0x00008000);
+    EXPECT_EQ(d->FPanel->titleFont().Name, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(d->FPanel->titleFont().Size, 30);
+    EXPECT_EQ(d->FPanel->titleFont().Color, 0x00008000);
     EXPECT_EQ(d->TitleFontEdit->text(), QStringLiteral("DejaVu Serif, Color: clGreen, Size: 30"));
 }
 
@@ -378,20 +378,16 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
     {
         const char *name;
         QPushButton *TfrmConfiguration::*button;
-        QString TfrmConfiguration::*storedName;
-        int TfrmConfiguration::*storedSize;
-        TColor TfrmConfiguration::*storedColor;
+        const PanelFont &(PanelModel::*stored)() const;
         QString presetName;
         int presetSize;
         std::function<QList<QWidget *>()> targets;
         QPalette::ColorRole textRole;
     };
     const Case cases[] = {
-        {"lines", &TfrmConfiguration::btnSetLinesFont, &TfrmConfiguration::FLinesFontName,
-         &TfrmConfiguration::FLinesFontSize, &TfrmConfiguration::FLinesFontColor, QStringLiteral("Tahoma"), 16,
+        {"lines", &TfrmConfiguration::btnSetLinesFont, &PanelModel::linesFont, QStringLiteral("Tahoma"), 16,
          [this] { return QList<QWidget *>{m->MainPanel}; }, QPalette::WindowText},
-        {"buttons", &TfrmConfiguration::btnSetButtonFonts, &TfrmConfiguration::FButtonFontName,
-         &TfrmConfiguration::FButtonFontSize, &TfrmConfiguration::FButtonFontColor, QStringLiteral("MS UI Gothic"), 10,
+        {"buttons", &TfrmConfiguration::btnSetButtonFonts, &PanelModel::buttonFont, QStringLiteral("MS UI Gothic"), 10,
          [this] { return QList<QWidget *>{button(0), button(1), button(2)}; }, QPalette::ButtonText},
     };
     setItems({{QStringLiteral("One"), QString()}, {QStringLiteral("Two"), QString()}, {QStringLiteral("Three"), QString()}});
@@ -405,9 +401,10 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
 
         EXPECT_EQ(presetName, c.presetName);
         EXPECT_EQ(presetSize, c.presetSize);
-        EXPECT_EQ(d->*c.storedName, QStringLiteral("Courier"));
-        EXPECT_EQ(d->*c.storedSize, 13);
-        EXPECT_EQ(d->*c.storedColor, 0x00800000);
+        const PanelFont &stored = (d->FPanel->*c.stored)();
+        EXPECT_EQ(stored.Name, QStringLiteral("Courier"));
+        EXPECT_EQ(stored.Size, 13);
+        EXPECT_EQ(stored.Color, 0x00800000);
         for (QWidget *w : c.targets()) {
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->font().family(), QStringLiteral("Courier"));
@@ -436,7 +433,7 @@ TEST_F(Appearance, ColourDialogStartsFromTheStoredColour)
     QTest::mouseClick(d->btnSetBackgroundColor, Qt::LeftButton);
 
     EXPECT_EQ(preset, QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(d->FBackgroundColor, 0x00563412);
+    EXPECT_EQ(d->FPanel->backgroundColor(), 0x00563412);
     EXPECT_EQ(d->BackgroundColorEdit->text(), QStringLiteral("$00563412"));
     EXPECT_EQ(windowColor(m->MainPanel), QColor(0x12, 0x34, 0x56));
 }
@@ -478,12 +475,12 @@ TEST_F(Appearance, OutOfRangeFontSizesAreShownButNotDrawn)
     for (int size : {0, -11}) {
         SCOPED_TRACE(size);
         d->SetTitleFont(QStringLiteral("Tahoma"), size, clBlack);
-        EXPECT_EQ(d->FTitleFontSize, size);
+        EXPECT_EQ(d->FPanel->titleFont().Size, size);
         EXPECT_EQ(d->TitleFontEdit->text(), FontText(QStringLiteral("Tahoma"), size, clBlack));
         EXPECT_EQ(m->TitleLabel->font().pointSize(), drawn);
     }
     d->SetButtonFont(QStringLiteral("Tahoma"), 2000000, clBlack);
-    EXPECT_EQ(d->FButtonFontSize, 2000000);
+    EXPECT_EQ(d->FPanel->buttonFont().Size, 2000000);
     EXPECT_EQ(button(0)->font().pointSize(), 1000);
 }
 

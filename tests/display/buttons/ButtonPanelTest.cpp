@@ -214,7 +214,7 @@ TEST_F(ButtonPanel, ArrowsChangeTheCountAndDressOnlyTheNewButtons)
     EXPECT_EQ(m->CommandButtons[2], nullptr);
     EXPECT_EQ(m->ButtonsPanel->findChildren<TCommandButton *>().size(), 1);
 
-    d->FButtonFontName = QStringLiteral("Courier");
+    d->FPanel->setButtonFont({QStringLiteral("Courier"), d->FPanel->buttonFont().Size, d->FPanel->buttonFont().Color});
     pressArrowTo(d->NoOfButtonsUpDown, 4);
     ASSERT_EQ(m->ButtonCount, 4);
     ASSERT_EQ(m->CommandButtons.size(), 4);
@@ -239,7 +239,9 @@ TEST_F(ButtonPanel, ArrowBackToTheExistingCountDoesNothingAtAll)
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
         "<ARX name=\"Tabulon2X\">\r\n  <ARX name=\"Item1\">\r\n    <NTP_TXT name=\"Key\" value=\"Go\"/>\r\n"
         "    <NTP_TXT name=\"Value\" value=\"Start\"/>\r\n  </ARX>\r\n</ARX>\r\n"));
-    d->FButtonFontName = QStringLiteral("Courier");
+    QFont courier = font;
+    courier.setFamily(QStringLiteral("Courier"));
+    button(0)->setFont(courier); // a rebuild would draw the panel's button font again
     button(0)->move(3, 3);
 
     d->NoOfButtonsEdit->setText(QStringLiteral("4"));
@@ -248,7 +250,7 @@ TEST_F(ButtonPanel, ArrowBackToTheExistingCountDoesNothingAtAll)
 
     EXPECT_EQ(m->CommandButtons, before);
     EXPECT_EQ(button(0)->text(), QString());
-    EXPECT_EQ(button(0)->font(), font);
+    EXPECT_EQ(button(0)->font(), courier);
     EXPECT_EQ(button(0)->pos(), QPoint(3, 3));
 }
 

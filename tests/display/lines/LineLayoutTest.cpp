@@ -49,7 +49,7 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
         EXPECT_EQ(line(n)->CaptionString(), QStringLiteral("Stored%1").arg(n));
         EXPECT_EQ(line(n)->TagName(), QStringLiteral("tag%1").arg(n));
         // The dialog's background wins over the line's own.
-        EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FBackgroundColor);
+        EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FPanel->backgroundColor());
     }
 
     setLineCount(3);
@@ -63,7 +63,7 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
     for (int n : {4, 5}) {
         EXPECT_EQ(line(n)->CaptionString(), fresh.CaptionString());
         EXPECT_EQ(line(n)->TagName(), fresh.TagName());
-        EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FBackgroundColor);
+        EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FPanel->backgroundColor());
     }
 }
 
