@@ -148,10 +148,10 @@ struct Client {
     std::string in;
 };
 
-// Floods for the given time with InFlight requests unanswered per client, then
+// Floods for the given time with inFlight requests unanswered per client, then
 // waits for the outstanding answers. last[i] is the value last sent to line i.
 // Returns SetValue applied per second.
-double flood(std::vector<Client> &clients, double seconds, std::vector<std::string> &last)
+double flood(std::vector<Client> &clients, int inFlight, double seconds, std::vector<std::string> &last)
 {
     const auto send = [&last](Client &c, long n) {
         std::string batch;
@@ -168,7 +168,7 @@ double flood(std::vector<Client> &clients, double seconds, std::vector<std::stri
     const auto t0 = Clock::now();
     const auto stopAt = t0 + std::chrono::duration<double>(seconds);
     for (Client &c : clients)
-        send(c, InFlight);
+        send(c, inFlight);
     std::vector<pollfd> polls(clients.size());
     bool sending = true;
     for (;;) {
@@ -207,6 +207,7 @@ struct Phase {
     const char *name;
     int connections;
     bool linePerClient; // client i sets line i only; otherwise each sets every line in turn
+    int inFlight;       // requests each client keeps unanswered
 };
 
 struct PhaseResult {
@@ -248,7 +249,7 @@ PhaseResult runPhase(const Phase &phase, quint16 port, double seconds, LatenessP
         }
         connected = true;
         if (seconds > 0)
-            result.valuesPerSecond = flood(cs, seconds, last);
+            result.valuesPerSecond = flood(cs, phase.inFlight, seconds, last);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         for (Client &c : cs)
@@ -321,9 +322,12 @@ int main(int argc, char **argv)
     LatenessProbe probe;
     PaintCounter paints(lines);
     const Phase phases[] = {
-        {"idle, one connection open", 1, false},
-        {"1 connection, 16 in flight", 1, false},
-        {"64 clients, 16 in flight each", 64, true},
+        {"idle, one connection open", 1, false, InFlight},
+        {"1 connection, 16 in flight", 1, false, InFlight},
+        {"64 clients, 16 in flight each", 64, true, InFlight},
+        // As many clients as the panel takes, each keeping a whole turn's worth
+        // of packets unanswered: the longest turn the transport allows.
+        {"64 clients, 64 in flight each", 64, true, 64},
     };
     const double cap = 1000.0 / NumiraFrameClock::FrameIntervalMs;
     std::printf("%s platform, %d lines, %.1f s per flood, probe every %d ms\n", qPrintable(app.platformName()), Lines,

@@ -10,7 +10,7 @@ namespace postrel {
 inline constexpr qsizetype MaxPacketBytes = 64 * 1024;
 // Packets handled from one connection before the other connections, the timers,
 // the window and signals get their turn of the event loop.
-inline constexpr int PacketsPerTurn = 64;
+inline constexpr int PacketsPerTurn = 16;
 // Accepted client connections served at once. When all are taken, a new client
 // is accepted in place of the one that has sent nothing for longest, if that
 // one has been silent for Timeout seconds; else the new one is closed at once.

@@ -460,7 +460,8 @@ TEST_F(TransportTest, AFloodingClientLetsOthersTakeTheirTurn)
     auto flood = client();
     auto asker = client();
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 2; }, WaitMs));
-    constexpr int Flood = 40000;
+    // Many turns' worth: the test's waiting sleeps between turns of the loop.
+    constexpr int Flood = 625 * postrel::PacketsPerTurn;
     QByteArray packets;
     for (int i = 0; i < Flood; ++i)
         packets += "SetValue;Speed=12.5\n";
