@@ -45,8 +45,9 @@ bool heldBy(const QCheckBox *box)
 }
 
 // What the screen uses: an edit holding no number keeps the last number it held,
-// and the layout was built from that. Read without taking the edit's number as
-// that last number, which only the layout's own reads and the arrows do.
+// and the layout was built from that. Peeked, so that following the edit leaves
+// the number an arrow on an emptied edit starts from as the layout's own reads
+// leave it.
 qint32 heldBy(const TUpDown *upDown)
 {
     return upDown->peekPosition();
@@ -83,12 +84,14 @@ const typename SettingField<Key>::Type &field(const PanelModel *panel)
     return panel->settings().*SettingField<Key>::member;
 }
 
-// The setting takes what the control holds now, and every change of it after.
+// The setting takes what the control holds now, and every change of it after. The
+// connection ends with the model, which the dialog made, and deletes, before its
+// controls.
 template<Id Key, class Control>
-void bind(PanelModel *panel, Control *control, QObject *context)
+void bind(PanelModel *panel, Control *control)
 {
     panel->setSetting<Key>(heldBy(control));
-    onUserChange(control, context, [panel, control] { panel->setSetting<Key>(heldBy(control)); });
+    onUserChange(control, panel, [panel, control] { panel->setSetting<Key>(heldBy(control)); });
 }
 
 // The setting changed: its control shows it, unless it holds it already (a value
@@ -205,7 +208,7 @@ PanelSettings collect(const TfrmMain *m, const TfrmConfiguration *d)
 
 void TfrmConfiguration::connectSettingControls()
 {
-#define ORVANE_BIND_CONTROL(key, control) bind<Id::key>(FPanel, control, this);
+#define ORVANE_BIND_CONTROL(key, control) bind<Id::key>(FPanel, control);
     ORVANE_SETTING_CONTROLS(ORVANE_BIND_CONTROL)
 #undef ORVANE_BIND_CONTROL
     connect(FPanel, &PanelModel::settingChanged, this, [this](SettingId id) {
