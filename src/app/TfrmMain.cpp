@@ -6,6 +6,7 @@
 #include "ElidedLabel.h"
 #include "HelpSystem.h"
 #include "MessageBoxes.h"
+#include "PanelModel.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
 #include "TNumiraPanel.h"
@@ -291,7 +292,7 @@ QPoint TfrmMain::confirmationPosition(int left, int top, int width, int height)
 void TfrmMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
-    if (FSessionEnding || !FConfiguration || !FConfiguration->ConfirmCloseCheckBox->isChecked())
+    if (FSessionEnding || !FConfiguration || !FConfiguration->FPanel->settings().ConfirmClose)
         return;
     const MessageBoxes::Answer answer = MessageBoxes::show(
         {MessageBoxes::Kind::Confirmation, tr("Do you want to terminate the application?"),
@@ -304,7 +305,7 @@ void TfrmMain::FormClose()
 {
     // A file that was never loaded, or could not be read or used in full, is left
     // alone: writing the defaults over it would lose the user's configuration.
-    if (FStartedUp && FConfiguration && FConfiguration->AutoSaveCheckBox->isChecked() && !ConfigFile.isEmpty()
+    if (FStartedUp && FConfiguration && FConfiguration->FPanel->settings().AutoSave && !ConfigFile.isEmpty()
         && !FConfigFileRejected)
         saveAtClose();
     // A close that comes before the start-up sequence ran (a signal right after the

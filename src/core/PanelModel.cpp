@@ -196,22 +196,6 @@ std::optional<int> PanelModel::findLine(const QString &caption) const
     });
 }
 
-void PanelModel::setSendSetValueOK(bool on)
-{
-    if (on == FSendSetValueOK)
-        return;
-    FSendSetValueOK = on;
-    Q_EMIT optionsChanged();
-}
-
-void PanelModel::setSendUnknownCommand(bool on)
-{
-    if (on == FSendUnknownCommand)
-        return;
-    FSendUnknownCommand = on;
-    Q_EMIT optionsChanged();
-}
-
 void PanelModel::setVersionLine(const QString &line)
 {
     FVersionLine = line;

@@ -1,7 +1,8 @@
 #pragma once
 // The panel as data: its title, value lines and command buttons, their fonts and
-// the background colour, the answer options of the remote commands, the version line and the main window's visibility. The widgets show it and
-// follow its signals; the remote commands read and change it (CommandExecutor).
+// the background colour, the plain settings (answer options of the remote commands
+// included), the version line and the main window's visibility. The widgets show
+// it and follow its signals; the remote commands read and change it (CommandExecutor).
 //
 // Every setter ignores a value equal to the current one and signals only real
 // changes, so a view that writes back what it was told ends the exchange.
@@ -10,6 +11,7 @@
 #include "LineCaptionIndex.h"
 #include "LineHistory.h"
 #include "LineLimits.h"
+#include "PanelSettings.h"
 #include "ValueMemory.h"
 
 #include <QList>
@@ -149,12 +151,25 @@ public:
     ValueMemory &values() { return FValues; }
     const ValueMemory &values() const { return FValues; }
 
+    // The plain settings, one field per key of the key table, holding its default
+    // until set. The Configuration dialog keeps the fields of the keys its controls
+    // show (SettingControls.h) live in both directions. The other fields hold what
+    // the last configuration applied: their live values are the title, fonts and
+    // colour above and the main window's place and size.
+    const PanelSettings &settings() const { return FSettings; }
+    // Sets the field of key Id; a value equal to the field's changes and signals
+    // nothing. settingChanged(Id) follows a real change, and optionsChanged() too
+    // when Id is an answer option.
+    template<SettingId Id>
+    void setSetting(const typename SettingField<Id>::Type &value);
+
     // Answer options: "OK" entries for SetValue and SetTagColor, and the answer to
-    // a command of no known name.
-    bool sendSetValueOK() const { return FSendSetValueOK; }
-    void setSendSetValueOK(bool on);
-    bool sendUnknownCommand() const { return FSendUnknownCommand; }
-    void setSendUnknownCommand(bool on);
+    // a command of no known name. The settings' SendSetValueOKCmdResponse and
+    // SendUnknownCmdResponse.
+    bool sendSetValueOK() const { return FSettings.SendSetValueOKCmdResponse; }
+    void setSendSetValueOK(bool on) { setSetting<SettingId::SendSetValueOKCmdResponse>(on); }
+    bool sendUnknownCommand() const { return FSettings.SendUnknownCmdResponse; }
+    void setSendUnknownCommand(bool on) { setSetting<SettingId::SendUnknownCmdResponse>(on); }
 
     // The version line GetVersion answers.
     QString versionLine() const { return FVersionLine; }
@@ -180,6 +195,7 @@ Q_SIGNALS:
     void lineChanged(int index, PanelModel::LinePart what);
     void lineCountChanged(int count);
     void optionsChanged();
+    void settingChanged(SettingId id);
     void showRequested(bool visible);
     void limitColorsChanged();
     // The line entered or left the alarm state: text is its alarm packet, ready to
@@ -214,8 +230,7 @@ private:
     QList<PanelLine> FLines;
     mutable LineCaptionIndex FIndex;
     ValueMemory FValues;
-    bool FSendSetValueOK = false;
-    bool FSendUnknownCommand = false;
+    PanelSettings FSettings;
     QString FVersionLine;
     bool FWindowVisible = false;
     std::vector<LineWatch> FWatch;
@@ -223,3 +238,15 @@ private:
     TColor FAlarmColor = DefaultAlarmColor;
     Clock FClock;
 };
+
+template<SettingId Id>
+void PanelModel::setSetting(const typename SettingField<Id>::Type &value)
+{
+    auto &field = FSettings.*SettingField<Id>::member;
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT settingChanged(Id);
+    if constexpr (Id == SettingId::SendSetValueOKCmdResponse || Id == SettingId::SendUnknownCmdResponse)
+        Q_EMIT optionsChanged();
+}

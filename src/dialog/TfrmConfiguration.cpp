@@ -391,6 +391,7 @@ void TfrmConfiguration::buildDialogs()
 
 void TfrmConfiguration::connectHandlers()
 {
+    connectSettingControls();
     connectLineHandlers();
     connectLimitHandlers();
     connectButtonHandlers();

@@ -1,7 +1,7 @@
 #pragma once
-// The Configuration dialog. Its controls are the program's working settings: the
-// main window's layout code reads them, applying a configuration writes them, and
-// every handler re-applies its part of the main window at once.
+// The Configuration dialog. Its controls show and edit the panel model's
+// settings, which follow every change of them at once; applying a configuration
+// writes the settings, and every handler re-applies its part of the main window.
 
 #include "PanelModel.h"
 #include "TColor.h"
@@ -273,13 +273,17 @@ private:
     void buildDialogs();
     void connectHandlers();
     // Each subsystem connects its own handlers; connectHandlers() calls them all.
+    // The controls of SettingControls.h and the panel model's settings follow each
+    // other; connected first, so that every handler of a control reads the
+    // setting as the control now holds it.
+    void connectSettingControls();
     void connectLineHandlers();
     void connectLimitHandlers();
     void connectButtonHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();
-    // The answer options, the version line and the main window's visibility into
-    // the panel model; its show requests to the main window.
+    // The version line and the main window's visibility into the panel model; its
+    // show requests to the main window.
     void connectPanelModel();
     void connectFileHandlers();
     void fillModuleList();

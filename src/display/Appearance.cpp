@@ -140,12 +140,12 @@ void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 
 void TfrmConfiguration::ApplyTopmost()
 {
-    WindowOptions::setTopmost(FMain, TopmostCheckBox->isChecked());
+    WindowOptions::setTopmost(FMain, FPanel->settings().Topmost);
 }
 
 void TfrmConfiguration::ApplyWindowTitle()
 {
-    WindowOptions::setSizeableBorder(FMain, EnableWindowTitleCheckBox->isChecked());
+    WindowOptions::setSizeableBorder(FMain, FPanel->settings().EnableWindowTitle);
 }
 
 void TfrmConfiguration::btnSetTitleFontClick()

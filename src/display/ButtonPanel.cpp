@@ -24,7 +24,6 @@ namespace {
 // Sides of the panel, as the items of PanelPosComboBox.
 enum PanelSide { SideLeft = 0, SideRight = 1, SideTop = 2, SideBottom = 3 };
 
-constexpr int FallbackButtonCount = 2;
 constexpr int FallbackButtonHeight = 22;
 constexpr int FallbackButtonWidth = 70;
 
@@ -33,7 +32,7 @@ constexpr int FallbackButtonWidth = 70;
 void TfrmMain::AdjustButtonCount()
 {
     const TfrmConfiguration *d = FConfiguration;
-    const int n = d->NoOfButtonsUpDown->Position().value_or(FallbackButtonCount);
+    const int n = d->FPanel->settings().NoOfButtons;
     const int h = d->ButtonHeightUpDown->Position().value_or(FallbackButtonHeight);
     const int w = d->ButtonWidthUpDown->Position().value_or(FallbackButtonWidth);
     if (n == ButtonCount)
@@ -74,7 +73,7 @@ void TfrmMain::PlaceButtonsPanel()
 {
     const TfrmConfiguration *d = FConfiguration;
     const std::optional<int> size = d->WHUpDown->Position();
-    switch (d->PanelPosComboBox->currentIndex()) {
+    switch (d->FPanel->settings().PosShowButtons) {
     case SideLeft:
         Dock::setAlign(ButtonsPanel, TAlign::Left);
         if (size)
@@ -117,7 +116,7 @@ void TfrmConfiguration::ArrangeButtons()
         return;
     int p = *first;
     const int s = *spacing;
-    const int side = PanelPosComboBox->currentIndex();
+    const int side = FPanel->settings().PosShowButtons;
     if (side != SideLeft && side != SideRight && side != SideTop && side != SideBottom)
         return;
     const bool column = side == SideLeft || side == SideRight;
@@ -152,7 +151,7 @@ void TfrmConfiguration::ResizeButtons()
 
 void TfrmConfiguration::ApplyShowButtons()
 {
-    FMain->ButtonsPanel->setVisible(ShowBtnsCheckBox->isChecked());
+    FMain->ButtonsPanel->setVisible(FPanel->settings().ShowButtons);
 }
 
 void TfrmConfiguration::ApplyButtonCaptions()
@@ -229,7 +228,7 @@ void TfrmConfiguration::NoOfButtonsEditChange()
 
 void TfrmConfiguration::NoOfButtonsUpDownClick()
 {
-    if (NoOfButtonsUpDown->Position().value_or(FallbackButtonCount) == FMain->ButtonCount)
+    if (FPanel->settings().NoOfButtons == FMain->ButtonCount)
         return;
     try {
         FMain->AdjustButtonCount();

@@ -23,8 +23,6 @@
 namespace {
 
 const QString LineSectionPrefix = QStringLiteral("Numira");
-// The number of lines built when the count cannot be read.
-constexpr int FallbackLineCount = 2;
 // Space left between the bottom of one line and the top of the next.
 constexpr int LineGap = 4;
 
@@ -46,8 +44,9 @@ QRect lineGeometry(int left, int top, int width, int height)
 void TfrmMain::AdjustLineCount()
 {
     TfrmConfiguration *d = FConfiguration;
-    const int n = d->NoOfLinesUpDown->Position().value_or(FallbackLineCount);
-    int y = positionOf(d->PosFirstCaptionUpDown);
+    const PanelSettings &s = d->FPanel->settings();
+    const int n = s.NoOfLines;
+    int y = s.PosFirstCaption;
     if (n == LineCount)
         return;
 
@@ -65,8 +64,8 @@ void TfrmMain::AdjustLineCount()
         return;
     }
 
-    const int margin = positionOf(d->MargCaptionUpDown);
-    const int lineHeight = positionOf(d->LineDistanceUpDown);
+    const int margin = s.MarginCaptions;
+    const int lineHeight = s.LineHeight;
     const bool storeHasSections = Store->SectionNames(QString()).has_value();
     // The panel's present width, also after the window was resized while hidden.
     Dock::relayout(this);
@@ -211,7 +210,7 @@ void TfrmMain::FitWindowToLines()
 
 void TfrmConfiguration::EnableTitleCheckBoxClick()
 {
-    FPanel->setTitleShown(EnableTitleCheckBox->isChecked());
+    FPanel->setTitleShown(FPanel->settings().EnableTitle);
 }
 
 void TfrmConfiguration::ShowTitleShown(bool Shown)
@@ -273,7 +272,7 @@ void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValue
 void TfrmConfiguration::NoOfLinesUpDownClick()
 {
     try {
-        if (NoOfLinesUpDown->Position() != std::optional<int>(FMain->LineCount))
+        if (FPanel->settings().NoOfLines != FMain->LineCount)
             FMain->AdjustLineCount();
         LayoutLines();
         ApplyCaptions();

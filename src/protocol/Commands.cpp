@@ -6,7 +6,6 @@
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
-#include <QCheckBox>
 #include <QLabel>
 
 void TfrmConfiguration::ExecuteCommand(const QString &Source)
@@ -20,15 +19,7 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
 
 void TfrmConfiguration::connectPanelModel()
 {
-    // The answer options and their check boxes follow each other.
-    FPanel->setSendSetValueOK(SendSetValueOKCheckBox->isChecked());
-    FPanel->setSendUnknownCommand(SendUnknownCmdCheckBox->isChecked());
-    connect(SendSetValueOKCheckBox, &QCheckBox::toggled, FPanel, &PanelModel::setSendSetValueOK);
-    connect(SendUnknownCmdCheckBox, &QCheckBox::toggled, FPanel, &PanelModel::setSendUnknownCommand);
-    connect(FPanel, &PanelModel::optionsChanged, this, [this] {
-        SendSetValueOKCheckBox->setChecked(FPanel->sendSetValueOK());
-        SendUnknownCmdCheckBox->setChecked(FPanel->sendUnknownCommand());
-    });
+    // The answer options are settings, which their check boxes follow (connectSettingControls).
     FPanel->setVersionLine(FrameAbout->LabelVersion->text());
 
     TfrmMain *m = FMain;

@@ -58,3 +58,16 @@ struct PanelSettings
 
     bool operator==(const PanelSettings &) const = default;
 };
+
+// The field and type of a key named at compile time: SettingField<SettingId::NoOfLines>::Type
+// is qint32 and its member is &PanelSettings::NoOfLines.
+template<SettingId Id>
+struct SettingField;
+#define ORVANE_SETTING_MEMBER(key, type, def)                                  \
+    template<>                                                                 \
+    struct SettingField<SettingId::key> {                                      \
+        using Type = ORVANE_SETTING_TYPE_##type;                               \
+        static constexpr Type PanelSettings::*member = &PanelSettings::key;    \
+    };
+ORVANE_SETTING_KEYS(ORVANE_SETTING_MEMBER)
+#undef ORVANE_SETTING_MEMBER

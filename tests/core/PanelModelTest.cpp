@@ -1,5 +1,5 @@
-// The panel model's lines, title, buttons, fonts and background colour: change signals, finding a line by
-// caption, the value memory.
+// The panel model's lines, title, buttons, fonts, background colour and plain settings: change signals,
+// finding a line by caption, the value memory.
 #include "PanelModel.h"
 #include "QtPrinters.h"
 
@@ -182,6 +182,55 @@ TEST(PanelModel, BackgroundColorSignalsEachRealChangeOnce)
 
     EXPECT_EQ(seen, (std::vector<TColor>{clDefault, clBtnFace, clNone}));
     EXPECT_EQ(model.backgroundColor(), clNone);
+}
+
+TEST(PanelModel, SettingsStartAtTheKeyDefaultsAndSignalEachRealChangeOnce)
+{
+    PanelModel model;
+    EXPECT_EQ(model.settings(), PanelSettings());
+    std::vector<SettingId> changed;
+    int options = 0;
+    QObject::connect(&model, &PanelModel::settingChanged, &model, [&](SettingId id) { changed.push_back(id); });
+    QObject::connect(&model, &PanelModel::optionsChanged, &model, [&] { ++options; });
+
+    model.setSetting<SettingId::NoOfLines>(3); // the default
+    model.setSetting<SettingId::NoOfLines>(7);
+    model.setSetting<SettingId::NoOfLines>(7);
+    model.setSetting<SettingId::Topmost>(true);
+    model.setSetting<SettingId::Title>(u"Kiln"_s);
+    model.setSetting<SettingId::Title>(u"Kiln"_s);
+    EXPECT_EQ(changed, (std::vector<SettingId>{SettingId::NoOfLines, SettingId::Topmost, SettingId::Title}));
+    EXPECT_EQ(options, 0);
+    PanelSettings expected;
+    expected.NoOfLines = 7;
+    expected.Topmost = true;
+    expected.Title = u"Kiln"_s;
+    EXPECT_EQ(model.settings(), expected);
+}
+
+// The answer options are two of the settings, whichever way they are set.
+TEST(PanelModel, AnswerOptionsAreTheirSettings)
+{
+    PanelModel model;
+    std::vector<SettingId> changed;
+    int options = 0;
+    QObject::connect(&model, &PanelModel::settingChanged, &model, [&](SettingId id) { changed.push_back(id); });
+    QObject::connect(&model, &PanelModel::optionsChanged, &model, [&] { ++options; });
+
+    model.setSendSetValueOK(true);
+    model.setSetting<SettingId::SendSetValueOKCmdResponse>(true);
+    model.setSetting<SettingId::SendUnknownCmdResponse>(true);
+    model.setSendUnknownCommand(true);
+    EXPECT_TRUE(model.sendSetValueOK());
+    EXPECT_TRUE(model.sendUnknownCommand());
+    EXPECT_TRUE(model.settings().SendSetValueOKCmdResponse);
+    EXPECT_TRUE(model.settings().SendUnknownCmdResponse);
+    EXPECT_EQ(changed, (std::vector<SettingId>{SettingId::SendSetValueOKCmdResponse, SettingId::SendUnknownCmdResponse}));
+    EXPECT_EQ(options, 2);
+
+    model.setSetting<SettingId::SendSetValueOKCmdResponse>(false);
+    EXPECT_FALSE(model.sendSetValueOK());
+    EXPECT_EQ(options, 3);
 }
 
 TEST(PanelModel, RemembersTheNewestValuePerCaptionIgnoringCase)

@@ -56,7 +56,7 @@ void TUpDown::setRange(int min, int max)
     FApplied = clamp(FApplied);
 }
 
-std::optional<int> TUpDown::Position() const
+std::optional<int> TUpDown::typed() const
 {
     if (!FAssociate)
         return std::nullopt;
@@ -64,8 +64,15 @@ std::optional<int> TUpDown::Position() const
     const int v = FAssociate->text().trimmed().toInt(&ok, 10);
     if (!ok)
         return std::nullopt;
-    FLastValid = clamp(v);
-    return FLastValid;
+    return clamp(v);
+}
+
+std::optional<int> TUpDown::Position() const
+{
+    const std::optional<int> v = typed();
+    if (v)
+        FLastValid = *v;
+    return v;
 }
 
 void TUpDown::setPosition(int value)

@@ -30,9 +30,14 @@ public:
     int maximum() const { return FMax; }
 
     // The integer in the edit held to the range; nullopt when the edit holds none.
+    // A number read here becomes the last valid position.
     std::optional<int> Position() const;
     // The position, or the last valid one while the edit holds no integer.
     int PositionOrLast() const { return Position().value_or(FLastValid); }
+    // What PositionOrLast() gives now, read without making the edit's number the
+    // last valid position: a reader that only follows the edit leaves the number
+    // an arrow on an emptied edit starts from as it was.
+    int peekPosition() const { return typed().value_or(FLastValid); }
     // Holds value to the range and writes it as decimal text (textChanged fires
     // only when the text really changes).
     void setPosition(int value);
@@ -56,6 +61,8 @@ protected:
 
 private:
     int clamp(int v) const;
+    // The edit's integer held to the range, recorded nowhere.
+    std::optional<int> typed() const;
 
     QLineEdit *FAssociate;
     QToolButton *FUp;

@@ -1,4 +1,5 @@
-// Moving the plain settings between the store, the dialog's controls and the main window.
+// Moving the plain settings between the store, the panel model's settings, the
+// dialog's controls and the main window.
 #include "ArxXInifile.h"
 #include "PanelModel.h"
 #include "PanelSettings.h"
@@ -32,7 +33,7 @@ void show(TUpDown *upDown, qint32 value)
     upDown->setPosition(value);
 }
 
-// A side outside the list selects nothing; collecting then stores -1.
+// A side outside the list selects nothing; the setting then holds -1.
 void show(QComboBox *box, qint32 value)
 {
     box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
@@ -44,15 +45,74 @@ bool heldBy(const QCheckBox *box)
 }
 
 // What the screen uses: an edit holding no number keeps the last number it held,
-// and the layout was built from that.
+// and the layout was built from that. Peeked, so that following the edit leaves
+// the number an arrow on an emptied edit starts from as the layout's own reads
+// leave it.
 qint32 heldBy(const TUpDown *upDown)
 {
-    return upDown->PositionOrLast();
+    return upDown->peekPosition();
 }
 
 qint32 heldBy(const QComboBox *box)
 {
     return box->currentIndex();
+}
+
+// The control's change as the user makes it: a click, an arrow, a key typed in the
+// up-down's edit, another item chosen.
+template<class Slot>
+void onUserChange(QCheckBox *box, QObject *context, Slot slot)
+{
+    QObject::connect(box, &QCheckBox::toggled, context, slot);
+}
+
+template<class Slot>
+void onUserChange(TUpDown *upDown, QObject *context, Slot slot)
+{
+    QObject::connect(upDown->associate(), &QLineEdit::textChanged, context, slot);
+}
+
+template<class Slot>
+void onUserChange(QComboBox *box, QObject *context, Slot slot)
+{
+    QObject::connect(box, &QComboBox::currentIndexChanged, context, slot);
+}
+
+template<Id Key>
+const typename SettingField<Key>::Type &field(const PanelModel *panel)
+{
+    return panel->settings().*SettingField<Key>::member;
+}
+
+// The setting takes what the control holds now, and every change of it after. The
+// connection ends with the model, which the dialog made, and deletes, before its
+// controls.
+template<Id Key, class Control>
+void bind(PanelModel *panel, Control *control)
+{
+    panel->setSetting<Key>(heldBy(control));
+    onUserChange(control, panel, [panel, control] { panel->setSetting<Key>(heldBy(control)); });
+}
+
+// The setting changed: its control shows it, unless it holds it already (a value
+// that came from the control, or an emptied edit still at that number). The
+// setting then takes what the control made of it: a number held to the up-down's
+// range, -1 for a side outside the list.
+template<Id Key, class Control>
+void showSetting(PanelModel *panel, Control *control)
+{
+    if (heldBy(control) != field<Key>(panel))
+        show(control, field<Key>(panel));
+    panel->setSetting<Key>(heldBy(control));
+}
+
+// The setting to value, which its control shows; an edit the user emptied is
+// written again although the setting holds its number already.
+template<Id Key, class Control>
+void applyControl(PanelModel *panel, Control *control, const typename SettingField<Key>::Type &value)
+{
+    panel->setSetting<Key>(value);
+    show(control, value);
 }
 
 // The titles go to the panel model, which the main window follows, at their
@@ -81,23 +141,27 @@ void setAndDraw(const T &held, const T &value, Set set, Show draw)
         set(value);
 }
 
-// Every setting in key table order: to its control, or to the window.
+// Every setting in key table order into the panel model's settings, and from
+// there to its control or to the window.
 void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
 {
+    PanelModel *panel = d->FPanel;
     for (int i = 0; i < SettingCount; ++i) {
         const Id id = Id(i);
         switch (id) {
-#define ORVANE_APPLY_CONTROL(key, control) \
-    case Id::key:                          \
-        show(d->control, s.key);           \
+#define ORVANE_APPLY_CONTROL(key, control)                 \
+    case Id::key:                                          \
+        applyControl<Id::key>(panel, d->control, s.key);   \
         break;
             ORVANE_SETTING_CONTROLS(ORVANE_APPLY_CONTROL)
 #undef ORVANE_APPLY_CONTROL
-#define ORVANE_APPLY_ELSEWHERE(key) case Id::key:
+#define ORVANE_APPLY_ELSEWHERE(key)          \
+    case Id::key:                            \
+        panel->setSetting<Id::key>(s.key);   \
+        applyElsewhere(id, s, d);            \
+        break;
             ORVANE_SETTING_ELSEWHERE(ORVANE_APPLY_ELSEWHERE)
 #undef ORVANE_APPLY_ELSEWHERE
-            applyElsewhere(id, s, d);
-            break;
         }
     }
 }
@@ -130,18 +194,38 @@ void collectElsewhere(Id id, PanelSettings &s, const TfrmMain *m, const TfrmConf
     }
 }
 
+// The keys the controls show as the panel model holds them; the others from where
+// they live.
 PanelSettings collect(const TfrmMain *m, const TfrmConfiguration *d)
 {
-    PanelSettings s;
-#define ORVANE_COLLECT_CONTROL(key, control) s.key = heldBy(d->control);
-    ORVANE_SETTING_CONTROLS(ORVANE_COLLECT_CONTROL)
-#undef ORVANE_COLLECT_CONTROL
+    PanelSettings s = d->FPanel->settings();
     for (int i = 0; i < SettingCount; ++i)
         collectElsewhere(Id(i), s, m, d);
     return s;
 }
 
 } // namespace
+
+void TfrmConfiguration::connectSettingControls()
+{
+#define ORVANE_BIND_CONTROL(key, control) bind<Id::key>(FPanel, control);
+    ORVANE_SETTING_CONTROLS(ORVANE_BIND_CONTROL)
+#undef ORVANE_BIND_CONTROL
+    connect(FPanel, &PanelModel::settingChanged, this, [this](SettingId id) {
+        switch (id) {
+#define ORVANE_SHOW_CONTROL(key, control)           \
+    case Id::key:                                   \
+        showSetting<Id::key>(FPanel, control);      \
+        break;
+            ORVANE_SETTING_CONTROLS(ORVANE_SHOW_CONTROL)
+#undef ORVANE_SHOW_CONTROL
+#define ORVANE_SHOWN_ELSEWHERE(key) case Id::key:
+            ORVANE_SETTING_ELSEWHERE(ORVANE_SHOWN_ELSEWHERE)
+#undef ORVANE_SHOWN_ELSEWHERE
+            break;
+        }
+    });
+}
 
 void TfrmMain::ApplyConfiguration()
 {

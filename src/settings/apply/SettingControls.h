@@ -9,7 +9,9 @@
 
 // X(Key, Control): a setting shown by one control of the dialog, a member of
 // TfrmConfiguration. A check box holds a Boolean, an up-down or a combo box (its
-// index) an Integer. Applied in this order, which is the key table's.
+// index) an Integer. Each row ties the control to the panel model's setting both
+// ways: the user's change is in the setting at once, a new setting shows in the
+// control. Applied in this order, which is the key table's.
 #define ORVANE_SETTING_CONTROLS(X)                          \
     X(EnableTitle, EnableTitleCheckBox)                     \
     X(EnableWindowTitle, EnableWindowTitleCheckBox)         \

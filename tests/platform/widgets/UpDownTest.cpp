@@ -125,6 +125,35 @@ TEST(TUpDownTest, UserInputDrivesItAsTheArrowsDo)
     ASSERT_NE(f.upDown->findChild<QToolButton *>(QStringLiteral("up")), nullptr);
 }
 
+// Reading the position makes the edit's number the one an arrow on an emptied edit
+// starts from; peeking gives the same number and leaves that start alone.
+TEST(TUpDownTest, PeekingReadsAsPositionOrLastAndRecordsNothing)
+{
+    const struct
+    {
+        const char *name;
+        bool read; // Position() while the edit holds the typed number
+        const char *afterArrow;
+    } rows[] = {{"peeked", false, "8"}, {"read", true, "6"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        UpDownFixture f;
+        f.upDown->setPosition(7);
+        f.edit->setText(QStringLiteral("5"));
+        EXPECT_EQ(f.upDown->peekPosition(), 5);
+        if (r.read) {
+            EXPECT_EQ(f.upDown->Position(), 5);
+        }
+        f.edit->clear();
+        EXPECT_EQ(f.upDown->peekPosition(), f.upDown->PositionOrLast());
+        f.upDown->stepBy(1);
+        EXPECT_EQ(f.edit->text(), QString::fromLatin1(r.afterArrow));
+    }
+    UpDownFixture f;
+    f.edit->setText(QStringLiteral("2000"));
+    EXPECT_EQ(f.upDown->peekPosition(), 1000);
+}
+
 // Forms rely on these signals firing for writes from code, once per real change.
 struct ControlCase
 {
