@@ -519,6 +519,7 @@ int main(int argc, char **argv)
     if (!redisServer.isEmpty()) {
         redisPort = freeLoopbackPort();
         redisProcess.setStandardOutputFile(QProcess::nullDevice());
+        endsWithThisProcess(redisProcess);
         redisProcess.start(redisServer, {QStringLiteral("--port"), QString::number(redisPort), QStringLiteral("--bind"),
                                          QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
                                          QStringLiteral("--appendonly"), QStringLiteral("no")});

@@ -304,6 +304,7 @@ void startBroker(QProcess &broker, const QTemporaryDir &dir, quint16 port)
     config.close();
     broker.setStandardOutputFile(QProcess::nullDevice());
     broker.setStandardErrorFile(QProcess::nullDevice());
+    endsWithThisProcess(broker);
     broker.start(program, {QStringLiteral("-c"), config.fileName()});
     if (!broker.waitForStarted(10000))
         fail("the broker does not start");

@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -91,6 +93,11 @@ QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers
     return t;
 }
 
+void endsWithThisProcess(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration)
 {
     QFile f(file);
@@ -101,6 +108,7 @@ bool startPanel(QProcess &process, const QString &binary, const QString &file, c
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithThisProcess(process);
     process.start(binary, {file});
     return process.waitForStarted(10000);
 }

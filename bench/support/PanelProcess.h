@@ -22,6 +22,10 @@ int connectLoopbackWithin(quint16 port, int timeoutMs);
 // question, the event log showing no packets, SetValue answered with "OK" entries
 // when okAnswers; sections (whole <ARX> elements) are added at the end.
 QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers, const QByteArray &sections = {});
+// The process the benchmark starts ends with the benchmark, however that ends
+// (a failed check exits at once): the kernel kills it when its parent is gone.
+// Call before QProcess::start.
+void endsWithThisProcess(QProcess &process);
 // Writes configuration to file and starts binary on it on the offscreen platform,
 // its standard error passed on; false when it does not start.
 bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration);
