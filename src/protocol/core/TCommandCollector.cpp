@@ -39,14 +39,21 @@ void TCommandCollector::ClearValues()
 
 void TCommandCollector::post(Event event)
 {
-    FQueue.push_back(std::move(event));
-    if (FDispatching)
-        return;
+    // Events left by a callback that threw go first.
+    if (FDispatching || !FQueue.empty()) {
+        FQueue.push_back(std::move(event));
+        if (FDispatching)
+            return;
+    }
     FDispatching = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset{FDispatching};
+    // With nothing waiting, this event is handled without passing through the
+    // queue; what its handling raises follows in order.
+    if (FQueue.empty())
+        handle(event);
     while (!FQueue.empty()) {
         const Event next = std::move(FQueue.front());
         FQueue.pop_front();

@@ -180,6 +180,35 @@ TEST(TCommandCollector, AThrowingCommandCountsAsDone)
     EXPECT_EQ(ran.size(), 3);
 }
 
+// Events raised by a command that then throws are not lost or overtaken: they
+// come before the next event from outside.
+TEST(TCommandCollector, EventsQueuedByAThrowingCommandComeBeforeTheNextOne)
+{
+    TCommandCollector collector;
+    QStringList ran;
+    collector.setExecute([&](const QString &source) {
+        ran << collector.CurrentCommand() + QLatin1Char('@') + source;
+        if (collector.CurrentCommand() == QLatin1String("Bad")) {
+            collector.PacketStart(QStringLiteral("X"));
+            collector.Command(QStringLiteral("Queued"));
+            collector.PacketEnd(QStringLiteral("X"));
+            throw std::runtime_error("send failed");
+        }
+    });
+    collector.PacketStart(QStringLiteral("A"));
+    collector.Command(QStringLiteral("Bad"));
+    EXPECT_THROW(collector.PacketEnd(QStringLiteral("A")), std::runtime_error);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("Bad@A")}));
+
+    // "Next" runs when "Last" arrives, with its packet start's source.
+    collector.PacketStart(QStringLiteral("B"));
+    collector.Command(QStringLiteral("Next"));
+    collector.Command(QStringLiteral("Last"));
+    collector.PacketEnd(QStringLiteral("B"));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("Bad@A"), QStringLiteral("Queued@X"), QStringLiteral("Next@B"),
+                                QStringLiteral("Last@B")}));
+}
+
 TEST(TCommandCollector, WithoutCallbackOnlyTracksState)
 {
     TCommandCollector collector;
