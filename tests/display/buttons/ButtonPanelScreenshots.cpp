@@ -4,9 +4,7 @@
 // writes buttons-left.png, buttons-right.png, buttons-top.png, buttons-bottom.png,
 // button-send-failed.png and custom-font-background.png into DIR.
 
-#include "Arx.h"
-#include "MessageBoxes.h"
-#include "Program.h"
+#include "ScreenshotTool.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
@@ -26,37 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-QString gridText(const QList<std::pair<QString, QString>> &items)
-{
-    TArx bag;
-    bag.SetName(QStringLiteral("Tabulon2X"));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString section = QStringLiteral("Item%1").arg(i + 1);
-        bag.AddSection(QString(), section);
-        bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
-        bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
-    }
-    return bag.ArxXml();
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-bool save(QWidget *window, const QDir &dir, const QString &name)
-{
-    settle();
-    const QString path = dir.filePath(name);
-    if (!window->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 // A quiet protocol control, three captioned lines with values and three buttons.
 void fillPanel(TfrmMain *window, TfrmConfiguration *d)
@@ -156,26 +123,14 @@ bool saveCustomLook(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    ScreenshotRun run(argc, argv);
+    if (!run.started())
         return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
-
-    // A file name keeps the start-up quiet; the timer that would load it is stopped.
-    Forms forms;
-    forms.create({QStringLiteral("screenshots.arx")});
-    TfrmMain *window = forms.main();
-    window->StartTimer->stop();
-    TfrmConfiguration *d = forms.configuration();
+    TfrmMain *window = run.window();
+    TfrmConfiguration *d = run.dialog();
     fillPanel(window, d);
-    bool ok = saveSides(window, d, dir);
-    ok = saveSendFailed(window, d, dir) && ok;
-    ok = saveCustomLook(window, d, dir) && ok;
-
-    forms.destroy();
+    bool ok = saveSides(window, d, run.dir());
+    ok = saveSendFailed(window, d, run.dir()) && ok;
+    ok = saveCustomLook(window, d, run.dir()) && ok;
     return ok ? 0 : 1;
 }

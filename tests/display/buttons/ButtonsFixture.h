@@ -6,6 +6,7 @@
 #include "FormsFixture.h"
 
 #include "Arx.h"
+#include "GridText.h"
 #include "ModalRunner.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -72,15 +73,7 @@ protected:
     // The buttons grid holds exactly items, as after a user's edit of it.
     void setItems(const QList<Item> &items)
     {
-        TArx bag;
-        bag.SetName(QStringLiteral("Tabulon2X"));
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const QString section = QStringLiteral("Item%1").arg(i + 1);
-            bag.AddSection(QString(), section);
-            bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
-            bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
-        }
-        d->ButtonsTabulon->setConfigXML(bag.ArxXml());
+        d->ButtonsTabulon->setConfigXML(gridText(items));
         Q_EMIT d->ButtonsTabulon->OnItemChange();
     }
 

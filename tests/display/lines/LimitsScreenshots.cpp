@@ -3,9 +3,7 @@
 //   limits_screenshots DIR
 // writes lines-limits-trends.png, trend-window.png and dialog-values-limits.png into DIR.
 
-#include "Arx.h"
-#include "MessageBoxes.h"
-#include "Program.h"
+#include "ScreenshotTool.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
@@ -22,32 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-QString gridText(const QList<std::pair<QString, QString>> &items)
-{
-    TArx bag;
-    bag.SetName(QStringLiteral("Tabulon2X"));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString section = QStringLiteral("Item%1").arg(i + 1);
-        bag.AddSection(QString(), section);
-        bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
-        bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
-    }
-    return bag.ArxXml();
-}
-
-bool save(QWidget *window, const QDir &dir, const QString &name)
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    const QString path = dir.filePath(name);
-    if (!window->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 LineLimits limits(std::optional<double> highWarning, std::optional<double> highAlarm, int staleSeconds)
 {
@@ -66,20 +38,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    ScreenshotRun run(argc, argv);
+    if (!run.started())
         return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    MessageBoxes::setHandler([](const MessageBoxes::Request &) { return MessageBoxes::Answer::Ok; });
-
-    Forms forms;
-    forms.create({QStringLiteral("screenshots.arx")});
-    TfrmMain *window = forms.main();
-    window->StartTimer->stop();
-    TfrmConfiguration *d = forms.configuration();
+    const QDir &dir = run.dir();
+    TfrmMain *window = run.window();
+    TfrmConfiguration *d = run.dialog();
     PanelModel &model = *d->FPanel;
     qint64 now = 1'000'000;
     model.setClock([&now] { return now; });
@@ -125,6 +89,6 @@ int main(int argc, char **argv)
     d->PageControl->setCurrentWidget(d->PanelTabSheet);
     d->PanelPageControl->setCurrentWidget(d->LimitsTabSheet);
     ok = save(d, dir, QStringLiteral("dialog-values-limits.png")) && ok;
-    forms.destroy();
+    run.finish(); // the model's clock reads a local of this function
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "FormsFixture.h"
 
 #include "ArxXInifile.h"
+#include "GridText.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -90,19 +91,6 @@ protected:
     {
         dialog()->FormatStringsTabulon->SetValueOf(caption, format);
         Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
-    }
-
-    // A grid's configuration text holding items in order.
-    static QString gridText(const QList<std::pair<QString, QString>> &items)
-    {
-        TArxXInifile bag(QStringLiteral("Tabulon2X"));
-        for (int i = 0; i < items.size(); ++i) {
-            const QString section = QStringLiteral("Item%1").arg(i + 1);
-            bag.AddSection(QString(), section);
-            bag.AddTextProperty(section, QStringLiteral("Key"), items[i].first);
-            bag.AddTextProperty(section, QStringLiteral("Value"), items[i].second);
-        }
-        return bag.ArxXml();
     }
 
     // Shows the main window and sizes it so that MainPanel is width pixels wide.
