@@ -145,7 +145,6 @@ struct Client {
     long counter = 0;
     long sent = 0;
     long answered = 0;
-    std::string in;
 };
 
 // Floods for the given time with inFlight requests unanswered per client, then
@@ -268,8 +267,8 @@ PhaseResult runPhase(const Phase &phase, quint16 port, double seconds, LatenessP
     clients.join();
     result.lateness = probe.figures();
     result.fewestPaintsPerLineSecond = double(paints.fewest()) / elapsed;
-    // The flood has stopped and every request was answered: two frames later each
-    // line shows the newest value it was sent.
+    // The flood has stopped and every request was answered: a few frames later
+    // each line shows the newest value it was sent.
     runFor(4 * NumiraFrameClock::FrameIntervalMs);
     for (int i = 0; i < Lines && seconds > 0; ++i) {
         if (last[size_t(i)].empty())
@@ -338,8 +337,17 @@ int main(int argc, char **argv)
     for (size_t p = 0; p < std::size(phases); ++p) {
         const bool flooding = p > 0;
         const PhaseResult r = runPhase(phases[p], port, flooding ? seconds : 0, probe, paints, lines);
-        std::printf("%-32s %12.0f %6.2f ms %6.2f ms %6.2f ms %9.1f (cap %.1f) %8d\n", phases[p].name, r.valuesPerSecond,
-                    r.lateness.p50, r.lateness.p99, r.lateness.max, r.fewestPaintsPerLineSecond, cap, r.stale);
+        std::printf("%-32s ", phases[p].name);
+        // Without a flood nothing is sent, painted or checked: only the lateness is a figure.
+        if (flooding)
+            std::printf("%12.0f ", r.valuesPerSecond);
+        else
+            std::printf("%12s ", "-");
+        std::printf("%6.2f ms %6.2f ms %6.2f ms ", r.lateness.p50, r.lateness.p99, r.lateness.max);
+        if (flooding)
+            std::printf("%9.1f (cap %.1f) %8d\n", r.fewestPaintsPerLineSecond, cap, r.stale);
+        else
+            std::printf("%20s %8s\n", "-", "-");
         if (flooding) {
             latenessMet = latenessMet && r.lateness.p99 <= LatenessTargetMs;
             paintsMet = paintsMet && r.fewestPaintsPerLineSecond >= 0.9 * cap;

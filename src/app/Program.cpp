@@ -47,7 +47,6 @@ void Forms::create(const QStringList &arguments)
     signalTarget = FMain;
     FMain->FormCreate();
     FAbout = new TfrmAbout(FMain);
-    FMain->setForms(FAbout, nullptr, nullptr);
     FConfiguration = new TfrmConfiguration(FMain);
     FMain->setForms(FAbout, FConfiguration, nullptr);
     FConfiguration->FormCreate();
@@ -57,16 +56,13 @@ void Forms::create(const QStringList &arguments)
 
 void Forms::destroy()
 {
-    if (FMain)
-        FMain->setForms(FAbout, FConfiguration, nullptr);
-    delete FHack;
-    FHack = nullptr;
-    if (FMain)
-        FMain->setForms(FAbout, nullptr, nullptr);
-    delete FConfiguration;
-    FConfiguration = nullptr;
+    // Unwired first: what the main window does while the others go reaches none of them.
     if (FMain)
         FMain->setForms(nullptr, nullptr, nullptr);
+    delete FHack;
+    FHack = nullptr;
+    delete FConfiguration;
+    FConfiguration = nullptr;
     delete FAbout;
     FAbout = nullptr;
     if (signalTarget == FMain)

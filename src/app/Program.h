@@ -8,8 +8,8 @@ class TfrmMain;
 
 // Owns the four forms. create() builds them in their order (main window, About,
 // Configuration, the auxiliary form); each form's creation event runs once the
-// form exists and is wired to the forms that exist before it. destroy() deletes
-// them in the reverse order, each unwired first.
+// form exists and is wired to the forms that exist before it. destroy() unwires
+// them and deletes them in the reverse order.
 class Forms
 {
 public:

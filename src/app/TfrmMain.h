@@ -176,7 +176,7 @@ private:
     void showNonModal(QWidget *form);
 
     TfrmAbout *FAbout = nullptr;
-    // The dialog whose controls hold the working settings this window is laid out by.
+    // The dialog whose panel model holds the settings this window is laid out by.
     TfrmConfiguration *FConfiguration = nullptr;
     // The auxiliary form the pop-up "Close" passes through.
     TfrmHack *FHack = nullptr;

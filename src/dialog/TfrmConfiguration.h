@@ -68,6 +68,8 @@ public:
     void ApplyCaptions();
     void ApplyFormatStrings();
     bool FindLineByCaption(const QString &Caption, TNumira *&Line) const;
+    // The value control of line Index, or nullptr while it or the main window is not there.
+    TNumira *LineControl(int Index) const;
     // Ties the model's line Index to its widget: the model takes what the line
     // shows now, and whatever the line is told later (its own configuration).
     void BindLine(int Index, TNumira *Line);

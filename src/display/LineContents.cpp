@@ -16,12 +16,6 @@ namespace {
 const QString NoValue = QStringLiteral("-");
 const QString DefaultFormat = QStringLiteral("%6.2f");
 
-TNumira *lineControl(const TfrmMain *m, int i)
-{
-    const TNumiraPanel *panel = m->LinePanels.value(i);
-    return panel ? panel->NX : nullptr;
-}
-
 // The first item of a grid whose key is caption ignoring case, as lines are
 // found by caption; -1 when there is none.
 int itemIgnoringCase(const TTabulon2 *grid, const QString &caption)
@@ -107,10 +101,16 @@ void TfrmConfiguration::ApplyFormatStrings()
     }
 }
 
+TNumira *TfrmConfiguration::LineControl(int Index) const
+{
+    const TNumiraPanel *panel = FMain ? FMain->LinePanels.value(Index) : nullptr;
+    return panel ? panel->NX : nullptr;
+}
+
 bool TfrmConfiguration::FindLineByCaption(const QString &Caption, TNumira *&Line) const
 {
     const std::optional<int> i = FPanel->findLine(Caption);
-    TNumira *nx = i && FMain ? lineControl(FMain, *i) : nullptr;
+    TNumira *nx = i ? LineControl(*i) : nullptr;
     if (!nx)
         return false;
     Line = nx;
@@ -136,7 +136,7 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     // A line comes and goes with its widget, which is then being built or destroyed.
     if (What == PanelModel::LinePart::Exists)
         return;
-    TNumira *nx = FMain ? lineControl(FMain, Index) : nullptr;
+    TNumira *nx = LineControl(Index);
     if (!nx)
         return;
     const PanelLine &line = FPanel->line(Index);

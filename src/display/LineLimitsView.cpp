@@ -4,9 +4,7 @@
 #include "PanelModel.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
-#include "TNumiraPanel.h"
 #include "TfrmConfiguration.h"
-#include "TfrmMain.h"
 #include "TfrmTrend.h"
 
 #include <QPointer>
@@ -16,12 +14,6 @@ namespace {
 
 // How often stale times are checked; a stale mark is at most this late.
 constexpr int StaleCheckMs = 250;
-
-TNumira *lineControl(const TfrmMain *m, int i)
-{
-    const TNumiraPanel *panel = m ? m->LinePanels.value(i) : nullptr;
-    return panel ? panel->NX : nullptr;
-}
 
 // The points of the line's trend window: x from 0 (the window's start) to 1 (now).
 QList<QPointF> sparklinePoints(const PanelModel *model, int index)
@@ -64,7 +56,7 @@ void TfrmConfiguration::ShowLineWatch(int Index, TNumira *Line)
 void TfrmConfiguration::ShowLimitColors()
 {
     for (int i = 0; i < FPanel->lineCount(); ++i)
-        ShowLineWatch(i, lineControl(FMain, i));
+        ShowLineWatch(i, LineControl(i));
 }
 
 void TfrmConfiguration::CheckStaleLines()
@@ -76,7 +68,7 @@ void TfrmConfiguration::CheckStaleLines()
     // The age in the tool tips of stale lines moves on.
     for (int i = 0; i < FPanel->lineCount(); ++i) {
         if (FPanel->isStale(i)) {
-            if (TNumira *nx = lineControl(FMain, i))
+            if (TNumira *nx = LineControl(i))
                 nx->setExtraTip(tr("No new value for %1 s").arg(FPanel->valueAgeMs(i) / 1000));
         }
     }

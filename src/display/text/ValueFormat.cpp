@@ -224,8 +224,8 @@ double roundedValue(double v, int decimals)
 }
 
 // Appends the ASCII number with the locale's decimal separator and, when asked,
-// its group separator between thousands.
-// Gathered in a buffer and appended once: a number is appended for every value shown.
+// its group separator between thousands; gathered in a buffer and appended at
+// once, as this runs for every value shown.
 void appendLocalized(QString &out, const char *s, const char *end, bool group, const NumberLocale &loc)
 {
     QVarLengthArray<QChar, 64> text;

@@ -48,10 +48,11 @@ QString DecimalToWire(QString text)
 QString DecimalFromWire(QString text)
 {
     const QString &separator = separators().decimal;
-    // Replacing a character by itself would still copy the shared text.
+    // Replacing a character by itself would still copy the shared text; a
+    // replacement that finds nothing does not.
     if (separator != QLatin1String("."))
         text.replace(QLatin1Char('.'), separator);
-    if (separator != QLatin1String(",") && text.contains(QLatin1Char(',')))
+    if (separator != QLatin1String(","))
         text.replace(QLatin1Char(','), separator);
     return text;
 }

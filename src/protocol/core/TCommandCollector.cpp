@@ -39,21 +39,21 @@ void TCommandCollector::ClearValues()
 
 void TCommandCollector::post(Event event)
 {
-    // Events left by a callback that threw go first.
-    if (FDispatching || !FQueue.empty()) {
+    if (FDispatching) {
         FQueue.push_back(std::move(event));
-        if (FDispatching)
-            return;
+        return;
     }
     FDispatching = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset{FDispatching};
-    // With nothing waiting, this event is handled without passing through the
-    // queue; what its handling raises follows in order.
+    // With nothing waiting the event is handled at once; events left queued by a
+    // callback that threw come before it. What the handling raises follows in order.
     if (FQueue.empty())
         handle(event);
+    else
+        FQueue.push_back(std::move(event));
     while (!FQueue.empty()) {
         const Event next = std::move(FQueue.front());
         FQueue.pop_front();
