@@ -266,6 +266,9 @@ public:
 
 private:
     TfrmMain *FMain;
+    // True while a line widget is being shown a change of the model: what it
+    // reports back then is the model's own content, not a user's edit.
+    bool FShowingLineChange = false;
 
     void buildGeneralPage();
     void buildValuesPage();

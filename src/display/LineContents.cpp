@@ -10,6 +10,7 @@
 #include "ValueFormat.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -124,7 +125,10 @@ void TfrmConfiguration::BindLine(int Index, TNumira *Line)
                          Line->TagColor(), true};
     };
     FPanel->setLine(Index, contents());
-    connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] { FPanel->setLine(Index, contents()); });
+    connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] {
+        if (!FShowingLineChange)
+            FPanel->setLine(Index, contents());
+    });
     ShowLineWatch(Index, Line);
     connect(Line, &TNumira::OnDoubleClick, this, [this, Index] { OpenTrendWindow(Index); });
     // A line destroyed (the panel rebuilt or the window closing) is not found any more.
@@ -140,6 +144,7 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     if (!nx)
         return;
     const PanelLine &line = FPanel->line(Index);
+    const QScopedValueRollback showing(FShowingLineChange, true);
     switch (What) {
     case PanelModel::LinePart::Caption:
         nx->setCaptionString(line.Caption);
