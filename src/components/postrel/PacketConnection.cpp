@@ -160,30 +160,33 @@ qint64 PacketConnection::queuedBytes() const
     return FSocket ? FSocket->bytesToWrite() : FOut.size() - FOutPos;
 }
 
-bool PacketConnection::sendLine(const QByteArray &line)
+bool PacketConnection::sendPacket(const QByteArray &packet)
 {
     if (FState == State::Closed || FDraining)
         return false;
+    const qint64 lineBytes = packet.size() + 1;
     if (FState == State::Connecting) {
-        if (FPendingBytes + line.size() > postrel::MaxSendQueueBytes) {
+        if (FPendingBytes + lineBytes > postrel::MaxSendQueueBytes) {
             Q_EMIT problem(this, postrel::ErrSendQueueFull,
                            tr("More than %1 bytes wait for %2 to connect; the packet was dropped")
                                .arg(postrel::MaxSendQueueBytes)
                                .arg(FStation));
             return false;
         }
-        FPending.append(line);
-        FPendingBytes += line.size();
+        FPending.append(packet + '\n');
+        FPendingBytes += lineBytes;
         return true;
     }
     if (FSocket) {
-        FSocket->write(line);
+        FSocket->write(packet);
+        FSocket->write("\n", 1);
     } else {
         if (FOutPos == FOut.size()) {
             FOut.truncate(0);
             FOutPos = 0;
         }
-        FOut.append(line);
+        FOut.append(packet);
+        FOut.append('\n');
     }
     if (queuedBytes() > postrel::FlushThresholdBytes)
         flushNow();

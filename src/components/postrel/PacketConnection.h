@@ -39,9 +39,10 @@ public:
     // Seconds an incomplete packet may be held, and an outgoing connection may take to open.
     void setTimeoutSeconds(int seconds);
 
-    // Sends one line (LF included). While connecting it waits. Returns false when
-    // the connection is closed or was just dropped because its queue passed the cap.
-    bool sendLine(const QByteArray &line);
+    // Sends one packet as a line (the LF is added). While connecting it waits.
+    // Returns false when the connection is closed or was just dropped because its
+    // queue passed the cap.
+    bool sendPacket(const QByteArray &packet);
     // The bytes of text in the encoding this station speaks: Windows-1252 once it
     // sent a packet that was not UTF-8, until it sends non-ASCII UTF-8 again.
     QByteArray encode(const QString &text) const;

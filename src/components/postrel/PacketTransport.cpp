@@ -452,14 +452,14 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
     // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
     if (body.endsWith(u'\r'))
         return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));
-    QByteArray line = connection ? connection->encode(body) : body.toUtf8();
+    const QByteArray packet = connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
-        Q_EMIT packetSent(station, body, line);
+        Q_EMIT packetSent(station, body, packet);
         Q_EMIT packetDelivered(station, body);
         return accepted(station, body);
     }
-    line.append('\n');
-    if (line.size() > postrel::MaxSendQueueBytes) {
+    const qint64 lineBytes = packet.size() + 1; // with its LF
+    if (lineBytes > postrel::MaxSendQueueBytes) {
         // Never part of an answer: the client sees its connection close instead of waiting.
         if (!connection || connection->state() != PacketConnection::State::Open)
             return SendResult::refused(tr("The packet for %1 is longer than the %2 bytes a connection may queue")
@@ -468,7 +468,7 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
         Q_EMIT errorOccurred(postrel::ErrSendQueueFull,
                              tr("A packet of %1 bytes for %2 is longer than a connection may queue (%3 bytes); "
                                 "disconnected")
-                                 .arg(line.size())
+                                 .arg(lineBytes)
                                  .arg(station)
                                  .arg(postrel::MaxSendQueueBytes));
         connection->close(tr("packet longer than the send queue"));
@@ -499,8 +499,8 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
         FOutgoing.insert(station, connection);
         Q_EMIT stateChanged();
     }
-    if (connection->sendLine(line)) {
-        Q_EMIT packetSent(station, body, line.chopped(1));
+    if (connection->sendPacket(packet)) {
+        Q_EMIT packetSent(station, body, packet);
         if (connection->state() == PacketConnection::State::Open)
             Q_EMIT packetDelivered(station, body);
         else
