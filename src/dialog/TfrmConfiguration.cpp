@@ -154,6 +154,9 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
 
 TfrmConfiguration::~TfrmConfiguration()
 {
+    // The control outlives this body (it is a child): nothing it receives reaches the dialog now.
+    if (NexoCmdProtocol5X)
+        NexoCmdProtocol5X->setPacketHandler({});
     // Ends the broker session (publishing the offline status) while the model and the log still exist.
     delete MqttGroupBox;
     delete FMqtt;

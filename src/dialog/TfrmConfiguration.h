@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+struct SplitPacket;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -138,6 +139,10 @@ public:
     void ClearValues();
     void SendResponse(const QString &Destination, const QString &ResponseName, const QString &Parameters);
     void ExecuteCommand(const QString &Source);
+    // A packet of one command and its values, run at once instead of through the
+    // control's four events; false when it must take the events' way (see
+    // TCommandCollector::Packet).
+    bool NexoCmdProtocol2XPacket(const QString &Source, const SplitPacket &Packet);
 
     // Configuration files.
     void btnLoadARXClick();

@@ -1,5 +1,6 @@
 // Assembling the protocol control's events into commands, and answering them.
 #include "ErrorGuard.h"
+#include "PacketSplitter.h"
 #include "ResponsePacket.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TfrmConfiguration.h"
@@ -22,6 +23,24 @@ void TfrmConfiguration::NexoCmdProtocol2XValue(const QString &Name, const QStrin
 void TfrmConfiguration::NexoCmdProtocol2XPacketEnd(const QString &Source)
 {
     guarded(this, [&] { FCollector.PacketEnd(Source); });
+}
+
+bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const SplitPacket &Packet)
+{
+    const std::vector<PacketPart> &parts = Packet.parts;
+    if (parts.empty() || !parts.front().isCommand)
+        return false;
+    QList<ValueRec> values;
+    values.reserve(qsizetype(parts.size()) - 1);
+    for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
+        if (part->isCommand)
+            return false; // several commands: each runs when the next arrives, as the events say
+        values.append({part->name, part->value});
+    }
+    // A command that throws was taken all the same: it must not run again by the events.
+    bool taken = true;
+    guarded(this, [&] { taken = FCollector.Packet(Source, parts.front().name, std::move(values)); });
+    return taken;
 }
 
 void TfrmConfiguration::ClearValues()
@@ -47,6 +66,8 @@ void TfrmConfiguration::connectProtocolHandlers()
             // An answer that cannot be sent is logged by the control; the sender just gets none.
         }
     });
+    NexoCmdProtocol5X->setPacketHandler(
+        [this](const QString &source, const SplitPacket &packet) { return NexoCmdProtocol2XPacket(source, packet); });
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnPacketStart, this,
             &TfrmConfiguration::NexoCmdProtocol2XPacketStart);
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnCommand, this, &TfrmConfiguration::NexoCmdProtocol2XCommand);

@@ -278,6 +278,8 @@ void TNexoCmdProtocol5X::onPacketReceived(const QString &station, const QString 
 void TNexoCmdProtocol5X::processPacket(const QString &station, const QString &packet)
 {
     const SplitPacket split = PacketSplitter::split(packet, QLatin1Char(char(FSettings.separator)));
+    if (FPacketHandler && FPacketHandler(station, split))
+        return;
     // A handler may destroy the control; nothing of it is touched after that.
     QPointer<TNexoCmdProtocol5X> guard(this);
     const QString source = station;
@@ -292,6 +294,11 @@ void TNexoCmdProtocol5X::processPacket(const QString &station, const QString &pa
     }
     if (guard)
         Q_EMIT OnPacketEnd(source);
+}
+
+void TNexoCmdProtocol5X::setPacketHandler(PacketHandler handler)
+{
+    FPacketHandler = std::move(handler);
 }
 
 void TNexoCmdProtocol5X::injectPacket(const QString &station, const QString &text)

@@ -19,6 +19,8 @@
 #include <functional>
 #include <stdexcept>
 
+struct SplitPacket;
+
 // A packet text that cannot be sent at all, or a property value the control refuses.
 class NexoError : public std::runtime_error
 {
@@ -83,6 +85,14 @@ public:
     // Processes text as if received from station (one packet per line).
     void injectPacket(const QString &station, const QString &text);
 
+    // Takes whole packets in place of the four events: it gets the packet's
+    // source and its parts, and returns true when it handled the packet, false to
+    // have the events raised as usual. The host that assembles commands sets it,
+    // to spare each packet four events; listeners of the events then see only the
+    // packets it declines. An empty handler (the default) takes none.
+    using PacketHandler = std::function<bool(const QString &source, const SplitPacket &packet)>;
+    void setPacketHandler(PacketHandler handler);
+
     // For the page: the settings, an edit by the user, the log and the connections.
     const NexoSettings &settings() const { return FSettings; }
     // Applies edited as the user's edit and raises OnConfigureChange; nothing when it
@@ -141,4 +151,5 @@ private:
     bool FInSend = false;
     PacketTransport *FTransport;
     EventLog *FLog;
+    PacketHandler FPacketHandler;
 };

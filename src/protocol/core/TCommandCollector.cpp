@@ -37,28 +37,52 @@ void TCommandCollector::ClearValues()
     post({EventKind::ClearValues, {}, {}});
 }
 
+template<class First>
+void TCommandCollector::dispatch(First &&first)
+{
+    FDispatching = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FDispatching};
+    first();
+    while (!FQueue.empty()) {
+        const Event next = std::move(FQueue.front());
+        FQueue.pop_front();
+        handle(next);
+    }
+}
+
 void TCommandCollector::post(Event event)
 {
     if (FDispatching) {
         FQueue.push_back(std::move(event));
         return;
     }
-    FDispatching = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{FDispatching};
     // With nothing waiting the event is handled at once; events left queued by a
     // callback that threw come before it. What the handling raises follows in order.
-    if (FQueue.empty())
-        handle(event);
-    else
-        FQueue.push_back(std::move(event));
-    while (!FQueue.empty()) {
-        const Event next = std::move(FQueue.front());
-        FQueue.pop_front();
-        handle(next);
-    }
+    dispatch([&] {
+        if (FQueue.empty())
+            handle(event);
+        else
+            FQueue.push_back(std::move(event));
+    });
+}
+
+bool TCommandCollector::Packet(const QString &source, const QString &command, QList<ValueRec> values)
+{
+    if (FDispatching || !FQueue.empty())
+        return false;
+    dispatch([&] {
+        // Packet start, the command and its values: the list holds only this packet's.
+        FPacketSource = source;
+        FCurrentCommand = command;
+        FValueList = std::move(values);
+        FCommandPending = true;
+        // Packet end.
+        executePending(source);
+    });
+    return true;
 }
 
 void TCommandCollector::handle(const Event &event)

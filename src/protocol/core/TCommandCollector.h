@@ -42,6 +42,11 @@ public:
     void PacketEnd(const QString &source);
     // Drops the parameters received so far; a pending command stays pending.
     void ClearValues();
+    // A whole packet of one command and its values, handled exactly as its events
+    // (packet start, command, values, packet end) would be, without raising them
+    // one by one. Returns false and does nothing while events are queued or one is
+    // being handled: the caller then raises the events, which queue behind those.
+    bool Packet(const QString &source, const QString &command, QList<ValueRec> values);
 
     const QList<ValueRec> &ValueList() const { return FValueList; }
     bool CommandPending() const { return FCommandPending; }
@@ -58,6 +63,9 @@ private:
     };
 
     void post(Event event);
+    // Handles what first does, then every event queued meanwhile, in order.
+    template<class First>
+    void dispatch(First &&first);
     void handle(const Event &event);
     void executePending(const QString &source);
 

@@ -3,6 +3,7 @@
 #include "Arx.h"
 #include "ControlFixture.h"
 
+#include "PacketSplitter.h"
 #include "QtPrinters.h"
 
 #include <QSignalSpy>
@@ -204,6 +205,30 @@ TEST_F(ControlTest, InjectedPacketsAreRaisedAndLoggedAsFromTheirStation)
     ASSERT_GE(log->count(), 2);
     EXPECT_EQ(log->at(log->count() - 1).text, u"Show;Value=Status"_s);
     EXPECT_EQ(log->at(log->count() - 1).station, u"Simulator"_s);
+}
+
+// A packet handler takes the packets it accepts whole, logged as before and
+// raising no event; the ones it declines raise the events as usual.
+TEST_F(ControlTest, APacketHandlerTakesWhatItAcceptsInPlaceOfTheEvents)
+{
+    QStringList taken;
+    control->setPacketHandler([&](const QString &source, const SplitPacket &packet) {
+        if (packet.parts.empty() || packet.parts.front().name != u"GetVersion"_s)
+            return false;
+        taken << source + u':' + packet.parts.front().name + u'/' + QString::number(packet.parts.size());
+        return true;
+    });
+    control->injectPacket(u"Simulator"_s, u"GetVersion;a=1\nShow;Value=Status"_s);
+    EXPECT_EQ(taken, QStringList({u"Simulator:GetVersion/2"_s}));
+    EXPECT_EQ(events, QStringList({u"start:Simulator"_s, u"cmd:Show"_s, u"val:Value=Status"_s, u"end:Simulator"_s}));
+    EventLog *log = control->eventLog();
+    ASSERT_GE(log->count(), 2);
+    EXPECT_EQ(log->at(log->count() - 2).text, u"GetVersion;a=1"_s);
+
+    control->setPacketHandler({});
+    control->injectPacket(u"Simulator"_s, u"GetVersion"_s);
+    EXPECT_EQ(taken.size(), 1);
+    EXPECT_EQ(events.size(), 7); // start, command and end
 }
 
 // An edit from the page is checked like a bag; a refused one names what stays.

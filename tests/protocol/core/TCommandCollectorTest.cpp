@@ -221,3 +221,57 @@ TEST(TCommandCollector, WithoutCallbackOnlyTracksState)
 }
 
 } // namespace
+
+// A whole packet handed over at once leaves what its events would: the same
+// commands run with the same values and source, and the same state after.
+TEST(TCommandCollector, AWholePacketActsAsItsEvents)
+{
+    const QStringList before[] = {{}, {u"start A"_s, u"cmd Old"_s, u"val a=1"_s}, {u"start A"_s, u"cmd C"_s, u"end A"_s}};
+    for (const QStringList &steps : before) {
+        SCOPED_TRACE(steps.join(u", "_s).toStdString());
+        Recorder byEvents;
+        Recorder whole;
+        for (const QString &s : steps) {
+            byEvents.step(s);
+            whole.step(s);
+        }
+        for (const char *s : {"start B", "cmd SetValue", "val x=1", "val x=2", "end B"})
+            byEvents.step(QString::fromLatin1(s));
+        ASSERT_TRUE(whole.collector.Packet(u"B"_s, u"SetValue"_s, {{u"x"_s, u"1"_s}, {u"x"_s, u"2"_s}}));
+        EXPECT_EQ(whole.log, byEvents.log);
+        EXPECT_EQ(whole.collector.CommandPending(), byEvents.collector.CommandPending());
+        EXPECT_EQ(whole.collector.CurrentCommand(), byEvents.collector.CurrentCommand());
+        EXPECT_EQ(whole.collector.PacketSource(), byEvents.collector.PacketSource());
+        EXPECT_EQ(whole.collector.ValueList(), byEvents.collector.ValueList());
+    }
+}
+
+// While a command runs, or events wait behind one that threw, a whole packet is
+// refused untouched, so that the caller's events keep their place in the order.
+TEST(TCommandCollector, AWholePacketIsRefusedWhileEventsWait)
+{
+    TCommandCollector collector;
+    QStringList ran;
+    bool refusedInside = false;
+    collector.setExecute([&](const QString &source) {
+        ran << collector.CurrentCommand() + QLatin1Char('@') + source;
+        if (collector.CurrentCommand() == QLatin1String("Outer"))
+            refusedInside = !collector.Packet(u"X"_s, u"Inner"_s, {});
+        if (collector.CurrentCommand() == QLatin1String("Bad")) {
+            collector.PacketStart(u"X"_s);
+            collector.Command(u"Queued"_s);
+            collector.PacketEnd(u"X"_s);
+            throw std::runtime_error("send failed");
+        }
+    });
+    EXPECT_TRUE(collector.Packet(u"A"_s, u"Outer"_s, {}));
+    EXPECT_TRUE(refusedInside);
+    EXPECT_THROW(collector.Packet(u"A"_s, u"Bad"_s, {}), std::runtime_error);
+    EXPECT_FALSE(collector.CommandPending()); // the failed command is done
+    EXPECT_FALSE(collector.Packet(u"B"_s, u"Next"_s, {}));
+    collector.PacketStart(u"B"_s);
+    collector.Command(u"Next"_s);
+    collector.PacketEnd(u"B"_s);
+    EXPECT_TRUE(collector.Packet(u"C"_s, u"Last"_s, {}));
+    EXPECT_EQ(ran, (QStringList{u"Outer@A"_s, u"Bad@A"_s, u"Queued@X"_s, u"Next@B"_s, u"Last@C"_s}));
+}

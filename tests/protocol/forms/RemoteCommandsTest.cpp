@@ -285,6 +285,24 @@ TEST_F(RemoteCommands, GetValueAnswersEachRequestUnderTheCaptionAsSpelled)
     EXPECT_EQ(ask(QStringLiteral("GetValue")), one("peer: GetValueResponse"));
 }
 
+// A received packet of one command goes to the collector whole; one with several
+// commands, or with values before its command, takes the control's events. Both
+// are answered as the events would have them, and leave the collector alike.
+TEST_F(RemoteCommands, PacketsOfOneOrSeveralCommandsAreAnsweredAlike)
+{
+    d->SendUnknownCmdCheckBox->setChecked(true);
+    EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=1.5;Nowhere=2")), one("peer: SetValueResponse;Nowhere=Error;"));
+    EXPECT_EQ(ask(QStringLiteral("Value=Speed;GetValue;Value=Speed")), one("peer: GetValueResponse;Speed=  1.50;"));
+    EXPECT_EQ(ask(QStringLiteral("GetValue;Value=Speed;GetTagColor;Value=X;Bogus")),
+              QStringList({QStringLiteral("peer: GetValueResponse;Speed=  1.50;"),
+                           QStringLiteral("peer: GetTagColorResponse;X=Error;"), QStringLiteral("peer: Unknown command")}));
+    EXPECT_EQ(ask(QStringLiteral("getvalue;Value=Speed")), one("peer: GetValueResponse;Speed=  1.50;"));
+    EXPECT_FALSE(d->FCollector.CommandPending());
+    EXPECT_TRUE(d->FCollector.ValueList().isEmpty());
+    EXPECT_EQ(d->FCollector.CurrentCommand(), QStringLiteral("getvalue"));
+    EXPECT_EQ(d->FCollector.PacketSource(), peer);
+}
+
 struct SetValueCase {
     const char *name;
     QLocale::Language language;
