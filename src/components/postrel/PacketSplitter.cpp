@@ -54,6 +54,8 @@ SplitPacket PacketSplitter::split(QStringView packet, QChar separator)
     }
     qsizetype start = 0;
     const qsizetype n = packet.size();
+    // Room for a command and a few parameters at once: most packets need no more.
+    result.parts.reserve(4);
     while (start <= n) {
         qsizetype end = packet.indexOf(separator, start);
         if (end < 0)
