@@ -7,7 +7,7 @@
 //
 // Usage: bench_responsive [seconds per flood, default 3]
 
-#include "CommandExecutor.h"
+#include "LineText.h"
 #include "MessageBoxes.h"
 #include "NumiraFrameClock.h"
 #include "PanelProcess.h"

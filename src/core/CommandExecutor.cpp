@@ -5,8 +5,6 @@
 #include "DecimalSeparator.h"
 #include "PanelModel.h"
 #include "ProtocolWords.h"
-#include "ReadNumber.h"
-#include "ValueFormat.h"
 
 namespace {
 
@@ -47,24 +45,6 @@ std::optional<CommandAnswer> answerIfAny(QStringView responseName, QString param
 }
 
 } // namespace
-
-QString LineText(const QString &format, const QString &value)
-{
-    return format.isEmpty() ? value : LineText(format, value, ReadNumber(value));
-}
-
-QString LineText(const QString &format, const QString &value, const std::optional<double> &number)
-{
-    if (format.isEmpty())
-        return value;
-    if (number) {
-        if (FormatResult r = FormatFloat(format, *number))
-            return r.Text;
-    }
-    if (FormatResult r = FormatText(format, value))
-        return r.Text;
-    return value;
-}
 
 CommandExecutor::CommandExecutor(PanelModel &model, qint64 answerLimit)
     : FModel(model)
@@ -131,13 +111,7 @@ std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &va
             addEntry(P, v.Name, W::Error);
             continue;
         }
-        // Read once, for the format and for the line's history.
-        const QString value = DecimalFromWire(v.Value);
-        const QString &format = FModel.line(*line).Format;
-        const bool trend = FModel.limits(*line).TrendSeconds > 0;
-        const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);
-        FModel.setText(*line, LineText(format, value, number));
-        FModel.valueReceived(*line, trend ? number : std::nullopt);
+        FModel.receiveValue(*line, DecimalFromWire(v.Value));
         if (FModel.sendSetValueOK())
             addEntry(P, v.Name, W::OK);
     }

@@ -1,6 +1,7 @@
 #include "PanelModel.h"
 
 #include "DecimalSeparator.h"
+#include "LineText.h"
 #include "ReadNumber.h"
 
 #include <algorithm>
@@ -120,13 +121,57 @@ void PanelModel::setLineCount(int count)
         return;
     FLines.resize(count);
     FWatch.resize(size_t(count));
+    FReceived.resize(size_t(count));
     FIndex.invalidate();
     Q_EMIT lineCountChanged(count);
 }
 
 const PanelLine &PanelModel::line(int index) const
 {
-    return index >= 0 && index < lineCount() ? FLines.at(index) : NoLine;
+    if (index < 0 || index >= lineCount())
+        return NoLine;
+    settle(index);
+    return FLines.at(index);
+}
+
+void PanelModel::settle(int index) const
+{
+    ReceivedValue &r = FReceived[size_t(index)];
+    if (!r.IsPending)
+        return;
+    PanelLine &l = FLines[index];
+    l.Text = LineText(l.Format, r.Pending);
+    r.Shown = std::move(r.Pending);
+    r.Pending = QString();
+    r.IsPending = false;
+    r.ShowsReceived = true;
+}
+
+void PanelModel::receiveValue(int index, const QString &value)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const LineLimits &limits = FWatch[size_t(index)].Limits;
+    if (!(limits == NoLimits)) {
+        // Every value counts: for the limits, the stale time and the history.
+        settle(index);
+        const QString &format = FLines.at(index).Format;
+        const bool trend = limits.TrendSeconds > 0;
+        const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);
+        setText(index, LineText(format, value, number));
+        valueReceived(index, trend ? number : std::nullopt);
+        return;
+    }
+    ReceivedValue &r = FReceived[size_t(index)];
+    if (r.IsPending) {
+        r.Pending = value;
+        return;
+    }
+    if (r.ShowsReceived && r.Shown == value)
+        return;
+    r.Pending = value;
+    r.IsPending = true;
+    Q_EMIT lineChanged(index, LinePart::Text);
 }
 
 PanelLine *PanelModel::at(int index)
@@ -138,7 +183,20 @@ template<class T>
 void PanelModel::setPart(int index, T PanelLine::*member, const T &value, LinePart what)
 {
     PanelLine *l = at(index);
-    if (!l || l->*member == value)
+    if (!l)
+        return;
+    ReceivedValue &r = FReceived[size_t(index)];
+    if (what == LinePart::Text) {
+        // A text set outright replaces a value still pending.
+        r.Pending = QString();
+        r.IsPending = false;
+        r.ShowsReceived = false;
+    } else if (what == LinePart::Format) {
+        // A pending value was received under the format it is shown in.
+        settle(index);
+        r.ShowsReceived = false;
+    }
+    if (l->*member == value)
         return;
     l->*member = value;
     if (what == LinePart::Caption || what == LinePart::Exists)
@@ -270,6 +328,7 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     LineWatch *w = watch(index);
     if (!w)
         return;
+    settle(index);
     const PanelLine &l = FLines.at(index);
     const LimitState from = w->State;
     const LimitState to = EvaluateLimitsText(w->Limits, l.Text, from);
@@ -298,7 +357,7 @@ void PanelModel::valueReceived(int index, std::optional<double> number)
     if (w->Limits.TrendSeconds <= 0)
         return;
     if (!number)
-        number = ReadNumber(FLines.at(index).Text);
+        number = ReadNumber(line(index).Text);
     // A value replacing the newest point came with a new text, which repaints the
     // line anyway; only a new point is worth a signal.
     if (number && w->History.add(t, *number))

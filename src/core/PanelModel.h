@@ -127,6 +127,14 @@ public:
     const LineHistory &history(int index) const;
     void resetMinMax(int index);
 
+    // A value SetValue received for the line, in the locale's decimal separator:
+    // the line shows it through its format. A line that watches its values
+    // (limits, a stale time or a trend) takes each value at once. Any other keeps
+    // only the newest one until its text is read, so that a flood costs one
+    // formatting per reading (a frame) instead of one per value: lineChanged(Text)
+    // tells of the first, and the text read afterwards is the newest value's. A
+    // value equal to the one the text shows changes and signals nothing.
+    void receiveValue(int index, const QString &value);
     // SetValue reached the line (its text already set): the value is fresh again
     // and number, the value as received, joins the history when the line keeps a
     // trend. Without a number the line's text is read for one.
@@ -212,7 +220,18 @@ private:
         LineHistory History;
     };
 
+    // A value received for a line that does not watch its values, and the one its
+    // text shows (valid while the text came from a received value).
+    struct ReceivedValue {
+        QString Pending;
+        bool IsPending = false;
+        QString Shown;
+        bool ShowsReceived = false;
+    };
+
     PanelLine *at(int index);
+    // Formats the line's pending value, if any, into its text.
+    void settle(int index) const;
     LineWatch *watch(int index);
     // packet: the alarm packet's pattern for this change.
     void evaluateLimits(int index, const QString &packet);
@@ -227,7 +246,9 @@ private:
     PanelFont FButtonFont;
     TColor FBackgroundColor = clBlack;
     QList<PanelButton> FButtons;
-    QList<PanelLine> FLines;
+    // Mutable for settle(): a line's text is formatted from its pending value when read.
+    mutable QList<PanelLine> FLines;
+    mutable std::vector<ReceivedValue> FReceived;
     mutable LineCaptionIndex FIndex;
     ValueMemory FValues;
     PanelSettings FSettings;

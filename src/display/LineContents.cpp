@@ -125,6 +125,9 @@ void TfrmConfiguration::BindLine(int Index, TNumira *Line)
                          Line->TagColor(), true};
     };
     FPanel->setLine(Index, contents());
+    Line->setValueSource([panel = FPanel, Index] { return panel->line(Index).Text; });
+    // The lines may outlive the model (the main window goes last): they keep what they show.
+    connect(FPanel, &QObject::destroyed, Line, [Line] { Line->setValueSource({}); });
     connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] {
         if (!FShowingLineChange)
             FPanel->setLine(Index, contents());
@@ -143,6 +146,11 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     TNumira *nx = LineControl(Index);
     if (!nx)
         return;
+    // The value is read when the line paints: a flood of values costs one reading a frame.
+    if (What == PanelModel::LinePart::Text) {
+        nx->valueSourceChanged();
+        return;
+    }
     const PanelLine &line = FPanel->line(Index);
     const QScopedValueRollback showing(FShowingLineChange, true);
     switch (What) {
@@ -155,9 +163,6 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     case PanelModel::LinePart::Format:
         nx->setFormatString(line.Format);
         break;
-    case PanelModel::LinePart::Text:
-        nx->setStrValue(line.Text);
-        break;
     case PanelModel::LinePart::TagColor:
         nx->setTagColor(line.TagColor);
         break;
@@ -169,6 +174,7 @@ void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)
     case PanelModel::LinePart::History:
         nx->sparklineChanged();
         break;
+    case PanelModel::LinePart::Text:
     case PanelModel::LinePart::Exists:
         break;
     }

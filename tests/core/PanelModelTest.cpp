@@ -250,4 +250,57 @@ TEST(PanelModel, RemembersTheNewestValuePerCaptionIgnoringCase)
     EXPECT_EQ(memory.count(), 3);
 }
 
+// A line that watches nothing keeps only its newest value until its text is
+// read: one signal for a run of values, the newest shown through the format, a
+// repeat of the value shown ignored. Setting the text or the format settles it
+// as if each value had been shown at once.
+TEST(PanelModel, ReceivedValuesWaitForTheirReadingOnALineThatWatchesNothing)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    PanelModel model;
+    model.setLineCount(1);
+    model.setLine(0, {u"Speed"_s, QString(), u"%.1f"_s, u"-"_s, clNone, true});
+    int texts = 0;
+    QObject::connect(&model, &PanelModel::lineChanged, &model, [&](int, Part what) { texts += what == Part::Text; });
+
+    for (const QString &v : {u"1"_s, u"2"_s, u"3.5"_s})
+        model.receiveValue(0, v);
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(model.line(0).Text, u"3.5"_s);
+    model.receiveValue(0, u"3.5"_s);
+    EXPECT_EQ(texts, 1);
+    model.receiveValue(0, u"4"_s);
+    EXPECT_EQ(texts, 2);
+    model.setFormat(0, u"%.2f"_s); // the value came under the old format
+    EXPECT_EQ(model.line(0).Text, u"4.0"_s);
+    model.receiveValue(0, u"5"_s);
+    model.setText(0, u"typed"_s); // the text set last wins
+    EXPECT_EQ(model.line(0).Text, u"typed"_s);
+    model.receiveValue(0, u"5"_s);
+    EXPECT_EQ(model.line(0).Text, u"5.00"_s);
+    QLocale::setDefault(saved);
+}
+
+// A line with limits takes every value, so an excursion between two readings
+// still raises its alarm packets; a value waiting when limits are set is judged.
+TEST(PanelModel, ALineWithLimitsTakesEveryValue)
+{
+    PanelModel model;
+    model.setLineCount(2);
+    model.setLine(0, shown(u"Speed"_s));
+    model.setLine(1, shown(u"Level"_s));
+    LineLimits limits;
+    limits.HighAlarm = 90;
+    limits.AlarmPacket = u"%caption%:%state%"_s;
+    QStringList sent;
+    QObject::connect(&model, &PanelModel::alarmPacket, &model, [&](int, const QString &text) { sent << text; });
+    model.setLimits(0, limits);
+    for (const QString &v : {u"50"_s, u"95"_s, u"50"_s})
+        model.receiveValue(0, v);
+    model.receiveValue(1, u"95"_s);
+    model.setLimits(1, limits);
+    EXPECT_EQ(sent, (QStringList{u"Speed:HighAlarm"_s, u"Speed:Normal"_s, u"Level:HighAlarm"_s}));
+}
+
 } // namespace

@@ -156,9 +156,37 @@ void TNumira::setBackgroundColor(TColor color)
     requestFrame();
 }
 
+QString TNumira::strValue() const
+{
+    return value();
+}
+
+const QString &TNumira::value() const
+{
+    if (FValueOutOfDate) {
+        FValueOutOfDate = false;
+        FStrValue = FValueSource();
+    }
+    return FStrValue;
+}
+
+void TNumira::setValueSource(std::function<QString()> source)
+{
+    FValueSource = std::move(source);
+    FValueOutOfDate = false;
+}
+
+void TNumira::valueSourceChanged()
+{
+    if (!FValueSource || FValueOutOfDate)
+        return;
+    FValueOutOfDate = true;
+    requestFrame();
+}
+
 void TNumira::setStrValue(const QString &value)
 {
-    if (value == FStrValue)
+    if (value == this->value())
         return;
     FStrValue = value;
     requestFrame();
@@ -339,10 +367,10 @@ int TNumira::captionWidth() const
 
 QString TNumira::fullValue() const
 {
-    const QString value = withFigureSpaces(FStrValue);
+    const QString shown = withFigureSpaces(value());
     if (FDimension.isEmpty())
-        return value;
-    return value + QLatin1Char(' ') + FDimension;
+        return shown;
+    return shown + QLatin1Char(' ') + FDimension;
 }
 
 QString TNumira::shownCaption() const
@@ -364,11 +392,11 @@ QString TNumira::cutTextTip() const
     QStringList parts;
     if (!FCaptionString.isEmpty())
         parts.append(FCaptionString);
-    QString value = FStrValue.trimmed();
+    QString shown = value().trimmed();
     if (!FDimension.isEmpty())
-        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + FDimension;
-    if (!value.isEmpty())
-        parts.append(value);
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + FDimension;
+    if (!shown.isEmpty())
+        parts.append(shown);
     if (!FExtraTip.isEmpty())
         parts.append(FExtraTip);
     return parts.join(QLatin1Char('\n'));
@@ -454,7 +482,7 @@ void TNumira::paintEvent(QPaintEvent *)
 
     if (!FCaptionString.isEmpty())
         painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
-    if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
+    if (!value().isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())

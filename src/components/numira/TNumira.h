@@ -47,8 +47,15 @@ public:
 
     // Drawn from x = RightDivider with its leading and trailing blanks as figure
     // spaces (the width of a digit), so that values padded to one width line up.
-    QString strValue() const { return FStrValue; }
+    QString strValue() const;
     void setStrValue(const QString &value);
+    // For values that change faster than they can be seen: once a source is set,
+    // valueSourceChanged() marks the value out of date and asks for a frame, and
+    // the source is read once, when the line next paints or its value is asked
+    // for. A value read so raises no ContentChanged (it is the source's own);
+    // setStrValue still sets the value outright.
+    void setValueSource(std::function<QString()> source);
+    void valueSourceChanged();
 
     // Kept for the program's formatting; the control only stores it.
     QString FormatString() const { return FFormatString; }
@@ -135,6 +142,8 @@ private:
     QRect tagRect() const;
     int captionWidth() const;
     QString fullValue() const;
+    // The value, read from its source first when that changed.
+    const QString &value() const;
     void paintSparkline(QPainter &painter);
 
     TColor FTagColor = clNone;
@@ -142,7 +151,9 @@ private:
     int FFontSize;
     TColor FFontColor = clBlack;
     TColor FBackgroundColor = clSilver;
-    QString FStrValue;
+    mutable QString FStrValue;
+    std::function<QString()> FValueSource;
+    mutable bool FValueOutOfDate = false;
     QString FFormatString;
     QString FCaptionString;
     QString FDimension;

@@ -427,6 +427,53 @@ TEST(NumiraFrames, AFloodPaintsAtFrameRateAndEndsOnTheNewestValue)
     EXPECT_EQ(wb.lastPainted, QString::number(-counter));
 }
 
+// A line with a value source reads it about once a frame however often it
+// changes, ends on its newest value, and raises no ContentChanged for it.
+TEST(NumiraFrames, AValueSourceIsReadOncePerFrame)
+{
+    QWidget window;
+    window.resize(400, 60);
+    auto *line = new TNumira(&window);
+    line->setGeometry(0, 0, 400, 56);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    int reads = 0;
+    int current = 0;
+    line->setValueSource([&] {
+        ++reads;
+        return QString::number(current);
+    });
+    QSignalSpy content(line, &TNumira::ContentChanged);
+    PaintWatcher watch(line);
+
+    QTimer flood;
+    flood.setInterval(0);
+    QObject::connect(&flood, &QTimer::timeout, &window, [&] {
+        for (int i = 0; i < 20; ++i) {
+            ++current;
+            line->valueSourceChanged();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    flood.start();
+    QTest::qWait(300);
+    flood.stop();
+    const int cap = int(clock.elapsed() / 16) + 3;
+    EXPECT_GT(current, 20);
+    EXPECT_GE(reads, 1);
+    EXPECT_LE(reads, cap) << "changes " << current;
+    (void)QTest::qWaitFor([&] { return watch.lastPainted == QString::number(current); }, 5000);
+    EXPECT_EQ(watch.lastPainted, QString::number(current));
+    EXPECT_EQ(content.count(), 0);
+
+    // A value set outright still counts as the line's own change.
+    line->setStrValue(QStringLiteral("set"));
+    EXPECT_EQ(content.count(), 1);
+    EXPECT_EQ(line->strValue(), QStringLiteral("set"));
+}
+
 TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
 {
     QWidget window;
