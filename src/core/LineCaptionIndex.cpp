@@ -24,10 +24,10 @@ void LineCaptionIndex::add(const QString &caption, int line)
         FFirst.insert(std::move(key), line);
 }
 
-const QString &LineCaptionIndex::folded(const QString &caption) const
+const QString &LineCaptionIndex::folded(QStringView caption) const
 {
     if (!FPlainAscii)
-        return FProbe = FLocale.toLower(caption);
+        return FProbe = FLocale.toLower(caption.toString());
     const qsizetype n = caption.size();
     FProbe.resize(n);
     const char16_t *from = reinterpret_cast<const char16_t *>(caption.utf16());
@@ -35,13 +35,13 @@ const QString &LineCaptionIndex::folded(const QString &caption) const
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = from[i];
         if (c >= 0x80)
-            return FProbe = FLocale.toLower(caption);
+            return FProbe = FLocale.toLower(caption.toString());
         to[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
     }
     return FProbe;
 }
 
-std::optional<int> LineCaptionIndex::lookup(const QString &caption) const
+std::optional<int> LineCaptionIndex::lookup(QStringView caption) const
 {
     const auto it = FFirst.constFind(folded(caption));
     if (it == FFirst.constEnd())

@@ -25,7 +25,7 @@ public:
     // caption ignoring case, compared whole; nothing when none does. captionAt is
     // called only while rebuilding.
     template<class CaptionAt>
-    std::optional<int> find(const QString &caption, int count, CaptionAt &&captionAt)
+    std::optional<int> find(QStringView caption, int count, CaptionAt &&captionAt)
     {
         if (!isFresh(count)) {
             begin(count);
@@ -42,10 +42,10 @@ public:
 private:
     void begin(int count);
     void add(const QString &caption, int line);
-    std::optional<int> lookup(const QString &caption) const;
+    std::optional<int> lookup(QStringView caption) const;
 
     // The caption lower-cased by the locale's rules (into FProbe when it can).
-    const QString &folded(const QString &caption) const;
+    const QString &folded(QStringView caption) const;
 
     QHash<QString, int> FFirst;
     QLocale FLocale;

@@ -246,7 +246,7 @@ void PanelModel::setExists(int index, bool exists)
     setPart(index, &PanelLine::Exists, exists, LinePart::Exists);
 }
 
-std::optional<int> PanelModel::findLine(const QString &caption) const
+std::optional<int> PanelModel::findLine(QStringView caption) const
 {
     return FIndex.find(caption, lineCount(), [this](int i) -> std::optional<QString> {
         const PanelLine &l = FLines.at(i);

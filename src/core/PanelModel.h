@@ -112,7 +112,7 @@ public:
 
     // The first existing line, top down, whose caption equals caption ignoring
     // case by the default locale's rules, compared whole.
-    std::optional<int> findLine(const QString &caption) const;
+    std::optional<int> findLine(QStringView caption) const;
 
     // Limits, stale marking and history of line index; they come and go with the
     // line (a line dropped by a smaller count and added again starts without).

@@ -20,7 +20,7 @@ const std::array<CommandEntry, 6> &CommandTable()
     return kCommands;
 }
 
-CommandIndex LookupCommand(const QString &name)
+CommandIndex LookupCommand(QStringView name)
 {
     for (const CommandEntry &c : kCommands) {
         if (ProtocolWords::sameWord(name, c.Name))

@@ -28,7 +28,7 @@ const std::array<CommandEntry, 6> &CommandTable();
 
 // The index of a command name: compared whole with the case of ASCII letters
 // ignored, whatever the locale; no trimming, no prefixes (" GetValue" is Unknown).
-CommandIndex LookupCommand(const QString &name);
+CommandIndex LookupCommand(QStringView name);
 
 // True for a name that is itself an answer: a response name (case ignored as
 // for commands) or exactly "Unknown command". Answering one would let two
