@@ -52,28 +52,11 @@ SplitPacket PacketSplitter::split(QStringView packet, QChar separator)
         result.destination = prefix->station;
         packet = packet.sliced(prefix->length);
     }
-    qsizetype start = 0;
-    const qsizetype n = packet.size();
     // Room for a command and a few parameters at once: most packets need no more.
     result.parts.reserve(4);
-    while (start <= n) {
-        qsizetype end = packet.indexOf(separator, start);
-        if (end < 0)
-            end = n;
-        if (end > start) {
-            QStringView part = packet.sliced(start, end - start);
-            const qsizetype eq = part.indexOf(u'=');
-            PacketPart out;
-            if (eq < 0) {
-                out.isCommand = true;
-                out.name = part.toString();
-            } else {
-                out.name = part.first(eq).toString();
-                out.value = part.sliced(eq + 1).toString();
-            }
-            result.parts.push_back(std::move(out));
-        }
-        start = end + 1;
-    }
+    forEachPart(packet, separator, [&result](bool isCommand, QStringView name, QStringView value) {
+        result.parts.push_back({isCommand, name.toString(), value.toString()});
+        return true;
+    });
     return result;
 }

@@ -35,6 +35,11 @@ public:
     // The parts of a packet, split at separator. A part without "=" is a command,
     // a part "name=value" a parameter split at its first "="; empty parts are skipped.
     static SplitPacket split(QStringView packet, QChar separator);
+    // The same parts of a packet without a routing prefix, as views of it, in
+    // order: part(isCommand, name, value) for each, until it returns false.
+    // Returns whether every part was taken.
+    template<class Part>
+    static bool forEachPart(QStringView packet, QChar separator, Part &&part);
 
     // The routing prefix "destination=STATION:" at the start of text, if any. The
     // station is HOST:PORT (an IPv6 host in brackets); any other station name
@@ -45,3 +50,24 @@ public:
     // length of "HOST:PORT".
     static bool matchHostPortStation(QStringView text, qsizetype *stationLength);
 };
+
+template<class Part>
+bool PacketSplitter::forEachPart(QStringView packet, QChar separator, Part &&part)
+{
+    qsizetype start = 0;
+    const qsizetype n = packet.size();
+    while (start <= n) {
+        qsizetype end = packet.indexOf(separator, start);
+        if (end < 0)
+            end = n;
+        if (end > start) {
+            const QStringView text = packet.sliced(start, end - start);
+            const qsizetype eq = text.indexOf(u'=');
+            const bool taken = eq < 0 ? part(true, text, QStringView()) : part(false, text.first(eq), text.sliced(eq + 1));
+            if (!taken)
+                return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
