@@ -22,7 +22,7 @@ QString singleEntry(QStringView key, QStringView result)
     return entry;
 }
 
-void addEntry(QString &parameters, const QString &key, QStringView result)
+void addEntry(QString &parameters, QStringView key, QStringView result)
 {
     parameters.reserve(parameters.size() + key.size() + result.size() + 2);
     parameters += key;
@@ -75,47 +75,94 @@ std::optional<CommandAnswer> CommandExecutor::run(const QString &command, const 
 
 // GetValue and GetTagColor: every parameter named "Value" asks for one line.
 template<class Answer>
+void CommandExecutor::request(QStringView name, QStringView value, Answer &&answer, QString &P) const
+{
+    if (!same(name, W::Value)) {
+        addEntry(P, name, W::Error);
+        return;
+    }
+    const std::optional<int> line = FModel.findLine(value);
+    if (!line) {
+        addEntry(P, value, W::Error);
+        return;
+    }
+    addEntry(P, value, answer(FModel.line(*line)));
+}
+
+template<class Answer>
 QString CommandExecutor::requests(const QList<ValueRec> &values, Answer &&answer) const
 {
     QString P;
     for (const ValueRec &v : values) {
         if (P.size() > FAnswerLimit)
             break;
-        if (!same(v.Name, W::Value)) {
-            addEntry(P, v.Name, W::Error);
-            continue;
-        }
-        const std::optional<int> line = FModel.findLine(v.Value);
-        if (!line) {
-            addEntry(P, v.Value, W::Error);
-            continue;
-        }
-        addEntry(P, v.Value, answer(FModel.line(*line)));
+        request(v.Name, v.Value, answer, P);
     }
     return P;
 }
 
+namespace {
+
+QString valueAnswer(const PanelLine &line)
+{
+    return line.Text.isEmpty() ? W::Error.toString() : DecimalToWire(line.Text);
+}
+
+} // namespace
+
 std::optional<CommandAnswer> CommandExecutor::getValue(const QList<ValueRec> &values) const
 {
-    return answer(W::GetValueResponse, requests(values, [](const PanelLine &line) {
-                      return line.Text.isEmpty() ? W::Error.toString() : DecimalToWire(line.Text);
-                  }));
+    return answer(W::GetValueResponse, requests(values, valueAnswer));
+}
+
+void CommandExecutor::setOne(QStringView name, QString value, QString &P)
+{
+    const std::optional<int> line = FModel.findLine(name);
+    if (!line) {
+        addEntry(P, name, W::Error);
+        return;
+    }
+    FModel.receiveValue(*line, DecimalFromWire(std::move(value)));
+    if (FModel.sendSetValueOK())
+        addEntry(P, name, W::OK);
 }
 
 std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &values)
 {
     QString P;
-    for (const ValueRec &v : values) {
-        const std::optional<int> line = FModel.findLine(v.Name);
-        if (!line) {
-            addEntry(P, v.Name, W::Error);
-            continue;
-        }
-        FModel.receiveValue(*line, DecimalFromWire(v.Value));
-        if (FModel.sendSetValueOK())
-            addEntry(P, v.Name, W::OK);
-    }
+    for (const ValueRec &v : values)
+        setOne(v.Name, v.Value, P);
     return answerIfAny(W::SetValueResponse, std::move(P));
+}
+
+std::optional<QString> CommandExecutor::runInPlace(QStringView command, std::span<const ValueView> values)
+{
+    const CommandIndex index = LookupCommand(command);
+    if (index != CommandIndex::GetValue && index != CommandIndex::SetValue)
+        return std::nullopt;
+    // The body as ResponseBody makes it, built in one string: the name, ";" and the entries.
+    const QStringView name = ResponseNameOf(index);
+    QString body;
+    body.reserve(name.size() + 1 + 24 * qsizetype(values.size()));
+    body += name;
+    body += QLatin1Char(';');
+    const qsizetype start = body.size();
+    if (index == CommandIndex::GetValue) {
+        for (const ValueView &v : values) {
+            if (body.size() - start > FAnswerLimit)
+                break;
+            request(v.Name, v.Value, valueAnswer, body);
+        }
+    } else {
+        for (const ValueView &v : values)
+            setOne(v.Name, v.Value.toString(), body);
+    }
+    if (body.size() == start) {
+        if (index == CommandIndex::SetValue)
+            return QString(); // nothing to say
+        body.chop(1);
+    }
+    return body;
 }
 
 std::optional<CommandAnswer> CommandExecutor::getTagColor(const QList<ValueRec> &values) const

@@ -13,8 +13,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
+#include <span>
 
 class PanelModel;
 
@@ -25,6 +27,12 @@ struct CommandAnswer {
     QString Parameters;
 
     friend bool operator==(const CommandAnswer &, const CommandAnswer &) = default;
+};
+
+// A parameter as a view of the packet it came in.
+struct ValueView {
+    QStringView Name;
+    QStringView Value;
 };
 
 class CommandExecutor
@@ -45,9 +53,19 @@ public:
     std::optional<CommandAnswer> show(const QList<ValueRec> &values);
     std::optional<CommandAnswer> unknown(const QString &command) const;
 
+    // The two commands of a flood, SetValue and GetValue, with their parameters
+    // read in place: the effect run() has, and its answer as the body
+    // ResponseBody() makes of it (empty: no answer). Nothing, and no effect, for
+    // any other command.
+    std::optional<QString> runInPlace(QStringView command, std::span<const ValueView> values);
+
 private:
     template<class Answer>
+    void request(QStringView name, QStringView value, Answer &&answer, QString &P) const;
+    template<class Answer>
     QString requests(const QList<ValueRec> &values, Answer &&answer) const;
+    // SetValue for one parameter: the line's value, and its entry in P.
+    void setOne(QStringView name, QString value, QString &P);
 
     PanelModel &FModel;
     qint64 FAnswerLimit;

@@ -30,13 +30,15 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // Speed and Temperature formatted "%6.2f" by default, Mode "%s"; a fourth
         // line not on screen.
-        model.setLineCount(4);
-        model.setLine(0, {u"Speed"_s, u"km/h"_s, u"%6.2f"_s, u"-"_s, clNone, true});
-        model.setLine(1, {u"Temperature"_s, u"C"_s, u"%6.2f"_s, u"-"_s, clNone, true});
-        model.setLine(2, {u"Mode"_s, QString(), u"%s"_s, u"-"_s, clNone, true});
-        model.setLine(3, {u"Ghost"_s, QString(), u"%6.2f"_s, u"-"_s, clNone, false});
-        model.setVersionLine(u"Version 1.0 update 6 build 7, 2026-12-16"_s);
-        model.setWindowVisible(true);
+        for (PanelModel *m : {&model, &twin}) {
+            m->setLineCount(4);
+            m->setLine(0, {u"Speed"_s, u"km/h"_s, u"%6.2f"_s, u"-"_s, clNone, true});
+            m->setLine(1, {u"Temperature"_s, u"C"_s, u"%6.2f"_s, u"-"_s, clNone, true});
+            m->setLine(2, {u"Mode"_s, QString(), u"%s"_s, u"-"_s, clNone, true});
+            m->setLine(3, {u"Ghost"_s, QString(), u"%6.2f"_s, u"-"_s, clNone, false});
+            m->setVersionLine(u"Version 1.0 update 6 build 7, 2026-12-16"_s);
+            m->setWindowVisible(true);
+        }
     }
 
     void TearDown() override { QLocale::setDefault(FSavedLocale); }
@@ -53,13 +55,29 @@ protected:
         return {parts.first(), values};
     }
 
-    QString ask(const QString &packet)
+    static QString text(const std::optional<CommandAnswer> &a)
     {
-        const auto [command, values] = split(packet);
-        const std::optional<CommandAnswer> a = executor.run(command, values);
         if (!a)
             return u"(none)"_s;
         return a->Parameters.isEmpty() ? a->ResponseName : a->ResponseName + u';' + a->Parameters;
+    }
+
+    QString ask(const QString &packet)
+    {
+        const auto [command, values] = split(packet);
+        return text(executor.run(command, values));
+    }
+
+    // The packet on the twin panel, SetValue and GetValue read in place; the answer as ask() gives it.
+    QString askInPlace(const QString &packet)
+    {
+        const auto [command, values] = split(packet);
+        std::vector<ValueView> views;
+        for (const ValueRec &v : values)
+            views.push_back({v.Name, v.Value});
+        if (const std::optional<QString> body = twinExecutor.runInPlace(command, views))
+            return body->isEmpty() ? u"(none)"_s : *body;
+        return text(twinExecutor.run(command, values));
     }
 
     void play(const std::vector<Step> &steps)
@@ -71,6 +89,8 @@ protected:
 
     PanelModel model;
     CommandExecutor executor{model, 1024 * 1024};
+    PanelModel twin; // set up as model is
+    CommandExecutor twinExecutor{twin, 1024 * 1024};
 
 private:
     QLocale FSavedLocale;
@@ -94,6 +114,23 @@ TEST_P(Script, AnswersEachPacket)
     model.setSendSetValueOK(GetParam().sendOK);
     model.setSendUnknownCommand(GetParam().sendUnknown);
     play(GetParam().steps);
+}
+
+// Read in place, SetValue and GetValue answer and act as run() has them: every
+// step of every script, on a twin panel.
+TEST_P(Script, ReadInPlaceTheyAnswerAndActAlike)
+{
+    for (PanelModel *m : {&model, &twin}) {
+        m->setSendSetValueOK(GetParam().sendOK);
+        m->setSendUnknownCommand(GetParam().sendUnknown);
+    }
+    for (const Step &s : GetParam().steps) {
+        const QString packet = QString::fromUtf8(s.packet);
+        EXPECT_EQ(askInPlace(packet), ask(packet)) << s.packet;
+        for (int i = 0; i < model.lineCount(); ++i)
+            EXPECT_EQ(twin.line(i).Text, model.line(i).Text) << s.packet;
+    }
+    EXPECT_EQ(twinExecutor.runInPlace(u"GetTagColor"_s, {}), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,6 +304,8 @@ TEST_F(Commands, RequestsStopOnceTheAnswerIsPastTheLimit)
         small.run(u"GetTagColor"_s, {{u"Value"_s, u"Mode"_s}, {u"1234567890123456"_s, u"v"_s}, {u"Value"_s, u"Mode"_s}});
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Parameters, u"Mode=None;1234567890123456=Error;"_s);
+    const std::vector<ValueView> three(3, ValueView{u"Value", u"Mode"});
+    EXPECT_EQ(small.runInPlace(u"GetValue", three), u"GetValueResponse;Mode=abcdefghij;Mode=abcdefghij;"_s);
 }
 
 } // namespace
