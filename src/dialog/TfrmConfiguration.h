@@ -9,7 +9,6 @@
 
 #include <QDialog>
 
-struct SplitPacket;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -140,9 +139,13 @@ public:
     void SendResponse(const QString &Destination, const QString &ResponseName, const QString &Parameters);
     void ExecuteCommand(const QString &Source);
     // A packet of one command and its values, run at once instead of through the
-    // control's four events; false when it must take the events' way (see
-    // TCommandCollector::Packet).
-    bool NexoCmdProtocol2XPacket(const QString &Source, const SplitPacket &Packet);
+    // control's four events; false when it must take the events' way (several
+    // commands, parameters before the command, a routing prefix, or events still
+    // waiting: see TCommandCollector::Packet).
+    bool NexoCmdProtocol2XPacket(const QString &Source, const QString &Packet, QChar Separator);
+    // Sends an answer's body to the station that asked; one that cannot be sent
+    // is logged by the control and dropped.
+    void SendAnswer(const QString &Destination, const QString &Body);
 
     // Configuration files.
     void btnLoadARXClick();

@@ -1,9 +1,14 @@
 // Assembling the protocol control's events into commands, and answering them.
+#include "CommandExecutor.h"
+#include "CommandTable.h"
 #include "ErrorGuard.h"
 #include "PacketSplitter.h"
+#include "Postrel.h"
 #include "ResponsePacket.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TfrmConfiguration.h"
+
+#include <QVarLengthArray>
 
 void TfrmConfiguration::NexoCmdProtocol2XPacketStart(const QString &Source)
 {
@@ -25,21 +30,49 @@ void TfrmConfiguration::NexoCmdProtocol2XPacketEnd(const QString &Source)
     guarded(this, [&] { FCollector.PacketEnd(Source); });
 }
 
-bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const SplitPacket &Packet)
+bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const QString &Packet, QChar Separator)
 {
-    const std::vector<PacketPart> &parts = Packet.parts;
-    if (parts.empty() || !parts.front().isCommand)
+    if (Packet.startsWith(PacketSplitter::DestinationKey))
+        return false; // a routing prefix: the splitter's rules, by the events
+    // The packet read in place: one command first, then only its parameters.
+    QStringView command;
+    QVarLengthArray<ValueView, 8> values;
+    const bool oneCommand =
+        PacketSplitter::forEachPart(Packet, Separator, [&](bool isCommand, QStringView name, QStringView value) {
+            if (isCommand != command.isNull())
+                return false; // a second command, or a parameter before the first
+            if (isCommand)
+                command = name;
+            else
+                values.append({name, value});
+            return true;
+        });
+    if (!oneCommand || command.isNull())
         return false;
-    QList<ValueRec> values;
-    values.reserve(qsizetype(parts.size()) - 1);
-    for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
-        if (part->isCommand)
-            return false; // several commands: each runs when the next arrives, as the events say
-        values.append({part->name, part->value});
-    }
     // A command that throws was taken all the same: it must not run again by the events.
     bool taken = true;
-    guarded(this, [&] { taken = FCollector.Packet(Source, parts.front().name, std::move(values)); });
+    guarded(this, [&] {
+        // A flood repeats one command: its name as received is kept, not copied again.
+        const QString &last = FCollector.CurrentCommand();
+        const QString name = command == last ? last : command.toString();
+        const CommandIndex index = LookupCommand(command);
+        if (index == CommandIndex::SetValue || index == CommandIndex::GetValue) {
+            // The two commands of a flood: run on the views, no string per part.
+            taken = FCollector.Run(Source, name, [&] {
+                CommandExecutor executor(*FPanel, postrel::MaxSendQueueBytes);
+                const std::optional<QString> body =
+                    executor.runInPlace(command, std::span<const ValueView>(values.data(), size_t(values.size())));
+                if (body && !body->isEmpty())
+                    SendAnswer(Source, *body);
+            });
+            return;
+        }
+        QList<ValueRec> list;
+        list.reserve(values.size());
+        for (const ValueView &v : values)
+            list.append({v.Name.toString(), v.Value.toString()});
+        taken = FCollector.Packet(Source, name, std::move(list));
+    });
     return taken;
 }
 
@@ -56,6 +89,15 @@ void TfrmConfiguration::SendResponse(const QString &Destination, const QString &
     NexoCmdProtocol5X->SendPacketTo(Destination, ResponseBody(ResponseName, Parameters));
 }
 
+void TfrmConfiguration::SendAnswer(const QString &Destination, const QString &Body)
+{
+    try {
+        NexoCmdProtocol5X->SendPacketTo(Destination, Body);
+    } catch (const NexoError &) {
+        // An answer that cannot be sent is logged by the control; the sender just gets none.
+    }
+}
+
 void TfrmConfiguration::connectProtocolHandlers()
 {
     connectPanelModel();
@@ -67,7 +109,9 @@ void TfrmConfiguration::connectProtocolHandlers()
         }
     });
     NexoCmdProtocol5X->setPacketHandler(
-        [this](const QString &source, const SplitPacket &packet) { return NexoCmdProtocol2XPacket(source, packet); });
+        [this](const QString &source, const QString &packet, QChar separator) {
+            return NexoCmdProtocol2XPacket(source, packet, separator);
+        });
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnPacketStart, this,
             &TfrmConfiguration::NexoCmdProtocol2XPacketStart);
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnCommand, this, &TfrmConfiguration::NexoCmdProtocol2XCommand);

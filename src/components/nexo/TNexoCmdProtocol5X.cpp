@@ -277,9 +277,10 @@ void TNexoCmdProtocol5X::onPacketReceived(const QString &station, const QString 
 
 void TNexoCmdProtocol5X::processPacket(const QString &station, const QString &packet)
 {
-    const SplitPacket split = PacketSplitter::split(packet, QLatin1Char(char(FSettings.separator)));
-    if (FPacketHandler && FPacketHandler(station, split))
+    const QChar separator = QLatin1Char(char(FSettings.separator));
+    if (FPacketHandler && FPacketHandler(station, packet, separator))
         return;
+    const SplitPacket split = PacketSplitter::split(packet, separator);
     // A handler may destroy the control; nothing of it is touched after that.
     QPointer<TNexoCmdProtocol5X> guard(this);
     const QString source = station;

@@ -19,8 +19,6 @@
 #include <functional>
 #include <stdexcept>
 
-struct SplitPacket;
-
 // A packet text that cannot be sent at all, or a property value the control refuses.
 class NexoError : public std::runtime_error
 {
@@ -86,11 +84,12 @@ public:
     void injectPacket(const QString &station, const QString &text);
 
     // Takes whole packets in place of the four events: it gets the packet's
-    // source and its parts, and returns true when it handled the packet, false to
-    // have the events raised as usual. The host that assembles commands sets it,
-    // to spare each packet four events; listeners of the events then see only the
-    // packets it declines. An empty handler (the default) takes none.
-    using PacketHandler = std::function<bool(const QString &source, const SplitPacket &packet)>;
+    // source, its text (checksum removed) and the separator of its parts, and
+    // returns true when it handled the packet, false to have the events raised as
+    // usual. The host that assembles commands sets it, to spare each packet the
+    // splitting into strings and four events; listeners of the events then see
+    // only the packets it declines. An empty handler (the default) takes none.
+    using PacketHandler = std::function<bool(const QString &source, const QString &packet, QChar separator)>;
     void setPacketHandler(PacketHandler handler);
 
     // For the page: the settings, an edit by the user, the log and the connections.

@@ -53,6 +53,21 @@ void TCommandCollector::dispatch(First &&first)
     }
 }
 
+template<class F>
+void TCommandCollector::finishPending(F &&run)
+{
+    // Done even when the command throws: it must not run twice.
+    struct Finish {
+        TCommandCollector &c;
+        ~Finish()
+        {
+            c.FValueList.clear();
+            c.FCommandPending = false;
+        }
+    } finish{*this};
+    run();
+}
+
 void TCommandCollector::post(Event event)
 {
     if (FDispatching) {
@@ -81,6 +96,20 @@ bool TCommandCollector::Packet(const QString &source, const QString &command, QL
         FCommandPending = true;
         // Packet end.
         executePending(source);
+    });
+    return true;
+}
+
+bool TCommandCollector::Run(const QString &source, const QString &command, const std::function<void()> &run)
+{
+    if (FDispatching || !FQueue.empty())
+        return false;
+    dispatch([&] {
+        FPacketSource = source;
+        FCurrentCommand = command;
+        FValueList.clear();
+        FCommandPending = true;
+        finishPending(run);
     });
     return true;
 }
@@ -124,15 +153,8 @@ void TCommandCollector::handle(const Event &event)
 
 void TCommandCollector::executePending(const QString &source)
 {
-    // Done even when the callback throws: the command must not run twice.
-    struct Finish {
-        TCommandCollector &c;
-        ~Finish()
-        {
-            c.FValueList.clear();
-            c.FCommandPending = false;
-        }
-    } finish{*this};
-    if (FExecute)
-        FExecute(source);
+    finishPending([&] {
+        if (FExecute)
+            FExecute(source);
+    });
 }

@@ -47,6 +47,9 @@ public:
     // one by one. Returns false and does nothing while events are queued or one is
     // being handled: the caller then raises the events, which queue behind those.
     bool Packet(const QString &source, const QString &command, QList<ValueRec> values);
+    // As Packet(), for a command the caller runs itself: run takes the place of
+    // the execute callback and reads the parameters itself (ValueList() stays empty).
+    bool Run(const QString &source, const QString &command, const std::function<void()> &run);
 
     const QList<ValueRec> &ValueList() const { return FValueList; }
     bool CommandPending() const { return FCommandPending; }
@@ -68,6 +71,9 @@ private:
     void dispatch(First &&first);
     void handle(const Event &event);
     void executePending(const QString &source);
+    // Runs the pending command by run; done even when run throws.
+    template<class F>
+    void finishPending(F &&run);
 
     ExecuteFunc FExecute;
     QList<ValueRec> FValueList;

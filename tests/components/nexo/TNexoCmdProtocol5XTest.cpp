@@ -3,7 +3,6 @@
 #include "Arx.h"
 #include "ControlFixture.h"
 
-#include "PacketSplitter.h"
 #include "QtPrinters.h"
 
 #include <QSignalSpy>
@@ -212,14 +211,14 @@ TEST_F(ControlTest, InjectedPacketsAreRaisedAndLoggedAsFromTheirStation)
 TEST_F(ControlTest, APacketHandlerTakesWhatItAcceptsInPlaceOfTheEvents)
 {
     QStringList taken;
-    control->setPacketHandler([&](const QString &source, const SplitPacket &packet) {
-        if (packet.parts.empty() || packet.parts.front().name != u"GetVersion"_s)
+    control->setPacketHandler([&](const QString &source, const QString &packet, QChar separator) {
+        if (!packet.startsWith(u"GetVersion"_s))
             return false;
-        taken << source + u':' + packet.parts.front().name + u'/' + QString::number(packet.parts.size());
+        taken << source + u':' + packet + u'/' + separator;
         return true;
     });
     control->injectPacket(u"Simulator"_s, u"GetVersion;a=1\nShow;Value=Status"_s);
-    EXPECT_EQ(taken, QStringList({u"Simulator:GetVersion/2"_s}));
+    EXPECT_EQ(taken, QStringList({u"Simulator:GetVersion;a=1/;"_s}));
     EXPECT_EQ(events, QStringList({u"start:Simulator"_s, u"cmd:Show"_s, u"val:Value=Status"_s, u"end:Simulator"_s}));
     EventLog *log = control->eventLog();
     ASSERT_GE(log->count(), 2);
