@@ -6,6 +6,8 @@
 #include "PanelModel.h"
 #include "ProtocolWords.h"
 
+#include <algorithm>
+
 namespace {
 
 namespace W = ProtocolWords;
@@ -24,11 +26,13 @@ QString singleEntry(QStringView key, QStringView result)
 
 void addEntry(QString &parameters, QStringView key, QStringView result)
 {
-    parameters.reserve(parameters.size() + key.size() + result.size() + 2);
-    parameters += key;
-    parameters += QLatin1Char('=');
-    parameters += result;
-    parameters += QLatin1Char(';');
+    // Sized once and written in place: an answer of many entries costs no append per part.
+    const qsizetype at = parameters.size();
+    parameters.resize(at + key.size() + result.size() + 2);
+    QChar *out = std::copy(key.begin(), key.end(), parameters.data() + at);
+    *out++ = QLatin1Char('=');
+    out = std::copy(result.begin(), result.end(), out);
+    *out = QLatin1Char(';');
 }
 
 CommandAnswer answer(QStringView responseName, QString parameters)
