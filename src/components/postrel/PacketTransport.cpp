@@ -365,9 +365,14 @@ namespace {
 
 std::optional<QString> lineFault(QStringView text)
 {
-    if (text.contains(u'\n'))
-        return PacketTransport::tr("The packet holds a line break");
-    if (text.contains(QChar(0)))
+    // One pass over a text that is mostly short; a line break is named before a NUL.
+    bool nul = false;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            return PacketTransport::tr("The packet holds a line break");
+        nul = nul || c.isNull();
+    }
+    if (nul)
         return PacketTransport::tr("The packet holds a NUL character");
     return std::nullopt;
 }
