@@ -348,7 +348,8 @@ bool PacketConnection::handleFrames()
     while (auto frame = FFramer.next()) {
         if (frame->kind == PacketFrame::Kind::Packet && !PacketFramer::isAscii(frame->raw))
             FCp1252 = frame->encoding == PacketFrame::Encoding::Cp1252;
-        Q_EMIT frameReceived(this, *frame);
+        if (FFrameHandler)
+            FFrameHandler(this, *frame);
         if (!guard || FState != State::Open)
             return false;
         if (++handled == postrel::PacketsPerTurn) {

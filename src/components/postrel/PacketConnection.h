@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 class PacketConnection : public QObject
 {
     Q_OBJECT
@@ -54,8 +56,12 @@ public:
     // Aborts the connection; closed() follows at once (unless already closed).
     void close(const QString &reason);
 
+    // Takes every frame as it is cut from the stream, called directly (a frame
+    // comes per packet, so it is no signal); it may close or destroy the connection.
+    using FrameHandler = std::function<void(PacketConnection *connection, const PacketFrame &frame)>;
+    void setFrameHandler(FrameHandler handler) { FFrameHandler = std::move(handler); }
+
 Q_SIGNALS:
-    void frameReceived(PacketConnection *connection, const PacketFrame &frame);
     void opened(PacketConnection *connection);
     // wasOpen is false for an outgoing connection that never opened.
     void closed(PacketConnection *connection, const QString &reason, bool wasOpen);
@@ -86,6 +92,7 @@ private:
     QByteArray FOut; // unsent bytes of a descriptor connection, from FOutPos
     qsizetype FOutPos = 0;
     bool FDraining = false; // the remote end stopped sending; close once FOut is out
+    FrameHandler FFrameHandler;
     QString FStation;
     State FState;
     bool FOutgoing;

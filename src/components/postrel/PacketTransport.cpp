@@ -242,7 +242,8 @@ void PacketTransport::onAccepted(qintptr descriptor)
 
 PacketConnection *PacketTransport::adopt(PacketConnection *connection)
 {
-    connect(connection, &PacketConnection::frameReceived, this, &PacketTransport::onFrame);
+    connection->setFrameHandler(
+        [this](PacketConnection *from, const PacketFrame &frame) { onFrame(from, frame); });
     connect(connection, &PacketConnection::opened, this, &PacketTransport::onOpened);
     connect(connection, &PacketConnection::closed, this, &PacketTransport::onClosed);
     connect(connection, &PacketConnection::problem, this, &PacketTransport::onProblem);
