@@ -139,9 +139,8 @@ std::optional<CommandAnswer> CommandExecutor::setValue(const QList<ValueRec> &va
     return answerIfAny(W::SetValueResponse, std::move(P));
 }
 
-std::optional<QString> CommandExecutor::runInPlace(QStringView command, std::span<const ValueView> values)
+std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span<const ValueView> values)
 {
-    const CommandIndex index = LookupCommand(command);
     if (index != CommandIndex::GetValue && index != CommandIndex::SetValue)
         return std::nullopt;
     // The body as ResponseBody makes it, built in one string: the name, ";" and the entries.

@@ -9,6 +9,7 @@
 // an answer is never given to an answer (two panels would answer each other for
 // ever). Nothing is thrown.
 
+#include "CommandTable.h"
 #include "ValueRec.h"
 
 #include <QList>
@@ -53,11 +54,11 @@ public:
     std::optional<CommandAnswer> show(const QList<ValueRec> &values);
     std::optional<CommandAnswer> unknown(const QString &command) const;
 
-    // The two commands of a flood, SetValue and GetValue, with their parameters
-    // read in place: the effect run() has, and its answer as the body
-    // ResponseBody() makes of it (empty: no answer). Nothing, and no effect, for
-    // any other command.
-    std::optional<QString> runInPlace(QStringView command, std::span<const ValueView> values);
+    // The two commands of a flood, SetValue and GetValue (as LookupCommand
+    // names them), with their parameters read in place: the effect run() has,
+    // and its answer as the body ResponseBody() makes of it (empty: no answer).
+    // Nothing, and no effect, for any other command.
+    std::optional<QString> runInPlace(CommandIndex command, std::span<const ValueView> values);
 
 private:
     template<class Answer>

@@ -58,13 +58,15 @@ bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const QSt
         const CommandIndex index = LookupCommand(command);
         if (index == CommandIndex::SetValue || index == CommandIndex::GetValue) {
             // The two commands of a flood: run on the views, no string per part.
-            taken = FCollector.Run(Source, name, [&] {
+            const auto run = [&] {
                 CommandExecutor executor(*FPanel, postrel::MaxSendQueueBytes);
                 const std::optional<QString> body =
-                    executor.runInPlace(command, std::span<const ValueView>(values.data(), size_t(values.size())));
+                    executor.runInPlace(index, std::span<const ValueView>(values.data(), size_t(values.size())));
                 if (body && !body->isEmpty())
                     SendAnswer(Source, *body);
-            });
+            };
+            // By reference: the callback then needs no memory of its own.
+            taken = FCollector.Run(Source, name, std::cref(run));
             return;
         }
         QList<ValueRec> list;

@@ -75,7 +75,7 @@ protected:
         std::vector<ValueView> views;
         for (const ValueRec &v : values)
             views.push_back({v.Name, v.Value});
-        if (const std::optional<QString> body = twinExecutor.runInPlace(command, views))
+        if (const std::optional<QString> body = twinExecutor.runInPlace(LookupCommand(command), views))
             return body->isEmpty() ? u"(none)"_s : *body;
         return text(twinExecutor.run(command, values));
     }
@@ -130,7 +130,7 @@ TEST_P(Script, ReadInPlaceTheyAnswerAndActAlike)
         for (int i = 0; i < model.lineCount(); ++i)
             EXPECT_EQ(twin.line(i).Text, model.line(i).Text) << s.packet;
     }
-    EXPECT_EQ(twinExecutor.runInPlace(u"GetTagColor"_s, {}), std::nullopt);
+    EXPECT_EQ(twinExecutor.runInPlace(CommandIndex::GetTagColor, {}), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,7 +305,7 @@ TEST_F(Commands, RequestsStopOnceTheAnswerIsPastTheLimit)
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Parameters, u"Mode=None;1234567890123456=Error;"_s);
     const std::vector<ValueView> three(3, ValueView{u"Value", u"Mode"});
-    EXPECT_EQ(small.runInPlace(u"GetValue", three), u"GetValueResponse;Mode=abcdefghij;Mode=abcdefghij;"_s);
+    EXPECT_EQ(small.runInPlace(CommandIndex::GetValue, three), u"GetValueResponse;Mode=abcdefghij;Mode=abcdefghij;"_s);
 }
 
 } // namespace
