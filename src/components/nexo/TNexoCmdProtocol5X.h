@@ -5,8 +5,9 @@
 //
 // Events are raised on the thread of the event loop by direct emission, for every
 // packet in this order: OnPacketStart(source), then per part OnCommand or OnValue
-// in the packet's order, then OnPacketEnd(source). Handlers may call SendPacket
-// (its writes leave in the same pass) and may change the configuration.
+// in the packet's order, then OnPacketEnd(source); a packet handler, when set,
+// may take a packet whole instead (setPacketHandler). Handlers may call
+// SendPacket (its writes leave in the same pass) and may change the configuration.
 
 #include "EventLog.h"
 #include "NexoSettings.h"
