@@ -303,6 +303,48 @@ TEST_F(RemoteCommands, PacketsOfOneOrSeveralCommandsAreAnsweredAlike)
     EXPECT_EQ(d->FCollector.PacketSource(), peer);
 }
 
+// Odd packets read in place answer and act as the control's events have them:
+// each is received twice, by the form's packet handler and with the handler
+// off, and both times gives the same answers, lines and collector state.
+TEST_F(RemoteCommands, OddPacketsReadInPlaceAnswerAsTheirEventsDo)
+{
+    d->SendUnknownCmdCheckBox->setChecked(true);
+    d->SendSetValueOKCheckBox->setChecked(true);
+    TNexoCmdProtocol5X *control = d->NexoCmdProtocol5X;
+    const auto state = [this] {
+        QStringList s;
+        for (int i = 0; i < 3; ++i)
+            s << d->FPanel->line(i).Text;
+        return s << d->FCollector.CurrentCommand() << d->FCollector.PacketSource();
+    };
+    const char *packets[] = {
+        "SetValue;=5;Speed==3;;;Mode=a=b",
+        "SetValue;Speed=",
+        "SETVALUE;speed=1e999;Temperature=-0",
+        "GetValue;Value=;Value;value=SPEED;;",
+        "GetValue;;Value=Mode",
+        "setvalue",
+        ";;SetValue;Temperature=4,5",
+        "destination=127.0.0.1:1:SetValue;Speed=5",
+        "SetValue;Speed=6;GetValue;Value=Speed",
+        "Value=Speed;SetValue;Speed=7",
+        "GetValue;Value=Speed=",
+        "Show;Value=Status",
+    };
+    for (const char *p : packets) {
+        SCOPED_TRACE(p);
+        const QString packet = QString::fromUtf8(p);
+        const QStringList inPlace = ask(packet);
+        const QStringList afterInPlace = state();
+        control->setPacketHandler({});
+        EXPECT_EQ(ask(packet), inPlace);
+        EXPECT_EQ(state(), afterInPlace);
+        control->setPacketHandler([this](const QString &source, const QString &text, QChar separator) {
+            return d->NexoCmdProtocol2XPacket(source, text, separator);
+        });
+    }
+}
+
 struct SetValueCase {
     const char *name;
     QLocale::Language language;
