@@ -93,16 +93,14 @@ void CommandExecutor::request(QStringView name, QStringView value, Answer &&answ
     addEntry(P, value, answer(FModel.line(*line)));
 }
 
-template<class Answer>
-QString CommandExecutor::requests(const QList<ValueRec> &values, Answer &&answer) const
+template<class Values, class Answer>
+void CommandExecutor::requests(const Values &values, Answer &&answer, QString &P, qsizetype start) const
 {
-    QString P;
-    for (const ValueRec &v : values) {
-        if (P.size() > FAnswerLimit)
+    for (const auto &v : values) {
+        if (P.size() - start > FAnswerLimit)
             break;
         request(v.Name, v.Value, answer, P);
     }
-    return P;
 }
 
 namespace {
@@ -116,7 +114,9 @@ QString valueAnswer(const PanelLine &line)
 
 std::optional<CommandAnswer> CommandExecutor::getValue(const QList<ValueRec> &values) const
 {
-    return answer(W::GetValueResponse, requests(values, valueAnswer));
+    QString P;
+    requests(values, valueAnswer, P, 0);
+    return answer(W::GetValueResponse, std::move(P));
 }
 
 void CommandExecutor::setOne(QStringView name, QString value, QString &P)
@@ -151,11 +151,7 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
     body += QLatin1Char(';');
     const qsizetype start = body.size();
     if (index == CommandIndex::GetValue) {
-        for (const ValueView &v : values) {
-            if (body.size() - start > FAnswerLimit)
-                break;
-            request(v.Name, v.Value, valueAnswer, body);
-        }
+        requests(values, valueAnswer, body, start);
     } else {
         for (const ValueView &v : values)
             setOne(v.Name, v.Value.toString(), body);
@@ -170,8 +166,9 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
 
 std::optional<CommandAnswer> CommandExecutor::getTagColor(const QList<ValueRec> &values) const
 {
-    return answer(W::GetTagColorResponse,
-                  requests(values, [](const PanelLine &line) { return TagColorText(line.TagColor); }));
+    QString P;
+    requests(values, [](const PanelLine &line) { return TagColorText(line.TagColor); }, P, 0);
+    return answer(W::GetTagColorResponse, std::move(P));
 }
 
 std::optional<CommandAnswer> CommandExecutor::setTagColor(const QList<ValueRec> &values)

@@ -63,8 +63,10 @@ public:
 private:
     template<class Answer>
     void request(QStringView name, QStringView value, Answer &&answer, QString &P) const;
-    template<class Answer>
-    QString requests(const QList<ValueRec> &values, Answer &&answer) const;
+    // The entries of GetValue or GetTagColor appended to P, whose entries begin
+    // at start; they stop once past the answer limit.
+    template<class Values, class Answer>
+    void requests(const Values &values, Answer &&answer, QString &P, qsizetype start) const;
     // SetValue for one parameter: the line's value, and its entry in P.
     void setOne(QStringView name, QString value, QString &P);
 

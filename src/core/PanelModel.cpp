@@ -153,8 +153,8 @@ void PanelModel::receiveValue(int index, const QString &value)
         return;
     const LineLimits &limits = FWatch[size_t(index)].Limits;
     if (!(limits == NoLimits)) {
-        // Every value counts: for the limits, the stale time and the history.
-        settle(index);
+        // Every value counts: for the limits, the stale time and the history. No
+        // value waits here: setting the limits settled it.
         const QString &format = FLines.at(index).Format;
         const bool trend = limits.TrendSeconds > 0;
         const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);

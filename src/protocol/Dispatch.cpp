@@ -86,13 +86,13 @@ void TfrmConfiguration::ClearValues()
 void TfrmConfiguration::SendResponse(const QString &Destination, const QString &ResponseName,
                                      const QString &Parameters)
 {
-    // The asking station is known: the answer goes straight to it, as
-    // ResponsePacket's addressed text would, without being parsed again.
-    NexoCmdProtocol5X->SendPacketTo(Destination, ResponseBody(ResponseName, Parameters));
+    SendAnswer(Destination, ResponseBody(ResponseName, Parameters));
 }
 
 void TfrmConfiguration::SendAnswer(const QString &Destination, const QString &Body)
 {
+    // The asking station is known: the answer goes straight to it, as
+    // ResponsePacket's addressed text would, without being parsed again.
     try {
         NexoCmdProtocol5X->SendPacketTo(Destination, Body);
     } catch (const NexoError &) {
@@ -103,13 +103,7 @@ void TfrmConfiguration::SendAnswer(const QString &Destination, const QString &Bo
 void TfrmConfiguration::connectProtocolHandlers()
 {
     connectPanelModel();
-    FCollector.setExecute([this](const QString &source) {
-        try {
-            ExecuteCommand(source);
-        } catch (const NexoError &) {
-            // An answer that cannot be sent is logged by the control; the sender just gets none.
-        }
-    });
+    FCollector.setExecute([this](const QString &source) { ExecuteCommand(source); });
     NexoCmdProtocol5X->setPacketHandler(
         [this](const QString &source, const QString &packet, QChar separator) {
             return NexoCmdProtocol2XPacket(source, packet, separator);

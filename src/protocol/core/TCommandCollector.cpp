@@ -84,27 +84,12 @@ void TCommandCollector::post(Event event)
     });
 }
 
-bool TCommandCollector::Packet(const QString &source, const QString &command, QList<ValueRec> values)
-{
-    if (FDispatching || !FQueue.empty())
-        return false;
-    dispatch([&] {
-        // Packet start, the command and its values: the list holds only this packet's.
-        FPacketSource = source;
-        FCurrentCommand = command;
-        FValueList = std::move(values);
-        FCommandPending = true;
-        // Packet end.
-        executePending(source);
-    });
-    return true;
-}
-
 bool TCommandCollector::Run(const QString &source, const QString &command, const std::function<void()> &run)
 {
     if (FDispatching || !FQueue.empty())
         return false;
     dispatch([&] {
+        // Packet start and the command; its packet end runs it.
         FPacketSource = source;
         FCurrentCommand = command;
         FValueList.clear();
@@ -112,6 +97,16 @@ bool TCommandCollector::Run(const QString &source, const QString &command, const
         finishPending(run);
     });
     return true;
+}
+
+bool TCommandCollector::Packet(const QString &source, const QString &command, QList<ValueRec> values)
+{
+    return Run(source, command, [&] {
+        // The list holds only this packet's values.
+        FValueList = std::move(values);
+        if (FExecute)
+            FExecute(source);
+    });
 }
 
 void TCommandCollector::handle(const Event &event)
