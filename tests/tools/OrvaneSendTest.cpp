@@ -27,12 +27,11 @@ protected:
         panel.start();
         ASSERT_NE(panel.listeningPort(), 0);
         // Answers every packet, twice, as a panel answering a request would.
-        QObject::connect(&panel, &PacketTransport::packetReceived, &panel,
-                         [this](const QString &station, const QString &packet) {
-                             received.append(packet);
-                             panel.send(QStringLiteral("destination=") + station + QStringLiteral(":Echo;Of=") + packet);
-                             panel.send(QStringLiteral("destination=") + station + QStringLiteral(":Done"));
-                         });
+        panel.setReceiver([this](const QString &station, const QString &packet, const QByteArray &) {
+            received.append(packet);
+            panel.send(QStringLiteral("destination=") + station + QStringLiteral(":Echo;Of=") + packet);
+            panel.send(QStringLiteral("destination=") + station + QStringLiteral(":Done"));
+        });
     }
     // Runs orvane-send with args, feeding input, and waits for it to end.
     int run(QStringList args, const QByteArray &input = {})

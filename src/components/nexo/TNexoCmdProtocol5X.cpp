@@ -20,11 +20,12 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
     , FTransport(new PacketTransport(this))
     , FLog(new EventLog(this))
 {
-    connect(FTransport, &PacketTransport::packetReceived, this, &TNexoCmdProtocol5X::onPacketReceived);
-    connect(FTransport, &PacketTransport::packetSent, this,
-            [this](const QString &station, const QString &packet, const QByteArray &raw) {
-                FLog->append(EventLogEntry::Direction::Out, station, packet, raw);
-            });
+    FTransport->setReceiver([this](const QString &station, const QString &packet, const QByteArray &raw) {
+        onPacketReceived(station, packet, raw);
+    });
+    FTransport->setSentObserver([this](const QString &station, const QString &packet, const QByteArray &raw) {
+        FLog->append(EventLogEntry::Direction::Out, station, packet, raw);
+    });
     connect(FTransport, &PacketTransport::packetFailed, this, &TNexoCmdProtocol5X::onFailed);
     connect(FTransport, &PacketTransport::packetDelivered, this, &TNexoCmdProtocol5X::onDelivered);
     connect(FTransport, &PacketTransport::errorOccurred, this, &TNexoCmdProtocol5X::reportError);
@@ -43,6 +44,8 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
 TNexoCmdProtocol5X::~TNexoCmdProtocol5X()
 {
     FTransport->disconnect(this);
+    FTransport->setReceiver({});
+    FTransport->setSentObserver({});
     delete FTransport;
 }
 
@@ -199,18 +202,14 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text)
 
 void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
 {
-    // Only this packet can be delivered from inside send(); others open later.
-    FDeliveredInSend = false;
-    FInSend = true;
     const PacketTransport::SendResult result = FTransport->send(text);
-    FInSend = false;
     if (!result.ok) {
         FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
         throw NexoError(result.error);
     }
     if (!onFate)
         return;
-    if (FDeliveredInSend) {
+    if (result.delivered) {
         onFate(true, sentText(result.station));
         return;
     }
@@ -222,9 +221,7 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
 
 void TNexoCmdProtocol5X::SendPacketTo(const QString &station, const QString &body)
 {
-    FInSend = true;
     const PacketTransport::SendResult result = FTransport->sendTo(station, body);
-    FInSend = false;
     if (!result.ok) {
         const QString text = QLatin1String("destination=") + station + QLatin1Char(':') + body;
         FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
@@ -239,10 +236,6 @@ QString TNexoCmdProtocol5X::sentText(const QString &station)
 
 void TNexoCmdProtocol5X::onDelivered(const QString &station, const QString &body)
 {
-    if (FInSend) {
-        FDeliveredInSend = true;
-        return;
-    }
     for (qsizetype i = 0; i < FAwaited.size(); ++i) {
         if (FAwaited[i].station == station && FAwaited[i].body == body) {
             const DeliveryHandler onFate = FAwaited.takeAt(i).onFate;

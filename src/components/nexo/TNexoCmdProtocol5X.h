@@ -146,9 +146,6 @@ private:
     };
     // Packets whose sender waits for their fate, oldest first; bounded, the oldest forgotten.
     QList<AwaitedPacket> FAwaited;
-    // Set when the packet SendPacket hands to the transport is delivered at once.
-    bool FDeliveredInSend = false;
-    bool FInSend = false;
     PacketTransport *FTransport;
     EventLog *FLog;
     PacketHandler FPacketHandler;

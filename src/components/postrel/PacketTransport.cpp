@@ -266,11 +266,23 @@ void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &f
         break;
     }
     if (!FSettings.checksum) {
-        Q_EMIT packetReceived(station, frame.text, frame.raw);
+        received(station, frame.text, frame.raw);
         return;
     }
     if (auto packet = acceptPacket(station, frame.text, frame.encoding == PacketFrame::Encoding::Cp1252))
-        Q_EMIT packetReceived(station, *packet, frame.raw);
+        received(station, *packet, frame.raw);
+}
+
+void PacketTransport::received(const QString &station, const QString &packet, const QByteArray &raw)
+{
+    if (FReceiver)
+        FReceiver(station, packet, raw);
+}
+
+void PacketTransport::sent(const QString &station, const QString &packet, const QByteArray &raw)
+{
+    if (FSentObserver)
+        FSentObserver(station, packet, raw);
 }
 
 std::optional<QString> PacketTransport::acceptPacket(const QString &station, const QString &text, bool cp1252)
@@ -366,9 +378,12 @@ namespace {
 
 std::optional<QString> lineFault(QStringView text)
 {
-    // One pass over a text that is mostly short; a line break is named before a NUL.
+    // One pass over a text that is mostly short, looking closer only at the few
+    // characters up to a line feed; a line break is named before a NUL.
     bool nul = false;
     for (const QChar c : text) {
+        if (c.unicode() > u'\n')
+            continue;
         if (c == u'\n')
             return PacketTransport::tr("The packet holds a line break");
         nul = nul || c.isNull();
@@ -378,9 +393,10 @@ std::optional<QString> lineFault(QStringView text)
     return std::nullopt;
 }
 
-PacketTransport::SendResult accepted(const QString &station, const QString &body)
+PacketTransport::SendResult accepted(const QString &station, const QString &body, bool delivered = false)
 {
     PacketTransport::SendResult result;
+    result.delivered = delivered;
     result.station = station;
     result.body = body;
     return result;
@@ -460,9 +476,8 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
         return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));
     const QByteArray packet = connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
-        Q_EMIT packetSent(station, body, packet);
-        Q_EMIT packetDelivered(station, body);
-        return accepted(station, body);
+        sent(station, body, packet);
+        return accepted(station, body, true);
     }
     const qint64 lineBytes = packet.size() + 1; // with its LF
     if (lineBytes > postrel::MaxSendQueueBytes) {
@@ -506,11 +521,10 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
         Q_EMIT stateChanged();
     }
     if (connection->sendPacket(packet)) {
-        Q_EMIT packetSent(station, body, packet);
+        sent(station, body, packet);
         if (connection->state() == PacketConnection::State::Open)
-            Q_EMIT packetDelivered(station, body);
-        else
-            FAwaiting[connection].append(body);
+            return accepted(station, body, true);
+        FAwaiting[connection].append(body);
         return accepted(station, body);
     }
     // Refused by the connection (its queue is full, or it is closing): reported as

@@ -1,8 +1,8 @@
 #pragma once
 // The packet transport: the listener, the accepted clients, the connection to
-// the peer and the connections opened to stations on demand. Raises every
-// received packet synchronously on the thread that owns it, and routes
-// outgoing packets to their station.
+// the peer and the connections opened to stations on demand. Hands every
+// received packet to its receiver synchronously on the thread that owns it, and
+// routes outgoing packets to their station.
 
 #include "PacketConnection.h"
 #include "PacketServer.h"
@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <functional>
 
 class PacketTransport : public QObject
 {
@@ -38,11 +40,14 @@ public:
     enum class PeerState { Off, Idle, Connecting, Connected, Waiting };
 
     // Result of send(): ok false means the text cannot be sent at all. Otherwise
-    // station and body name the packet as packetDelivered or packetFailed will
-    // (body with its checksum part when Checksum is on); exactly one of them follows.
+    // station and body name the packet (body with its checksum part when Checksum
+    // is on): delivered is true when it was handed to an open connection (or shown
+    // to the simulator) at once; if not, exactly one of packetDelivered and
+    // packetFailed follows, naming it alike.
     struct SendResult
     {
         bool ok = true;
+        bool delivered = false;
         QString error;
         QString station;
         QString body;
@@ -55,6 +60,9 @@ public:
             return result;
         }
     };
+
+    // A packet with its station and its bytes as they crossed the wire.
+    using PacketHandler = std::function<void(const QString &station, const QString &packet, const QByteArray &raw)>;
 
     explicit PacketTransport(QObject *parent = nullptr);
     ~PacketTransport() override;
@@ -84,16 +92,19 @@ public:
     // text "destination=STATION:BODY".
     SendResult sendTo(const QString &station, const QString &body);
 
+    // Who hears of every packet received, and of every packet handed to a
+    // connection (or shown as sent to the simulator): called directly, so a flood
+    // pays no signal per packet. The receiver may stop or reconfigure the transport.
+    void setReceiver(PacketHandler receiver) { FReceiver = std::move(receiver); }
+    void setSentObserver(PacketHandler observer) { FSentObserver = std::move(observer); }
+
     // A packet received as text: the checksum (when on) is checked and removed.
     // Returns the packet to process, or nothing after reporting the fault.
     std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252 = false);
 
 Q_SIGNALS:
-    void packetReceived(const QString &station, const QString &packet, const QByteArray &raw);
-    void packetSent(const QString &station, const QString &packet, const QByteArray &raw);
     void packetFailed(const QString &station, const QString &packet, const QString &reason);
-    // A packet was handed to an open connection to its station (or shown as sent
-    // to the simulator): at once, or when the connection it waited for opened.
+    // A packet that waited for its connection was handed to it when it opened.
     void packetDelivered(const QString &station, const QString &packet);
     void errorOccurred(int id, const QString &message);
     // Something the user should know that is no fault (the panel is open to the network).
@@ -120,7 +131,12 @@ private:
     void failLater(const QString &station, const QString &packet, int id, const QString &reason);
     bool keepsPeer() const { return FStarted && FSettings.mode != 0; }
 
+    void received(const QString &station, const QString &packet, const QByteArray &raw);
+    void sent(const QString &station, const QString &packet, const QByteArray &raw);
+
     Settings FSettings;
+    PacketHandler FReceiver;
+    PacketHandler FSentObserver;
     bool FStarted = false;
     PacketServer *FServer = nullptr;
     QString FListenError;

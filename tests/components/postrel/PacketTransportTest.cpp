@@ -37,8 +37,11 @@ protected:
         settings.mode = 0;
         settings.peer = QStringLiteral("127.0.0.1:1");
         settings.timeoutSeconds = 20;
-        QObject::connect(&transport, &PacketTransport::packetReceived, &transport,
-                         [this](const QString &station, const QString &packet) { received.append(station + u'|' + packet); });
+        transport.setReceiver([this](const QString &station, const QString &packet, const QByteArray &) {
+            received.append(station + u'|' + packet);
+            if (onPacket)
+                onPacket(station, packet);
+        });
         QObject::connect(&transport, &PacketTransport::errorOccurred, &transport,
                          [this](int id, const QString &) { errors.append(id); });
     }
@@ -54,6 +57,8 @@ protected:
     PacketTransport::Settings settings;
     PacketTransport transport;
     QStringList received;
+    // What a test does with each packet, after it is recorded.
+    std::function<void(const QString &station, const QString &packet)> onPacket;
     QList<int> errors;
 };
 
@@ -93,10 +98,9 @@ TEST_F(TransportTest, AnswersInTheEncodingTheStationSpoke)
 {
     settings.checksum = true;
     startWith(settings);
-    QObject::connect(&transport, &PacketTransport::packetReceived, &transport,
-                     [this](const QString &station, const QString &packet) {
-                         transport.send(QStringLiteral("destination=") + station + u":Re;\u00D6="_s + packet);
-                     });
+    onPacket = [this](const QString &station, const QString &packet) {
+        transport.send(QStringLiteral("destination=") + station + u":Re;\u00D6="_s + packet);
+    };
     const auto summed = [](const QByteArray &bytes) {
         return bytes + ";Checksum=" + QByteArray::number(PacketChecksum::compute(bytes), 16).rightJustified(2, '0').toUpper();
     };
@@ -300,21 +304,25 @@ TEST_F(TransportTest, EveryAcceptedPacketIsLaterDeliveredOrFailed)
     // To the peer while it connects: delivered once the connection opens.
     const PacketTransport::SendResult toPeer = transport.send(QStringLiteral("Start"));
     ASSERT_TRUE(toPeer.ok);
+    EXPECT_FALSE(toPeer.delivered);
     EXPECT_EQ(toPeer.station, settings.peer);
     EXPECT_EQ(toPeer.body, QStringLiteral("Start"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, WaitMs));
     EXPECT_EQ(delivered.at(0).at(0).toString(), settings.peer);
     EXPECT_EQ(delivered.at(0).at(1).toString(), QStringLiteral("Start"));
-    // Over the open connection: delivered at once.
-    ASSERT_TRUE(transport.send(QStringLiteral("Stop")).ok);
-    EXPECT_EQ(delivered.size(), 2);
+    // Over the open connection: delivered at once, said by the result alone.
+    const PacketTransport::SendResult stop = transport.send(QStringLiteral("Stop"));
+    ASSERT_TRUE(stop.ok);
+    EXPECT_TRUE(stop.delivered);
+    EXPECT_EQ(delivered.size(), 1);
     // Nobody listens: failed, never delivered.
     const PacketTransport::SendResult lost = transport.send(QStringLiteral("destination=127.0.0.1:%1:Lost").arg(closedPort));
     ASSERT_TRUE(lost.ok);
+    EXPECT_FALSE(lost.delivered);
     EXPECT_EQ(lost.station, QStringLiteral("127.0.0.1:%1").arg(closedPort));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, WaitMs));
     EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("Lost"));
-    EXPECT_EQ(delivered.size(), 2);
+    EXPECT_EQ(delivered.size(), 1);
 }
 
 TEST_F(TransportTest, APeerThatCannotBeReachedOnDemandSaysSo)
@@ -364,13 +372,16 @@ TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
         ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 2; }, WaitMs));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == 1; }, WaitMs));
-    QSignalSpy sent(&transport, &PacketTransport::packetSent);
+    QStringList sent;
+    transport.setSentObserver([&](const QString &station, const QString &packet, const QByteArray &raw) {
+        sent.append(station + u'|' + packet + u'|' + QString::fromUtf8(raw));
+    });
     const PacketTransport::SendResult r = transport.sendTo(a->station(), QStringLiteral("GetValueResponse;x=1;"));
     ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.delivered);
     EXPECT_EQ(r.station, a->station());
     EXPECT_EQ(a->lines(1), QList<QByteArray>{"GetValueResponse;x=1;"});
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0][1].toString(), QStringLiteral("GetValueResponse;x=1;"));
+    EXPECT_EQ(sent, QStringList(a->station() + u"|GetValueResponse;x=1;|GetValueResponse;x=1;"_s));
 
     ASSERT_TRUE(transport.sendTo(gone, QStringLiteral("LateAnswer")).ok);
     ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
@@ -418,10 +429,9 @@ TEST_F(TransportTest, PortInUseIsReportedAndAnotherPortWorks)
 TEST_F(TransportTest, AnswersReachAClientThatClosedItsSendingSide)
 {
     startWith(settings);
-    QObject::connect(&transport, &PacketTransport::packetReceived, &transport,
-                     [this](const QString &station, const QString &packet) {
-                         transport.send(QStringLiteral("destination=") + station + QStringLiteral(":Re;") + packet);
-                     });
+    onPacket = [this](const QString &station, const QString &packet) {
+        transport.send(QStringLiteral("destination=") + station + QStringLiteral(":Re;") + packet);
+    };
     // The last packet needs no line end once the sender is done; an empty rest is no packet.
     for (const QByteArray &input : {QByteArray("Q1\nQ2\n"), QByteArray("Q1\nQ2"), QByteArray("Q1\nQ2\r")}) {
         auto c = client();
@@ -544,7 +554,7 @@ TEST_F(TransportTest, HandlerMayStopTheTransportMidRead)
 {
     startWith(settings);
     auto c = client();
-    QObject::connect(&transport, &PacketTransport::packetReceived, &transport, [this] { transport.stop(); });
+    onPacket = [this](const QString &, const QString &) { transport.stop(); };
     c->send("One\nTwo\nThree\n");
     ASSERT_TRUE(waitReceived(1));
     EXPECT_TRUE(c->waitDisconnected());
