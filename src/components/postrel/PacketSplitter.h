@@ -54,20 +54,28 @@ public:
 template<class Part>
 bool PacketSplitter::forEachPart(QStringView packet, QChar separator, Part &&part)
 {
-    qsizetype start = 0;
-    const qsizetype n = packet.size();
-    while (start <= n) {
-        qsizetype end = packet.indexOf(separator, start);
-        if (end < 0)
-            end = n;
-        if (end > start) {
-            const QStringView text = packet.sliced(start, end - start);
-            const qsizetype eq = text.indexOf(u'=');
-            const bool taken = eq < 0 ? part(true, text, QStringView()) : part(false, text.first(eq), text.sliced(eq + 1));
+    // One pass, the separator and the first "=" of each part found together: a
+    // packet is short, and a plain scan of it costs less than a search per part.
+    const char16_t sep = separator.unicode();
+    const QChar *const begin = packet.begin();
+    const QChar *const end = packet.end();
+    const QChar *start = begin;
+    const QChar *eq = nullptr;
+    for (const QChar *c = begin;; ++c) {
+        if (c != end && c->unicode() != sep) {
+            if (!eq && c->unicode() == u'=')
+                eq = c;
+            continue;
+        }
+        if (c > start) {
+            const bool taken = !eq ? part(true, QStringView(start, c), QStringView())
+                                   : part(false, QStringView(start, eq), QStringView(eq + 1, c));
             if (!taken)
                 return false;
         }
-        start = end + 1;
+        if (c == end)
+            return true;
+        start = c + 1;
+        eq = nullptr;
     }
-    return true;
 }
