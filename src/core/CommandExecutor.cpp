@@ -119,14 +119,14 @@ std::optional<CommandAnswer> CommandExecutor::getValue(const QList<ValueRec> &va
     return answer(W::GetValueResponse, std::move(P));
 }
 
-void CommandExecutor::setOne(QStringView name, QString value, QString &P)
+void CommandExecutor::setOne(QStringView name, QStringView value, QString &P)
 {
     const std::optional<int> line = FModel.findLine(name);
     if (!line) {
         addEntry(P, name, W::Error);
         return;
     }
-    FModel.receiveValue(*line, DecimalFromWire(std::move(value)));
+    FModel.receiveValue(*line, DecimalFromWire(value));
     if (FModel.sendSetValueOK())
         addEntry(P, name, W::OK);
 }
@@ -154,7 +154,7 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
         requests(values, valueAnswer, body, start);
     } else {
         for (const ValueView &v : values)
-            setOne(v.Name, v.Value.toString(), body);
+            setOne(v.Name, v.Value, body);
     }
     if (body.size() == start) {
         if (index == CommandIndex::SetValue)

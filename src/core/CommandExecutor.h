@@ -68,7 +68,7 @@ private:
     template<class Values, class Answer>
     void requests(const Values &values, Answer &&answer, QString &P, qsizetype start) const;
     // SetValue for one parameter: the line's value, and its entry in P.
-    void setOne(QStringView name, QString value, QString &P);
+    void setOne(QStringView name, QStringView value, QString &P);
 
     PanelModel &FModel;
     qint64 FAnswerLimit;

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The default locale's separators, asked of it again only when it changed:
@@ -45,14 +47,19 @@ QString DecimalToWire(QString text)
     return text;
 }
 
-QString DecimalFromWire(QString text)
+QString DecimalFromWire(QStringView text)
 {
     const QString &separator = separators().decimal;
-    // Replacing a character by itself would still copy the shared text; a
-    // replacement that finds nothing does not.
-    if (separator != QLatin1String("."))
-        text.replace(QLatin1Char('.'), separator);
-    if (separator != QLatin1String(","))
-        text.replace(QLatin1Char(','), separator);
-    return text;
+    if (separator.size() != 1) {
+        QString result = text.toString();
+        result.replace(QLatin1Char('.'), separator);
+        result.replace(QLatin1Char(','), separator);
+        return result;
+    }
+    // The common case, copied once with the separators replaced on the way.
+    const QChar decimal = separator.front();
+    QString result(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), result.data(),
+                   [decimal](QChar c) { return c == u'.' || c == u',' ? decimal : c; });
+    return result;
 }

@@ -11,4 +11,4 @@ QString DecimalToWire(QString text);
 
 // For received values: every "." and then every "," becomes the locale's
 // decimal separator, so both "3.5" and "3,5" read as a number in any locale.
-QString DecimalFromWire(QString text);
+QString DecimalFromWire(QStringView text);
