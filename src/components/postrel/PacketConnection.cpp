@@ -346,7 +346,7 @@ bool PacketConnection::handleFrames()
     int handled = 0;
     FBacklog = false;
     while (auto frame = FFramer.next()) {
-        if (frame->kind == PacketFrame::Kind::Packet && !PacketFramer::isAscii(frame->raw))
+        if (frame->kind == PacketFrame::Kind::Packet && !frame->ascii)
             FCp1252 = frame->encoding == PacketFrame::Encoding::Cp1252;
         if (FFrameHandler)
             FFrameHandler(this, *frame);

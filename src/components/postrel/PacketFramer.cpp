@@ -79,9 +79,13 @@ std::optional<PacketFrame> PacketFramer::next()
             return frame;
         }
         frame.raw = QByteArray(data + start, length);
-        if (std::memchr(frame.raw.constData(), '\0', size_t(length)))
+        if (std::memchr(frame.raw.constData(), '\0', size_t(length))) {
             frame.kind = PacketFrame::Kind::NulByte;
-        else if (isValidUtf8(frame.raw))
+        } else if (isAscii(frame.raw)) {
+            // Most packets: read without the checks that only other bytes need.
+            frame.ascii = true;
+            frame.text = QString::fromLatin1(frame.raw);
+        } else if (isValidUtf8(frame.raw))
             frame.text = QString::fromUtf8(frame.raw);
         else {
             frame.encoding = PacketFrame::Encoding::Cp1252;
@@ -100,8 +104,18 @@ void PacketFramer::clear()
 
 bool PacketFramer::isAscii(QByteArrayView bytes)
 {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    // Eight bytes at a time: a packet is mostly a few words of them.
+    constexpr quint64 HighBits = 0x8080808080808080ULL;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & HighBits)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     }
     return true;

@@ -18,6 +18,7 @@ struct PacketFrame
     enum class Encoding { Utf8, Cp1252 };
     Kind kind = Kind::Packet;
     Encoding encoding = Encoding::Utf8; // how text was decoded
+    bool ascii = false; // every byte below 0x80: the same text in either encoding
     QString text;   // the decoded packet (Kind::Packet only)
     QByteArray raw; // the line's bytes without CR LF; at most a short prefix for TooLong
 };

@@ -93,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The ASCII check reads whole words: an 8-bit byte at any place of a line of
+// any length must still be seen, and the line read as Windows-1252.
+TEST(FramerTest, AnEightBitByteAnywhereIsSeen)
+{
+    for (int length = 1; length <= 20; ++length) {
+        PacketFramer framer;
+        const QByteArray plain(length, 'a');
+        framer.append(plain + '\n');
+        const auto ascii = framer.next();
+        ASSERT_TRUE(ascii);
+        EXPECT_TRUE(ascii->ascii);
+        EXPECT_EQ(ascii->text, QString::fromLatin1(plain));
+        for (int at = 0; at < length; ++at) {
+            QByteArray line = plain;
+            line[at] = '\xD6';
+            framer.append(line + '\n');
+            const auto frame = framer.next();
+            ASSERT_TRUE(frame);
+            EXPECT_FALSE(frame->ascii) << length << " " << at;
+            EXPECT_EQ(int(frame->encoding), int(Encoding::Cp1252)) << length << " " << at;
+            EXPECT_EQ(frame->text, Cp1252::decode(line)) << length << " " << at;
+        }
+    }
+}
+
 TEST(FramerTest, LineEndsTellANewPartialFromAnOldOne)
 {
     PacketFramer framer;
