@@ -353,7 +353,7 @@ bool PacketConnection::handleFrames()
         if (!guard || FState != State::Open)
             return false;
         if (++handled == postrel::PacketsPerTurn) {
-            FBacklog = true;
+            FBacklog = FFramer.hasFrame();
             break;
         }
     }
@@ -364,6 +364,12 @@ bool PacketConnection::handleFrames()
             FReadNotifier->setEnabled(false);
         FResumeTimer.start(0);
         return true;
+    }
+    if (handled == postrel::PacketsPerTurn) {
+        // A full share with nothing behind it: a busy sender, whose next packets are
+        // on their way. It is read again next turn, before the loop waits for it,
+        // its notifier left on (pausing that would cost the loop two wake-ups).
+        FResumeTimer.start(0);
     }
     if (!FFramer.hasPartial()) {
         FTimer.stop();
@@ -383,7 +389,11 @@ void PacketConnection::resume()
         return;
     if (FSocket)
         readSocket();
-    else if (!FDraining)
+    else if (FDraining)
+        return;
+    else if (FReadNotifier->isEnabled())
+        readDescriptor(); // a busy sender, looked at again
+    else
         FReadNotifier->setEnabled(true);
 }
 

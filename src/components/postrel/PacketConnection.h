@@ -38,6 +38,9 @@ public:
     bool isOutgoing() const { return FOutgoing; }
     // True while part of a packet is held (the sender is mid-packet, not idle).
     bool holdsPartial() const { return FFramer.hasPartial(); }
+    // True while complete packets wait for the next turn of the event loop, this
+    // turn's share being handed over.
+    bool hasBacklog() const { return FBacklog; }
     // Seconds an incomplete packet may be held, and an outgoing connection may take to open.
     void setTimeoutSeconds(int seconds);
 

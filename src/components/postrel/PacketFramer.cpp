@@ -95,6 +95,14 @@ std::optional<PacketFrame> PacketFramer::next()
     }
 }
 
+bool PacketFramer::hasFrame() const
+{
+    const qsizetype size = FBuffer.size();
+    if (FPos >= size)
+        return false;
+    return std::memchr(FBuffer.constData() + FScanPos, '\n', size_t(size - FScanPos)) || size - FPos > FMax + 1;
+}
+
 void PacketFramer::clear()
 {
     FBuffer.clear();

@@ -36,6 +36,9 @@ public:
     // True while bytes of an unfinished line are held or an overlong line is
     // being skipped: the connection is in the middle of a packet.
     bool hasPartial() const { return FDiscarding || FPos < FBuffer.size(); }
+    // True when next() may give a frame: a line end or an overlong line waits
+    // (possibly only empty lines, which next() skips).
+    bool hasFrame() const;
     void clear();
     // Counts the LFs consumed so far: a change tells that a line ended, so an
     // unfinished line now held is a new packet.

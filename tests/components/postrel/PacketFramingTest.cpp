@@ -118,6 +118,30 @@ TEST(FramerTest, AnEightBitByteAnywhereIsSeen)
     }
 }
 
+// Whether next() may still give a frame: the connection takes a full share of
+// packets for a backlog only when it does.
+TEST(FramerTest, TellsWhetherAFrameWaits)
+{
+    struct Row
+    {
+        const char *input;
+        int taken; // frames taken before asking
+        bool waits;
+    };
+    for (const Row &r : {Row{"", 0, false}, Row{"half", 0, false}, Row{"a\n", 0, true}, Row{"a\n", 1, false},
+                         Row{"a\nb\n", 1, true}, Row{"a\nhalf", 1, false}, Row{"a\r\n", 1, false},
+                         Row{"123456789012", 0, true}}) {
+        PacketFramer framer(8);
+        framer.append(r.input);
+        for (int i = 0; i < r.taken; ++i)
+            ASSERT_TRUE(framer.next()) << r.input;
+        EXPECT_EQ(framer.hasFrame(), r.waits) << r.input << " after " << r.taken;
+        if (r.waits) {
+            EXPECT_TRUE(framer.next()) << r.input;
+        }
+    }
+}
+
 TEST(FramerTest, LineEndsTellANewPartialFromAnOldOne)
 {
     PacketFramer framer;

@@ -5,6 +5,7 @@
 
 #include "QtPrinters.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -560,6 +562,31 @@ TEST_F(TransportTest, HandlerMayStopTheTransportMidRead)
     EXPECT_TRUE(c->waitDisconnected());
     QTest::qWait(50);
     EXPECT_EQ(received.size(), 1);
+}
+
+// A connection hands over at most its share of packets a turn; a full share
+// with nothing behind it leaves no backlog, so the read goes on as usual.
+TEST(ConnectionShareTest, AFullShareWithNothingBehindItIsNoBacklog)
+{
+    for (const int packets : {postrel::PacketsPerTurn - 1, postrel::PacketsPerTurn, postrel::PacketsPerTurn + 1}) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        PacketConnection connection(fds[0], QStringLiteral("pair"), 20, nullptr);
+        int handled = 0;
+        connection.setFrameHandler([&](PacketConnection *, const PacketFrame &) { ++handled; });
+        QByteArray lines;
+        for (int i = 0; i < packets; ++i)
+            lines += "SetValue;a=" + QByteArray::number(i) + '\n';
+        ASSERT_EQ(::write(fds[1], lines.constData(), size_t(lines.size())), lines.size());
+        // One turn of the event loop at a time, until the read's turn came.
+        for (QDeadlineTimer deadline(WaitMs); handled == 0 && !deadline.hasExpired();)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(handled, qMin(packets, postrel::PacketsPerTurn)) << packets;
+        EXPECT_EQ(connection.hasBacklog(), packets > postrel::PacketsPerTurn) << packets;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled == packets; }, WaitMs)) << packets;
+        EXPECT_FALSE(connection.hasBacklog()) << packets;
+        ::close(fds[1]);
+    }
 }
 
 } // namespace
