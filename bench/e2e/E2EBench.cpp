@@ -431,7 +431,8 @@ long memoryPackets()
     return n > 1000000 ? n : 10000000;
 }
 
-void floodAndMemory(quint16 port, quint16 redisPort, qint64 panelPid)
+// previousPort: another build of the program flooded alike (0: none).
+void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, qint64 panelPid)
 {
     std::printf("flood: %d clients, %d in flight each, %ld SetValue (redis SET) in all\n", FloodClients, InFlight,
                 FloodRequests);
@@ -442,6 +443,12 @@ void floodAndMemory(quint16 port, quint16 redisPort, qint64 panelPid)
     const double panel = flood(panelFds, panelProtocol(), FloodRequests);
     closeAll(panelFds);
     std::printf("  panel         %9.0f /s\n", panel);
+    if (previousPort) {
+        const std::vector<int> previousFds = connectMany(previousPort, FloodClients);
+        const double previous = flood(previousFds, panelProtocol(), FloodRequests);
+        closeAll(previousFds);
+        std::printf("  previous      %9.0f /s   panel/previous %.2f\n", previous, panel / previous);
+    }
     std::optional<double> redisOwn;
     std::optional<double> redisTool;
     if (redisPort) {
@@ -494,8 +501,9 @@ int main(int argc, char **argv)
     // Another build of the program (ORVANE_BENCH_PREVIOUS), measured beside this one.
     QProcess previous;
     int previousFd = -1;
+    quint16 previousPort = 0;
     if (const QString binary = qEnvironmentVariable("ORVANE_BENCH_PREVIOUS"); !binary.isEmpty()) {
-        const quint16 previousPort = freeLoopbackPort();
+        previousPort = freeLoopbackPort();
         if (!startPanel(previous, binary, dir.filePath(QStringLiteral("previous.arx")),
                         panelConfiguration(previousPort)) ||
             (previousFd = connectLoopbackWithin(previousPort, 20000)) < 0)
@@ -528,9 +536,11 @@ int main(int argc, char **argv)
     }
 
     // ORVANE_BENCH_FLOOD_ONLY=1 leaves out the one-connection rounds.
-    if (qEnvironmentVariableIntValue("ORVANE_BENCH_FLOOD_ONLY") != 0)
+    if (qEnvironmentVariableIntValue("ORVANE_BENCH_FLOOD_ONLY") != 0) {
         ::close(panelFd);
-    else {
+        if (previousFd >= 0)
+            ::close(previousFd);
+    } else {
         RawEcho echo;
         // The raw echo answers each request with its own bytes: one line.
         std::vector<std::unique_ptr<Subject>> subjects;
@@ -579,7 +589,7 @@ int main(int argc, char **argv)
         }
     } // the connections close, so the echo's thread ends
 
-    floodAndMemory(port, redisFd >= 0 ? redisPort : 0, orvane.processId());
+    floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0, orvane.processId());
 
     for (QProcess *p : {&orvane, &previous}) {
         if (p->state() != QProcess::NotRunning) {
