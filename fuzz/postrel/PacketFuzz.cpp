@@ -19,14 +19,16 @@ void check(bool condition)
 
 void exercise(const PacketFrame &frame, QChar separator, qsizetype max)
 {
-    check(!frame.raw.contains('\n'));
+    const QByteArray bytes = frame.bytes();
+    check(!bytes.contains('\n'));
     if (frame.kind != PacketFrame::Kind::Packet)
         return;
-    check(!frame.raw.isEmpty() && frame.raw.size() <= max);
-    check(!frame.raw.contains('\0'));
+    check(!bytes.isEmpty() && bytes.size() <= max);
+    check(!bytes.contains('\0'));
+    check(frame.ascii == PacketFramer::isAscii(bytes) && frame.ascii == frame.raw.isEmpty());
     // Each encoding round-trips exactly.
     check((frame.encoding == PacketFrame::Encoding::Cp1252 ? Cp1252::encodeLossy(frame.text) : frame.text.toUtf8())
-          == frame.raw);
+          == bytes);
 
     const SplitPacket split = PacketSplitter::split(frame.text, separator);
     for (const PacketPart &part : split.parts) {

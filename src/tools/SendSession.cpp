@@ -91,7 +91,8 @@ void SendSession::onReadyRead()
     FFramer.append(FSocket.readAll());
     while (auto frame = FFramer.next()) {
         // Printed as received, whatever the bytes are.
-        std::fwrite(frame->raw.constData(), 1, size_t(frame->raw.size()), FOut);
+        const QByteArray bytes = frame->bytes();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), FOut);
         std::fputc('\n', FOut);
     }
     std::fflush(FOut);

@@ -37,7 +37,19 @@ void EventLog::dropOldest()
 void EventLog::append(EventLogEntry::Direction direction, const QString &station, const QString &text,
                       const QByteArray &raw)
 {
-    EventLogEntry entry{QDateTime::currentMSecsSinceEpoch(), direction, station, text, raw};
+    add(EventLogEntry{QDateTime::currentMSecsSinceEpoch(), direction, station, text, raw});
+}
+
+void EventLog::appendPacket(EventLogEntry::Direction direction, const QString &station, const QString &packet,
+                            const QByteArray &raw)
+{
+    EventLogEntry entry{QDateTime::currentMSecsSinceEpoch(), direction, station, packet, raw};
+    entry.rawIsText = raw.isEmpty();
+    add(std::move(entry));
+}
+
+void EventLog::add(EventLogEntry entry)
+{
     if (FFile.isOpen())
         writeToFile(entry); // the file gets the whole text; it has its own bound
     entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);

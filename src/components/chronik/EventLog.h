@@ -40,6 +40,10 @@ public:
 
     void append(EventLogEntry::Direction direction, const QString &station, const QString &text,
                 const QByteArray &raw = {});
+    // A packet received or sent: raw empty means its bytes are its text's
+    // characters (ASCII only), kept once.
+    void appendPacket(EventLogEntry::Direction direction, const QString &station, const QString &packet,
+                      const QByteArray &raw);
     void clear();
 
     int count() const { return int(FEntries.size()); }
@@ -63,6 +67,7 @@ Q_SIGNALS:
     void fileError(const QString &message);
 
 private:
+    void add(EventLogEntry entry);
     void writeToFile(const EventLogEntry &entry);
     bool rotate();
     void dropOldest();

@@ -67,7 +67,7 @@ QString EventLogEntry::shownText() const
 
 QString EventLogEntry::shownRaw() const
 {
-    QString shown = hex(raw);
+    QString shown = hex(rawBytes());
     if (rawLength >= 0)
         shown += QStringLiteral(" \u2026 (%1 bytes)").arg(rawLength);
     return shown;
@@ -75,6 +75,11 @@ QString EventLogEntry::shownRaw() const
 
 void EventLogEntry::shorten(qsizetype maxChars, qsizetype maxRaw)
 {
+    // Shortened, the text no longer holds every byte: the bytes are kept apart.
+    if (rawIsText && (text.size() > maxChars || text.size() > maxRaw)) {
+        raw = text.toLatin1();
+        rawIsText = false;
+    }
     if (text.size() > maxChars) {
         textLength = text.size();
         // Not between the halves of a surrogate pair.
@@ -105,7 +110,7 @@ QString EventLogEntry::toLogLine(bool withRaw) const
     line += station.isEmpty() ? QStringLiteral("-") : escaped(station);
     line += u' ';
     line += shownText();
-    if (withRaw && !raw.isEmpty()) {
+    if (withRaw && (rawIsText || !raw.isEmpty())) {
         line += QStringLiteral(" [");
         line += shownRaw();
         line += u']';

@@ -13,6 +13,8 @@ struct EventLogEntry
     QString station;
     QString text;
     QByteArray raw; // the bytes as they crossed the wire, when known
+    // The bytes are the text's characters (a packet of ASCII only): raw is not kept.
+    bool rawIsText = false;
     // The lengths before shorten(): text in characters, raw in bytes.
     qsizetype textLength = -1; // -1: text is whole
     qsizetype rawLength = -1;
@@ -29,6 +31,8 @@ struct EventLogEntry
     // The text as shown: escaped, with "… (N characters)" when shortened.
     QString shownText() const;
     QString shownRaw() const;
+    // The bytes as they crossed the wire, when known (empty otherwise).
+    QByteArray rawBytes() const { return rawIsText ? text.toLatin1() : raw; }
 
     // Keeps at most maxChars of text and maxRaw bytes of raw, noting the full lengths.
     void shorten(qsizetype maxChars, qsizetype maxRaw);

@@ -24,7 +24,7 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
         onPacketReceived(station, packet, raw);
     });
     FTransport->setSentObserver([this](const QString &station, const QString &packet, const QByteArray &raw) {
-        FLog->append(EventLogEntry::Direction::Out, station, packet, raw);
+        FLog->appendPacket(EventLogEntry::Direction::Out, station, packet, raw);
     });
     connect(FTransport, &PacketTransport::packetFailed, this, &TNexoCmdProtocol5X::onFailed);
     connect(FTransport, &PacketTransport::packetDelivered, this, &TNexoCmdProtocol5X::onDelivered);
@@ -264,7 +264,7 @@ quint16 TNexoCmdProtocol5X::listeningPort() const
 
 void TNexoCmdProtocol5X::onPacketReceived(const QString &station, const QString &packet, const QByteArray &raw)
 {
-    FLog->append(EventLogEntry::Direction::In, station, packet, raw);
+    FLog->appendPacket(EventLogEntry::Direction::In, station, packet, raw);
     processPacket(station, packet);
 }
 
@@ -319,7 +319,9 @@ void TNexoCmdProtocol5X::injectPacket(const QString &station, const QString &tex
             return;
         if (!packet)
             continue;
-        FLog->append(EventLogEntry::Direction::In, station, *packet, frame->raw);
+        // With the checksum part gone, the packet no longer is all of the line's bytes.
+        FLog->appendPacket(EventLogEntry::Direction::In, station, *packet,
+                           FTransport->settings().checksum ? frame->bytes() : frame->raw);
         processPacket(station, *packet);
         if (!guard)
             return;

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -181,13 +182,37 @@ bool PacketConnection::sendPacket(const QByteArray &packet)
         FSocket->write(packet);
         FSocket->write("\n", 1);
     } else {
-        if (FOutPos == FOut.size()) {
-            FOut.truncate(0);
-            FOutPos = 0;
-        }
-        FOut.append(packet);
-        FOut.append('\n');
+        char *out = outRoom(packet.size() + 1);
+        out = std::copy(packet.begin(), packet.end(), out);
+        *out = '\n';
     }
+    return queued();
+}
+
+bool PacketConnection::sendAscii(QStringView text)
+{
+    if (FState != State::Open || FDraining || FSocket)
+        return sendPacket(text.toLatin1());
+    char *out = outRoom(text.size() + 1);
+    for (const QChar c : text)
+        *out++ = char(c.unicode());
+    *out = '\n';
+    return queued();
+}
+
+char *PacketConnection::outRoom(qsizetype bytes)
+{
+    if (FOutPos == FOut.size()) {
+        FOut.truncate(0);
+        FOutPos = 0;
+    }
+    const qsizetype at = FOut.size();
+    FOut.resize(at + bytes);
+    return FOut.data() + at;
+}
+
+bool PacketConnection::queued()
+{
     if (queuedBytes() > postrel::FlushThresholdBytes)
         flushNow();
     if (FState != State::Open)

@@ -48,6 +48,9 @@ public:
     // Returns false when the connection is closed or was just dropped because its
     // queue passed the cap.
     bool sendPacket(const QByteArray &packet);
+    // The same for a text of ASCII only, whose bytes are its characters: written
+    // into the send buffer without bytes of its own first.
+    bool sendAscii(QStringView text);
     // The bytes of text in the encoding this station speaks: Windows-1252 once it
     // sent a packet that was not UTF-8, until it sends non-ASCII UTF-8 again.
     QByteArray encode(const QString &text) const;
@@ -111,6 +114,12 @@ private:
     bool FBacklog = false; // complete packets wait in the framer for the next turn
     bool FCp1252 = false;
     QElapsedTimer FIdle;
+
+    // Room for bytes at the end of the send buffer (accepted sockets).
+    char *outRoom(qsizetype bytes);
+    // After a line went into the send buffer: flushes or schedules it, and drops
+    // the connection when its queue passed the cap. False when it is no longer open.
+    bool queued();
 
     friend class ReadPass;
 };

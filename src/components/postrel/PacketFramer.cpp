@@ -78,14 +78,18 @@ std::optional<PacketFrame> PacketFramer::next()
             frame.raw = QByteArray(data + start, qMin(RawPrefixBytes, length));
             return frame;
         }
-        frame.raw = QByteArray(data + start, length);
-        if (std::memchr(frame.raw.constData(), '\0', size_t(length))) {
-            frame.kind = PacketFrame::Kind::NulByte;
-        } else if (isAscii(frame.raw)) {
-            // Most packets: read without the checks that only other bytes need.
+        const QByteArrayView line(data + start, length);
+        if (!std::memchr(line.data(), '\0', size_t(length)) && isAscii(line)) {
+            // Most packets: read without the checks that only other bytes need,
+            // and their bytes not kept beside their text.
             frame.ascii = true;
-            frame.text = QString::fromLatin1(frame.raw);
-        } else if (isValidUtf8(frame.raw))
+            frame.text = QString::fromLatin1(line);
+            return frame;
+        }
+        frame.raw = line.toByteArray();
+        if (std::memchr(frame.raw.constData(), '\0', size_t(length)))
+            frame.kind = PacketFrame::Kind::NulByte;
+        else if (isValidUtf8(frame.raw))
             frame.text = QString::fromUtf8(frame.raw);
         else {
             frame.encoding = PacketFrame::Encoding::Cp1252;
@@ -127,6 +131,14 @@ bool PacketFramer::isAscii(QByteArrayView bytes)
             return false;
     }
     return true;
+}
+
+bool PacketFramer::isAscii(QStringView text)
+{
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
 }
 
 bool PacketFramer::isValidUtf8(QByteArrayView bytes)

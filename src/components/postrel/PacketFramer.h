@@ -18,9 +18,14 @@ struct PacketFrame
     enum class Encoding { Utf8, Cp1252 };
     Kind kind = Kind::Packet;
     Encoding encoding = Encoding::Utf8; // how text was decoded
-    bool ascii = false; // every byte below 0x80: the same text in either encoding
+    // Every byte below 0x80: the same text in either encoding, and raw is not
+    // kept, as the bytes are the text's characters.
+    bool ascii = false;
     QString text;   // the decoded packet (Kind::Packet only)
-    QByteArray raw; // the line's bytes without CR LF; at most a short prefix for TooLong
+    QByteArray raw; // the line's bytes without CR LF, empty when ascii; at most a short prefix for TooLong
+
+    // The line's bytes, also for an ASCII packet.
+    QByteArray bytes() const { return ascii ? text.toLatin1() : raw; }
 };
 
 class PacketFramer
@@ -46,6 +51,8 @@ public:
 
     // True when bytes are all ASCII, the same text in either encoding.
     static bool isAscii(QByteArrayView bytes);
+    // True when every character is ASCII: its bytes are its characters in either encoding.
+    static bool isAscii(QStringView text);
     // True for well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
     static bool isValidUtf8(QByteArrayView bytes);
 

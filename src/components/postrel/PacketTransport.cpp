@@ -269,8 +269,9 @@ void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &f
         received(station, frame.text, frame.raw);
         return;
     }
+    // The checksum part is no longer in the packet: its bytes are given whole.
     if (auto packet = acceptPacket(station, frame.text, frame.encoding == PacketFrame::Encoding::Cp1252))
-        received(station, *packet, frame.raw);
+        received(station, *packet, frame.bytes());
 }
 
 void PacketTransport::received(const QString &station, const QString &packet, const QByteArray &raw)
@@ -474,12 +475,14 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
     // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
     if (body.endsWith(u'\r'))
         return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));
-    const QByteArray packet = connection ? connection->encode(body) : body.toUtf8();
+    // ASCII is the same in either encoding, and goes out without bytes of its own.
+    const bool ascii = PacketFramer::isAscii(body);
+    const QByteArray packet = ascii ? QByteArray() : connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
         sent(station, body, packet);
         return accepted(station, body, true);
     }
-    const qint64 lineBytes = packet.size() + 1; // with its LF
+    const qint64 lineBytes = (ascii ? body.size() : packet.size()) + 1; // with its LF
     if (lineBytes > postrel::MaxSendQueueBytes) {
         // Never part of an answer: the client sees its connection close instead of waiting.
         if (!connection || connection->state() != PacketConnection::State::Open)
@@ -520,7 +523,7 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
         FOutgoing.insert(station, connection);
         Q_EMIT stateChanged();
     }
-    if (connection->sendPacket(packet)) {
+    if (ascii ? connection->sendAscii(body) : connection->sendPacket(packet)) {
         sent(station, body, packet);
         if (connection->state() == PacketConnection::State::Open)
             return accepted(station, body, true);

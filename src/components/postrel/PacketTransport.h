@@ -61,7 +61,9 @@ public:
         }
     };
 
-    // A packet with its station and its bytes as they crossed the wire.
+    // A packet with its station and its bytes as they crossed the wire; raw is
+    // empty for a packet of ASCII only that crossed as it reads (the bytes are
+    // its characters), so a flood keeps no second copy of each packet.
     using PacketHandler = std::function<void(const QString &station, const QString &packet, const QByteArray &raw)>;
 
     explicit PacketTransport(QObject *parent = nullptr);

@@ -71,6 +71,37 @@ TEST(EventLogTest, WritesTimeStampedLinesToTheFile)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("ERROR - bad"))) << lines[1].toStdString();
 }
 
+// A packet of ASCII only is kept once, its bytes being its characters: it shows,
+// shortened or not, as the same packet given with its bytes.
+TEST(EventLogTest, AnAsciiPacketShowsItsBytesAsIfTheyWereKept)
+{
+    QTemporaryDir dir;
+    for (const QString &text : {u"SetValue;Speed=1.5"_s, QString(EventLog::MaxEntryRawBytes + 10, u'x')}) {
+        EventLog log;
+        const QString path = dir.filePath(QStringLiteral("packets.log"));
+        QFile::remove(path);
+        ASSERT_TRUE(log.setLogFile(true, path));
+        log.setLogRawData(true);
+        log.appendPacket(Dir::In, QStringLiteral("s"), text, {});
+        log.appendPacket(Dir::In, QStringLiteral("s"), text, text.toLatin1());
+        log.setLogFile(false, path);
+        const EventLogEntry &once = log.at(0);
+        const EventLogEntry &twice = log.at(1);
+        EXPECT_EQ(once.shownRaw(), twice.shownRaw());
+        EXPECT_EQ(once.rawLength, twice.rawLength);
+        EXPECT_EQ(once.shownText(), twice.shownText());
+        EXPECT_EQ(once.rawBytes(), twice.rawBytes());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        // The same line after the time stamp.
+        EXPECT_EQ(lines[0].sliced(23), lines[1].sliced(23));
+        EXPECT_TRUE(lines[0].contains(" [" + EventLogEntry::hex(text.left(8).toLatin1()).toLatin1()))
+            << lines[0].left(120).toStdString();
+    }
+}
+
 TEST(EventLogTest, UnwritableFileIsReportedAndLoggingStaysOff)
 {
     QTemporaryDir dir;

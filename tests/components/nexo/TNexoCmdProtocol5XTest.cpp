@@ -2,6 +2,7 @@
 // no widget and no QApplication.
 #include "Arx.h"
 #include "ControlFixture.h"
+#include "PacketChecksum.h"
 
 #include "QtPrinters.h"
 
@@ -204,6 +205,24 @@ TEST_F(ControlTest, InjectedPacketsAreRaisedAndLoggedAsFromTheirStation)
     ASSERT_GE(log->count(), 2);
     EXPECT_EQ(log->at(log->count() - 1).text, u"Show;Value=Status"_s);
     EXPECT_EQ(log->at(log->count() - 1).station, u"Simulator"_s);
+}
+
+// The log shows each packet's bytes as they came, whether ASCII, UTF-8, or with
+// a checksum part that is no longer in the packet.
+TEST_F(ControlTest, LoggedPacketsKeepTheirBytes)
+{
+    const QString umlaut = u"Show;Value=\u00D6l"_s;
+    control->injectPacket(u"Simulator"_s, u"Show;Value=Status\n"_s + umlaut);
+    control->setChecksum(true);
+    const QString summed = PacketChecksum::append(u"Show;Value=Status"_s, u';');
+    control->injectPacket(u"Simulator"_s, summed);
+    EventLog *log = control->eventLog();
+    ASSERT_GE(log->count(), 3);
+    const auto entry = [&](int fromEnd) { return log->at(log->count() - fromEnd); };
+    EXPECT_EQ(entry(3).rawBytes(), QByteArray("Show;Value=Status"));
+    EXPECT_EQ(entry(2).rawBytes(), umlaut.toUtf8());
+    EXPECT_EQ(entry(1).text, u"Show;Value=Status"_s);
+    EXPECT_EQ(entry(1).rawBytes(), summed.toLatin1());
 }
 
 // A packet handler takes the packets it accepts whole, logged as before and

@@ -326,11 +326,13 @@ TEST(FuzzFindingsTest, FrameAndSplitWithinTheirInvariants)
         for (qsizetype i = 0; i < stream.size(); i += chunk) {
             framer.append(stream.sliced(i, qMin(chunk, stream.size() - i)));
             while (auto frame = framer.next()) {
-                EXPECT_FALSE(frame->raw.contains('\n')) << name.toStdString();
+                const QByteArray bytes = frame->bytes();
+                EXPECT_FALSE(bytes.contains('\n')) << name.toStdString();
                 if (frame->kind != PacketFrame::Kind::Packet)
                     continue;
                 const bool cp1252 = frame->encoding == PacketFrame::Encoding::Cp1252;
-                EXPECT_EQ(cp1252 ? Cp1252::encodeLossy(frame->text) : frame->text.toUtf8(), frame->raw) << name.toStdString();
+                EXPECT_EQ(cp1252 ? Cp1252::encodeLossy(frame->text) : frame->text.toUtf8(), bytes) << name.toStdString();
+                EXPECT_EQ(frame->ascii, frame->raw.isEmpty()) << name.toStdString();
                 for (const PacketPart &part : PacketSplitter::split(frame->text, separator).parts)
                     EXPECT_FALSE(part.name.contains(separator) || part.name.contains(u'=')) << name.toStdString();
                 EXPECT_TRUE(PacketChecksum::verify(PacketChecksum::append(frame->text, separator), separator));

@@ -382,8 +382,10 @@ TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.delivered);
     EXPECT_EQ(r.station, a->station());
-    EXPECT_EQ(a->lines(1), QList<QByteArray>{"GetValueResponse;x=1;"});
-    EXPECT_EQ(sent, QStringList(a->station() + u"|GetValueResponse;x=1;|GetValueResponse;x=1;"_s));
+    ASSERT_TRUE(transport.sendTo(a->station(), u"Re;\u00D6=1"_s).ok);
+    EXPECT_EQ(a->lines(2), QList<QByteArray>({"GetValueResponse;x=1;", "Re;\xC3\x96=1"}));
+    // An ASCII packet's bytes are its characters, and are not given twice.
+    EXPECT_EQ(sent, QStringList({a->station() + u"|GetValueResponse;x=1;|"_s, a->station() + u"|Re;\u00D6=1|Re;\u00D6=1"_s}));
 
     ASSERT_TRUE(transport.sendTo(gone, QStringLiteral("LateAnswer")).ok);
     ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
