@@ -37,10 +37,16 @@ public:
     {
         if (--passDepth > 0)
             return;
-        const auto dirty = std::exchange(dirtyConnections, {});
+        QList<QPointer<PacketConnection>> dirty;
+        dirty.swap(dirtyConnections);
         for (const auto &connection : dirty)
             if (connection)
                 connection->flushNow();
+        // The list's room is kept for the next pass, unless a pass within
+        // the flushing began a list of its own.
+        dirty.clear();
+        if (dirtyConnections.isEmpty())
+            dirtyConnections.swap(dirty);
     }
 };
 
