@@ -7,6 +7,7 @@
 #include "PanelModel.h"
 #include "Postrel.h"
 #include "TColorDialog.h"
+#include "TFileDialog.h"
 #include "TFontDialog.h"
 #include "TFrameAbout.h"
 #include "TLimitsPage.h"
@@ -368,18 +369,20 @@ void TfrmConfiguration::buildAboutPage()
 void TfrmConfiguration::buildDialogs()
 {
     const QString arxFilter = tr("ARX files (*.arx)");
-    OpenDialog = new QFileDialog(this, tr("Load ARX"), QString(), arxFilter);
+    OpenDialog = new TFileDialog(this, tr("Load ARX"), arxFilter, [](QFileDialog &d) {
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        // A name that does not exist yet is accepted: the panel then starts from the
+        // defaults, and the next save creates that file.
+        d.setFileMode(QFileDialog::AnyFile);
+    });
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // A name that does not exist yet is accepted: the panel then starts from the
-    // defaults, and the next save creates that file.
-    OpenDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog = new QFileDialog(this, tr("Save ARX"), QString(), arxFilter);
+    SaveDialog = new TFileDialog(this, tr("Save ARX"), arxFilter, [](QFileDialog &d) {
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setFileMode(QFileDialog::AnyFile);
+        // A name typed without a suffix gets ".arx", so that Load ARX lists the file.
+        d.setDefaultSuffix(QStringLiteral("arx"));
+    });
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    // A name typed without a suffix gets ".arx", so that Load ARX lists the file.
-    SaveDialog->setDefaultSuffix(QStringLiteral("arx"));
 
     TitleFontDialog = new TFontDialog(this);
     TitleFontDialog->setObjectName(QStringLiteral("TitleFontDialog"));

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class TFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -252,8 +253,8 @@ public:
     TVersionInfoView *VersionInfoView = nullptr;
 
     // Dialogs.
-    QFileDialog *OpenDialog = nullptr;
-    QFileDialog *SaveDialog = nullptr;
+    TFileDialog *OpenDialog = nullptr;
+    TFileDialog *SaveDialog = nullptr;
     TFontDialog *TitleFontDialog = nullptr;
     TFontDialog *LinesFontDialog = nullptr;
     TFontDialog *ButtonFontDialog = nullptr;

@@ -13,6 +13,7 @@
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TTabulon2.h"
+#include "TFileDialog.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
@@ -260,10 +261,11 @@ void TfrmConfiguration::ApplyLineLimits()
 void TfrmConfiguration::btnLoadARXClick()
 {
     guarded(this, [this] {
-        OpenDialog->setDirectory(QDir::currentPath());
-        if (!ModalRunner::run(OpenDialog) || OpenDialog->selectedFiles().isEmpty())
+        QFileDialog *open = OpenDialog->dialog();
+        open->setDirectory(QDir::currentPath());
+        if (!ModalRunner::run(open) || open->selectedFiles().isEmpty())
             return;
-        FMain->ConfigFile = OpenDialog->selectedFiles().first();
+        FMain->ConfigFile = open->selectedFiles().first();
         FMain->Store->Clear();
         FMain->LoadConfigurationFile();
         FMain->ApplyComponentConfigurations();
@@ -274,11 +276,12 @@ void TfrmConfiguration::btnLoadARXClick()
 void TfrmConfiguration::btnSaveARXClick()
 {
     guarded(this, [this] {
-        SaveDialog->setDirectory(QDir::currentPath());
-        SaveDialog->selectFile(FMain->ConfigFile);
-        if (!ModalRunner::run(SaveDialog) || SaveDialog->selectedFiles().isEmpty())
+        QFileDialog *save = SaveDialog->dialog();
+        save->setDirectory(QDir::currentPath());
+        save->selectFile(FMain->ConfigFile);
+        if (!ModalRunner::run(save) || save->selectedFiles().isEmpty())
             return;
-        FMain->ConfigFile = SaveDialog->selectedFiles().first();
+        FMain->ConfigFile = save->selectedFiles().first();
         FMain->BuildConfiguration();
         if (FMain->WriteConfigurationFile()) {
             // The user chose to write this file: it is theirs to overwrite from now on.

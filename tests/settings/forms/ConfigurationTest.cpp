@@ -10,6 +10,7 @@
 #include "ModalRunner.h"
 #include "PanelConfig.h"
 #include "TCommandButton.h"
+#include "TFileDialog.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNexoCmdProtocol5XPage.h"
 #include "TNumira.h"
@@ -403,10 +404,17 @@ TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
 TEST_F(Configuration, TheLoadDialogTakesNewNamesAndTheSaveDialogAsksBeforeReplacing)
 {
     create();
-    EXPECT_EQ(frmConfiguration->OpenDialog->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(frmConfiguration->OpenDialog->fileMode(), QFileDialog::AnyFile);
-    EXPECT_EQ(frmConfiguration->SaveDialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_FALSE(frmConfiguration->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+    // Not built before they are used: a file dialog lists its folder, and reads
+    // the start of every file there, as soon as it is made.
+    EXPECT_TRUE(frmConfiguration->findChildren<QFileDialog *>().isEmpty());
+    QFileDialog *open = frmConfiguration->OpenDialog->dialog();
+    EXPECT_EQ(frmConfiguration->OpenDialog->dialog(), open);
+    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open->fileMode(), QFileDialog::AnyFile);
+    QFileDialog *save = frmConfiguration->SaveDialog->dialog();
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("arx"));
 }
 
 // A section the protocol control refuses leaves it with what it had; the plain
