@@ -301,28 +301,10 @@ void TNexoCmdProtocol5X::injectPacket(const QString &station, const QString &tex
     framer.append(text.toUtf8());
     framer.append("\n");
     QPointer<TNexoCmdProtocol5X> guard(this);
+    // Taken as a connection's frames are: faults reported, the checksum checked,
+    // the packet logged and processed by the receiver.
     while (auto frame = framer.next()) {
-        switch (frame->kind) {
-        case PacketFrame::Kind::TooLong:
-            reportError(postrel::ErrPacketTooLong,
-                        tr("A packet from %1 is longer than %2 bytes; discarded").arg(station).arg(postrel::MaxPacketBytes));
-            continue;
-        case PacketFrame::Kind::NulByte:
-            reportError(postrel::ErrNulByte, tr("A packet from %1 holds a NUL byte; rejected").arg(station));
-            continue;
-        case PacketFrame::Kind::Packet:
-            break;
-        }
-        const auto packet =
-            FTransport->acceptPacket(station, frame->text, frame->encoding == PacketFrame::Encoding::Cp1252);
-        if (!guard)
-            return;
-        if (!packet)
-            continue;
-        // With the checksum part gone, the packet no longer is all of the line's bytes.
-        FLog->appendPacket(EventLogEntry::Direction::In, station, *packet,
-                           FTransport->settings().checksum ? frame->bytes() : frame->raw);
-        processPacket(station, *packet);
+        FTransport->takeFrame(station, *frame);
         if (!guard)
             return;
     }

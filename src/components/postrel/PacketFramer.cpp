@@ -79,21 +79,22 @@ std::optional<PacketFrame> PacketFramer::next()
             return frame;
         }
         const QByteArrayView line(data + start, length);
-        if (!std::memchr(line.data(), '\0', size_t(length)) && isAscii(line)) {
+        if (std::memchr(line.data(), '\0', size_t(length))) {
+            frame.kind = PacketFrame::Kind::NulByte;
+            frame.raw = line.toByteArray();
+        } else if (isAscii(line)) {
             // Most packets: read without the checks that only other bytes need,
             // and their bytes not kept beside their text.
             frame.ascii = true;
             frame.text = QString::fromLatin1(line);
-            return frame;
-        }
-        frame.raw = line.toByteArray();
-        if (std::memchr(frame.raw.constData(), '\0', size_t(length)))
-            frame.kind = PacketFrame::Kind::NulByte;
-        else if (isValidUtf8(frame.raw))
-            frame.text = QString::fromUtf8(frame.raw);
-        else {
-            frame.encoding = PacketFrame::Encoding::Cp1252;
-            frame.text = Cp1252::decode(frame.raw);
+        } else {
+            frame.raw = line.toByteArray();
+            if (isValidUtf8(frame.raw)) {
+                frame.text = QString::fromUtf8(frame.raw);
+            } else {
+                frame.encoding = PacketFrame::Encoding::Cp1252;
+                frame.text = Cp1252::decode(frame.raw);
+            }
         }
         return frame;
     }

@@ -243,16 +243,15 @@ void PacketTransport::onAccepted(qintptr descriptor)
 PacketConnection *PacketTransport::adopt(PacketConnection *connection)
 {
     connection->setFrameHandler(
-        [this](PacketConnection *from, const PacketFrame &frame) { onFrame(from, frame); });
+        [this](PacketConnection *from, const PacketFrame &frame) { takeFrame(from->station(), frame); });
     connect(connection, &PacketConnection::opened, this, &PacketTransport::onOpened);
     connect(connection, &PacketConnection::closed, this, &PacketTransport::onClosed);
     connect(connection, &PacketConnection::problem, this, &PacketTransport::onProblem);
     return connection;
 }
 
-void PacketTransport::onFrame(PacketConnection *connection, const PacketFrame &frame)
+void PacketTransport::takeFrame(const QString &station, const PacketFrame &frame)
 {
-    const QString &station = connection->station();
     switch (frame.kind) {
     case PacketFrame::Kind::TooLong:
         Q_EMIT errorOccurred(postrel::ErrPacketTooLong, tr("A packet from %1 is longer than %2 bytes; discarded")
@@ -288,8 +287,6 @@ void PacketTransport::sent(const QString &station, const QString &packet, const 
 
 std::optional<QString> PacketTransport::acceptPacket(const QString &station, const QString &text, bool cp1252)
 {
-    if (!FSettings.checksum)
-        return text;
     if (auto body = PacketChecksum::verify(text, FSettings.separator, cp1252))
         return body->toString();
     Q_EMIT errorOccurred(postrel::ErrChecksum,

@@ -100,9 +100,10 @@ public:
     void setReceiver(PacketHandler receiver) { FReceiver = std::move(receiver); }
     void setSentObserver(PacketHandler observer) { FSentObserver = std::move(observer); }
 
-    // A packet received as text: the checksum (when on) is checked and removed.
-    // Returns the packet to process, or nothing after reporting the fault.
-    std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252 = false);
+    // A frame from station, as its connection hands it over (also one made up by
+    // the owner, such as an injected packet): a fault is reported, the checksum
+    // (when on) checked and removed, and the packet given to the receiver.
+    void takeFrame(const QString &station, const PacketFrame &frame);
 
 Q_SIGNALS:
     void packetFailed(const QString &station, const QString &packet, const QString &reason);
@@ -120,7 +121,9 @@ private:
     void warnIfOpen();
     void closeListener();
     void onAccepted(qintptr descriptor);
-    void onFrame(PacketConnection *connection, const PacketFrame &frame);
+    // A checksummed text's packet, its checksum part removed; nothing after
+    // reporting a checksum that does not match.
+    std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252);
     void onOpened(PacketConnection *connection);
     void onClosed(PacketConnection *connection, const QString &reason, bool wasOpen);
     void onProblem(PacketConnection *connection, int id, const QString &message);
