@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 EventLog::EventLog(QObject *parent)
     : QObject(parent)
 {
@@ -23,40 +25,88 @@ void EventLog::setMaxEntries(int count)
     if (count == FMax)
         return;
     FMax = count;
-    while (FEntries.size() > size_t(FMax))
+    while (FCount > size_t(FMax))
         dropOldest();
+    straighten();
+    FRing.shrink_to_fit();
     ++FRevision;
 }
 
 void EventLog::dropOldest()
 {
-    FBytes -= FEntries.front().bytes();
-    FEntries.pop_front();
+    EventLogEntry &oldest = FRing[FHead];
+    FBytes -= oldest.bytes();
+    oldest = EventLogEntry{}; // its memory goes now, not when the slot is next used
+    FHead = FHead + 1 == FRing.size() ? 0 : FHead + 1;
+    --FCount;
+}
+
+void EventLog::straighten()
+{
+    if (FHead != 0)
+        std::rotate(FRing.begin(), FRing.begin() + std::ptrdiff_t(FHead), FRing.end());
+    FHead = 0;
+    FRing.resize(FCount);
+}
+
+EventLogEntry &EventLog::nextSlot()
+{
+    const size_t size = FRing.size();
+    if (FCount == size_t(FMax)) {
+        // Full (the ring is never larger than the count): the newest takes the oldest's place.
+        EventLogEntry &oldest = FRing[FHead];
+        FBytes -= oldest.bytes();
+        FHead = FHead + 1 == size ? 0 : FHead + 1;
+        return oldest;
+    }
+    if (FCount < size) {
+        // A slot left free by the byte cap.
+        size_t at = FHead + FCount;
+        if (at >= size)
+            at -= size;
+        ++FCount;
+        return FRing[at];
+    }
+    straighten();
+    ++FCount;
+    return FRing.emplace_back();
 }
 
 void EventLog::append(EventLogEntry::Direction direction, const QString &station, const QString &text,
                       const QByteArray &raw)
 {
-    add(EventLogEntry{QDateTime::currentMSecsSinceEpoch(), direction, station, text, raw});
+    put(direction, station, text, raw, false);
 }
 
 void EventLog::appendPacket(EventLogEntry::Direction direction, const QString &station, const QString &packet,
                             const QByteArray &raw)
 {
-    EventLogEntry entry{QDateTime::currentMSecsSinceEpoch(), direction, station, packet, raw};
-    entry.rawIsText = raw.isEmpty();
-    add(std::move(entry));
+    put(direction, station, packet, raw, raw.isEmpty());
 }
 
-void EventLog::add(EventLogEntry entry)
+void EventLog::put(EventLogEntry::Direction direction, const QString &station, const QString &text,
+                   const QByteArray &raw, bool rawIsText)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Copied first: the slot written over may be the very entry they come from.
+    QString stationCopy = station;
+    QString textCopy = text;
+    QByteArray rawCopy = raw;
+    EventLogEntry &entry = nextSlot();
+    entry.msecsSinceEpoch = now;
+    entry.direction = direction;
+    entry.station = std::move(stationCopy);
+    entry.text = std::move(textCopy);
+    entry.raw = std::move(rawCopy);
+    entry.rawIsText = rawIsText;
+    entry.textLength = -1;
+    entry.rawLength = -1;
     if (FFile.isOpen())
         writeToFile(entry); // the file gets the whole text; it has its own bound
     entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
     FBytes += entry.bytes();
-    FEntries.push_back(std::move(entry));
-    while (FEntries.size() > size_t(FMax) || (FBytes > MaxTotalBytes && FEntries.size() > 1))
-        dropOldest();
+    while (FBytes > MaxTotalBytes && FCount > 1)
+        dropOldest(); // never the entry just written: it is the newest
     ++FRevision;
 }
 
@@ -124,14 +174,19 @@ void EventLog::setFileRotation(qint64 maxBytes, int keep)
 
 void EventLog::clear()
 {
-    FEntries.clear();
+    std::vector<EventLogEntry>().swap(FRing); // its memory goes too
+    FHead = 0;
+    FCount = 0;
     FBytes = 0;
     ++FRevision;
 }
 
 const EventLogEntry &EventLog::at(int index) const
 {
-    return FEntries[size_t(index)];
+    size_t at = FHead + size_t(index);
+    if (at >= FRing.size())
+        at -= FRing.size();
+    return FRing[at];
 }
 
 bool EventLog::setLogFile(bool enabled, const QString &fileName)

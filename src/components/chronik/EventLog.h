@@ -15,7 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <deque>
+#include <vector>
 
 class EventLog : public QObject
 {
@@ -46,7 +46,7 @@ public:
                       const QByteArray &raw);
     void clear();
 
-    int count() const { return int(FEntries.size()); }
+    int count() const { return int(FCount); }
     const EventLogEntry &at(int index) const; // 0 is the oldest
     // Changes with every append and clear.
     quint64 revision() const { return FRevision; }
@@ -67,12 +67,23 @@ Q_SIGNALS:
     void fileError(const QString &message);
 
 private:
-    void add(EventLogEntry entry);
+    // The slot the next entry goes into, whole and unshortened: a free one, or
+    // the oldest entry's when the count is reached (it is dropped for it).
+    EventLogEntry &nextSlot();
+    void put(EventLogEntry::Direction direction, const QString &station, const QString &text, const QByteArray &raw,
+             bool rawIsText);
     void writeToFile(const EventLogEntry &entry);
     bool rotate();
     void dropOldest();
+    // The ring's entries moved so that the oldest is first, its size the count.
+    void straighten();
 
-    std::deque<EventLogEntry> FEntries;
+    // A ring: the oldest entry at FHead, the next ones after it, wrapping round.
+    // It grows to the entry count and is then written over in place, so an entry
+    // costs no allocation of its own and the oldest one's memory is reused.
+    std::vector<EventLogEntry> FRing;
+    size_t FHead = 0;
+    size_t FCount = 0;
     int FMax = DefaultMaxEntries;
     qint64 FBytes = 0;
     quint64 FRevision = 0;

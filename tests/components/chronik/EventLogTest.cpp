@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <deque>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -141,6 +144,73 @@ TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)
     EXPECT_LT(log.count(), appended);
     EXPECT_GT(log.count(), appended / 4);
     EXPECT_EQ(log.at(log.count() - 1).text, text);
+}
+
+// The entries are kept in a ring written over in place. Against a plain list of
+// what should be kept, a long run of appends (small ones and ones large enough to
+// reach the byte cap), changed bounds and clears leaves the same entries in the
+// same order, whichever slot the oldest has wandered to.
+TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
+{
+    EventLog log;
+    std::deque<EventLogEntry> expected;
+    qint64 expectedBytes = 0;
+    int max = EventLog::DefaultMaxEntries;
+    int cappedByBytes = 0;
+    const auto dropOldest = [&] {
+        expectedBytes -= expected.front().bytes();
+        expected.pop_front();
+    };
+    const QString pad(EventLog::MaxEntryTextChars - 8, u'.');
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const auto same = [&](int step) {
+        ASSERT_EQ(log.count(), int(expected.size())) << "step " << step;
+        ASSERT_EQ(log.bytes(), expectedBytes) << "step " << step;
+        for (int i = 0; i < log.count(); ++i)
+            ASSERT_EQ(log.at(i).text, expected[size_t(i)].text) << "step " << step << ", entry " << i;
+    };
+    for (int step = 0; step < 40000; ++step) {
+        // From step 12,000 large entries come, at the largest bound for a while: the bytes reach the cap.
+        const bool largeRun = step >= 12000 && step < 24000;
+        const bool boundHeld = step >= 12000 && step < 22000;
+        quint32 what = next(1000);
+        if (step == 12000)
+            what = 1;
+        else if (boundHeld && what < 3)
+            what = 3;
+        if (what == 0) {
+            log.clear();
+            expected.clear();
+            expectedBytes = 0;
+        } else if (what < 3) {
+            max = step == 12000 ? 20000 : std::array{1, 7, 500, 1000, 20000}[next(5)];
+            log.setMaxEntries(max);
+            while (expected.size() > size_t(max))
+                dropOldest();
+        } else {
+            const bool large = largeRun && next(8) != 0;
+            const QString text = QString::number(step) + (large ? pad : QString());
+            log.append(Dir::In, QStringLiteral("s"), text);
+            EventLogEntry entry{0, Dir::In, QStringLiteral("s"), text, {}};
+            entry.shorten(EventLog::MaxEntryTextChars, EventLog::MaxEntryRawBytes);
+            expectedBytes += entry.bytes();
+            expected.push_back(entry);
+            while (expected.size() > size_t(max))
+                dropOldest();
+            for (; expectedBytes > EventLog::MaxTotalBytes && expected.size() > 1; ++cappedByBytes)
+                dropOldest();
+        }
+        if (what < 3 || step % 997 == 0)
+            same(step);
+        else
+            ASSERT_EQ(log.at(log.count() - 1).text, expected.back().text) << "step " << step;
+    }
+    same(-1);
+    EXPECT_GT(cappedByBytes, 0) << "the run never reached the byte cap";
 }
 
 TEST(EventLogTest, ControlCharactersAreEscapedInTheFileAndTheView)
