@@ -1,5 +1,30 @@
 #include "LineCaptionIndex.h"
 
+namespace {
+
+// FNV-1a over UTF-16 code units.
+constexpr quint32 HashStart = 2166136261u;
+
+constexpr quint32 mix(quint32 hash, char16_t c)
+{
+    return (hash ^ c) * 16777619u;
+}
+
+quint32 hashOf(QStringView text)
+{
+    quint32 hash = HashStart;
+    for (const QChar c : text)
+        hash = mix(hash, c.unicode());
+    return hash;
+}
+
+constexpr char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+} // namespace
+
 bool LineCaptionIndex::isFresh(int count) const
 {
     return FValid && FCount == count && FLocale == QLocale();
@@ -7,8 +32,11 @@ bool LineCaptionIndex::isFresh(int count) const
 
 void LineCaptionIndex::begin(int count)
 {
-    FFirst.clear();
-    FFirst.reserve(count);
+    size_t size = 8;
+    while (size < 2 * size_t(count) + 1)
+        size *= 2;
+    FSlots.assign(size, Slot{});
+    FMask = size - 1;
     FLocale = QLocale();
     // Turkish and Azerbaijani lower a capital I to a dotless i.
     FPlainAscii = FLocale.language() != QLocale::Turkish && FLocale.language() != QLocale::Azerbaijani;
@@ -18,33 +46,57 @@ void LineCaptionIndex::begin(int count)
 
 void LineCaptionIndex::add(const QString &caption, int line)
 {
-    // Only the first line with a caption is ever found.
-    QString key = FLocale.toLower(caption);
-    if (!FFirst.contains(key))
-        FFirst.insert(std::move(key), line);
+    QString folded = FLocale.toLower(caption);
+    const quint32 hash = hashOf(folded);
+    for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+        Slot &slot = FSlots[i];
+        if (slot.Line < 0) {
+            slot = Slot{std::move(folded), hash, line};
+            return;
+        }
+        if (slot.Hash == hash && slot.Folded == folded)
+            return; // only the first line with a caption is ever found
+    }
 }
 
-const QString &LineCaptionIndex::folded(QStringView caption) const
+template<class Equals>
+std::optional<int> LineCaptionIndex::probe(quint32 hash, Equals &&equals) const
 {
-    if (!FPlainAscii)
-        return FProbe = FLocale.toLower(caption.toString());
-    const qsizetype n = caption.size();
-    FProbe.resize(n);
-    const char16_t *from = reinterpret_cast<const char16_t *>(caption.utf16());
-    char16_t *to = reinterpret_cast<char16_t *>(FProbe.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = from[i];
-        if (c >= 0x80)
-            return FProbe = FLocale.toLower(caption.toString());
-        to[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+        const Slot &slot = FSlots[i];
+        if (slot.Line < 0)
+            return std::nullopt;
+        if (slot.Hash == hash && equals(slot.Folded))
+            return slot.Line;
     }
-    return FProbe;
 }
 
 std::optional<int> LineCaptionIndex::lookup(QStringView caption) const
 {
-    const auto it = FFirst.constFind(folded(caption));
-    if (it == FFirst.constEnd())
-        return std::nullopt;
-    return it.value();
+    if (FPlainAscii) {
+        // Lower-cased and hashed on the way; compared the same way.
+        quint32 hash = HashStart;
+        bool ascii = true;
+        for (const QChar c : caption) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            hash = mix(hash, asciiLower(c.unicode()));
+        }
+        if (ascii) {
+            return probe(hash, [caption](const QString &folded) {
+                if (folded.size() != caption.size())
+                    return false;
+                const QChar *f = folded.constData();
+                for (const QChar c : caption) {
+                    if (f++->unicode() != asciiLower(c.unicode()))
+                        return false;
+                }
+                return true;
+            });
+        }
+    }
+    const QString folded = FLocale.toLower(caption.toString());
+    return probe(hashOf(folded), [&folded](const QString &f) { return f == folded; });
 }

@@ -3,16 +3,16 @@
 // by the default locale's rules, without scanning the lines: lower-cased captions
 // map to the first line bearing each. The map is built on the first lookup after
 // invalidate(), after the number of lines changed or after the default locale
-// changed; a lookup then costs one lower-casing of the wanted text and one hash
-// probe, however many lines there are. Captions of plain ASCII, the common case,
-// are lower-cased without the locale's case tables where its rules for ASCII are
-// the plain ones, into a buffer kept between lookups.
+// changed; a lookup then costs one pass over the wanted text and one probe,
+// however many lines there are. A text of plain ASCII, the common case, is
+// lower-cased and hashed in that one pass, without a copy and without the
+// locale's case tables, where the locale's rules for ASCII are the plain ones.
 
-#include <QHash>
 #include <QLocale>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class LineCaptionIndex
 {
@@ -40,17 +40,26 @@ public:
     bool isFresh(int count) const;
 
 private:
+    // The map: open addressing over a power-of-two number of slots, at most half
+    // of them taken, each holding a lower-cased caption, its hash and its line.
+    struct Slot
+    {
+        QString Folded;
+        quint32 Hash = 0;
+        int Line = -1; // -1: free
+    };
+
     void begin(int count);
     void add(const QString &caption, int line);
     std::optional<int> lookup(QStringView caption) const;
+    // The first line of the slot chain for hash whose caption equals(Folded).
+    template<class Equals>
+    std::optional<int> probe(quint32 hash, Equals &&equals) const;
 
-    // The caption lower-cased by the locale's rules (into FProbe when it can).
-    const QString &folded(QStringView caption) const;
-
-    QHash<QString, int> FFirst;
+    std::vector<Slot> FSlots;
+    size_t FMask = 0;
     QLocale FLocale;
     bool FPlainAscii = false; // the locale lower-cases ASCII letters as ASCII
-    mutable QString FProbe;
     int FCount = 0;
     bool FValid = false;
 };

@@ -65,6 +65,34 @@ TEST_F(LineCaptionIndexTest, AnswersAsTheScanDoesForRandomCaptionsCountsAndEdits
     }
 }
 
+TEST_F(LineCaptionIndexTest, ManyLinesAnswerAsTheScanDoes)
+{
+    // Enough captions that many share the first slot they are hashed to, some of
+    // them twice in another case, some not ASCII.
+    QStringList captions;
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 11 == 0)
+            captions.append(QStringLiteral("LINE%1").arg(i - 1)); // the one above, in capitals
+        else if (i % 13 == 0)
+            captions.append(QStringLiteral("Öl%1").arg(i));
+        else
+            captions.append(QStringLiteral("Line%1").arg(i));
+    }
+    QStringList lowered;
+    for (const QString &c : captions)
+        lowered.append(QLocale().toLower(c));
+    const auto scanLowered = [&](const QString &wanted) -> std::optional<int> {
+        const qsizetype at = lowered.indexOf(QLocale().toLower(wanted));
+        return at < 0 ? std::nullopt : std::optional<int>(int(at));
+    };
+    LineCaptionIndex index;
+    for (int i = 0; i < 1600; i += 3) {
+        for (const QString &wanted : {QStringLiteral("line%1").arg(i), QStringLiteral("LINE%1").arg(i),
+                                      QStringLiteral("öL%1").arg(i), QStringLiteral("Line%1 ").arg(i)})
+            ASSERT_EQ(indexed(index, captions, int(captions.size()), wanted), scanLowered(wanted)) << wanted.toStdString();
+    }
+}
+
 TEST_F(LineCaptionIndexTest, FollowsAChangeOfTheDefaultLocale)
 {
     // Turkish lower-cases "I" to a dotless i, so "TITLE" and "title" part ways.
