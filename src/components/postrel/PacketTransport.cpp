@@ -3,6 +3,7 @@
 #include "PacketChecksum.h"
 #include "PacketSplitter.h"
 
+#include <cstring>
 #include <unistd.h>
 
 PacketTransport::PacketTransport(QObject *parent)
@@ -376,15 +377,25 @@ namespace {
 
 std::optional<QString> lineFault(QStringView text)
 {
-    // One pass over a text that is mostly short, looking closer only at the few
-    // characters up to a line feed; a line break is named before a NUL.
+    // Four characters at a time while none is at or below a line feed: a lane
+    // below 0x0B borrows into its top bit, where its own top bit was clear (a
+    // lane from 0x8000 up has it set, so it cannot be taken for one).
+    const char16_t *c = text.utf16();
+    const char16_t *const end = c + text.size();
+    for (; end - c >= 4; c += 4) {
+        quint64 four;
+        std::memcpy(&four, c, sizeof four);
+        if ((four - 0x000B000B000B000BULL) & ~four & 0x8000800080008000ULL)
+            break;
+    }
+    // From there one at a time; a line break is named before a NUL.
     bool nul = false;
-    for (const QChar c : text) {
-        if (c.unicode() > u'\n')
+    for (; c != end; ++c) {
+        if (*c > u'\n')
             continue;
-        if (c == u'\n')
+        if (*c == u'\n')
             return PacketTransport::tr("The packet holds a line break");
-        nul = nul || c.isNull();
+        nul = nul || *c == 0;
     }
     if (nul)
         return PacketTransport::tr("The packet holds a NUL character");

@@ -394,6 +394,39 @@ TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
         EXPECT_FALSE(transport.sendTo(station, body).ok) << body.toStdString();
 }
 
+// A packet is checked for line breaks and NULs some characters at a time: each
+// is refused wherever it stands, a line break named before a NUL, and the
+// characters next to them in value, or far above, pass.
+TEST_F(TransportTest, ALineBreakOrNulIsRefusedWhereverItStands)
+{
+    startWith(settings);
+    auto a = client();
+    const QString lineBreak = transport.sendTo(a->station(), u"\n"_s).error;
+    const QString nul = transport.sendTo(a->station(), QString(QChar(u'\0'))).error;
+    ASSERT_FALSE(lineBreak.isEmpty());
+    ASSERT_FALSE(nul.isEmpty());
+    ASSERT_NE(lineBreak, nul);
+    for (int length : {1, 3, 4, 5, 8, 11, 17}) {
+        for (int at = 0; at < length; ++at) {
+            const auto with = [&](char16_t c, char16_t other = u'x') {
+                QString body(length, QChar(u'x'));
+                body[at] = QChar(c);
+                if (at + 1 < length)
+                    body[at + 1] = QChar(other);
+                return body;
+            };
+            SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+            EXPECT_EQ(transport.sendTo(a->station(), with(u'\n')).error, lineBreak);
+            EXPECT_EQ(transport.sendTo(a->station(), with(u'\0')).error, nul);
+            EXPECT_EQ(transport.sendTo(a->station(), with(u'\0', u'\n')).error, at + 1 < length ? lineBreak : nul);
+            EXPECT_EQ(transport.sendTo(a->station(), with(char16_t(0xFFFF), u'\n')).error,
+                      at + 1 < length ? lineBreak : QString());
+            for (const char16_t passes : {u'\t', u'\x0B', u'\x7F', char16_t(0x8000), char16_t(0xFFFF), char16_t(0x010A)})
+                EXPECT_TRUE(transport.sendTo(a->station(), with(passes, u'\t')).ok) << int(passes);
+        }
+    }
+}
+
 TEST_F(TransportTest, KeptPeerConnectionIsReopenedAfterItDrops)
 {
     StationServer peer;
