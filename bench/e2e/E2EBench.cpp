@@ -1,6 +1,7 @@
 // Remote commands end to end: the real program, offscreen, with 20 captioned
 // lines, spoken to over one loopback connection, side by side in one run with
-// a raw TCP echo (the physical limit) and, when redis-server is installed, with
+// a raw TCP echo (the physical limit: a thread of this process, and the same
+// echo as a process of its own) and, when redis-server is installed, with
 // redis SET/GET over one connection in the same pattern:
 //   pipelined: SetValue (redis SET) with 16 requests in flight, each answered;
 //              applied per second;
@@ -542,7 +543,19 @@ int main(int argc, char **argv)
             ::close(previousFd);
     } else {
         RawEcho echo;
-        // The raw echo answers each request with its own bytes: one line.
+        // The raw echo answers each request with its own bytes: one line. It runs
+        // twice: as a thread of this process, and as a process of its own, as the
+        // panel and redis are; a wake-up across processes costs more.
+        QProcess echoProcess;
+        echoProcess.setReadChannel(QProcess::StandardOutput);
+        endsWithThisProcess(echoProcess);
+        echoProcess.start(QStringLiteral(RAW_ECHO_BINARY), {});
+        bool portRead = false;
+        quint16 echoProcessPort = 0;
+        if (echoProcess.waitForStarted(10000) && echoProcess.waitForReadyRead(10000))
+            echoProcessPort = QString::fromLatin1(echoProcess.readLine()).trimmed().toUShort(&portRead);
+        if (!portRead)
+            fail("the echo process does not start");
         std::vector<std::unique_ptr<Subject>> subjects;
         subjects.push_back(std::make_unique<Subject>("raw echo", connectLoopback(echo.port()), panelProtocol()));
         subjects.push_back(std::make_unique<Subject>("panel", panelFd, panelProtocol()));
@@ -550,6 +563,7 @@ int main(int argc, char **argv)
             subjects.push_back(std::make_unique<Subject>("redis", redisFd, redisProtocol()));
         if (previousFd >= 0)
             subjects.push_back(std::make_unique<Subject>("previous", previousFd, panelProtocol()));
+        subjects.push_back(std::make_unique<Subject>("echo proc", connectLoopback(echoProcessPort), panelProtocol()));
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -562,7 +576,8 @@ int main(int argc, char **argv)
         const Subject &raw = *subjects[0];
         const Subject &panel = *subjects[1];
         const Subject *redis = redisFd >= 0 ? subjects[2].get() : nullptr;
-        const Subject *before = previousFd >= 0 ? subjects.back().get() : nullptr;
+        const Subject *before = previousFd >= 0 ? subjects[redis ? 3 : 2].get() : nullptr;
+        const Subject &echoProcessSubject = *subjects.back();
         std::printf("figures\n");
         for (auto &s : subjects)
             print(*s);
@@ -570,6 +585,7 @@ int main(int argc, char **argv)
             std::printf("  redis     not measured: redis-server is not installed\n");
         std::printf("ratios\n");
         ratios("panel/raw", panel, raw);
+        ratios("panel/echo proc", panel, echoProcessSubject);
         if (redis)
             ratios("panel/redis", panel, *redis);
         if (before)
@@ -577,6 +593,9 @@ int main(int argc, char **argv)
         std::printf("targets\n");
         std::printf("  GetValue p50 within 1.2x the raw echo's:                    %.2fx  %s\n",
                     panel.percentile(50) / raw.percentile(50), verdict(panel.percentile(50) <= 1.2 * raw.percentile(50)));
+        std::printf("    and within 1.2x the echo process's:                      %.2fx  %s\n",
+                    panel.percentile(50) / echoProcessSubject.percentile(50),
+                    verdict(panel.percentile(50) <= 1.2 * echoProcessSubject.percentile(50)));
         if (redis) {
             std::printf("  GetValue per second at least redis GET's:                   %.2fx  %s\n",
                         panel.getsPerSecond() / redis->getsPerSecond(),
@@ -587,7 +606,9 @@ int main(int argc, char **argv)
         } else {
             std::printf("  redis targets not checked: redis-server is not installed\n");
         }
-    } // the connections close, so the echo's thread ends
+        subjects.clear(); // the connections close, so the echo's thread and process end
+        echoProcess.waitForFinished(10000);
+    }
 
     floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0, orvane.processId());
 
