@@ -2,6 +2,7 @@
 #include "PacketTransport.h"
 
 #include "QtPrinters.h"
+#include "RefusingPort.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -89,12 +90,9 @@ TEST_F(OrvaneSendTest, ChecksumOptionAppendsTheChecksumPart)
 
 TEST_F(OrvaneSendTest, FailsClearlyWithoutAPanelOrWithBadArguments)
 {
-    quint16 closed;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closed = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 closed = refusing.port();
     EXPECT_EQ(run({QStringLiteral("--port"), QString::number(closed), QStringLiteral("GetVersion")}), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("cannot connect to 127.0.0.1:%1").arg(closed))) << err.toStdString();
     EXPECT_EQ(run({QStringLiteral("--port"), QStringLiteral("99999")}), 2);

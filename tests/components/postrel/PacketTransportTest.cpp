@@ -4,6 +4,7 @@
 #include "PacketTransport.h"
 
 #include "QtPrinters.h"
+#include "RefusingPort.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -271,12 +272,9 @@ TEST_F(TransportTest, UnaddressedPacketsGoToTheDefaultDestinationNamedAsConfigur
 TEST_F(TransportTest, UndeliverablePacketsFailLaterAndBadTextsAtOnce)
 {
     startWith(settings);
-    quint16 closedPort;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 closedPort = refusing.port();
     QSignalSpy failed(&transport, &PacketTransport::packetFailed);
     ASSERT_TRUE(transport.send(QStringLiteral("destination=127.0.0.1:%1:Lost").arg(closedPort)).ok);
     ASSERT_TRUE(transport.send(QStringLiteral("destination=Nowhere:Lost")).ok);
@@ -295,12 +293,9 @@ TEST_F(TransportTest, EveryAcceptedPacketIsLaterDeliveredOrFailed)
     StationServer peer;
     settings.peer = QStringLiteral("127.0.0.1:%1").arg(peer.server.serverPort());
     startWith(settings);
-    quint16 closedPort;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 closedPort = refusing.port();
     QSignalSpy delivered(&transport, &PacketTransport::packetDelivered);
     QSignalSpy failed(&transport, &PacketTransport::packetFailed);
     // To the peer while it connects: delivered once the connection opens.
@@ -329,12 +324,9 @@ TEST_F(TransportTest, EveryAcceptedPacketIsLaterDeliveredOrFailed)
 
 TEST_F(TransportTest, APeerThatCannotBeReachedOnDemandSaysSo)
 {
-    quint16 closedPort;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 closedPort = refusing.port();
     settings.peer = QStringLiteral("127.0.0.1:%1").arg(closedPort);
     startWith(settings);
     EXPECT_EQ(transport.peerStatus(), settings.peer + QStringLiteral(": connected on demand"));
