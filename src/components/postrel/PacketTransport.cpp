@@ -241,6 +241,22 @@ void PacketTransport::onAccepted(qintptr descriptor)
     Q_EMIT stateChanged();
 }
 
+PacketConnection *PacketTransport::acceptedConnection(const QString &station)
+{
+    // An answer names its station by the very string its packet came with: the
+    // last one found is known again by its characters' address, without hashing
+    // them. Kept here, that string's characters cannot move or change.
+    if (!FLastStation.isEmpty() && station.constData() == FLastStation.constData() &&
+        station.size() == FLastStation.size())
+        return FLastAccepted;
+    PacketConnection *connection = FAccepted.value(station);
+    if (connection) {
+        FLastStation = station;
+        FLastAccepted = connection;
+    }
+    return connection;
+}
+
 PacketConnection *PacketTransport::adopt(PacketConnection *connection)
 {
     connection->setFrameHandler(
@@ -312,6 +328,10 @@ void PacketTransport::onClosed(PacketConnection *connection, const QString &reas
     const QString station = connection->station();
     if (FAccepted.value(station) == connection) {
         FAccepted.remove(station);
+        if (FLastAccepted == connection) {
+            FLastStation.clear();
+            FLastAccepted = nullptr;
+        }
         if (!FGoneClients.contains(station)) {
             FGoneClients.insert(station);
             FGoneOrder.append(station);
@@ -473,7 +493,7 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, QSt
 {
     if (body.isEmpty())
         return SendResult::refused(tr("The packet for %1 is empty").arg(station));
-    PacketConnection *connection = FAccepted.value(station);
+    PacketConnection *connection = acceptedConnection(station);
     if (!connection)
         connection = FOutgoing.value(station);
     // A station that speaks Windows-1252 gets its answers in it.

@@ -138,6 +138,7 @@ private:
 
     void received(const QString &station, const QString &packet, const QByteArray &raw);
     void sent(const QString &station, const QString &packet, const QByteArray &raw);
+    PacketConnection *acceptedConnection(const QString &station);
 
     Settings FSettings;
     PacketHandler FReceiver;
@@ -147,6 +148,9 @@ private:
     QString FListenError;
     ClientAllowList FAllowList;
     QHash<QString, PacketConnection *> FAccepted;
+    // The accepted connection found last, and its station as it was asked for.
+    QString FLastStation;
+    PacketConnection *FLastAccepted = nullptr;
     QHash<QString, PacketConnection *> FOutgoing; // the peer's connection included
     // Clients that went away: an answer for one is undeliverable, never a reason
     // to connect to its ephemeral port. Bounded, oldest forgotten first.

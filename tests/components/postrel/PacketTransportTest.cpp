@@ -355,6 +355,29 @@ TEST_F(TransportTest, AnswerForADepartedClientFailsWithoutConnectingBack)
     EXPECT_TRUE(transport.stations().isEmpty());
 }
 
+// The station an answer was last sent to is known again by its string; once
+// that client has gone, an answer to the same string is undeliverable.
+TEST_F(TransportTest, AnAnswerToAClientThatLeftAfterItsLastAnswerFailsLater)
+{
+    startWith(settings);
+    QString asked; // the station as its packet named it, sharing its characters
+    onPacket = [&](const QString &station, const QString &) {
+        asked = station;
+        EXPECT_TRUE(transport.sendTo(station, QStringLiteral("Answer")).delivered);
+    };
+    {
+        auto c = client();
+        c->send("Ask\n");
+        ASSERT_EQ(c->lines(1), QList<QByteArray>({"Answer"}));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().isEmpty(); }, WaitMs));
+    QTest::qWait(10); // the connection is deleted
+    const PacketTransport::SendResult late = transport.sendTo(asked, QStringLiteral("Late"));
+    EXPECT_TRUE(late.ok);
+    EXPECT_FALSE(late.delivered);
+    ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
+}
+
 TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
 {
     startWith(settings);
