@@ -33,7 +33,10 @@ constexpr bool sameWord(QStringView received, QStringView word)
         return false;
     const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     for (qsizetype i = 0; i < received.size(); ++i) {
-        if (fold(received[i].unicode()) != fold(word[i].unicode()))
+        // Mostly sent as written here: folded only where they differ.
+        const char16_t a = received[i].unicode();
+        const char16_t b = word[i].unicode();
+        if (a != b && fold(a) != fold(b))
             return false;
     }
     return true;
