@@ -404,7 +404,10 @@ const char *verdict(bool met)
 }
 
 constexpr int FloodClients = 64;
-constexpr long FloodRequests = 1000000;
+// The flood runs in rounds, the subjects taking turns in each, so a change of
+// the machine's speed falls on all of them alike; the medians are compared.
+constexpr int FloodRounds = 5;
+constexpr long FloodRequestsPerRound = 400000;
 
 std::vector<int> connectMany(quint16 port, int count)
 {
@@ -432,40 +435,85 @@ long memoryPackets()
     return n > 1000000 ? n : 10000000;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The rates of one subject, round by round, and their median.
+struct FloodRates
+{
+    std::vector<double> rounds;
+    double median() const { return ::median(rounds); }
+    void print(const char *label, const char *note = "") const
+    {
+        const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
+        std::printf("  %-13s %9.0f /s (rounds %.0f to %.0f)%s\n", label, median(), *low, *high, note);
+    }
+};
+
+// The ratio of the medians, with the range of the ratios round by round.
+void printRatio(const char *label, const FloodRates &a, const FloodRates &b)
+{
+    std::vector<double> perRound;
+    for (size_t i = 0; i < std::min(a.rounds.size(), b.rounds.size()); ++i)
+        perRound.push_back(a.rounds[i] / b.rounds[i]);
+    const auto [low, high] = std::minmax_element(perRound.begin(), perRound.end());
+    std::printf("  %-24s %.2f (rounds %.2f to %.2f)\n", label, a.median() / b.median(), *low, *high);
+}
+
 // previousPort: another build of the program flooded alike (0: none).
 void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, qint64 panelPid)
 {
-    std::printf("flood: %d clients, %d in flight each, %ld SetValue (redis SET) in all\n", FloodClients, InFlight,
-                FloodRequests);
+    std::printf("flood: %d clients, %d in flight each, %d rounds of %ld SetValue (redis SET) in all, the subjects "
+                "in turn; medians\n",
+                FloodClients, InFlight, FloodRounds, FloodRequestsPerRound);
     // The panel serves 64 connections at most: the round trips' connection must be
     // gone first, or the flood's last one takes its place.
     QThread::msleep(500);
     const std::vector<int> panelFds = connectMany(port, FloodClients);
-    const double panel = flood(panelFds, panelProtocol(), FloodRequests);
-    closeAll(panelFds);
-    std::printf("  panel         %9.0f /s\n", panel);
-    if (previousPort) {
-        const std::vector<int> previousFds = connectMany(previousPort, FloodClients);
-        const double previous = flood(previousFds, panelProtocol(), FloodRequests);
-        closeAll(previousFds);
-        std::printf("  previous      %9.0f /s   panel/previous %.2f\n", previous, panel / previous);
+    const std::vector<int> previousFds = previousPort ? connectMany(previousPort, FloodClients) : std::vector<int>();
+    const std::vector<int> redisFds = redisPort ? connectMany(redisPort, FloodClients) : std::vector<int>();
+    FloodRates panel;
+    FloodRates previous;
+    FloodRates redisOwn;
+    FloodRates redisTool;
+    for (int round = 0; round < FloodRounds; ++round) {
+        panel.rounds.push_back(flood(panelFds, panelProtocol(), FloodRequestsPerRound));
+        if (previousPort)
+            previous.rounds.push_back(flood(previousFds, panelProtocol(), FloodRequestsPerRound));
+        if (redisPort) {
+            redisOwn.rounds.push_back(flood(redisFds, redisProtocol(), FloodRequestsPerRound));
+            if (const auto rate = redisBenchmark(redisPort, FloodClients, InFlight, FloodRequestsPerRound))
+                redisTool.rounds.push_back(*rate);
+        }
     }
-    std::optional<double> redisOwn;
-    std::optional<double> redisTool;
+    closeAll(panelFds);
+    closeAll(previousFds);
+    closeAll(redisFds);
+    QThread::msleep(500); // the panel sees its 64 connections close before the memory run's opens
+    panel.print("panel");
+    if (previousPort) {
+        previous.print("previous");
+        printRatio("panel/previous", panel, previous);
+    }
     if (redisPort) {
-        const std::vector<int> redisFds = connectMany(redisPort, FloodClients);
-        redisOwn = flood(redisFds, redisProtocol(), FloodRequests);
-        closeAll(redisFds);
-        std::printf("  redis         %9.0f /s (this client)\n", *redisOwn);
-        redisTool = redisBenchmark(redisPort, FloodClients, InFlight, FloodRequests);
-        if (redisTool)
-            std::printf("  redis         %9.0f /s (redis-benchmark -c %d -P %d -t set)\n", *redisTool, FloodClients,
-                        InFlight);
-        std::printf("  panel/redis   %.2f (this client)%s\n", panel / *redisOwn,
-                    redisTool ? QStringLiteral("   %1 (redis-benchmark)").arg(panel / *redisTool, 0, 'f', 2).toUtf8().constData()
-                              : "");
+        redisOwn.print("redis", " with this client");
+        const bool tool = redisTool.rounds.size() == size_t(FloodRounds);
+        if (tool)
+            redisTool.print("redis", QStringLiteral(" with redis-benchmark -c %1 -P %2 -t set")
+                                         .arg(FloodClients)
+                                         .arg(InFlight)
+                                         .toUtf8()
+                                         .constData());
+        printRatio("panel/redis, this client", panel, redisOwn);
+        if (tool)
+            printRatio("panel/redis-benchmark", panel, redisTool);
         std::printf("  target: at least 1.0x redis-benchmark's SET: %s\n",
-                    redisTool ? verdict(panel >= *redisTool) : "not checked, redis-benchmark is not installed");
+                    tool ? verdict(panel.median() >= redisTool.median())
+                         : "not checked, redis-benchmark is not installed");
     }
 
     const long total = memoryPackets();
