@@ -88,6 +88,14 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
                    const QByteArray &raw, bool rawIsText)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (FFile.isOpen()) {
+        // The file gets the whole text (it has its own bound), before the entry
+        // takes its slot: a write that fails is reported through fileError, whose
+        // handler may log the report, which then comes first.
+        EventLogEntry whole{now, direction, station, text, raw};
+        whole.rawIsText = rawIsText;
+        writeToFile(whole);
+    }
     // Copied first: the slot written over may be the very entry they come from.
     QString stationCopy = station;
     QString textCopy = text;
@@ -101,8 +109,6 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
     entry.rawIsText = rawIsText;
     entry.textLength = -1;
     entry.rawLength = -1;
-    if (FFile.isOpen())
-        writeToFile(entry); // the file gets the whole text; it has its own bound
     entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
     FBytes += entry.bytes();
     while (FBytes > MaxTotalBytes && FCount > 1)

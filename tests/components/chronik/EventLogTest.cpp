@@ -119,6 +119,33 @@ TEST(EventLogTest, UnwritableFileIsReportedAndLoggingStaysOff)
     EXPECT_EQ(log.count(), 1);
 }
 
+// A write that fails once logging has begun (a full disk) is reported through
+// fileError, and logging stops. The protocol control logs that report into the
+// same log from its handler: the report comes before the entry whose write
+// failed, and that entry is kept whole.
+TEST(EventLogTest, AWriteThatFailsIsReportedBeforeItsEntryByAHandlerThatLogsIt)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        GTEST_SKIP() << "no /dev/full";
+    EventLog log;
+    QObject::connect(&log, &EventLog::fileError, &log,
+                     [&log](const QString &message) { log.append(Dir::Error, QString(), message); });
+    ASSERT_TRUE(log.setLogFile(true, QStringLiteral("/dev/full")));
+    const QString text(1000, u'x');
+    QStringList expected;
+    for (int i = 0; i < 200 && log.isLoggingToFile(); ++i) {
+        log.append(Dir::In, QStringLiteral("s"), QString::number(i) + text);
+        expected.append(QString::number(i) + text);
+    }
+    ASSERT_FALSE(log.isLoggingToFile());
+    const int failed = int(expected.size()) - 1;
+    ASSERT_EQ(log.count(), failed + 2);
+    EXPECT_EQ(log.at(failed).direction, Dir::Error);
+    EXPECT_TRUE(log.at(failed).text.contains(QStringLiteral("/dev/full"))) << log.at(failed).text.toStdString();
+    expected.insert(failed, log.at(failed).text);
+    EXPECT_EQ(texts(log), expected);
+}
+
 TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)
 {
     EventLog log;
