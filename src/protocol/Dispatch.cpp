@@ -54,7 +54,9 @@ bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const QSt
     guarded(this, [&] {
         // A flood repeats one command: its name as received is kept, not copied again.
         const QString &last = FCollector.CurrentCommand();
-        const QString name = command == last ? last : command.toString();
+        const bool repeated = command == last;
+        const QString fresh = repeated ? QString() : command.toString();
+        const QString &name = repeated ? last : fresh;
         const CommandIndex index = LookupCommand(command);
         if (index == CommandIndex::SetValue || index == CommandIndex::GetValue) {
             // The two commands of a flood: run on the views, no string per part.

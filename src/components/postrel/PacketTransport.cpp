@@ -486,20 +486,21 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         station = FSettings.peer;
         body = text;
     }
-    return deliver(station, std::move(body));
+    return deliver(station, body);
 }
 
-PacketTransport::SendResult PacketTransport::deliver(const QString &station, QString body)
+PacketTransport::SendResult PacketTransport::deliver(const QString &station, const QString &text)
 {
-    if (body.isEmpty())
+    if (text.isEmpty())
         return SendResult::refused(tr("The packet for %1 is empty").arg(station));
     PacketConnection *connection = acceptedConnection(station);
     if (!connection)
         connection = FOutgoing.value(station);
     // A station that speaks Windows-1252 gets its answers in it.
     const bool cp1252 = connection && connection->speaksCp1252();
-    if (FSettings.checksum)
-        body = PacketChecksum::append(body, FSettings.separator, cp1252);
+    // The text as it goes out: a copy of its own only when a checksum part is added.
+    const QString summed = FSettings.checksum ? PacketChecksum::append(text, FSettings.separator, cp1252) : QString();
+    const QString &body = FSettings.checksum ? summed : text;
     // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
     if (body.endsWith(u'\r'))
         return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));

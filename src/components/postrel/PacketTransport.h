@@ -115,7 +115,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    SendResult deliver(const QString &station, QString body);
+    SendResult deliver(const QString &station, const QString &text);
     void openListener();
     void applyAllowList();
     void warnIfOpen();

@@ -2,6 +2,18 @@
 
 #include <utility>
 
+namespace {
+
+// Assigns from unless to already holds the very same characters: an assignment
+// costs two atomic reference counts even then.
+void keep(QString &to, const QString &from)
+{
+    if (to.constData() != from.constData() || to.size() != from.size() || to.isNull() != from.isNull())
+        to = from;
+}
+
+} // namespace
+
 TCommandCollector::TCommandCollector(ExecuteFunc execute)
     : FExecute(std::move(execute))
 {
@@ -89,9 +101,10 @@ bool TCommandCollector::Run(const QString &source, const QString &command, const
     if (FDispatching || !FQueue.empty())
         return false;
     dispatch([&] {
-        // Packet start and the command; its packet end runs it.
-        FPacketSource = source;
-        FCurrentCommand = command;
+        // Packet start and the command; its packet end runs it. A flood repeats
+        // both: strings already held are kept rather than assigned again.
+        keep(FPacketSource, source);
+        keep(FCurrentCommand, command);
         FValueList.clear();
         FCommandPending = true;
         finishPending(run);
