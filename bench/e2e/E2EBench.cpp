@@ -605,13 +605,15 @@ int main(int argc, char **argv)
         if (!portRead)
             fail("the echo process does not start");
         std::vector<std::unique_ptr<Subject>> subjects;
-        subjects.push_back(std::make_unique<Subject>("raw echo", connectLoopback(echo.port()), panelProtocol()));
-        subjects.push_back(std::make_unique<Subject>("panel", panelFd, panelProtocol()));
-        if (redisFd >= 0)
-            subjects.push_back(std::make_unique<Subject>("redis", redisFd, redisProtocol()));
-        if (previousFd >= 0)
-            subjects.push_back(std::make_unique<Subject>("previous", previousFd, panelProtocol()));
-        subjects.push_back(std::make_unique<Subject>("echo proc", connectLoopback(echoProcessPort), panelProtocol()));
+        const auto add = [&subjects](const char *name, int fd, Protocol protocol) {
+            subjects.push_back(std::make_unique<Subject>(name, fd, std::move(protocol)));
+            return subjects.back().get();
+        };
+        const Subject &raw = *add("raw echo", connectLoopback(echo.port()), panelProtocol());
+        const Subject &panel = *add("panel", panelFd, panelProtocol());
+        const Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol()) : nullptr;
+        const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol()) : nullptr;
+        const Subject &echoProcessSubject = *add("echo proc", connectLoopback(echoProcessPort), panelProtocol());
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -621,11 +623,6 @@ int main(int argc, char **argv)
                 s->roundTrips(RoundTrips / Rounds);
         }
 
-        const Subject &raw = *subjects[0];
-        const Subject &panel = *subjects[1];
-        const Subject *redis = redisFd >= 0 ? subjects[2].get() : nullptr;
-        const Subject *before = previousFd >= 0 ? subjects[redis ? 3 : 2].get() : nullptr;
-        const Subject &echoProcessSubject = *subjects.back();
         std::printf("figures\n");
         for (auto &s : subjects)
             print(*s);

@@ -32,7 +32,7 @@ void TfrmConfiguration::NexoCmdProtocol2XPacketEnd(const QString &Source)
 
 bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const QString &Packet, QChar Separator)
 {
-    if (Packet.startsWith(PacketSplitter::DestinationKey.front()) && Packet.startsWith(PacketSplitter::DestinationKey))
+    if (PacketSplitter::startsWithDestination(Packet))
         return false; // a routing prefix: the splitter's rules, by the events
     // The packet read in place: one command first, then only its parameters.
     QStringView command;

@@ -31,7 +31,7 @@ bool PacketSplitter::matchHostPortStation(QStringView text, qsizetype *stationLe
 
 std::optional<RoutingPrefix> PacketSplitter::routingPrefix(QStringView text, QChar separator)
 {
-    if (!text.startsWith(DestinationKey))
+    if (!startsWithDestination(text))
         return std::nullopt;
     QStringView rest = text.sliced(DestinationKey.size());
     const qsizetype sep = rest.indexOf(separator);

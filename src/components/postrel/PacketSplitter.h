@@ -32,6 +32,13 @@ class PacketSplitter
 public:
     static inline const QString DestinationKey = QStringLiteral("destination=");
 
+    // True when text starts with DestinationKey. Most packets do not, and tell so
+    // by their first character, without the call a comparison of texts costs.
+    static bool startsWithDestination(QStringView text)
+    {
+        return !text.isEmpty() && text.front() == DestinationKey.front() && text.startsWith(DestinationKey);
+    }
+
     // The parts of a packet, split at separator. A part without "=" is a command,
     // a part "name=value" a parameter split at its first "="; empty parts are skipped.
     static SplitPacket split(QStringView packet, QChar separator);

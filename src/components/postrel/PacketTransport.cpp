@@ -448,7 +448,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         return SendResult::refused(*fault);
     QString station;
     QString body;
-    if (text.startsWith(PacketSplitter::DestinationKey)) {
+    if (PacketSplitter::startsWithDestination(text)) {
         const QStringView rest = QStringView(text).sliced(PacketSplitter::DestinationKey.size());
         qsizetype best = -1;
         const auto consider = [&](const QString &name) {
