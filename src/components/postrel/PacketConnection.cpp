@@ -1,5 +1,6 @@
 #include "PacketConnection.h"
 
+#include "BusyPoll.h"
 #include "Cp1252.h"
 
 #include <algorithm>
@@ -364,6 +365,8 @@ void PacketConnection::onTimer()
 
 bool PacketConnection::consume(QByteArrayView bytes)
 {
+    if (FBusyPoll)
+        FBusyPoll->read(this, FIdle.nsecsElapsed());
     FIdle.start();
     FFramer.append(bytes);
     return handleFrames();

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class BusyPoll;
+
 class PacketConnection : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
     bool hasBacklog() const { return FBacklog; }
     // Seconds an incomplete packet may be held, and an outgoing connection may take to open.
     void setTimeoutSeconds(int seconds);
+    // Told of every read that brought bytes (none by default); it must outlive
+    // the connection or be unset first.
+    void setBusyPoll(BusyPoll *busyPoll) { FBusyPoll = busyPoll; }
 
     // Sends one packet as a line (the LF is added). While connecting it waits.
     // Returns false when the connection is closed or was just dropped because its
@@ -114,6 +119,7 @@ private:
     bool FBacklog = false; // complete packets wait in the framer for the next turn
     bool FCp1252 = false;
     QElapsedTimer FIdle;
+    BusyPoll *FBusyPoll = nullptr;
 
     // Room for bytes at the end of the send buffer (accepted sockets).
     char *outRoom(qsizetype bytes);

@@ -261,6 +261,7 @@ PacketConnection *PacketTransport::adopt(PacketConnection *connection)
 {
     connection->setFrameHandler(
         [this](PacketConnection *from, const PacketFrame &frame) { takeFrame(from->station(), frame); });
+    connection->setBusyPoll(&FBusyPoll);
     connect(connection, &PacketConnection::opened, this, &PacketTransport::onOpened);
     connect(connection, &PacketConnection::closed, this, &PacketTransport::onClosed);
     connect(connection, &PacketConnection::problem, this, &PacketTransport::onProblem);

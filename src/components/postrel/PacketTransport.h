@@ -4,6 +4,7 @@
 // received packet to its receiver synchronously on the thread that owns it, and
 // routes outgoing packets to their station.
 
+#include "BusyPoll.h"
 #include "PacketConnection.h"
 #include "PacketServer.h"
 #include "Postrel.h"
@@ -105,6 +106,10 @@ public:
     // (when on) checked and removed, and the packet given to the receiver.
     void takeFrame(const QString &station, const PacketFrame &frame);
 
+    // Keeps the loop awake after a client that talks in quick turns was read;
+    // its window comes from ORVANE_BUSY_POLL_US.
+    const BusyPoll &busyPoll() const { return FBusyPoll; }
+
 Q_SIGNALS:
     void packetFailed(const QString &station, const QString &packet, const QString &reason);
     // A packet that waited for its connection was handed to it when it opened.
@@ -141,6 +146,7 @@ private:
     PacketConnection *acceptedConnection(const QString &station);
 
     Settings FSettings;
+    BusyPoll FBusyPoll{BusyPoll::windowFromEnvironment()};
     PacketHandler FReceiver;
     PacketHandler FSentObserver;
     bool FStarted = false;

@@ -7,13 +7,17 @@
 #include "RefusingPort.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -640,3 +644,136 @@ TEST(ConnectionShareTest, AFullShareWithNothingBehindItIsNoBacklog)
 }
 
 } // namespace
+
+namespace {
+
+// A connection on one end of a socket pair, its reads counted, and the other
+// end to write to.
+struct PairedConnection
+{
+    explicit PairedConnection(BusyPoll *busyPoll)
+    {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        connection = std::make_unique<PacketConnection>(fds[0], QStringLiteral("pair"), 20, nullptr);
+        connection->setBusyPoll(busyPoll);
+        connection->setFrameHandler([this](PacketConnection *, const PacketFrame &) { ++handled; });
+    }
+    ~PairedConnection() { ::close(fds[1]); }
+    // Writes one packet and turns the event loop until it was handled.
+    bool exchange()
+    {
+        const int before = handled;
+        if (::write(fds[1], "GetValue;Value=a\n", 17) != 17)
+            return false;
+        for (QDeadlineTimer deadline(WaitMs); handled == before && !deadline.hasExpired();)
+            QCoreApplication::processEvents();
+        return handled > before;
+    }
+
+    int fds[2] = {-1, -1};
+    std::unique_ptr<PacketConnection> connection;
+    int handled = 0;
+};
+
+} // namespace
+
+TEST(BusyPollTest, OnlyAClientThatTalksInQuickTurnsKeepsTheLoopAwakeAndOnlyForTheWindow)
+{
+    using namespace std::chrono_literals;
+    BusyPoll busyPoll(200ms);
+    PairedConnection pair(&busyPoll);
+    ASSERT_TRUE(pair.exchange());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busyPoll.isSpinning(); }, WaitMs));
+    // A read after a pause longer than the window: no spinning.
+    QThread::msleep(300);
+    ASSERT_TRUE(pair.exchange());
+    EXPECT_FALSE(busyPoll.isSpinning());
+    // The next comes at once: the loop spins, and stops by itself a window after
+    // the last read.
+    ASSERT_TRUE(pair.exchange());
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    EXPECT_TRUE(busyPoll.isSpinning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busyPoll.isSpinning(); }, WaitMs));
+    EXPECT_GE(sinceRead.elapsed(), 200);
+}
+
+// Several busy clients keep the loop turning by themselves; it sleeps between
+// their turns so that their requests gather.
+TEST(BusyPollTest, ClientsReadInTurnDoNotMakeTheLoopSpin)
+{
+    using namespace std::chrono_literals;
+    BusyPoll busyPoll(1s);
+    PairedConnection first(&busyPoll);
+    PairedConnection second(&busyPoll);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(first.exchange());
+        EXPECT_FALSE(busyPoll.isSpinning()) << i;
+        ASSERT_TRUE(second.exchange());
+        EXPECT_FALSE(busyPoll.isSpinning()) << i;
+    }
+    ASSERT_TRUE(second.exchange());
+    EXPECT_TRUE(busyPoll.isSpinning());
+    ASSERT_TRUE(first.exchange());
+    EXPECT_FALSE(busyPoll.isSpinning());
+}
+
+TEST(BusyPollTest, AWindowOfZeroNeverSpins)
+{
+    BusyPoll busyPoll(std::chrono::microseconds(0));
+    PairedConnection pair(&busyPoll);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(pair.exchange());
+        EXPECT_FALSE(busyPoll.isSpinning()) << i;
+    }
+}
+
+TEST(BusyPollTest, TheWindowIsReadAsWholeMicroseconds)
+{
+    using std::chrono::microseconds;
+    const struct Case {
+        const char *text;
+        std::optional<microseconds> window;
+    } cases[] = {
+        {"0", microseconds(0)},         {"100", microseconds(100)}, {" 250\n", microseconds(250)},
+        {"10000", BusyPoll::MaxWindow}, {"10001", std::nullopt},    {"-1", std::nullopt},
+        {"", std::nullopt},             {"fast", std::nullopt},     {"50us", std::nullopt},
+        {"1e3", std::nullopt},          {"99999999999999999999999", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BusyPoll::parseWindow(c.text), c.window) << c.text;
+}
+
+// The transport's accepted connections report their reads to its busy poll,
+// whose window ORVANE_BUSY_POLL_US sets.
+TEST(BusyPollTest, TheTransportSpinsForAQuickClientAsTheEnvironmentSays)
+{
+    for (const QByteArray window : {"10000", "0"}) {
+        qputenv("ORVANE_BUSY_POLL_US", window);
+        PacketTransport transport;
+        qunsetenv("ORVANE_BUSY_POLL_US");
+        PacketTransport::Settings settings;
+        settings.listenPort = QStringLiteral("0");
+        settings.mode = 0;
+        settings.peer = QStringLiteral("127.0.0.1:1");
+        transport.setSettings(settings);
+        transport.start();
+        ASSERT_NE(transport.listeningPort(), 0);
+        int received = 0;
+        bool spun = false;
+        transport.setReceiver([&](const QString &, const QString &, const QByteArray &) {
+            ++received;
+            spun = spun || transport.busyPoll().isSpinning();
+        });
+        LoopbackClient client(transport.listeningPort());
+        ASSERT_TRUE(client.waitConnected());
+        // Fifty requests, each sent as soon as the one before was taken.
+        for (int i = 0; i < 50; ++i) {
+            client.send("GetValue;Value=a\n");
+            for (QDeadlineTimer deadline(WaitMs); received == i && !deadline.hasExpired();)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(received, i + 1);
+        }
+        EXPECT_EQ(spun, window != "0") << window.constData();
+    }
+}

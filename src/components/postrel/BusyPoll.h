@@ -1,0 +1,57 @@
+#pragma once
+// Keeps the event loop of the transport's thread awake for a short window after
+// a client that talks in quick turns was read, so that its next request is taken
+// on the loop's next turn instead of after the process slept and was woken. On a
+// virtual machine such a wake-up takes longer than the request itself.
+//
+// Only a client whose reads come less than a window apart makes the loop spin:
+// a panel polled now and then never spins, and one asked back to back spins for
+// at most the window after its last request. The loop still serves every timer,
+// paint and connection while it spins; it only does not sleep. Nor does it spin
+// while the reads alternate between clients: with several busy at once the
+// loop's turns come back to back anyway, and a short sleep lets their requests
+// gather into fewer turns.
+
+#include <QByteArrayView>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+class BusyPoll : public QObject
+{
+    Q_OBJECT
+public:
+    // The window when ORVANE_BUSY_POLL_US does not set one.
+    static constexpr std::chrono::microseconds DefaultWindow{100};
+    // The longest window that may be set: a spin longer than a frame would be a
+    // busy loop, not a wait for a quick reply.
+    static constexpr std::chrono::microseconds MaxWindow{10000};
+
+    // A window of zero never spins.
+    explicit BusyPoll(std::chrono::microseconds window, QObject *parent = nullptr);
+
+    // The window a text of whole microseconds sets (0 switches spinning off);
+    // nothing for any other text or one above MaxWindow.
+    static std::optional<std::chrono::microseconds> parseWindow(QByteArrayView text);
+    // The window ORVANE_BUSY_POLL_US sets; DefaultWindow when it is unset, or
+    // with a warning when it holds no valid window.
+    static std::chrono::microseconds windowFromEnvironment();
+
+    std::chrono::microseconds window() const { return std::chrono::microseconds(FWindowNs / 1000); }
+    // Connection reader was read, gapNs after its read before: the loop spins
+    // for a window from now when that gap was no longer than the window and the
+    // read before was the same reader's; a read of another stops the spinning.
+    void read(const void *reader, qint64 gapNs);
+    bool isSpinning() const { return FTimer.isActive(); }
+
+private:
+    void tick();
+
+    qint64 FWindowNs;
+    const void *FLastReader = nullptr; // only compared, never followed
+    QElapsedTimer FSinceRead;
+    QTimer FTimer; // a zero timer: while it runs, the loop polls without waiting
+};
