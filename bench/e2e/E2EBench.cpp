@@ -11,6 +11,7 @@
 #include "RawEcho.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -147,15 +148,60 @@ struct Protocol {
     int getAnswerLines = 1;
 };
 
+// Nanoseconds all threads of process pid have run on a core so far
+// (/proc/PID/task/*/schedstat), or -1.
+qint64 cpuNs(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    qint64 total = 0;
+    for (const QString &thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        bool ok = false;
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toLongLong(&ok);
+        if (!ok)
+            return -1;
+    }
+    return total;
+}
+
+// A process's time on a core over the calls made meanwhile.
+class CpuMeter
+{
+public:
+    explicit CpuMeter(qint64 pid)
+        : FPid(pid)
+        , FStart(cpuNs(pid))
+    {
+    }
+    // Nanoseconds since construction; -1 when not measured.
+    qint64 elapsedNs() const
+    {
+        const qint64 now = cpuNs(FPid);
+        return FStart < 0 || now < 0 ? -1 : now - FStart;
+    }
+
+private:
+    qint64 FPid;
+    qint64 FStart;
+};
+
 // One system under test over one connection, measured in rounds taken in turn
 // with the others, so load from elsewhere on the machine falls on all alike.
 class Subject
 {
 public:
-    Subject(const char *name, int fd, Protocol protocol)
+    // pid: the process that serves it, whose time on a core is measured (0: none).
+    Subject(const char *name, int fd, Protocol protocol, qint64 pid = 0)
         : FName(name)
         , FConnection(fd)
         , FProtocol(std::move(protocol))
+        , FPid(pid)
     {
     }
 
@@ -186,6 +232,7 @@ public:
             FConnection.send(batch);
             sent += n;
         };
+        const CpuMeter cpu(FPid);
         queue(std::min(InFlight, count));
         while (answered < count) {
             const int n = FConnection.takeAnswers(FProtocol.setAnswerLines);
@@ -195,18 +242,41 @@ public:
         }
         FSetSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         FSets += count;
+        FSetCpuNs += cpu.elapsedNs();
     }
 
     // count GET-like requests, one at a time.
     void roundTrips(int count)
     {
+        const CpuMeter cpu(FPid);
         for (int i = 0; i < count; ++i) {
             const auto t0 = Clock::now();
             FConnection.send(FProtocol.gets[FNextGet++ % FProtocol.gets.size()]);
             FConnection.answer(FProtocol.getAnswerLines);
             FSamples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         }
+        FGetCpuNs += cpu.elapsedNs();
     }
+
+    // count GET-like requests, one every intervalUs, as a stand that polls its
+    // panel now and then: the share of a core the server takes meanwhile.
+    double pacedCpuShare(int count, int intervalUs)
+    {
+        const CpuMeter cpu(FPid);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_until(t0 + std::chrono::microseconds(qint64(i) * intervalUs));
+            FConnection.send(FProtocol.gets[FNextGet++ % FProtocol.gets.size()]);
+            FConnection.answer(FProtocol.getAnswerLines);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        return double(cpu.elapsedNs()) / 1e9 / seconds;
+    }
+
+    bool measuresCpu() const { return FPid > 0; }
+    // Microseconds on a core per request of each kind.
+    double cpuPerSetUs() const { return double(FSetCpuNs) / 1e3 / double(FSets); }
+    double cpuPerGetUs() const { return double(FGetCpuNs) / 1e3 / double(FSamples.size()); }
 
     double setsPerSecond() const { return FSets / FSetSeconds; }
     double percentile(int p) const
@@ -229,8 +299,11 @@ private:
     Protocol FProtocol;
     size_t FNextSet = 0;
     size_t FNextGet = 0;
+    qint64 FPid;
     double FSetSeconds = 0;
     long FSets = 0;
+    qint64 FSetCpuNs = 0;
+    qint64 FGetCpuNs = 0;
     std::vector<double> FSamples;
 };
 
@@ -389,6 +462,25 @@ void print(const Subject &s)
 {
     std::printf("  %-9s SET-like %9.0f /s (%d in flight)   GET-like p50 %7.1f us  p99 %7.1f us  %8.0f /s\n", s.name(),
                 s.setsPerSecond(), InFlight, s.percentile(50), s.percentile(99), s.getsPerSecond());
+}
+
+constexpr int PacedRequests = 1000;
+constexpr int PacedIntervalUs = 1000;
+
+// What serving costs each process on a core: per request above (a server that
+// waits for the next request busily spends more than one that sleeps), and
+// while it is polled now and then.
+void printCpu(std::vector<std::unique_ptr<Subject>> &subjects)
+{
+    std::printf("cpu: the serving process's time on a core\n");
+    for (auto &s : subjects) {
+        if (!s->measuresCpu())
+            continue;
+        const double share = s->pacedCpuShare(PacedRequests, PacedIntervalUs);
+        std::printf("  %-9s %6.2f us a SET-like request, %6.2f us a GET-like round trip; %d GET-like %d us apart: "
+                    "%.2f %% of a core\n",
+                    s->name(), s->cpuPerSetUs(), s->cpuPerGetUs(), PacedRequests, PacedIntervalUs, share * 100);
+    }
 }
 
 void ratios(const char *label, const Subject &a, const Subject &b)
@@ -605,15 +697,16 @@ int main(int argc, char **argv)
         if (!portRead)
             fail("the echo process does not start");
         std::vector<std::unique_ptr<Subject>> subjects;
-        const auto add = [&subjects](const char *name, int fd, Protocol protocol) {
-            subjects.push_back(std::make_unique<Subject>(name, fd, std::move(protocol)));
+        const auto add = [&subjects](const char *name, int fd, Protocol protocol, qint64 pid) {
+            subjects.push_back(std::make_unique<Subject>(name, fd, std::move(protocol), pid));
             return subjects.back().get();
         };
-        const Subject &raw = *add("raw echo", connectLoopback(echo.port()), panelProtocol());
-        const Subject &panel = *add("panel", panelFd, panelProtocol());
-        const Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol()) : nullptr;
-        const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol()) : nullptr;
-        const Subject &echoProcessSubject = *add("echo proc", connectLoopback(echoProcessPort), panelProtocol());
+        const Subject &raw = *add("raw echo", connectLoopback(echo.port()), panelProtocol(), 0);
+        Subject &panel = *add("panel", panelFd, panelProtocol(), orvane.processId());
+        Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol(), redisProcess.processId()) : nullptr;
+        Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
+        const Subject &echoProcessSubject =
+            *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(), echoProcess.processId());
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -651,6 +744,7 @@ int main(int argc, char **argv)
         } else {
             std::printf("  redis targets not checked: redis-server is not installed\n");
         }
+        printCpu(subjects);
         subjects.clear(); // the connections close, so the echo's thread and process end
         echoProcess.waitForFinished(10000);
     }
