@@ -534,15 +534,32 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The rates of one subject, round by round, and their median.
+// The rates of one subject, round by round, and their median; with the
+// server's time on a core per request, when measured.
 struct FloodRates
 {
     std::vector<double> rounds;
+    std::vector<double> cpuUs;
     double median() const { return ::median(rounds); }
+    // Runs one round with meter watching the server.
+    template<typename Round>
+    void measure(qint64 pid, Round round)
+    {
+        const CpuMeter cpu(pid);
+        const std::optional<double> rate = round();
+        if (!rate)
+            return;
+        rounds.push_back(*rate);
+        if (const qint64 ns = cpu.elapsedNs(); ns >= 0)
+            cpuUs.push_back(double(ns) / 1e3 / double(FloodRequestsPerRound));
+    }
     void print(const char *label, const char *note = "") const
     {
         const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
-        std::printf("  %-13s %9.0f /s (rounds %.0f to %.0f)%s\n", label, median(), *low, *high, note);
+        std::printf("  %-13s %9.0f /s (rounds %.0f to %.0f)", label, median(), *low, *high);
+        if (cpuUs.size() == rounds.size())
+            std::printf(", %.2f us on a core a request", ::median(cpuUs));
+        std::printf("%s\n", note);
     }
 };
 
@@ -557,7 +574,15 @@ void printRatio(const char *label, const FloodRates &a, const FloodRates &b)
 }
 
 // previousPort: another build of the program flooded alike (0: none).
-void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, qint64 panelPid)
+// The server processes, whose time on a core is measured (0: not measured).
+struct FloodPids
+{
+    qint64 panel = 0;
+    qint64 previous = 0;
+    qint64 redis = 0;
+};
+
+void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, const FloodPids &pids)
 {
     std::printf("flood: %d clients, %d in flight each, %d rounds of %ld SetValue (redis SET) in all, the subjects "
                 "in turn; medians\n",
@@ -573,13 +598,17 @@ void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, qint6
     FloodRates redisOwn;
     FloodRates redisTool;
     for (int round = 0; round < FloodRounds; ++round) {
-        panel.rounds.push_back(flood(panelFds, panelProtocol(), FloodRequestsPerRound));
+        const auto floodOf = [](const std::vector<int> &fds, const Protocol &protocol) {
+            return [&fds, protocol] { return std::optional<double>(flood(fds, protocol, FloodRequestsPerRound)); };
+        };
+        panel.measure(pids.panel, floodOf(panelFds, panelProtocol()));
         if (previousPort)
-            previous.rounds.push_back(flood(previousFds, panelProtocol(), FloodRequestsPerRound));
+            previous.measure(pids.previous, floodOf(previousFds, panelProtocol()));
         if (redisPort) {
-            redisOwn.rounds.push_back(flood(redisFds, redisProtocol(), FloodRequestsPerRound));
-            if (const auto rate = redisBenchmark(redisPort, FloodClients, InFlight, FloodRequestsPerRound))
-                redisTool.rounds.push_back(*rate);
+            redisOwn.measure(pids.redis, floodOf(redisFds, redisProtocol()));
+            redisTool.measure(pids.redis, [redisPort] {
+                return redisBenchmark(redisPort, FloodClients, InFlight, FloodRequestsPerRound);
+            });
         }
     }
     closeAll(panelFds);
@@ -612,9 +641,9 @@ void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, qint6
     std::printf("memory: %ld SetValue over one connection, %d in flight\n", total, InFlight);
     Subject memory("panel", connectLoopbackWithin(port, 5000), panelProtocol());
     memory.pipelined(1000000);
-    const long first = residentKb(panelPid);
+    const long first = residentKb(pids.panel);
     memory.pipelined(int(total - 1000000));
-    const long last = residentKb(panelPid);
+    const long last = residentKb(pids.panel);
     std::printf("  RSS after 1,000,000: %ld kB   after %ld: %ld kB   growth %ld kB\n", first, total, last, last - first);
     std::printf("  target: growth within 5 MB: %s\n", verdict(last - first <= 5 * 1024));
 }
@@ -749,7 +778,8 @@ int main(int argc, char **argv)
         echoProcess.waitForFinished(10000);
     }
 
-    floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0, orvane.processId());
+    floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0,
+                   {orvane.processId(), previous.processId(), redisProcess.processId()});
 
     for (QProcess *p : {&orvane, &previous}) {
         if (p->state() != QProcess::NotRunning) {
