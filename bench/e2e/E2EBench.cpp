@@ -713,18 +713,26 @@ int main(int argc, char **argv)
     } else {
         RawEcho echo;
         // The raw echo answers each request with its own bytes: one line. It runs
-        // twice: as a thread of this process, and as a process of its own, as the
-        // panel and redis are; a wake-up across processes costs more.
+        // as a thread of this process, and as a process of its own, as the panel
+        // and redis are (a wake-up across processes can cost more); that process
+        // once more waiting in poll() before each read, as a server with an event
+        // loop waits, which is a wake-up of its own.
         QProcess echoProcess;
-        echoProcess.setReadChannel(QProcess::StandardOutput);
-        endsWithThisProcess(echoProcess);
-        echoProcess.start(QStringLiteral(RAW_ECHO_BINARY), {});
-        bool portRead = false;
-        quint16 echoProcessPort = 0;
-        if (echoProcess.waitForStarted(10000) && echoProcess.waitForReadyRead(10000))
-            echoProcessPort = QString::fromLatin1(echoProcess.readLine()).trimmed().toUShort(&portRead);
-        if (!portRead)
-            fail("the echo process does not start");
+        QProcess pollingEchoProcess;
+        const auto startEcho = [](QProcess &process, const QStringList &arguments) -> quint16 {
+            process.setReadChannel(QProcess::StandardOutput);
+            endsWithThisProcess(process);
+            process.start(QStringLiteral(RAW_ECHO_BINARY), arguments);
+            bool portRead = false;
+            quint16 port = 0;
+            if (process.waitForStarted(10000) && process.waitForReadyRead(10000))
+                port = QString::fromLatin1(process.readLine()).trimmed().toUShort(&portRead);
+            if (!portRead)
+                fail("the echo process does not start");
+            return port;
+        };
+        const quint16 echoProcessPort = startEcho(echoProcess, {});
+        const quint16 pollingEchoPort = startEcho(pollingEchoProcess, {QStringLiteral("--poll")});
         std::vector<std::unique_ptr<Subject>> subjects;
         const auto add = [&subjects](const char *name, int fd, Protocol protocol, qint64 pid) {
             subjects.push_back(std::make_unique<Subject>(name, fd, std::move(protocol), pid));
@@ -736,6 +744,8 @@ int main(int argc, char **argv)
         Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
         const Subject &echoProcessSubject =
             *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(), echoProcess.processId());
+        const Subject &pollingEcho =
+            *add("echo poll", connectLoopback(pollingEchoPort), panelProtocol(), pollingEchoProcess.processId());
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -753,6 +763,7 @@ int main(int argc, char **argv)
         std::printf("ratios\n");
         ratios("panel/raw", panel, raw);
         ratios("panel/echo proc", panel, echoProcessSubject);
+        ratios("panel/echo poll", panel, pollingEcho);
         if (redis)
             ratios("panel/redis", panel, *redis);
         if (before)
@@ -776,6 +787,7 @@ int main(int argc, char **argv)
         printCpu(subjects);
         subjects.clear(); // the connections close, so the echo's thread and process end
         echoProcess.waitForFinished(10000);
+        pollingEchoProcess.waitForFinished(10000);
     }
 
     floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0,

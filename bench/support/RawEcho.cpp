@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ void writeAll(int fd, const char *data, size_t n)
 
 } // namespace
 
-RawEcho::RawEcho()
+RawEcho::RawEcho(Wait wait)
 {
     FListen = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -38,12 +39,17 @@ RawEcho::RawEcho()
     socklen_t len = sizeof a;
     ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
     FPort = ntohs(a.sin_port);
-    FThread = std::thread([this] {
+    FThread = std::thread([this, wait] {
         const int fd = ::accept(FListen, nullptr, nullptr);
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         char buffer[65536];
         for (;;) {
+            if (wait == Wait::Poll) {
+                pollfd readable{fd, POLLIN, 0};
+                if (::poll(&readable, 1, -1) < 0)
+                    break;
+            }
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;

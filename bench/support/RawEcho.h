@@ -1,6 +1,8 @@
 #pragma once
-// The physical limit the benchmarks measure against: a blocking TCP echo on
-// loopback, one thread serving one connection, every byte sent straight back.
+// The physical limit the benchmarks measure against: a TCP echo on loopback,
+// one thread serving one connection, every byte sent straight back. It waits
+// for bytes in a blocking read, or in poll() as a server with an event loop
+// does, which costs a wake-up of its own.
 
 #include <cstdint>
 #include <thread>
@@ -8,8 +10,10 @@
 class RawEcho
 {
 public:
+    enum class Wait { Read, Poll };
+
     // Listens on 127.0.0.1 at a free port; the first connection is served.
-    RawEcho();
+    explicit RawEcho(Wait wait = Wait::Read);
     // Waits until the served connection has closed.
     ~RawEcho();
     RawEcho(const RawEcho &) = delete;

@@ -1,14 +1,16 @@
 // The raw echo as a program of its own: prints the port it listens on, serves
 // the first connection and ends when it closes. Measured beside the echo thread
 // inside a benchmark, it shows what a server pays for being another process:
-// the panel and redis are other processes too.
+// the panel and redis are other processes too. With --poll it waits for bytes
+// in poll() before it reads them, as a server with an event loop does.
 #include "RawEcho.h"
 
 #include <cstdio>
+#include <cstring>
 
-int main()
+int main(int argc, char **argv)
 {
-    RawEcho echo;
+    RawEcho echo(argc > 1 && std::strcmp(argv[1], "--poll") == 0 ? RawEcho::Wait::Poll : RawEcho::Wait::Read);
     std::printf("%u\n", unsigned(echo.port()));
     std::fflush(stdout);
     return 0; // the echo's destructor waits for the connection to close
