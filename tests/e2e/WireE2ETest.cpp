@@ -55,6 +55,12 @@ protected:
     // Starts one more panel; returns its listen port.
     quint16 start(const Panel &panel = {}, const QProcessEnvironment &env = {})
     {
+        OrvaneProcess::Launch launch;
+        launch.environment = env;
+        return start(panel, launch);
+    }
+    quint16 start(const Panel &panel, const OrvaneProcess::Launch &launch)
+    {
         const quint16 listenPort = panel.listenPort ? panel.listenPort : freeLoopbackPort();
         const QString file = FDir.filePath(QStringLiteral("panel%1.arx").arg(FPanels.size()));
         QFile f(file);
@@ -62,7 +68,7 @@ protected:
         f.write(configuration(listenPort, panel));
         f.close();
         FPanels.push_back(std::make_unique<OrvaneProcess>());
-        FPanels.back()->start({file}, env);
+        FPanels.back()->start({file}, launch);
         EXPECT_TRUE(FPanels.back()->running());
         return listenPort;
     }
@@ -212,6 +218,35 @@ TEST_F(WireE2E, ProtocolWordsMatchUnderATurkishLocale)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ask(client, QString::fromUtf8(c.packet)), line(c.answer)) << c.packet;
+}
+
+// However long the panel waits busily between a quick client's requests, the
+// client gets the same answers; a setting that is no window is reported and
+// the default used.
+TEST_F(WireE2E, AQuickClientIsAnsweredAlikeWhateverTheBusyWaitAndABadSettingIsReported)
+{
+    const char *const windows[] = {"0", "10000", "soon"};
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        const QString window = QString::fromLatin1(windows[i]);
+        OrvaneProcess::Launch launch;
+        launch.captureErrors = true;
+        launch.environment.insert(QStringLiteral("ORVANE_BUSY_POLL_US"), window);
+        LineClient client;
+        ASSERT_TRUE(client.connectTo(start({}, launch)));
+        for (int n = 0; n < 200; ++n) {
+            const QString mode = QStringLiteral("step%1").arg(n);
+            ASSERT_EQ(ask(client, QStringLiteral("SetValue;Mode=") + mode), line("SetValueResponse;Mode=OK;"))
+                << windows[i];
+            ASSERT_EQ(ask(client, QStringLiteral("GetValue;Value=Mode")),
+                      QStringLiteral("GetValueResponse;Mode=%1;").arg(mode))
+                << windows[i];
+        }
+        if (window == QStringLiteral("soon"))
+            EXPECT_TRUE(panel(i).waitForErrors(QStringLiteral("ORVANE_BUSY_POLL_US=soon is not a number")))
+                << panel(i).errors().toStdString();
+        else
+            EXPECT_FALSE(panel(i).waitForErrors(QStringLiteral("ORVANE_BUSY_POLL_US"), 200)) << windows[i];
+    }
 }
 
 TEST_F(WireE2E, EightBitSendersAreAnsweredInWindows1252)
