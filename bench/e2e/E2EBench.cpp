@@ -716,9 +716,11 @@ int main(int argc, char **argv)
         // as a thread of this process, and as a process of its own, as the panel
         // and redis are (a wake-up across processes can cost more); that process
         // once more waiting in poll() before each read, as a server with an event
-        // loop waits, which is a wake-up of its own.
+        // loop waits, which is a wake-up of its own; and once waiting busily after
+        // each echo, as the panel waits for a quick client, which is none.
         QProcess echoProcess;
         QProcess pollingEchoProcess;
+        QProcess spinningEchoProcess;
         const auto startEcho = [](QProcess &process, const QStringList &arguments) -> quint16 {
             process.setReadChannel(QProcess::StandardOutput);
             endsWithThisProcess(process);
@@ -733,6 +735,7 @@ int main(int argc, char **argv)
         };
         const quint16 echoProcessPort = startEcho(echoProcess, {});
         const quint16 pollingEchoPort = startEcho(pollingEchoProcess, {QStringLiteral("--poll")});
+        const quint16 spinningEchoPort = startEcho(spinningEchoProcess, {QStringLiteral("--spin")});
         std::vector<std::unique_ptr<Subject>> subjects;
         const auto add = [&subjects](const char *name, int fd, Protocol protocol, qint64 pid) {
             subjects.push_back(std::make_unique<Subject>(name, fd, std::move(protocol), pid));
@@ -746,6 +749,8 @@ int main(int argc, char **argv)
             *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(), echoProcess.processId());
         const Subject &pollingEcho =
             *add("echo poll", connectLoopback(pollingEchoPort), panelProtocol(), pollingEchoProcess.processId());
+        const Subject &spinningEcho =
+            *add("echo spin", connectLoopback(spinningEchoPort), panelProtocol(), spinningEchoProcess.processId());
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -764,6 +769,7 @@ int main(int argc, char **argv)
         ratios("panel/raw", panel, raw);
         ratios("panel/echo proc", panel, echoProcessSubject);
         ratios("panel/echo poll", panel, pollingEcho);
+        ratios("panel/echo spin", panel, spinningEcho);
         if (redis)
             ratios("panel/redis", panel, *redis);
         if (before)
@@ -788,6 +794,7 @@ int main(int argc, char **argv)
         subjects.clear(); // the connections close, so the echo's thread and process end
         echoProcess.waitForFinished(10000);
         pollingEchoProcess.waitForFinished(10000);
+        spinningEchoProcess.waitForFinished(10000);
     }
 
     floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0,

@@ -1,6 +1,7 @@
 #include "RawEcho.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -45,9 +46,14 @@ RawEcho::RawEcho(Wait wait)
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         char buffer[65536];
         for (;;) {
-            if (wait == Wait::Poll) {
+            if (wait != Wait::Read) {
                 pollfd readable{fd, POLLIN, 0};
-                if (::poll(&readable, 1, -1) < 0)
+                const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+                int ready = 0;
+                while (wait == Wait::Spin && (ready = ::poll(&readable, 1, 0)) == 0 &&
+                       std::chrono::steady_clock::now() < spinUntil) {
+                }
+                if (ready == 0 && ::poll(&readable, 1, -1) < 0)
                     break;
             }
             const ssize_t n = ::read(fd, buffer, sizeof buffer);

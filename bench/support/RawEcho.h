@@ -2,7 +2,8 @@
 // The physical limit the benchmarks measure against: a TCP echo on loopback,
 // one thread serving one connection, every byte sent straight back. It waits
 // for bytes in a blocking read, or in poll() as a server with an event loop
-// does, which costs a wake-up of its own.
+// does, which costs a wake-up of its own, or busily for 100 µs after each echo
+// before it polls, as the panel waits for a quick client: no wake-up at all.
 
 #include <cstdint>
 #include <thread>
@@ -10,7 +11,7 @@
 class RawEcho
 {
 public:
-    enum class Wait { Read, Poll };
+    enum class Wait { Read, Poll, Spin };
 
     // Listens on 127.0.0.1 at a free port; the first connection is served.
     explicit RawEcho(Wait wait = Wait::Read);
