@@ -1,6 +1,5 @@
 #include "BusyPoll.h"
 
-#include <QDebug>
 #include <QtGlobal>
 
 #include <charconv>

@@ -18,6 +18,9 @@ PacketTransport::~PacketTransport()
     // Whoever listens may already be half destroyed.
     blockSignals(true);
     stop();
+    // The connections, children of this, go after the busy poll, a member.
+    for (PacketConnection *connection : findChildren<PacketConnection *>(Qt::FindDirectChildrenOnly))
+        connection->setBusyPoll(nullptr);
 }
 
 void PacketTransport::setSettings(const Settings &settings)
