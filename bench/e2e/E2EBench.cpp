@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <arpa/inet.h>
 #include <chrono>
@@ -597,20 +598,27 @@ void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, const
     FloodRates previous;
     FloodRates redisOwn;
     FloodRates redisTool;
-    for (int round = 0; round < FloodRounds; ++round) {
-        const auto floodOf = [](const std::vector<int> &fds, const Protocol &protocol) {
-            return [&fds, protocol] { return std::optional<double>(flood(fds, protocol, FloodRequestsPerRound)); };
-        };
-        panel.measure(pids.panel, floodOf(panelFds, panelProtocol()));
-        if (previousPort)
-            previous.measure(pids.previous, floodOf(previousFds, panelProtocol()));
-        if (redisPort) {
-            redisOwn.measure(pids.redis, floodOf(redisFds, redisProtocol()));
+    const auto floodOf = [](const std::vector<int> &fds, const Protocol &protocol) {
+        return [&fds, protocol] { return std::optional<double>(flood(fds, protocol, FloodRequestsPerRound)); };
+    };
+    std::vector<std::function<void()>> turns;
+    turns.push_back([&] { panel.measure(pids.panel, floodOf(panelFds, panelProtocol())); });
+    if (previousPort)
+        turns.push_back([&] { previous.measure(pids.previous, floodOf(previousFds, panelProtocol())); });
+    if (redisPort) {
+        turns.push_back([&] { redisOwn.measure(pids.redis, floodOf(redisFds, redisProtocol())); });
+        turns.push_back([&] {
             redisTool.measure(pids.redis, [redisPort] {
                 return redisBenchmark(redisPort, FloodClients, InFlight, FloodRequestsPerRound);
             });
-        }
+        });
     }
+    // Each round begins with the next subject: the one after redis-benchmark
+    // floods while the kernel takes down its 64 connections, and no subject
+    // should always be that one.
+    for (int round = 0; round < FloodRounds; ++round)
+        for (size_t i = 0; i < turns.size(); ++i)
+            turns[(size_t(round) + i) % turns.size()]();
     closeAll(panelFds);
     closeAll(previousFds);
     closeAll(redisFds);
