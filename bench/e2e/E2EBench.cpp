@@ -243,7 +243,7 @@ public:
         }
         FSetSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         FSets += count;
-        FSetCpuNs += cpu.elapsedNs();
+        FSetCpuNs += std::max<qint64>(0, cpu.elapsedNs());
     }
 
     // count GET-like requests, one at a time.
@@ -256,7 +256,7 @@ public:
             FConnection.answer(FProtocol.getAnswerLines);
             FSamples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         }
-        FGetCpuNs += cpu.elapsedNs();
+        FGetCpuNs += std::max<qint64>(0, cpu.elapsedNs());
     }
 
     // count GET-like requests, one every intervalUs, as a stand that polls its
