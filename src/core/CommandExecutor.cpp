@@ -126,7 +126,11 @@ void CommandExecutor::setOne(QStringView name, QStringView value, QString &P)
         addEntry(P, name, W::Error);
         return;
     }
-    FModel.receiveValue(*line, DecimalFromWire(value));
+    // The model copies the value's characters, so this room is used again by
+    // the next value, and a flood of values costs no memory per value.
+    thread_local QString received;
+    DecimalFromWire(value, received);
+    FModel.receiveValue(*line, received);
     if (FModel.sendSetValueOK())
         addEntry(P, name, W::OK);
 }

@@ -29,6 +29,18 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A flood writes one line's value over and over: its characters go into the
+// room it already holds alone, so the value costs no memory of its own.
+void assignKeepingRoom(QString &to, const QString &from)
+{
+    if (to.isDetached() && to.capacity() >= from.size() && !to.isNull()) {
+        to.resize(from.size());
+        std::copy(from.cbegin(), from.cend(), to.begin());
+    } else {
+        to = from;
+    }
+}
+
 } // namespace
 
 PanelModel::PanelModel(QObject *parent)
@@ -141,8 +153,8 @@ void PanelModel::settle(int index) const
         return;
     PanelLine &l = FLines[index];
     l.Text = LineText(l.Format, r.Pending);
-    r.Shown = std::move(r.Pending);
-    r.Pending = QString();
+    // The shown value's room takes the next pending one.
+    r.Shown.swap(r.Pending);
     r.IsPending = false;
     r.ShowsReceived = true;
 }
@@ -164,12 +176,12 @@ void PanelModel::receiveValue(int index, const QString &value)
     }
     ReceivedValue &r = FReceived[size_t(index)];
     if (r.IsPending) {
-        r.Pending = value;
+        assignKeepingRoom(r.Pending, value);
         return;
     }
     if (r.ShowsReceived && r.Shown == value)
         return;
-    r.Pending = value;
+    assignKeepingRoom(r.Pending, value);
     r.IsPending = true;
     Q_EMIT lineChanged(index, LinePart::Text);
 }

@@ -221,7 +221,8 @@ private:
     };
 
     // A value received for a line that does not watch its values, and the one its
-    // text shows (valid while the text came from a received value).
+    // text shows (valid while the text came from a received value). Pending is
+    // meaningful only while IsPending; otherwise it keeps its room for the next.
     struct ReceivedValue {
         QString Pending;
         bool IsPending = false;

@@ -49,17 +49,23 @@ QString DecimalToWire(QString text)
 
 QString DecimalFromWire(QStringView text)
 {
+    QString result;
+    DecimalFromWire(text, result);
+    return result;
+}
+
+void DecimalFromWire(QStringView text, QString &into)
+{
     const QString &separator = separators().decimal;
     if (separator.size() != 1) {
-        QString result = text.toString();
-        result.replace(QLatin1Char('.'), separator);
-        result.replace(QLatin1Char(','), separator);
-        return result;
+        into = text.toString();
+        into.replace(QLatin1Char('.'), separator);
+        into.replace(QLatin1Char(','), separator);
+        return;
     }
     // The common case, copied once with the separators replaced on the way.
     const QChar decimal = separator.front();
-    QString result(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), result.data(),
+    into.resize(text.size());
+    std::transform(text.begin(), text.end(), into.data(),
                    [decimal](QChar c) { return c == u'.' || c == u',' ? decimal : c; });
-    return result;
 }

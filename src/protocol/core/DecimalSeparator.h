@@ -12,3 +12,5 @@ QString DecimalToWire(QString text);
 // For received values: every "." and then every "," becomes the locale's
 // decimal separator, so both "3.5" and "3,5" read as a number in any locale.
 QString DecimalFromWire(QStringView text);
+// The same written into into, whose room is used again when it holds it alone.
+void DecimalFromWire(QStringView text, QString &into);
