@@ -750,9 +750,9 @@ int main(int argc, char **argv)
             return subjects.back().get();
         };
         const Subject &raw = *add("raw echo", connectLoopback(echo.port()), panelProtocol(), 0);
-        Subject &panel = *add("panel", panelFd, panelProtocol(), orvane.processId());
-        Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol(), redisProcess.processId()) : nullptr;
-        Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
+        const Subject &panel = *add("panel", panelFd, panelProtocol(), orvane.processId());
+        const Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol(), redisProcess.processId()) : nullptr;
+        const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
         const Subject &echoProcessSubject =
             *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(), echoProcess.processId());
         const Subject &pollingEcho =

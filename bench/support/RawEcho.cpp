@@ -25,6 +25,9 @@ void writeAll(int fd, const char *data, size_t n)
     }
 }
 
+// How long Wait::Spin polls busily after an echo: the panel's default window.
+constexpr std::chrono::microseconds SpinWindow{100};
+
 } // namespace
 
 RawEcho::RawEcho(Wait wait)
@@ -48,7 +51,7 @@ RawEcho::RawEcho(Wait wait)
         for (;;) {
             if (wait != Wait::Read) {
                 pollfd readable{fd, POLLIN, 0};
-                const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+                const auto spinUntil = std::chrono::steady_clock::now() + SpinWindow;
                 int ready = 0;
                 while (wait == Wait::Spin && (ready = ::poll(&readable, 1, 0)) == 0 &&
                        std::chrono::steady_clock::now() < spinUntil) {

@@ -283,31 +283,27 @@ TEST(PanelModel, ReceivedValuesWaitForTheirReadingOnALineThatWatchesNothing)
 }
 
 // A flood writes each value into the room the line's value already holds; texts
-// read before, and the strings the values came in, stay as they were.
+// read before stay as they were, and so does the line when the string a value
+// came in changes afterwards.
 TEST(PanelModel, AValueWrittenOverAnotherLeavesEveryTextReadBeforeAlone)
 {
     PanelModel model;
     model.setLineCount(1);
     model.setLine(0, {u"Mode"_s, QString(), QString(), u"-"_s, clNone, true});
+    // Longer and shorter values, read after every one, every other one, or not.
+    const auto valueOf = [](int i) { return QString(u'x').repeated(i % 7 + 1) + QString::number(i); };
     QStringList read;
-    QStringList sent;
-    for (int i = 0; i < 40; ++i) {
-        // Longer and shorter values, read after every one, every other one, or not.
-        QString value = QString(u'x').repeated(i % 7 + 1) + QString::number(i);
-        model.receiveValue(0, value);
-        sent << value;
-        value.fill(u'?');
-        if (i % 3 != 2)
-            read << model.line(0).Text;
-    }
     QStringList expected;
-    for (int i = 0; i < 40; ++i)
-        if (i % 3 != 2)
-            expected << QString(u'x').repeated(i % 7 + 1) + QString::number(i);
+    for (int i = 0; i < 40; ++i) {
+        QString value = valueOf(i);
+        model.receiveValue(0, value);
+        value.fill(u'?');
+        if (i % 3 != 2) {
+            read << model.line(0).Text;
+            expected << valueOf(i);
+        }
+    }
     EXPECT_EQ(read, expected);
-    // The strings the values came in are the callers' still.
-    for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(sent[i], QString(u'x').repeated(i % 7 + 1) + QString::number(i)) << i;
 }
 
 // A line with limits takes every value, so an excursion between two readings

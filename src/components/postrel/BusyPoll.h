@@ -40,7 +40,6 @@ public:
     // with a warning when it holds no valid window.
     static std::chrono::microseconds windowFromEnvironment();
 
-    std::chrono::microseconds window() const { return std::chrono::microseconds(FWindowNs / 1000); }
     // Connection reader was read, gapNs after its read before: the loop spins
     // for a window from now when that gap was no longer than the window and the
     // read before was the same reader's; a read of another stops the spinning.
