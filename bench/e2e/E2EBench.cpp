@@ -499,7 +499,13 @@ const char *verdict(bool met)
 constexpr int FloodClients = 64;
 // The flood runs in rounds, the subjects taking turns in each, so a change of
 // the machine's speed falls on all of them alike; the medians are compared.
-constexpr int FloodRounds = 5;
+// ORVANE_BENCH_FLOOD_ROUNDS sets more or fewer, as for a profile of the flood.
+int floodRounds()
+{
+    const int n = qEnvironmentVariableIntValue("ORVANE_BENCH_FLOOD_ROUNDS");
+    return n > 0 ? n : 5;
+}
+const int FloodRounds = floodRounds();
 constexpr long FloodRequestsPerRound = 400000;
 
 std::vector<int> connectMany(quint16 port, int count)
