@@ -1,5 +1,7 @@
 #include "LineCaptionIndex.h"
 
+#include "DefaultLocale.h"
+
 namespace {
 
 // FNV-1a over UTF-16 code units.
@@ -27,7 +29,7 @@ constexpr char16_t asciiLower(char16_t c)
 
 bool LineCaptionIndex::isFresh(int count) const
 {
-    return FValid && FCount == count && FLocale == QLocale();
+    return FValid && FCount == count && FLocaleSerial == DefaultLocale::serial();
 }
 
 void LineCaptionIndex::begin(int count)
@@ -37,7 +39,8 @@ void LineCaptionIndex::begin(int count)
         size *= 2;
     FSlots.assign(size, Slot{});
     FMask = size - 1;
-    FLocale = QLocale();
+    FLocaleSerial = DefaultLocale::serial();
+    FLocale = DefaultLocale::current();
     // Turkish and Azerbaijani lower a capital I to a dotless i.
     FPlainAscii = FLocale.language() != QLocale::Turkish && FLocale.language() != QLocale::Azerbaijani;
     FCount = count;

@@ -59,6 +59,7 @@ private:
     std::vector<Slot> FSlots;
     size_t FMask = 0;
     QLocale FLocale;
+    quint64 FLocaleSerial = 0; // DefaultLocale::serial() of FLocale
     bool FPlainAscii = false; // the locale lower-cases ASCII letters as ASCII
     int FCount = 0;
     bool FValid = false;

@@ -1,15 +1,17 @@
 #include "ValueMemory.h"
 
+#include "DefaultLocale.h"
+
 #include <QLocale>
 
 void ValueMemory::remember(const QString &caption, const QString &value)
 {
-    FNewest.insert(QLocale().toLower(caption), value);
+    FNewest.insert(DefaultLocale::current().toLower(caption), value);
 }
 
 std::optional<QString> ValueMemory::recall(const QString &caption) const
 {
-    const auto it = FNewest.constFind(QLocale().toLower(caption));
+    const auto it = FNewest.constFind(DefaultLocale::current().toLower(caption));
     if (it == FNewest.constEnd())
         return std::nullopt;
     return it.value();

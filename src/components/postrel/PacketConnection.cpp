@@ -2,6 +2,7 @@
 
 #include "BusyPoll.h"
 #include "Cp1252.h"
+#include "DefaultLocale.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,9 @@ QString systemError(int error)
 
 class ReadPass
 {
+    // The packets of one read share one look at the default locale.
+    DefaultLocale::Turn FLocaleTurn;
+
 public:
     ReadPass() { ++passDepth; }
     ~ReadPass()

@@ -1,5 +1,7 @@
 #include "NumberLocale.h"
 
+#include "DefaultLocale.h"
+
 namespace {
 
 // QLocale keeps the currency's number of decimals to itself; its currency form
@@ -27,9 +29,11 @@ NumberLocale fromLocale(const QLocale &locale)
 
 const NumberLocale &CurrentNumberLocale()
 {
-    thread_local NumberLocale cache = fromLocale(QLocale());
-    const QLocale now;
-    if (!(now == cache.Locale))
-        cache = fromLocale(now);
+    thread_local quint64 serial = 0;
+    thread_local NumberLocale cache;
+    if (const quint64 now = DefaultLocale::serial(); now != serial) {
+        cache = fromLocale(DefaultLocale::current());
+        serial = now;
+    }
     return cache;
 }

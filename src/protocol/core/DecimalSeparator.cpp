@@ -1,5 +1,7 @@
 #include "DecimalSeparator.h"
 
+#include "DefaultLocale.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -10,19 +12,18 @@ namespace {
 // The default locale's separators, asked of it again only when it changed:
 // asking costs more than the rest of a command.
 struct Separators {
-    QLocale locale;
+    quint64 localeSerial = 0;
     QString decimal;
     bool pointGroups = false;
-    bool known = false;
 };
 
 const Separators &separators()
 {
     thread_local Separators cached;
-    const QLocale now;
-    if (!cached.known || !(cached.locale == now)) {
-        cached.known = true;
-        cached.locale = now;
+    const quint64 serial = DefaultLocale::serial();
+    if (cached.localeSerial != serial) {
+        const QLocale &now = DefaultLocale::current();
+        cached.localeSerial = serial;
         cached.decimal = now.decimalPoint();
         cached.pointGroups = now.groupSeparator() == QLatin1String(".");
     }

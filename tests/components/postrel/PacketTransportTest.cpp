@@ -3,6 +3,8 @@
 #include "PacketChecksum.h"
 #include "PacketTransport.h"
 
+#include "DefaultLocale.h"
+
 #include "QtPrinters.h"
 #include "RefusingPort.h"
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -641,6 +644,30 @@ TEST(ConnectionShareTest, AFullShareWithNothingBehindItIsNoBacklog)
         EXPECT_FALSE(connection.hasBacklog()) << packets;
         ::close(fds[1]);
     }
+}
+
+// The packets of one read look at the default locale once, the transport's
+// library and this test sharing the one look; the next read looks again.
+TEST(ConnectionShareTest, ThePacketsOfOneReadShareOneLookAtTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    PacketConnection connection(fds[0], QStringLiteral("pair"), 20, nullptr);
+    std::vector<QLocale::Language> seen;
+    connection.setFrameHandler([&](PacketConnection *, const PacketFrame &) {
+        seen.push_back(DefaultLocale::current().language());
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // as between turns, but within
+    });
+    const QByteArray two = "SetValue;a=1\nSetValue;a=2\n";
+    ASSERT_EQ(::write(fds[1], two.constData(), size_t(two.size())), two.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, WaitMs));
+    ASSERT_EQ(::write(fds[1], "SetValue;a=3\n", 13), 13);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, WaitMs));
+    EXPECT_EQ(seen, (std::vector{QLocale::English, QLocale::English, QLocale::German}));
+    ::close(fds[1]);
+    QLocale::setDefault(saved);
 }
 
 } // namespace
