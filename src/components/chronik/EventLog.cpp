@@ -34,9 +34,9 @@ void EventLog::setMaxEntries(int count)
 
 void EventLog::dropOldest()
 {
-    EventLogEntry &oldest = FRing[FHead];
-    FBytes -= oldest.bytes();
-    oldest = EventLogEntry{}; // its memory goes now, not when the slot is next used
+    Slot &oldest = FRing[FHead];
+    FBytes -= oldest.Bytes;
+    oldest = Slot{}; // its memory goes now, not when the slot is next used
     FHead = FHead + 1 == FRing.size() ? 0 : FHead + 1;
     --FCount;
 }
@@ -49,13 +49,13 @@ void EventLog::straighten()
     FRing.resize(FCount);
 }
 
-EventLogEntry &EventLog::nextSlot()
+EventLog::Slot &EventLog::nextSlot()
 {
     const size_t size = FRing.size();
     if (FCount == size_t(FMax)) {
         // Full (the ring is never larger than the count): the newest takes the oldest's place.
-        EventLogEntry &oldest = FRing[FHead];
-        FBytes -= oldest.bytes();
+        Slot &oldest = FRing[FHead];
+        FBytes -= oldest.Bytes;
         FHead = FHead + 1 == size ? 0 : FHead + 1;
         return oldest;
     }
@@ -96,21 +96,37 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
         whole.rawIsText = rawIsText;
         writeToFile(whole);
     }
-    // Copied first: the slot written over may be the very entry they come from.
-    QString stationCopy = station;
-    QString textCopy = text;
-    QByteArray rawCopy = raw;
-    EventLogEntry &entry = nextSlot();
+    Slot &slot = nextSlot();
+    EventLogEntry &entry = slot.Entry;
     entry.msecsSinceEpoch = now;
     entry.direction = direction;
-    entry.station = std::move(stationCopy);
-    entry.text = std::move(textCopy);
-    entry.raw = std::move(rawCopy);
+    entry.raw = raw;
     entry.rawIsText = rawIsText;
     entry.textLength = -1;
     entry.rawLength = -1;
-    entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
-    FBytes += entry.bytes();
+    const qsizetype chars = station.size() + text.size();
+    if (chars <= Slot::InlineChars) {
+        if (!entry.station.isNull())
+            entry.station = QString();
+        if (!entry.text.isNull())
+            entry.text = QString();
+        slot.StationChars = qint16(station.size());
+        slot.TextChars = qint16(text.size());
+        slot.StationNull = station.isNull();
+        slot.TextNull = text.isNull();
+        // constData(), not utf16(): that would copy a literal to end it with a NUL.
+        std::copy_n(reinterpret_cast<const char16_t *>(station.constData()), station.size(), slot.Chars);
+        std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), text.size(), slot.Chars + station.size());
+        entry.shorten(MaxEntryTextChars, MaxEntryRawBytes); // only the bytes can be too long
+        slot.Bytes = qint64(sizeof(EventLogEntry)) + 2 * chars + entry.raw.size();
+    } else {
+        slot.StationChars = -1;
+        entry.station = station;
+        entry.text = text;
+        entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
+        slot.Bytes = entry.bytes();
+    }
+    FBytes += slot.Bytes;
     while (FBytes > MaxTotalBytes && FCount > 1)
         dropOldest(); // never the entry just written: it is the newest
     ++FRevision;
@@ -180,19 +196,28 @@ void EventLog::setFileRotation(qint64 maxBytes, int keep)
 
 void EventLog::clear()
 {
-    std::vector<EventLogEntry>().swap(FRing); // its memory goes too
+    std::vector<Slot>().swap(FRing); // its memory goes too
     FHead = 0;
     FCount = 0;
     FBytes = 0;
     ++FRevision;
 }
 
-const EventLogEntry &EventLog::at(int index) const
+EventLogEntry EventLog::at(int index) const
 {
     size_t at = FHead + size_t(index);
     if (at >= FRing.size())
         at -= FRing.size();
-    return FRing[at];
+    const Slot &slot = FRing[at];
+    EventLogEntry entry = slot.Entry;
+    if (slot.StationChars >= 0) {
+        const auto *chars = reinterpret_cast<const QChar *>(slot.Chars);
+        if (!slot.StationNull)
+            entry.station = QString(chars, slot.StationChars);
+        if (!slot.TextNull)
+            entry.text = QString(chars + slot.StationChars, slot.TextChars);
+    }
+    return entry;
 }
 
 bool EventLog::setLogFile(bool enabled, const QString &fileName)

@@ -47,7 +47,7 @@ public:
     void clear();
 
     int count() const { return int(FCount); }
-    const EventLogEntry &at(int index) const; // 0 is the oldest
+    EventLogEntry at(int index) const; // 0 is the oldest
     // Changes with every append and clear.
     quint64 revision() const { return FRevision; }
     // What the entries hold, by the estimate the byte cap uses.
@@ -67,9 +67,26 @@ Q_SIGNALS:
     void fileError(const QString &message);
 
 private:
-    // The slot the next entry goes into, whole and unshortened: a free one, or
-    // the oldest entry's when the count is reached (it is dropped for it).
-    EventLogEntry &nextSlot();
+    // An entry as the ring keeps it. A short station and text (a packet's, as a
+    // rule) sit in the slot's own characters, so that an entry holds no string:
+    // the packet's and the answer's strings go as soon as they are handled, and
+    // writing over the oldest entry frees nothing. Longer ones are kept in the
+    // entry's strings, as they came.
+    struct Slot
+    {
+        static constexpr qsizetype InlineChars = 72;
+        EventLogEntry Entry; // station and text empty while they are inline
+        qint64 Bytes = 0;    // the entry's estimate, as it counts towards the byte cap
+        qint16 StationChars = -1; // -1: station and text are in Entry
+        qint16 TextChars = 0;
+        bool StationNull = false;
+        bool TextNull = false;
+        char16_t Chars[InlineChars]; // the station's characters, then the text's
+    };
+
+    // The slot the next entry goes into: a free one, or the oldest entry's when
+    // the count is reached (it is dropped for it).
+    Slot &nextSlot();
     void put(EventLogEntry::Direction direction, const QString &station, const QString &text, const QByteArray &raw,
              bool rawIsText);
     void writeToFile(const EventLogEntry &entry);
@@ -81,7 +98,7 @@ private:
     // A ring: the oldest entry at FHead, the next ones after it, wrapping round.
     // It grows to the entry count and is then written over in place, so an entry
     // costs no allocation of its own and the oldest one's memory is reused.
-    std::vector<EventLogEntry> FRing;
+    std::vector<Slot> FRing;
     size_t FHead = 0;
     size_t FCount = 0;
     int FMax = DefaultMaxEntries;

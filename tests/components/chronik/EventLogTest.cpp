@@ -173,10 +173,11 @@ TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)
     EXPECT_EQ(log.at(log.count() - 1).text, text);
 }
 
-// The entries are kept in a ring written over in place. Against a plain list of
-// what should be kept, a long run of appends (small ones and ones large enough to
-// reach the byte cap), changed bounds and clears leaves the same entries in the
-// same order, whichever slot the oldest has wandered to.
+// The entries are kept in a ring written over in place, short ones in the slot's
+// own characters. Against a plain list of what should be kept, a long run of
+// appends (small ones and ones large enough to reach the byte cap, with and
+// without a station), changed bounds and clears leaves the same entries in the
+// same order, whichever slot the oldest has wandered to and whatever it held.
 TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
 {
     EventLog log;
@@ -197,8 +198,14 @@ TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
     const auto same = [&](int step) {
         ASSERT_EQ(log.count(), int(expected.size())) << "step " << step;
         ASSERT_EQ(log.bytes(), expectedBytes) << "step " << step;
-        for (int i = 0; i < log.count(); ++i)
-            ASSERT_EQ(log.at(i).text, expected[size_t(i)].text) << "step " << step << ", entry " << i;
+        for (int i = 0; i < log.count(); ++i) {
+            const EventLogEntry entry = log.at(i);
+            const EventLogEntry &want = expected[size_t(i)];
+            ASSERT_EQ(entry.text, want.text) << "step " << step << ", entry " << i;
+            ASSERT_EQ(entry.station, want.station) << "step " << step << ", entry " << i;
+            ASSERT_EQ(entry.station.isNull(), want.station.isNull()) << "step " << step << ", entry " << i;
+            ASSERT_EQ(entry.textLength, want.textLength) << "step " << step << ", entry " << i;
+        }
     };
     for (int step = 0; step < 40000; ++step) {
         // From step 12,000 large entries come, at the largest bound for a while: the bytes reach the cap.
@@ -221,8 +228,10 @@ TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
         } else {
             const bool large = largeRun && next(8) != 0;
             const QString text = QString::number(step) + (large ? pad : QString());
-            log.append(Dir::In, QStringLiteral("s"), text);
-            EventLogEntry entry{0, Dir::In, QStringLiteral("s"), text, {}};
+            // No station, a short one and one that leaves no room beside a short text.
+            const QString station = std::array{QString(), u"s"_s, QString(70, u'h')}[next(3)];
+            log.append(Dir::In, station, text);
+            EventLogEntry entry{0, Dir::In, station, text, {}};
             entry.shorten(EventLog::MaxEntryTextChars, EventLog::MaxEntryRawBytes);
             expectedBytes += entry.bytes();
             expected.push_back(entry);
