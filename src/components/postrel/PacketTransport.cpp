@@ -426,12 +426,20 @@ std::optional<QString> lineFault(QStringView text)
     return std::nullopt;
 }
 
-PacketTransport::SendResult accepted(const QString &station, const QString &body, bool delivered = false)
+PacketTransport::SendResult accepted(bool delivered = false)
 {
     PacketTransport::SendResult result;
     result.delivered = delivered;
-    result.station = station;
-    result.body = body;
+    return result;
+}
+
+// A result of send(), which found station and body in the text.
+PacketTransport::SendResult named(PacketTransport::SendResult result, const QString &station, const QString &body)
+{
+    if (result.ok) {
+        result.station = station;
+        result.body = body;
+    }
     return result;
 }
 
@@ -482,7 +490,7 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
                 body = rest.sliced(colon + 1).toString();
                 failLater(station, body, postrel::ErrUnknownStation,
                           tr("Cannot deliver to \"%1\": it is neither a connected station nor HOST:PORT").arg(station));
-                return accepted(station, body);
+                return named(accepted(), station, body);
             }
         }
         body = rest.sliced(best + 1).toString();
@@ -490,10 +498,12 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         station = FSettings.peer;
         body = text;
     }
-    return deliver(station, body);
+    QString sent;
+    const SendResult result = deliver(station, body, &sent);
+    return named(result, station, sent);
 }
 
-PacketTransport::SendResult PacketTransport::deliver(const QString &station, const QString &text)
+PacketTransport::SendResult PacketTransport::deliver(const QString &station, const QString &text, QString *sentBody)
 {
     if (text.isEmpty())
         return SendResult::refused(tr("The packet for %1 is empty").arg(station));
@@ -505,6 +515,8 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
     // The text as it goes out: a copy of its own only when a checksum part is added.
     const QString summed = FSettings.checksum ? PacketChecksum::append(text, FSettings.separator, cp1252) : QString();
     const QString &body = FSettings.checksum ? summed : text;
+    if (sentBody)
+        *sentBody = body;
     // A CR inside a packet travels as it is; at its end the receiver would take it for part of the line end.
     if (body.endsWith(u'\r'))
         return SendResult::refused(tr("The packet for %1 ends with a CR").arg(station));
@@ -513,7 +525,7 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
     const QByteArray packet = ascii ? QByteArray() : connection ? connection->encode(body) : body.toUtf8();
     if (station == SimulatorStation) {
         sent(station, body, packet);
-        return accepted(station, body, true);
+        return accepted(true);
     }
     const qint64 lineBytes = (ascii ? body.size() : packet.size()) + 1; // with its LF
     if (lineBytes > postrel::MaxSendQueueBytes) {
@@ -530,25 +542,25 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
                                  .arg(postrel::MaxSendQueueBytes));
         connection->close(tr("packet longer than the send queue"));
         failLater(station, body, 0, tr("Cannot deliver to %1: the packet is longer than a connection may queue").arg(station));
-        return accepted(station, body);
+        return accepted();
     }
     if (!connection && FGoneClients.contains(station)) {
         failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
-        return accepted(station, body);
+        return accepted();
     }
     if (!connection && station != FSettings.peer && FOutgoing.size() >= postrel::MaxOutgoingConnections) {
         failLater(station, body, postrel::ErrConnectFailed,
                   tr("Cannot deliver to %1: %2 outgoing connections are open already")
                       .arg(station)
                       .arg(postrel::MaxOutgoingConnections));
-        return accepted(station, body);
+        return accepted();
     }
     if (!connection) {
         const auto address = StationAddress::parse(station);
         if (!address) {
             failLater(station, body, postrel::ErrUnknownStation,
                       tr("Cannot deliver to \"%1\": it is not HOST:PORT").arg(station));
-            return accepted(station, body);
+            return accepted();
         }
         if (station == FSettings.peer)
             FReconnectTimer.stop(); // a packet waiting is reason enough to try now
@@ -559,12 +571,12 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
     if (ascii ? connection->sendAscii(body) : connection->sendPacket(packet)) {
         sent(station, body, packet);
         if (connection->state() == PacketConnection::State::Open)
-            return accepted(station, body, true);
+            return accepted(true);
         FAwaiting[connection].append(body);
-        return accepted(station, body);
+        return accepted();
     }
     // Refused by the connection (its queue is full, or it is closing): reported as
     // any late failure, so the sender hears of it.
     failLater(station, body, 0, tr("Cannot deliver to %1: its connection takes no more").arg(station));
-    return accepted(station, body);
+    return accepted();
 }

@@ -92,7 +92,8 @@ public:
     SendResult send(const QString &text);
     // Sends body to station as it is, without reading a destination from it: the
     // answer to a station that asked. Routed and reported as send() would the
-    // text "destination=STATION:BODY".
+    // text "destination=STATION:BODY", but its result names no station and body:
+    // the caller named them (a copy of each per answer is what it would cost).
     SendResult sendTo(const QString &station, const QString &body);
 
     // Who hears of every packet received, and of every packet handed to a
@@ -120,7 +121,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    SendResult deliver(const QString &station, const QString &text);
+    // sentBody, when given, gets the body as it goes out (with its checksum part).
+    SendResult deliver(const QString &station, const QString &text, QString *sentBody = nullptr);
     void openListener();
     void applyAllowList();
     void warnIfOpen();

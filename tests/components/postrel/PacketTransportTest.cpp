@@ -403,7 +403,7 @@ TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
     const PacketTransport::SendResult r = transport.sendTo(a->station(), QStringLiteral("GetValueResponse;x=1;"));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.delivered);
-    EXPECT_EQ(r.station, a->station());
+    EXPECT_TRUE(r.station.isNull() && r.body.isNull()); // the caller named them: not copied back
     ASSERT_TRUE(transport.sendTo(a->station(), u"Re;\u00D6=1"_s).ok);
     EXPECT_EQ(a->lines(2), QList<QByteArray>({"GetValueResponse;x=1;", "Re;\xC3\x96=1"}));
     // An ASCII packet's bytes are its characters, and are not given twice.
