@@ -6,6 +6,8 @@
 #include "PanelModel.h"
 #include "ProtocolWords.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -148,8 +150,16 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
     if (index != CommandIndex::GetValue && index != CommandIndex::SetValue)
         return std::nullopt;
     // The body as ResponseBody makes it, built in one string: the name, ";" and the entries.
+    // The string is kept between commands: once the caller let go of the last
+    // answer, its room is used again instead of a new one per command. A command
+    // run while one is being answered (nothing does that now) gets its own.
     const QStringView name = ResponseNameOf(index);
-    QString body;
+    thread_local QString kept;
+    thread_local bool building = false;
+    QString own;
+    QString &body = building ? own : kept;
+    const QScopedValueRollback<bool> busy(building, true);
+    body.resize(0);
     body.reserve(name.size() + 1 + 24 * qsizetype(values.size()));
     body += name;
     body += QLatin1Char(';');

@@ -35,7 +35,9 @@ public:
     PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds, QObject *parent);
     ~PacketConnection() override;
 
-    QString station() const { return FStation; }
+    // Fixed for the connection's life. A connection is deleted later, never
+    // within its own handlers, so the string may be passed on by reference.
+    const QString &station() const { return FStation; }
     State state() const { return FState; }
     bool isOutgoing() const { return FOutgoing; }
     // True while part of a packet is held (the sender is mid-packet, not idle).
