@@ -160,7 +160,9 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
     QString &body = building ? own : kept;
     const QScopedValueRollback<bool> busy(building, true);
     body.resize(0);
-    body.reserve(name.size() + 1 + 24 * qsizetype(values.size()));
+    // reserve() moves the characters again whenever the room is not larger than asked.
+    if (const qsizetype room = name.size() + 1 + 24 * qsizetype(values.size()); body.capacity() <= room)
+        body.reserve(2 * room);
     body += name;
     body += QLatin1Char(';');
     const qsizetype start = body.size();

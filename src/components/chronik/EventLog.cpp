@@ -1,6 +1,5 @@
 #include "EventLog.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -87,7 +86,7 @@ void EventLog::appendPacket(EventLogEntry::Direction direction, const QString &s
 void EventLog::put(EventLogEntry::Direction direction, const QString &station, const QString &text,
                    const QByteArray &raw, bool rawIsText)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = FClock.msecsSinceEpoch();
     if (FFile.isOpen()) {
         // The file gets the whole text (it has its own bound), before the entry
         // takes its slot: a write that fails is reported through fileError, whose

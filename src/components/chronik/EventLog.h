@@ -9,6 +9,7 @@
 // is bounded too: past its size limit it is renamed NAME.1 (NAME.1 to NAME.2,
 // and so on) and a new one begun; the oldest beyond the kept count is deleted.
 
+#include "EntryClock.h"
 #include "EventLogEntry.h"
 
 #include <QFile>
@@ -110,4 +111,5 @@ private:
     int FFilesKept = DefaultFilesKept;
     bool FLogRaw = false;
     QTimer FFlushTimer;
+    EntryClock FClock; // the entries' time stamps
 };
