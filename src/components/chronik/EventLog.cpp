@@ -204,10 +204,7 @@ void EventLog::clear()
 
 EventLogEntry EventLog::at(int index) const
 {
-    size_t at = FHead + size_t(index);
-    if (at >= FRing.size())
-        at -= FRing.size();
-    const Slot &slot = FRing[at];
+    const Slot &slot = FRing[ringIndex(index)];
     EventLogEntry entry = slot.Entry;
     if (slot.StationChars >= 0) {
         const auto *chars = reinterpret_cast<const QChar *>(slot.Chars);

@@ -49,6 +49,8 @@ public:
 
     int count() const { return int(FCount); }
     EventLogEntry at(int index) const; // 0 is the oldest
+    // The same entry's direction alone, without building the entry.
+    EventLogEntry::Direction directionAt(int index) const { return FRing[ringIndex(index)].Entry.direction; }
     // Changes with every append and clear.
     quint64 revision() const { return FRevision; }
     // What the entries hold, by the estimate the byte cap uses.
@@ -88,6 +90,11 @@ private:
     // The slot the next entry goes into: a free one, or the oldest entry's when
     // the count is reached (it is dropped for it).
     Slot &nextSlot();
+    size_t ringIndex(int index) const
+    {
+        const size_t at = FHead + size_t(index);
+        return at >= FRing.size() ? at - FRing.size() : at;
+    }
     void put(EventLogEntry::Direction direction, const QString &station, const QString &text, const QByteArray &raw,
              bool rawIsText);
     void writeToFile(const EventLogEntry &entry);

@@ -35,9 +35,9 @@ bool EventLogModel::refresh()
     return true;
 }
 
-bool EventLogModel::shows(const EventLogEntry &entry) const
+bool EventLogModel::shows(EventLogEntry::Direction direction) const
 {
-    switch (entry.direction) {
+    switch (direction) {
     case EventLogEntry::Direction::In:
         return FShowIn;
     case EventLogEntry::Direction::Out:
@@ -55,7 +55,7 @@ void EventLogModel::rebuild()
         FSeen = FLog->revision();
         FRows.reserve(size_t(FLog->count()));
         for (int i = 0; i < FLog->count(); ++i)
-            if (shows(FLog->at(i)))
+            if (shows(FLog->directionAt(i)))
                 FRows.push_back(i);
     }
     endResetModel();

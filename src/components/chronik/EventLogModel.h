@@ -31,7 +31,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    bool shows(const EventLogEntry &entry) const;
+    bool shows(EventLogEntry::Direction direction) const;
     void rebuild();
 
     QPointer<EventLog> FLog;

@@ -498,9 +498,9 @@ PacketTransport::SendResult PacketTransport::send(const QString &text)
         station = FSettings.peer;
         body = text;
     }
-    QString sent;
-    const SendResult result = deliver(station, body, &sent);
-    return named(result, station, sent);
+    QString sentBody;
+    const SendResult result = deliver(station, body, &sentBody);
+    return named(result, station, sentBody);
 }
 
 PacketTransport::SendResult PacketTransport::deliver(const QString &station, const QString &text, QString *sentBody)
