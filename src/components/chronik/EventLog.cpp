@@ -104,7 +104,7 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
     entry.textLength = -1;
     entry.rawLength = -1;
     const qsizetype chars = station.size() + text.size();
-    if (chars <= Slot::InlineChars) {
+    if (fitsSlot(chars)) {
         if (!entry.station.isNull())
             entry.station = QString();
         if (!entry.text.isNull())
@@ -117,13 +117,13 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
         std::copy_n(reinterpret_cast<const char16_t *>(station.constData()), station.size(), slot.Chars);
         std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), text.size(), slot.Chars + station.size());
         entry.shorten(MaxEntryTextChars, MaxEntryRawBytes); // only the bytes can be too long
-        slot.Bytes = qint64(sizeof(EventLogEntry)) + 2 * chars + entry.raw.size();
+        slot.Bytes = qint64(sizeof(Slot)) + entry.raw.size();
     } else {
         slot.StationChars = -1;
         entry.station = station;
         entry.text = text;
         entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
-        slot.Bytes = entry.bytes();
+        slot.Bytes = bytesOf(entry);
     }
     FBytes += slot.Bytes;
     while (FBytes > MaxTotalBytes && FCount > 1)
@@ -200,6 +200,12 @@ void EventLog::clear()
     FCount = 0;
     FBytes = 0;
     ++FRevision;
+}
+
+qint64 EventLog::bytesOf(const EventLogEntry &entry)
+{
+    const qsizetype chars = entry.station.size() + entry.text.size();
+    return qint64(sizeof(Slot)) + (fitsSlot(chars) ? 0 : 2 * chars) + entry.raw.size();
 }
 
 EventLogEntry EventLog::at(int index) const

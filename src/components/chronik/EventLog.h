@@ -55,6 +55,9 @@ public:
     quint64 revision() const { return FRevision; }
     // What the entries hold, by the estimate the byte cap uses.
     qint64 bytes() const { return FBytes; }
+    // What an entry, as shortened, counts towards that: its slot in the ring,
+    // and the characters and bytes kept beside it.
+    static qint64 bytesOf(const EventLogEntry &entry);
 
     // Writes every later entry, time-stamped, to fileName (appending). Returns false
     // and leaves logging off when the file cannot be opened; fileError tells why.
@@ -90,6 +93,8 @@ private:
     // The slot the next entry goes into: a free one, or the oldest entry's when
     // the count is reached (it is dropped for it).
     Slot &nextSlot();
+    // Whether a station and text of these lengths sit in the slot's characters.
+    static bool fitsSlot(qsizetype chars) { return chars <= Slot::InlineChars; }
     size_t ringIndex(int index) const
     {
         const size_t at = FHead + size_t(index);

@@ -96,11 +96,6 @@ void EventLogEntry::shorten(qsizetype maxChars, qsizetype maxRaw)
     }
 }
 
-qint64 EventLogEntry::bytes() const
-{
-    return qint64(sizeof(EventLogEntry)) + 2 * (station.size() + text.size()) + raw.size();
-}
-
 QString EventLogEntry::toLogLine(bool withRaw) const
 {
     QString line = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -36,6 +36,4 @@ struct EventLogEntry
 
     // Keeps at most maxChars of text and maxRaw bytes of raw, noting the full lengths.
     void shorten(qsizetype maxChars, qsizetype maxRaw);
-    // What the entry holds in memory, roughly.
-    qint64 bytes() const;
 };

@@ -186,7 +186,7 @@ TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
     int max = EventLog::DefaultMaxEntries;
     int cappedByBytes = 0;
     const auto dropOldest = [&] {
-        expectedBytes -= expected.front().bytes();
+        expectedBytes -= EventLog::bytesOf(expected.front());
         expected.pop_front();
     };
     const QString pad(EventLog::MaxEntryTextChars - 8, u'.');
@@ -233,7 +233,7 @@ TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
             log.append(Dir::In, station, text);
             EventLogEntry entry{0, Dir::In, station, text, {}};
             entry.shorten(EventLog::MaxEntryTextChars, EventLog::MaxEntryRawBytes);
-            expectedBytes += entry.bytes();
+            expectedBytes += EventLog::bytesOf(entry);
             expected.push_back(entry);
             while (expected.size() > size_t(max))
                 dropOldest();
