@@ -86,7 +86,7 @@ std::optional<PacketFrame> PacketFramer::next()
             // Most packets: read without the checks that only other bytes need,
             // and their bytes not kept beside their text.
             frame.ascii = true;
-            frame.text = QString::fromLatin1(line);
+            frame.text = asciiText(line);
         } else {
             frame.raw = line.toByteArray();
             if (isValidUtf8(frame.raw)) {
@@ -98,6 +98,20 @@ std::optional<PacketFrame> PacketFramer::next()
         }
         return frame;
     }
+}
+
+QString PacketFramer::asciiText(QByteArrayView line)
+{
+    if (line.size() > KeptTextChars)
+        return QString::fromLatin1(line);
+    // The room of the packet before, unless something still holds that text.
+    if (!FText.isDetached() || FText.capacity() < line.size())
+        FText = QString(qMax(line.size(), KeptTextChars / 4), Qt::Uninitialized);
+    FText.resize(line.size());
+    char16_t *out = reinterpret_cast<char16_t *>(FText.data());
+    for (const char c : line)
+        *out++ = char16_t(static_cast<unsigned char>(c));
+    return FText;
 }
 
 bool PacketFramer::hasFrame() const

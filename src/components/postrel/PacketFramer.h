@@ -57,7 +57,14 @@ public:
     static bool isValidUtf8(QByteArrayView bytes);
 
 private:
+    // The text of an ASCII line. A short one is written into the room the text
+    // before it had, once nothing holds that any more: a flood of packets, each
+    // handled and let go before the next, costs no allocation per packet.
+    QString asciiText(QByteArrayView line);
+    static constexpr qsizetype KeptTextChars = 256;
+
     QByteArray FBuffer;
+    QString FText;
     qsizetype FPos = 0;     // start of the unread part
     qsizetype FScanPos = 0; // where the search for the next LF goes on
     qsizetype FMax;

@@ -80,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::Packet, u"\u00ED\u00A0\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::Packet, u"\u00F4\u0090\u20AC\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, u""_s}, {Kind::Packet, u"c"_s}}},
+        // Each text kept while the next ones are read: short, longer than the
+        // room of the one before, longer than any room kept, and short again.
+        FramerCase{"texts of many lengths kept",
+                   "a\n" + QByteArray(100, 'b') + "\n" + QByteArray(300, 'c') + "\nd\n" + QByteArray(70, 'e') + "\n",
+                   {{Kind::Packet, u"a"_s}, {Kind::Packet, QString(100, u'b')}, {Kind::Packet, QString(300, u'c')},
+                    {Kind::Packet, u"d"_s}, {Kind::Packet, QString(70, u'e')}}},
         FramerCase{"at the limit", "12345678\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
         FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
         FramerCase{"over the limit", "123456789\nok\n", {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}}, false, 8},
