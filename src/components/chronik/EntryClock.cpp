@@ -34,23 +34,27 @@ constexpr qint64 CalibrationNs = 200 * NsPerMs;
 // reckoned to end a little early, never late.
 constexpr double RateMargin = 0.99;
 
-bool kernelKeepsTimeByCounter()
+#endif
+
+} // namespace
+
+bool EntryClock::counterAvailable()
 {
+#ifdef ORVANE_ENTRY_CLOCK_COUNTER
     static const bool byCounter = [] {
         QFile source(QStringLiteral("/sys/devices/system/clocksource/clocksource0/current_clocksource"));
         return source.open(QIODevice::ReadOnly) && source.readAll().trimmed() == "tsc";
     }();
     return byCounter;
-}
-
+#else
+    return false;
 #endif
-
-} // namespace
+}
 
 qint64 EntryClock::msecsSinceEpoch()
 {
 #ifdef ORVANE_ENTRY_CLOCK_COUNTER
-    if (!kernelKeepsTimeByCounter())
+    if (!counterAvailable())
         return msecsOf(realtime());
     const quint64 ticks = __rdtsc();
     if (ticks >= FSince && ticks < FUntil)

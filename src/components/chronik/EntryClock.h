@@ -23,6 +23,8 @@ public:
     qint64 msecsSinceEpoch();
     // True once the counter stands in for the system clock.
     bool usesCounter() const { return FTicksPerNs > 0; }
+    // Whether it may on this machine: the kernel keeps time by the counter.
+    static bool counterAvailable();
 
 private:
     double FTicksPerNs = 0; // 0 until measured, and where the counter is not used

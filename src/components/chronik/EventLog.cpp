@@ -34,7 +34,7 @@ void EventLog::setMaxEntries(int count)
 void EventLog::dropOldest()
 {
     Slot &oldest = FRing[FHead];
-    FBytes -= oldest.Bytes;
+    FBytes -= bytesOf(oldest.Entry);
     oldest = Slot{}; // its memory goes now, not when the slot is next used
     FHead = FHead + 1 == FRing.size() ? 0 : FHead + 1;
     --FCount;
@@ -54,7 +54,7 @@ EventLog::Slot &EventLog::nextSlot()
     if (FCount == size_t(FMax)) {
         // Full (the ring is never larger than the count): the newest takes the oldest's place.
         Slot &oldest = FRing[FHead];
-        FBytes -= oldest.Bytes;
+        FBytes -= bytesOf(oldest.Entry);
         FHead = FHead + 1 == size ? 0 : FHead + 1;
         return oldest;
     }
@@ -116,16 +116,13 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
         // constData(), not utf16(): that would copy a literal to end it with a NUL.
         std::copy_n(reinterpret_cast<const char16_t *>(station.constData()), station.size(), slot.Chars);
         std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), text.size(), slot.Chars + station.size());
-        entry.shorten(MaxEntryTextChars, MaxEntryRawBytes); // only the bytes can be too long
-        slot.Bytes = qint64(sizeof(Slot)) + entry.raw.size();
     } else {
         slot.StationChars = -1;
         entry.station = station;
         entry.text = text;
-        entry.shorten(MaxEntryTextChars, MaxEntryRawBytes);
-        slot.Bytes = bytesOf(entry);
     }
-    FBytes += slot.Bytes;
+    entry.shorten(MaxEntryTextChars, MaxEntryRawBytes); // of characters in the slot, only the bytes can be too long
+    FBytes += bytesOf(entry);
     while (FBytes > MaxTotalBytes && FCount > 1)
         dropOldest(); // never the entry just written: it is the newest
     ++FRevision;

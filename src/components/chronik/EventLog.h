@@ -56,7 +56,8 @@ public:
     // What the entries hold, by the estimate the byte cap uses.
     qint64 bytes() const { return FBytes; }
     // What an entry, as shortened, counts towards that: its slot in the ring,
-    // and the characters and bytes kept beside it.
+    // and the characters and bytes kept beside it. A slot's own entry, whose
+    // station and text are empty while they sit in the slot, counts the same.
     static qint64 bytesOf(const EventLogEntry &entry);
 
     // Writes every later entry, time-stamped, to fileName (appending). Returns false
@@ -82,7 +83,6 @@ private:
     {
         static constexpr qsizetype InlineChars = 72;
         EventLogEntry Entry; // station and text empty while they are inline
-        qint64 Bytes = 0;    // the entry's estimate, as it counts towards the byte cap
         qint16 StationChars = -1; // -1: station and text are in Entry
         qint16 TextChars = 0;
         bool StationNull = false;
