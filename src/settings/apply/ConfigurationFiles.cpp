@@ -9,6 +9,7 @@
 #include "ModalRunner.h"
 #include "MqttBridge.h"
 #include "MqttSettings.h"
+#include "PanelSettings.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -212,7 +213,10 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
         if (!known && Store->SectionExists(root, name) == 0)
             Store->CopySection(previous, root, name);
     }
-    KeepUnknownLimitsSettings(*Store, previous);
+    // Line sections are judged against the count previous was loaded or built with.
+    PanelSettings previousSettings = PanelSettings::from(previous);
+    previousSettings.holdToRanges();
+    KeepUnknownLimitsSettings(*Store, previous, previousSettings.NoOfLines);
 }
 
 bool TfrmMain::WriteConfigurationFile()
