@@ -84,9 +84,6 @@ const typename SettingField<Key>::Type &field(const PanelModel *panel)
     return panel->settings().*SettingField<Key>::member;
 }
 
-// The setting takes what the control holds now, and every change of it after. The
-// connection ends with the model, which the dialog made, and deletes, before its
-// controls.
 // An up-down holds its key's range, so what it shows is what loading allows.
 template<Id Key>
 void takeRange(TUpDown *upDown)
@@ -101,6 +98,9 @@ void takeRange(QWidget *)
 {
 }
 
+// The setting takes what the control holds now, and every change of it after. The
+// connection ends with the model, which the dialog made, and deletes, before its
+// controls.
 template<Id Key, class Control>
 void bind(PanelModel *panel, Control *control)
 {
