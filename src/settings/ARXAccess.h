@@ -54,6 +54,29 @@ class TArx;
     X(LinesFontSize, Integer, 16)                       \
     X(LinesFontColor, Integer, 0)
 
+// The keys whose values must lie in a range, X(Key, Min, Max), in key table order.
+// The other Integer keys take any value: a window may stand left of or above the
+// first screen, and fonts and colours are judged where they are drawn. The
+// dialog's up-downs take their ranges from here; 16777215 is the largest size a
+// window may have.
+#define ORVANE_SETTING_RANGES(X)                        \
+    X(MarginAboveTitle, 0, 1000)                        \
+    X(MarginBelowTitle, 0, 1000)                        \
+    X(MarginCaptions, 0, 1000)                          \
+    X(PosFirstCaption, 0, 1000)                         \
+    X(LineHeight, 0, 1000)                              \
+    X(NoOfLines, 0, 1000)                               \
+    X(PosCaptions, 0, 1000)                             \
+    X(PosValues, 0, 1000)                               \
+    X(WidthShowButtons, 0, 1000)                        \
+    X(NoOfButtons, 0, 1000)                             \
+    X(PosFirstButton, 0, 1000)                          \
+    X(ButtonSpacing, 0, 1000)                           \
+    X(ButtonHeight, 0, 1000)                            \
+    X(ButtonWidth, 0, 1000)                             \
+    X(Height, 1, 16777215)                              \
+    X(Width, 1, 16777215)
+
 #define ORVANE_SETTING_TYPE_Boolean bool
 #define ORVANE_SETTING_TYPE_Integer qint32
 #define ORVANE_SETTING_TYPE_Text QString
@@ -78,3 +101,10 @@ const std::vector<SettingKey> &SettingKeys();
 // read from, and the value ("NoOfLines (line 3, column 31): "four" is not a whole
 // number"). Only properties of the root are looked at; see PanelSettings::readFrom.
 QStringList UnreadableSettings(const TArx &store);
+
+// One message per key of ORVANE_SETTING_RANGES whose stored value lies outside its
+// range, naming the key, the place of its value, the value, the range and the
+// bound the panel uses instead ("NoOfLines (line 12, column 36): -1 is outside the
+// range 0 to 1000; 0 is used"). Values that cannot be read are left to
+// UnreadableSettings.
+QStringList OutOfRangeSettings(const TArx &store);

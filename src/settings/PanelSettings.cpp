@@ -2,6 +2,7 @@
 
 #include "XArx.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -153,6 +154,13 @@ void PanelSettings::addMissingTo(TXArx &store) const
 #define ORVANE_SETTING_ADD(key, type, def) addKey(store, QStringLiteral(#key), key);
     ORVANE_SETTING_KEYS(ORVANE_SETTING_ADD)
 #undef ORVANE_SETTING_ADD
+}
+
+void PanelSettings::holdToRanges()
+{
+#define ORVANE_SETTING_HOLD(key, min, max) key = std::clamp<qint32>(key, min, max);
+    ORVANE_SETTING_RANGES(ORVANE_SETTING_HOLD)
+#undef ORVANE_SETTING_HOLD
 }
 
 void PanelSettings::writeTo(TXArx &store) const

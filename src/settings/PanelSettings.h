@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class TArx;
 class TXArx;
@@ -25,6 +26,26 @@ inline constexpr int SettingCount = 0
     ORVANE_SETTING_KEYS(ORVANE_SETTING_COUNT)
 #undef ORVANE_SETTING_COUNT
     ;
+
+struct SettingRange
+{
+    qint32 min;
+    qint32 max;
+};
+
+// The range of a key listed in ORVANE_SETTING_RANGES; none for the others.
+constexpr std::optional<SettingRange> settingRange(SettingId id)
+{
+    switch (id) {
+#define ORVANE_SETTING_RANGE(key, min, max) \
+    case SettingId::key:                    \
+        return SettingRange{min, max};
+        ORVANE_SETTING_RANGES(ORVANE_SETTING_RANGE)
+#undef ORVANE_SETTING_RANGE
+    default:
+        return std::nullopt;
+    }
+}
 
 // The order in which a configuration file lists the keys; it differs from the
 // table's order and files written before must keep their text.
@@ -50,6 +71,9 @@ struct PanelSettings
     // Adds the keys missing at the store's root with their field values, in table
     // order; what is there stays, readable or not. Never raises.
     void addMissingTo(TXArx &store) const;
+
+    // Moves every field with a range (settingRange) to the nearest bound of it.
+    void holdToRanges();
 
     // Writes every key to the store's root: a key already there is replaced in
     // place, a missing one is added in the saved order. Raises ArxError when the

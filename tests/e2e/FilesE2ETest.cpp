@@ -186,8 +186,70 @@ INSTANTIATE_TEST_SUITE_P(
                  "GetValue;Value=Status", "GetValueResponse;Status=-;"},
         ValueRow{"TopmostAsTwo", "<NTP_BOOL name=\"Topmost\" value=\"false\"/>",
                  "<NTP_INT name=\"Topmost\" value=\"2\"/>", "", "<NTP_BOOL name=\"Topmost\" value=\"true\"/>",
+                 "GetValue;Value=Status", "GetValueResponse;Status=-;"},
+        // Numbers outside their range: the nearest bound is used (no line at all for
+        // -1, so no Status line; a thousand for more), and the file keeps the number.
+        ValueRow{"NoOfLinesBelowItsRange", "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
+                 "<NTP_INT name=\"NoOfLines\" value=\"-1\"/>",
+                 "NoOfLines (line 12, column 36): -1 is outside the range 0 to 1000; 0 is used", "",
+                 "GetValue;Value=Status", "GetValueResponse;Status=Error;"},
+        ValueRow{"NoOfLinesAboveItsRange", "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
+                 "<NTP_INT name=\"NoOfLines\" value=\"100000\"/>",
+                 "NoOfLines (line 12, column 36): 100000 is outside the range 0 to 1000; 1000 is used", "",
+                 "GetValue;Value=Status", "GetValueResponse;Status=-;"},
+        ValueRow{"LineHeightBelowItsRange", "<NTP_INT name=\"LineHeight\" value=\"44\"/>",
+                 "<NTP_INT name=\"LineHeight\" value=\"-5\"/>",
+                 "LineHeight (line 11, column 37): -5 is outside the range 0 to 1000; 0 is used", "",
+                 "GetValue;Value=Status", "GetValueResponse;Status=-;"},
+        ValueRow{"WidthBelowItsRange", "<NTP_INT name=\"Width\" value=\"560\"/>",
+                 "<NTP_INT name=\"Width\" value=\"-100\"/>",
+                 "Width (line 41, column 32): -100 is outside the range 1 to 16777215; 1 is used", "",
+                 "GetValue;Value=Status", "GetValueResponse;Status=-;"},
+        ValueRow{"PosValuesAboveItsRange", "<NTP_INT name=\"PosValues\" value=\"200\"/>",
+                 "<NTP_INT name=\"PosValues\" value=\"999999\"/>",
+                 "PosValues (line 14, column 36): 999999 is outside the range 0 to 1000; 1000 is used", "",
                  "GetValue;Value=Status", "GetValueResponse;Status=-;"}),
     [](const ::testing::TestParamInfo<ValueRow> &info) { return std::string(info.param.name); });
+
+// A large panel whose line count is out of range runs without lines, says so, and
+// its file, every line's section and limits included, survives the close whole.
+TEST_F(FilesE2E, ALargePanelWithItsLineCountOutOfRangeKeepsItsFile)
+{
+    QByteArray lines;
+    QByteArray limits = "  <ARX name=\"LineLimits\">\r\n";
+    for (int n = 1; n <= 200; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        if (n > 4) {
+            lines += "  <ARX name=\"Numira" + number + "\">\r\n    <ARX name=\"Numira\">\r\n"
+                     "      <NTP_TXT name=\"CaptionString\" value=\"Line " + number + "\"/>\r\n"
+                     "      <NTP_INT name=\"RightDivider\" value=\"200\"/>\r\n    </ARX>\r\n  </ARX>\r\n";
+        }
+        limits += "    <ARX name=\"Line" + number + "\">\r\n"
+                  "      <NTP_TXT name=\"LowAlarm\" value=\"-" + number + ".5\"/>\r\n"
+                  "      <NTP_TXT name=\"HighAlarm\" value=\"" + number + "0\"/>\r\n"
+                  "      <NTP_INT name=\"TrendSeconds\" value=\"60\"/>\r\n    </ARX>\r\n";
+    }
+    limits += "  </ARX>\r\n";
+    QByteArray bytes = replaced(demo, "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
+                                "<NTP_INT name=\"NoOfLines\" value=\"-1\"/>");
+    ASSERT_TRUE(bytes.endsWith("</ARX>\r\n"));
+    bytes.insert(bytes.size() - int(qstrlen("</ARX>\r\n")), lines + limits);
+    ASSERT_GT(bytes.size(), 40000);
+
+    OrvaneProcess orvane;
+    startOn(bytes, orvane);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("GetValue;Value=Status"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Status=Error;")));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    const QString errors = orvane.errors();
+    EXPECT_EQ(errors.count(QStringLiteral("NoOfLines (line 12, column 36): -1 is outside the range 0 to 1000; 0 is used")),
+              1)
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("will not overwrite that file"))) << errors.toStdString();
+    EXPECT_EQ(readBytes(file), bytes);
+}
 
 // What the program does not know is written back as it was read, after what it knows.
 TEST_F(FilesE2E, UnknownSectionsAndPropertiesAreWrittenBackAfterTheKnownOnes)

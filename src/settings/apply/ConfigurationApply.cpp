@@ -84,12 +84,27 @@ const typename SettingField<Key>::Type &field(const PanelModel *panel)
     return panel->settings().*SettingField<Key>::member;
 }
 
+// An up-down holds its key's range, so what it shows is what loading allows.
+template<Id Key>
+void takeRange(TUpDown *upDown)
+{
+    constexpr std::optional<SettingRange> range = settingRange(Key);
+    static_assert(range.has_value(), "a key shown by an up-down has a range in ORVANE_SETTING_RANGES");
+    upDown->setRange(range->min, range->max);
+}
+
+template<Id Key>
+void takeRange(QWidget *)
+{
+}
+
 // The setting takes what the control holds now, and every change of it after. The
 // connection ends with the model, which the dialog made, and deletes, before its
 // controls.
 template<Id Key, class Control>
 void bind(PanelModel *panel, Control *control)
 {
+    takeRange<Key>(control);
     panel->setSetting<Key>(heldBy(control));
     onUserChange(control, panel, [panel, control] { panel->setSetting<Key>(heldBy(control)); });
 }
@@ -232,7 +247,8 @@ void TfrmMain::ApplyConfiguration()
     TfrmConfiguration *d = FConfiguration;
     LineCount = 0;
     ButtonCount = 0;
-    const PanelSettings s = PanelSettings::from(*Store);
+    PanelSettings s = PanelSettings::from(*Store);
+    s.holdToRanges();
     s.addMissingTo(*Store);
     applyInTableOrder(s, d);
 

@@ -9,6 +9,7 @@
 #include "ModalRunner.h"
 #include "MqttBridge.h"
 #include "MqttSettings.h"
+#include "PanelSettings.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -130,13 +131,24 @@ bool TfrmMain::LoadConfigurationFile()
                             .arg(e.message()));
         return false;
     }
+    // The run holds a value outside its range to the nearest bound; saving that
+    // at close would rewrite the user's number, and with a line count, drop lines.
     const QStringList unreadable = UnreadableSettings(*Store);
-    if (!unreadable.isEmpty()) {
-        FConfigFileRejected = true;
-        reportFileError(tr("The configuration file %1 holds values that cannot be read; the panel uses their "
-                           "defaults and will not overwrite that file when it closes. %2.")
-                            .arg(ConfigFile, unreadable.join(QStringLiteral("; "))));
+    const QStringList outOfRange = OutOfRangeSettings(*Store);
+    if (unreadable.isEmpty() && outOfRange.isEmpty())
+        return true;
+    FConfigFileRejected = true;
+    QString what;
+    if (outOfRange.isEmpty()) {
+        what = tr("holds values that cannot be read; the panel uses their defaults");
+    } else if (unreadable.isEmpty()) {
+        what = tr("holds values outside their ranges; the panel uses the nearest valid values");
+    } else {
+        what = tr("holds values that cannot be read and values outside their ranges; the panel uses the defaults "
+                  "of the first and the nearest valid values of the others,");
     }
+    reportFileError(tr("The configuration file %1 %2 and will not overwrite that file when it closes. %3.")
+                        .arg(ConfigFile, what, (unreadable + outOfRange).join(QStringLiteral("; "))));
     return true;
 }
 
@@ -201,7 +213,10 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
         if (!known && Store->SectionExists(root, name) == 0)
             Store->CopySection(previous, root, name);
     }
-    KeepUnknownLimitsSettings(*Store, previous);
+    // Line sections are judged against the count previous was loaded or built with.
+    PanelSettings previousSettings = PanelSettings::from(previous);
+    previousSettings.holdToRanges();
+    KeepUnknownLimitsSettings(*Store, previous, previousSettings.NoOfLines);
 }
 
 bool TfrmMain::WriteConfigurationFile()

@@ -100,10 +100,43 @@ bool knownLineKey(const QString &key)
         || std::any_of(limitKeys().begin(), limitKeys().end(), [&key](const LimitKey &k) { return k.key == key; });
 }
 
-bool isLineSection(const QString &name)
+// The section of a line 1..lineCount, written as this version writes it.
+bool isLineSection(const QString &name, int lineCount)
 {
-    static const QRegularExpression line(QStringLiteral("^Line[1-9][0-9]*$"));
-    return line.match(name).hasMatch();
+    static const QRegularExpression line(QStringLiteral("^Line([1-9][0-9]{0,8})$"));
+    const QRegularExpressionMatch match = line.match(name);
+    return match.hasMatch() && match.captured(1).toInt() <= lineCount;
+}
+
+// A section named as a line's that is no line of the panel: Line0, Line01, one
+// past the count.
+bool isStrayLineSection(const QString &name, int lineCount)
+{
+    static const QRegularExpression line(QStringLiteral("^Line[0-9]+$"));
+    return line.match(name).hasMatch() && !isLineSection(name, lineCount);
+}
+
+// "Line0", "Line0 and Line9", "Line0, Line9, ... and 195 more".
+QString namesText(const QStringList &names)
+{
+    constexpr qsizetype Shown = 5;
+    if (names.size() == 1)
+        return names.first();
+    if (names.size() <= Shown)
+        return QObject::tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+    return QObject::tr("%1 and %2 more").arg(names.mid(0, Shown).join(QStringLiteral(", "))).arg(names.size() - Shown);
+}
+
+QString strayLinesError(const QStringList &names, int lineCount)
+{
+    const QString lines = lineCount == 0 ? QObject::tr("it has no lines")
+        : lineCount == 1                 ? QObject::tr("Line1")
+                                         : QObject::tr("Line1 to Line%1").arg(lineCount);
+    return names.size() == 1
+        ? QObject::tr("%1 section %2 names no line of the panel (%3); its limits are not used")
+              .arg(LimitsSectionName, names.first(), lines)
+        : QObject::tr("%1 sections %2 name no line of the panel (%3); their limits are not used")
+              .arg(LimitsSectionName, namesText(names), lines);
 }
 
 // The properties of previous's section at path whose names known() refuses.
@@ -197,10 +230,14 @@ LimitsSectionRead ReadLimitsSection(const TArx &store, const PanelModel &model)
         else
             read.Lines[size_t(i)] = l;
     }
+    QStringList stray = store.SectionNames(root).value_or(QStringList());
+    stray.removeIf([&model](const QString &name) { return !isStrayLineSection(name, model.lineCount()); });
+    if (!stray.isEmpty())
+        read.Errors.append(strayLinesError(stray, std::max(0, model.lineCount())));
     return read;
 }
 
-void KeepUnknownLimitsSettings(TArx &store, const TArx &previous)
+void KeepUnknownLimitsSettings(TArx &store, const TArx &previous, int previousLineCount)
 {
     const QString root = LimitsSectionName;
     if (previous.SectionExists(QString(), root) == 0)
@@ -210,7 +247,7 @@ void KeepUnknownLimitsSettings(TArx &store, const TArx &previous)
     if (!rootKeys.isEmpty())
         copyMissing(store, previous, QString(), root, rootKeys);
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
-        if (!isLineSection(name)) {
+        if (!isLineSection(name, previousLineCount)) {
             if (store.SectionExists(QString(), root) == 0)
                 store.AddSection(QString(), root);
             if (store.SectionExists(root, name) == 0)

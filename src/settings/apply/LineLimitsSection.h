@@ -35,9 +35,12 @@ inline const QString LimitsSectionName = QStringLiteral("LineLimits");
 
 // The section's text as a bag of its own, or empty when the panel needs none.
 QString LimitsSectionXml(const PanelModel &model);
-// The section of store's root for lines 0..lineCount-1; captions name the lines in errors.
+// The section of store's root for lines 0..lineCount-1; captions name the lines in
+// errors, and one error names the subsections of no line (Line0, one past the count).
 LimitsSectionRead ReadLimitsSection(const TArx &store, const PanelModel &model);
 // Copies into store's section what previous's section holds and this version does
 // not know (keys, line subsections' keys, other subsections), where store lacks
 // it, so a newer version's settings survive a save; known settings stay as written.
-void KeepUnknownLimitsSettings(TArx &store, const TArx &previous);
+// A subsection of no line of previous's lineCount (Line0, one past the count) is
+// copied whole, as read: ReadLimitsSection reported it and used none of it.
+void KeepUnknownLimitsSettings(TArx &store, const TArx &previous, int previousLineCount);

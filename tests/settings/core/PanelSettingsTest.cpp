@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -265,4 +266,55 @@ TEST(PanelSettings, UnreadableValuesAreNamedWithTheirPlace)
     EXPECT_EQ(read.YPos, 12);
     EXPECT_TRUE(read.ShowButtons);
     EXPECT_EQ(read.Title, L("7"));
+}
+
+// Values outside their key's range are named with their place, the range and the
+// value the run takes instead, the nearest bound; values at a bound, unreadable
+// ones and keys without a range are not complaints.
+TEST(PanelSettings, ValuesOutsideTheirRangeAreNamedAndHeldToTheNearestBound)
+{
+    struct Case
+    {
+        const char *key;
+        qint64 stored;
+        const char *message; // after "<key> (line 3, column <c>): "; empty: none
+        qint32 held;
+    };
+    const Case cases[] = {
+        {"NoOfLines", -1, "-1 is outside the range 0 to 1000; 0 is used", 0},
+        {"NoOfLines", 100000, "100000 is outside the range 0 to 1000; 1000 is used", 1000},
+        {"NoOfLines", 1000, "", 1000},
+        {"LineHeight", -5, "-5 is outside the range 0 to 1000; 0 is used", 0},
+        {"PosValues", 999999, "999999 is outside the range 0 to 1000; 1000 is used", 1000},
+        {"ButtonWidth", 1001, "1001 is outside the range 0 to 1000; 1000 is used", 1000},
+        {"Width", -100, "-100 is outside the range 1 to 16777215; 1 is used", 1},
+        {"Height", 0, "0 is outside the range 1 to 16777215; 1 is used", 1},
+        {"Width", 16777215, "", 16777215},
+        {"XPos", -3000, "", -3000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        const QString key = L(c.key);
+        TArxXInifile store(L("Orvane"));
+        store.SetArxXml(QString::fromLatin1(PanelConfig().number(key, c.stored).toArx()));
+        const QStringList expected = *c.message
+            ? QStringList{QStringLiteral("%1 (line 3, column %2): %3").arg(key).arg(27 + key.size()).arg(L(c.message))}
+            : QStringList{};
+        EXPECT_EQ(OutOfRangeSettings(store), expected);
+        EXPECT_TRUE(UnreadableSettings(store).isEmpty());
+        PanelSettings s = PanelSettings::from(store);
+        s.holdToRanges();
+        const std::vector<Field> all = fields();
+        const auto field = std::find_if(all.begin(), all.end(), [&key](const Field &f) { return f.key == key; });
+        ASSERT_NE(field, all.end());
+        EXPECT_EQ(field->shown(s), QString::number(c.held));
+    }
+
+    // A whole number held as text is judged as the number; a word is only unreadable.
+    TArxXInifile store(L("Orvane"));
+    store.SetArxXml(QString::fromLatin1(
+        PanelConfig().text(L("NoOfLines"), L("-3")).text(L("LineHeight"), L("tall")).toArx()));
+    EXPECT_EQ(OutOfRangeSettings(store),
+              QStringList{L("NoOfLines (line 3, column 36): -3 is outside the range 0 to 1000; 0 is used")});
+    EXPECT_EQ(UnreadableSettings(store).size(), 1);
 }

@@ -6,6 +6,7 @@
 
 #include "ArxXInifile.h"
 #include "PanelConfig.h"
+#include "TUpDown.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -201,6 +202,52 @@ TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFil
 
     frmMain->close();
     EXPECT_EQ(readBytes(panelFile()), bytes);
+}
+
+// Sections that name no line of the panel (Line0, a line past the count) are
+// named in one message and keep the file from the close; a save the user asks
+// for writes them back as read, while the limits of a line the user removes go.
+TEST_F(LineLimitsFile, SectionsOfNoLineAreNamedAndWrittenBackAsRead)
+{
+    const QByteArray line0 = "    <ARX name=\"Line0\">\r\n"
+                             "      <NTP_TXT name=\"HighAlarm\" value=\"7\"/>\r\n"
+                             "    </ARX>\r\n";
+    const QByteArray line9999 = "    <ARX name=\"Line9999\">\r\n"
+                                "      <NTP_TXT name=\"LowAlarm\" value=\"1\"/>\r\n"
+                                "      <NTP_INT name=\"TrendSeconds\" value=\"60\"/>\r\n"
+                                "    </ARX>\r\n";
+    const QByteArray bytes = threeLines()
+                                 .section("  <ARX name=\"LineLimits\">\r\n" + line0
+                                          + "    <ARX name=\"Line2\">\r\n"
+                                            "      <NTP_TXT name=\"HighAlarm\" value=\"90\"/>\r\n"
+                                            "    </ARX>\r\n"
+                                            "    <ARX name=\"Line3\">\r\n"
+                                            "      <NTP_INT name=\"StaleSeconds\" value=\"4\"/>\r\n"
+                                            "    </ARX>\r\n"
+                                          + line9999 + "  </ARX>\r\n")
+                                 .toArx();
+    start(bytes);
+    ASSERT_EQ(shown.size(), 1);
+    const QString text = shown[0].request.text;
+    EXPECT_TRUE(text.contains(QStringLiteral("LineLimits sections Line0 and Line9999 name no line of the panel "
+                                             "(Line1 to Line3); their limits are not used")))
+        << text.toStdString();
+    EXPECT_EQ(model().limits(1).HighAlarm, 90.0);
+    EXPECT_EQ(model().limits(2).StaleSeconds, 4);
+    EXPECT_TRUE(frmMain->FConfigFileRejected);
+    frmMain->close();
+    EXPECT_EQ(readBytes(panelFile()), bytes);
+
+    DestroyForms();
+    start(bytes);
+    frmConfiguration->NoOfLinesUpDown->setPosition(2);
+    frmConfiguration->NoOfLinesUpDown->stepBy(0);
+    ASSERT_EQ(frmMain->LineCount, 2);
+    const QByteArray saved = saveNow();
+    EXPECT_TRUE(saved.contains(line0)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(line9999)) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<NTP_TXT name=\"HighAlarm\" value=\"90\"/>"));
+    EXPECT_FALSE(saved.contains("Line3")) << saved.toStdString();
 }
 
 } // namespace
