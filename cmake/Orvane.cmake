@@ -30,3 +30,12 @@ function(orvane_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# orvane_install_library(<target>)
+# Installs a shared library into the components' folder. Its run path is that folder:
+# the loader searches a program's run path for the program's own needs only, so a
+# library that needs a neighbour must find it itself.
+function(orvane_install_library target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION ${ORVANE_INSTALL_PRIVATE_LIBDIR})
+endfunction()

@@ -204,11 +204,9 @@ function(orvane_apply_version_resources)
     orvane_version_resource(TARGET ${target} DESCRIPTION "${name}" FILE_VERSION ${version}
       STRINGS "LegalCopyright=${ORVANE_COPYRIGHT}" "Date=${ORVANE_RELEASE_DATE}"
               "Project=${ORVANE_PROJECT}" "ProductName=Orvane" "InternalName=${name}")
-    # Installed side by side, so a component finds the others next to itself.
-    set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
-    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvane)
+    orvane_install_library(${target})
     string(APPEND build_list "${clsid}\t$<TARGET_FILE:${target}>\n")
-    string(APPEND install_list "${clsid}\t${CMAKE_INSTALL_FULL_LIBDIR}/orvane/$<TARGET_FILE_NAME:${target}>\n")
+    string(APPEND install_list "${clsid}\t${ORVANE_INSTALL_FULL_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:${target}>\n")
   endforeach()
 
   set(gen ${CMAKE_BINARY_DIR}/generated/registrations)
