@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 #include <optional>
 
 struct ConfigurationRead
@@ -21,5 +23,18 @@ ConfigurationRead ReadConfigurationText(const QString &path);
 
 // Replaces the file atomically: a failed or interrupted write, a full disk
 // included, leaves the previous file whole. Returns the reason on failure,
-// nothing on success.
+// nothing on success. Save files of this name left by an interrupted run go
+// first (RemoveStaleSaveFiles).
 std::optional<QString> WriteConfigurationText(const QString &path, const QString &text);
+
+// Why a write to file failed, in the system's words: the file's own error text
+// where it has one, else the text of error (an errno value), never "Unknown
+// error".
+QString WriteErrorText(const QFileDevice &file, int error);
+
+// A save interrupted between naming its temporary file and renaming it (a
+// SIGKILL) leaves NAME.XXXXXX beside NAME. Removes the regular files so named,
+// six ASCII letters of both cases with a capital after the first, last written
+// at least StaleSaveFileSeconds ago; a younger one may belong to a save at work.
+void RemoveStaleSaveFiles(const QString &path);
+inline constexpr int StaleSaveFileSeconds = 60;

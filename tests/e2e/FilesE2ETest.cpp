@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +111,83 @@ TEST_F(FilesE2E, AFullDiskLeavesTheFileWholeAndSaysSo)
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     EXPECT_EQ(readBytes(file), demo);
     EXPECT_TRUE(orvane.errors().contains(QStringLiteral("could not be saved to %1").arg(file))) << orvane.errors().toStdString();
+}
+
+namespace {
+
+// Gives the calling process a file system of its own at folder: a tmpfs of
+// pages pages in a mount namespace of its own (and a user namespace where it is
+// not root). Only system calls, so it may run between fork and exec. False
+// where the system allows neither.
+bool mountSmallDisk(const char *folder, int pages)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char *file, const char *text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text, ::strlen(text)) == ssize_t(::strlen(text));
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        char map[64];
+        ::snprintf(map, sizeof map, "%u %u 1", unsigned(uid), unsigned(uid));
+        if (!put("/proc/self/uid_map", map) || !put("/proc/self/setgroups", "deny"))
+            return false;
+        ::snprintf(map, sizeof map, "%u %u 1", unsigned(gid), unsigned(gid));
+        if (!put("/proc/self/gid_map", map))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    char options[32];
+    ::snprintf(options, sizeof options, "size=%dk", pages * 4);
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+}
+
+} // namespace
+
+// A full disk: the panel's file on a small disk of its own that holds the file
+// but not a second copy. The save says why it failed in the system's words.
+TEST_F(FilesE2E, AFullDiskSaysNoSpaceLeftOnDevice)
+{
+    ASSERT_GT(demo.size(), 4096);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
+    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("small")));
+    const QByteArray panel = folder + "/panel.arx";
+    const int pages = int((demo.size() + 4095) / 4096) + 1;
+    const pid_t probe = ::fork();
+    if (probe == 0)
+        ::_exit(mountSmallDisk(folder.constData(), pages) ? 0 : 1);
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "this system gives the test no file system of its own";
+
+    OrvaneProcess orvane;
+    OrvaneProcess::Launch launch;
+    launch.captureErrors = true;
+    const QByteArray bytes = demo;
+    launch.inChild = [folder, panel, pages, bytes] {
+        if (!mountSmallDisk(folder.constData(), pages))
+            ::_exit(3);
+        const int fd = ::open(panel.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::close(fd) != 0)
+            ::_exit(3);
+    };
+    orvane.start({QFile::decodeName(panel)}, launch);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    const QString errors = orvane.errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("could not be saved to %1: No space left on device")
+                                    .arg(QFile::decodeName(panel))))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("Unknown error"))) << errors.toStdString();
 }
 
 // A signal at any moment of the start-up either comes before the file is loaded
