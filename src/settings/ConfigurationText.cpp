@@ -3,6 +3,7 @@
 #include "Arx.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,26 @@ QString joinLines(const QString &text)
     return out;
 }
 
+FileStamp stampOf(const QFileInfo &info, const QByteArray &bytes)
+{
+    return {true, bytes.size(), info.lastModified(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
+// A whole file's bytes, bounded as a configuration is; the reason when it cannot be read.
+std::optional<QString> readBytes(QFile &file, QByteArray &bytes)
+{
+    const QString tooLarge = QStringLiteral("the file is larger than %1 bytes, more than a configuration may be")
+                                 .arg(TArx::MaxTextLength);
+    if (file.size() > TArx::MaxTextLength)
+        return tooLarge;
+    bytes = file.read(TArx::MaxTextLength + 1);
+    if (bytes.size() > TArx::MaxTextLength)
+        return tooLarge;
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
 ConfigurationRead ReadConfigurationText(const QString &path)
@@ -49,22 +70,13 @@ ConfigurationRead ReadConfigurationText(const QString &path)
     }
     // The size is checked before anything is read, and the read stops after the
     // limit, also for a file whose size is not known in advance.
-    const auto tooLarge = [&result] {
+    QByteArray bytes;
+    if (const std::optional<QString> problem = readBytes(file, bytes)) {
         result.status = ConfigurationRead::Status::Unreadable;
-        result.error = QStringLiteral("the file is larger than %1 bytes, more than a configuration may be")
-                           .arg(TArx::MaxTextLength);
-        return result;
-    };
-    if (file.size() > TArx::MaxTextLength)
-        return tooLarge();
-    const QByteArray bytes = file.read(TArx::MaxTextLength + 1);
-    if (bytes.size() > TArx::MaxTextLength)
-        return tooLarge();
-    if (file.error() != QFileDevice::NoError) {
-        result.status = ConfigurationRead::Status::Unreadable;
-        result.error = file.errorString();
+        result.error = *problem;
         return result;
     }
+    result.stamp = stampOf(QFileInfo(path), bytes);
     QString text;
     try {
         text = TArx::TextFromBytes(bytes);
@@ -78,7 +90,7 @@ ConfigurationRead ReadConfigurationText(const QString &path)
     return result;
 }
 
-std::optional<QString> WriteConfigurationText(const QString &path, const QString &text)
+std::optional<QString> WriteConfigurationText(const QString &path, const QString &text, FileStamp *written)
 {
     QByteArray bytes;
     try {
@@ -117,7 +129,67 @@ std::optional<QString> WriteConfigurationText(const QString &path, const QString
     errno = 0;
     if (!file.commit())
         return WriteErrorText(file, errno);
+    if (written)
+        *written = stampOf(QFileInfo(path), bytes);
     return std::nullopt;
+}
+
+std::optional<QString> ChangeSince(const FileStamp &stamp, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const QString when = info.lastModified().toString(Qt::ISODate);
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it changed at %1 and cannot be read now: %2").arg(when, file.errorString());
+    if (const std::optional<QString> problem = readBytes(file, bytes))
+        return QStringLiteral("it changed at %1 and cannot be read now: %2").arg(when, *problem);
+    if (!stamp.exists)
+        return QStringLiteral("it was created at %1").arg(when);
+    if (bytes.size() == stamp.size && QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == stamp.sha256)
+        return std::nullopt;
+    return QStringLiteral("it was changed at %1").arg(when);
+}
+
+BesideWrite WriteConfigurationTextBeside(const QString &path, const QString &text)
+{
+    BesideWrite result;
+    QByteArray bytes;
+    try {
+        bytes = TArx::BytesFromText(text);
+    } catch (const ArxError &e) {
+        result.error = e.message();
+        return result;
+    }
+    // Created new, never renamed over anything: there is no old file to keep whole,
+    // and whatever already has the name is someone's.
+    for (int n = 1; n <= 99; ++n) {
+        result.path = path + QStringLiteral(".unsaved") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        QFile file(result.path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(result.path))
+                continue;
+            result.error = file.errorString();
+            return result;
+        }
+        errno = 0;
+        bool ok = file.write(bytes) == bytes.size() && file.flush();
+        int error = errno;
+        if (ok && ::fsync(file.handle()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (ok)
+            return result;
+        result.error = WriteErrorText(file, error);
+        file.close();
+        file.remove();
+        return result;
+    }
+    result.error = QStringLiteral("%1.unsaved and the 98 names after it are all taken").arg(path);
+    return result;
 }
 
 QString WriteErrorText(const QFileDevice &file, int error)

@@ -4,6 +4,7 @@
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
 #include "ErrorGuard.h"
+#include "EventLog.h"
 #include "LineLimitsSection.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
@@ -95,6 +96,10 @@ void TfrmMain::reportRefused(const QStringList &refused)
     if (refused.isEmpty())
         return;
     FConfigFileRejected = true;
+    if (FReloadProblems) {
+        FReloadProblems->append(refused);
+        return;
+    }
     reportFileError(tr("Parts of the configuration file %1 could not be used and keep their defaults; the panel "
                        "will not overwrite that file when it closes. %2.")
                         .arg(ConfigFile, refused.join(QStringLiteral("; "))));
@@ -102,8 +107,13 @@ void TfrmMain::reportRefused(const QStringList &refused)
 
 bool TfrmMain::LoadConfigurationFile()
 {
-    const ConfigurationRead read = ReadConfigurationText(ConfigFile);
+    return loadConfigurationRead(ReadConfigurationText(ConfigFile));
+}
+
+bool TfrmMain::loadConfigurationRead(const ConfigurationRead &read)
+{
     FConfigFileRejected = false;
+    FConfigFileStamp = read.stamp;
     switch (read.status) {
     case ConfigurationRead::Status::Missing:
         return true;
@@ -138,6 +148,83 @@ bool TfrmMain::LoadConfigurationFile()
                             .arg(ConfigFile, unreadable.join(QStringLiteral("; "))));
     }
     return true;
+}
+
+std::optional<QString> TfrmMain::reloadRefusal(const ConfigurationRead &read) const
+{
+    switch (read.status) {
+    case ConfigurationRead::Status::Missing:
+        return tr("the file does not exist");
+    case ConfigurationRead::Status::Unreadable:
+        return read.error;
+    case ConfigurationRead::Status::Ok:
+        break;
+    }
+    // Most often a tool that has not finished writing it.
+    if (read.text.isEmpty())
+        return tr("the file is empty");
+    TArxXInifile probe(RootName);
+    try {
+        probe.SetArxXml(read.text);
+    } catch (const ArxError &e) {
+        // The bag's own messages start with the place they name.
+        if (e.line() == 0 || e.message().startsWith(QStringLiteral("Line %1,").arg(e.line())))
+            return e.message();
+        return tr("line %1, column %2: %3").arg(e.line()).arg(e.column()).arg(e.message());
+    }
+    const QStringList unreadable = UnreadableSettings(probe);
+    if (!unreadable.isEmpty())
+        return unreadable.join(QStringLiteral("; "));
+    return std::nullopt;
+}
+
+void TfrmMain::reloadConfigurationFile()
+{
+    // Before the start-up sequence there is nothing to reload: it reads the file itself.
+    if (!FStartedUp || FClosed || !FConfiguration)
+        return;
+    const auto refuse = [this](const QString &why) {
+        const QString text = tr("The configuration file %1 was not reloaded: %2. The panel runs on as it was.")
+                                 .arg(ConfigFile, why);
+        logFileEvent(true, text);
+        qWarning("%s", qUtf8Printable(text));
+    };
+    if (ConfigFile.isEmpty()) {
+        refuse(tr("the panel was started without one"));
+        return;
+    }
+    try {
+        const ConfigurationRead read = ReadConfigurationText(ConfigFile);
+        if (const std::optional<QString> why = reloadRefusal(read)) {
+            refuse(*why);
+            return;
+        }
+        // What runs now, to go back to when a control or a limit refuses its part.
+        BuildConfiguration();
+        const QString running = Store->GetXml();
+        const bool wasRejected = FConfigFileRejected;
+        const FileStamp wasStamp = FConfigFileStamp;
+        const auto apply = [this](const auto &load) {
+            FReloadProblems.emplace();
+            Store->Clear();
+            load();
+            ApplyComponentConfigurations();
+            ApplyConfiguration();
+            return *std::exchange(FReloadProblems, std::nullopt);
+        };
+        const QStringList problems = apply([&] { loadConfigurationRead(read); });
+        if (!FConfigFileRejected) {
+            logFileEvent(false, tr("The configuration file %1 was reloaded.").arg(ConfigFile));
+            return;
+        }
+        apply([&] { Store->SetArxXml(running); });
+        FConfigFileRejected = wasRejected;
+        FConfigFileStamp = wasStamp;
+        refuse(problems.isEmpty() ? tr("parts of it could not be used") : problems.join(QStringLiteral("; ")));
+    } catch (const std::exception &e) {
+        FReloadProblems.reset();
+        refuse(QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmMain::BuildConfiguration()
@@ -208,7 +295,7 @@ bool TfrmMain::WriteConfigurationFile()
 {
     std::optional<QString> failure;
     try {
-        failure = WriteConfigurationText(ConfigFile, Store->GetXml());
+        failure = WriteConfigurationText(ConfigFile, Store->GetXml(), &FConfigFileStamp);
     } catch (const ArxError &e) {
         failure = e.message();
     }
@@ -221,7 +308,9 @@ void TfrmMain::saveAtClose()
     QString failure;
     try {
         BuildConfiguration();
-        if (!WriteConfigurationFile())
+        if (const std::optional<QString> change = ChangeSince(FConfigFileStamp, ConfigFile))
+            keepChangedFile(*change);
+        else if (!WriteConfigurationFile())
             failure = FLastFileError;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
@@ -230,8 +319,32 @@ void TfrmMain::saveAtClose()
         reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, failure));
 }
 
+void TfrmMain::keepChangedFile(const QString &change)
+{
+    const BesideWrite beside = WriteConfigurationTextBeside(ConfigFile, Store->GetXml());
+    const QString kept = tr("The configuration file %1 was changed by another program while the panel ran (%2); "
+                            "the panel left it as it is")
+                             .arg(ConfigFile, change);
+    const QString text = beside.error
+        ? tr("%1, and its own state could not be saved beside it (%2): %3.").arg(kept, beside.path, *beside.error)
+        : tr("%1 and saved its own state to %2.").arg(kept, beside.path);
+    logFileEvent(true, text);
+    reportFileError(text);
+}
+
+void TfrmMain::logFileEvent(bool error, const QString &text)
+{
+    if (FConfiguration)
+        FConfiguration->NexoCmdProtocol5X->eventLog()->append(
+            error ? EventLogEntry::Direction::Error : EventLogEntry::Direction::Info, tr("Configuration"), text);
+}
+
 void TfrmMain::reportFileError(const QString &text)
 {
+    if (FReloadProblems) {
+        FReloadProblems->append(text);
+        return;
+    }
     // Nobody is there to answer a box when a session or service manager ends the run.
     if (FSessionEnding) {
         qWarning("%s", qUtf8Printable(text));
@@ -250,6 +363,10 @@ void TfrmConfiguration::ApplyLineLimits()
         return;
     // Those settings were not used: saving them at close would lose the user's text.
     FMain->FConfigFileRejected = true;
+    if (FMain->FReloadProblems) {
+        FMain->FReloadProblems->append(read.Errors);
+        return;
+    }
     const QString text = tr("Some limits in the configuration file %1 could not be used, and the panel will not "
                             "overwrite that file when it closes: %2.")
                              .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
