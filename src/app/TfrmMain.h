@@ -158,8 +158,14 @@ public:
     // of being reported one message at a time.
     std::optional<QStringList> FReloadProblems;
 
-    // The automatic save at close, reporting a failure.
-    void saveAtClose();
+    // The automatic save at close, reporting a failure; a file another program
+    // changed is kept and the state goes beside it. False when the state could
+    // not be saved anywhere.
+    bool saveAtClose();
+    // Before another file replaces the panel: changes not in ConfigFile are saved
+    // as closing saves them (AutoSave on), or the user is asked. False when the
+    // user keeps the panel or the save failed (reported): nothing may replace it.
+    bool saveBeforeLoad(const QString &next);
     // A load or save failure: a message box, or standard error when the run ends by signal.
     void reportFileError(const QString &text);
     // Marks the file as not fully used and names the refused sections, if any.
@@ -194,7 +200,7 @@ private:
     std::optional<QString> reloadRefusal(const ConfigurationRead &read) const;
     // The store, built, is not written over a file another program changed: it
     // goes beside that file, and the user is told.
-    void keepChangedFile(const QString &change);
+    bool keepChangedFile(const QString &change);
     void showNonModal(QWidget *form);
 
     TfrmAbout *FAbout = nullptr;

@@ -153,6 +153,19 @@ std::optional<QString> ChangeSince(const FileStamp &stamp, const QString &path)
     return QStringLiteral("it was changed at %1").arg(when);
 }
 
+bool FileHoldsText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || readBytes(file, bytes))
+        return false;
+    try {
+        return bytes == TArx::BytesFromText(text);
+    } catch (const ArxError &) {
+        return false; // a text that cannot be saved is in no file
+    }
+}
+
 BesideWrite WriteConfigurationTextBeside(const QString &path, const QString &text)
 {
     BesideWrite result;

@@ -47,6 +47,9 @@ std::optional<QString> WriteConfigurationText(const QString &path, const QString
 // alone loses nothing) or is gone (there is nothing left to lose).
 std::optional<QString> ChangeSince(const FileStamp &stamp, const QString &path);
 
+// True when the file at path holds exactly the bytes text is saved as.
+bool FileHoldsText(const QString &path, const QString &text);
+
 // Writes text to a new file beside path, NAME.unsaved or else the first of
 // NAME.unsaved.2 ... NAME.unsaved.99 that does not exist; never replaces a file.
 struct BesideWrite

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -303,23 +304,45 @@ bool TfrmMain::WriteConfigurationFile()
     return !failure;
 }
 
-void TfrmMain::saveAtClose()
+bool TfrmMain::saveAtClose()
 {
     QString failure;
     try {
         BuildConfiguration();
         if (const std::optional<QString> change = ChangeSince(FConfigFileStamp, ConfigFile))
-            keepChangedFile(*change);
-        else if (!WriteConfigurationFile())
-            failure = FLastFileError;
+            return keepChangedFile(*change);
+        if (WriteConfigurationFile())
+            return true;
+        failure = FLastFileError;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!failure.isEmpty())
-        reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, failure));
+    reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, failure));
+    return false;
 }
 
-void TfrmMain::keepChangedFile(const QString &change)
+bool TfrmMain::saveBeforeLoad(const QString &next)
+{
+    if (!FStartedUp || ConfigFile.isEmpty())
+        return true;
+    BuildConfiguration();
+    if (FileHoldsText(ConfigFile, Store->GetXml()))
+        return true;
+    // Closing leaves a file it could not read in full alone; here the user decides.
+    if (!FConfiguration->FPanel->settings().AutoSave || FConfigFileRejected) {
+        const MessageBoxes::Answer answer = MessageBoxes::show(
+            {MessageBoxes::Kind::Confirmation,
+             tr("The panel has changes that are not saved to %1. Save them before %2 is loaded?")
+                 .arg(ConfigFile, next),
+             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+             FConfiguration});
+        if (answer != MessageBoxes::Answer::Yes)
+            return answer == MessageBoxes::Answer::No;
+    }
+    return saveAtClose();
+}
+
+bool TfrmMain::keepChangedFile(const QString &change)
 {
     const BesideWrite beside = WriteConfigurationTextBeside(ConfigFile, Store->GetXml());
     const QString kept = tr("The configuration file %1 was changed by another program while the panel ran (%2); "
@@ -330,6 +353,7 @@ void TfrmMain::keepChangedFile(const QString &change)
         : tr("%1 and saved its own state to %2.").arg(kept, beside.path);
     logFileEvent(true, text);
     reportFileError(text);
+    return !beside.error;
 }
 
 void TfrmMain::logFileEvent(bool error, const QString &text)
@@ -375,14 +399,52 @@ void TfrmConfiguration::ApplyLineLimits()
     QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// Both file dialogs open where the panel's file is, with its name filled in.
+void startAt(QFileDialog *dialog, const QString &file)
+{
+    if (file.isEmpty()) {
+        dialog->setDirectory(QDir::currentPath());
+        return;
+    }
+    const QFileInfo info(file);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+}
+
+} // namespace
+
 void TfrmConfiguration::btnLoadARXClick()
 {
     guarded(this, [this] {
         QFileDialog *open = OpenDialog->dialog();
-        open->setDirectory(QDir::currentPath());
+        startAt(open, FMain->ConfigFile);
         if (!ModalRunner::run(open) || open->selectedFiles().isEmpty())
             return;
-        FMain->ConfigFile = open->selectedFiles().first();
+        const QString chosen = open->selectedFiles().first();
+        bool fromDefaults = true;
+        if (!QFileInfo::exists(chosen)) {
+            const MessageBoxes::Answer answer = MessageBoxes::show(
+                {MessageBoxes::Kind::Confirmation,
+                 tr("The file %1 does not exist; the panel's next save creates it. Create it from the current "
+                    "panel (Yes) or from the defaults (No)?")
+                     .arg(chosen),
+                 {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+                 this});
+            if (answer == MessageBoxes::Answer::Cancel)
+                return;
+            fromDefaults = answer == MessageBoxes::Answer::No;
+        }
+        if (!FMain->saveBeforeLoad(chosen))
+            return;
+        FMain->ConfigFile = chosen;
+        if (!fromDefaults) {
+            // The panel stays as it is and becomes that file's, which is not there yet.
+            FMain->FConfigFileRejected = false;
+            FMain->FConfigFileStamp = FileStamp{};
+            return;
+        }
         FMain->Store->Clear();
         FMain->LoadConfigurationFile();
         FMain->ApplyComponentConfigurations();
@@ -394,8 +456,7 @@ void TfrmConfiguration::btnSaveARXClick()
 {
     guarded(this, [this] {
         QFileDialog *save = SaveDialog->dialog();
-        save->setDirectory(QDir::currentPath());
-        save->selectFile(FMain->ConfigFile);
+        startAt(save, FMain->ConfigFile);
         if (!ModalRunner::run(save) || save->selectedFiles().isEmpty())
             return;
         FMain->ConfigFile = save->selectedFiles().first();
