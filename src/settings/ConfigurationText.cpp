@@ -176,12 +176,17 @@ BesideWrite WriteConfigurationTextBeside(const QString &path, const QString &tex
         result.error = e.message();
         return result;
     }
+    // As private as the file it stands for, from the moment it exists.
+    const QFileInfo original(path);
+    const QFileDevice::Permissions permissions = original.exists()
+        ? original.permissions()
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     // Created new, never renamed over anything: there is no old file to keep whole,
     // and whatever already has the name is someone's.
     for (int n = 1; n <= 99; ++n) {
         result.path = path + QStringLiteral(".unsaved") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
         QFile file(result.path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
             if (QFileInfo::exists(result.path))
                 continue;
             result.error = file.errorString();

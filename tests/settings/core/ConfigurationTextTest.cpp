@@ -113,3 +113,26 @@ TEST(ConfigurationText, StaleTemporaryFilesOfTheSavedNameGoAtTheNextSave)
         EXPECT_EQ(QFile::exists(dir.filePath(QLatin1String(c.name))), !c.removed) << c.name;
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("panel.arx.DirEct"))).isDir());
 }
+
+// The panel's state beside a file another program changed: a new file each
+// time, never over one that is there, as private as the file it stands beside.
+TEST(ConfigurationText, TheStateBesideAFileTakesTheFirstFreeNameAndItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("panel.arx"));
+    putFile(path, "theirs");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    putFile(path + QStringLiteral(".unsaved.2"), "someone's");
+
+    const BesideWrite first = WriteConfigurationTextBeside(path, QStringLiteral("one"));
+    const BesideWrite second = WriteConfigurationTextBeside(path, QStringLiteral("two"));
+    ASSERT_EQ(first.error, std::nullopt);
+    ASSERT_EQ(second.error, std::nullopt);
+    EXPECT_EQ(first.path, path + QStringLiteral(".unsaved"));
+    EXPECT_EQ(second.path, path + QStringLiteral(".unsaved.3"));
+    EXPECT_EQ(fileBytes(first.path), QByteArray("one"));
+    EXPECT_EQ(fileBytes(second.path), QByteArray("two"));
+    EXPECT_EQ(fileBytes(path + QStringLiteral(".unsaved.2")), QByteArray("someone's"));
+    EXPECT_EQ(fileBytes(path), QByteArray("theirs"));
+    EXPECT_EQ(QFileInfo(first.path).permissions(), QFileInfo(path).permissions());
+}
