@@ -100,24 +100,43 @@ void endRunFromTopLevel()
         QCoreApplication::quit();
 }
 
-void onSignal(int)
+// SIGHUP reloads the file instead of closing: a panel without a screen has no
+// terminal to lose, and daemons take SIGHUP as "read your configuration again".
+bool reloadOnHangup = false;
+
+// As endRunFromTopLevel, from the top-level loop; a closed or missing window reloads nothing.
+void reloadFromTopLevel()
 {
-    const char byte = 1;
+    if (!mainLoopRunning || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, qApp, reloadFromTopLevel);
+        return;
+    }
+    if (signalTarget)
+        signalTarget->reloadConfigurationFile();
+}
+
+void onSignal(int sig)
+{
+    const char byte = char(sig);
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
 } // namespace
 
-void InstallTerminationSignals()
+void InstallTerminationSignals(bool headless)
 {
+    reloadOnHangup = headless;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte;
+        char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        endRunFromTopLevel();
+        if (byte == SIGHUP && reloadOnHangup)
+            reloadFromTopLevel();
+        else
+            endRunFromTopLevel();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -240,7 +259,7 @@ int RunProgram(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
     // Closing the main window ends the run; the hidden forms must not keep it alive.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallTerminationSignals();
+    InstallTerminationSignals(line.headless);
     MessageBoxes::setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
 
     Forms forms;

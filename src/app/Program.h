@@ -38,8 +38,9 @@ private:
 };
 
 // SIGTERM, SIGINT and SIGHUP close the main window of the Forms object that exists
-// (none before create() and after destroy()) as a session's end would.
-void InstallTerminationSignals();
+// (none before create() and after destroy()) as a session's end would. headless
+// (--headless): SIGHUP reloads that window's configuration file instead.
+void InstallTerminationSignals(bool headless);
 
 // What the command line asks for: orvane [--headless] [FILE.arx], --help, --version.
 struct CommandLine

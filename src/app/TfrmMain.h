@@ -1,11 +1,14 @@
 #pragma once
 // The main window: title area, value lines, command button panel.
 
+#include "ConfigurationText.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -76,6 +79,10 @@ public:
     // Reads ConfigFile into the store; a file that cannot be read, or holds values
     // that cannot be read, is reported and kept from the close-time save.
     bool LoadConfigurationFile();
+    // Reads ConfigFile again and applies it (a headless panel's SIGHUP). A file
+    // that cannot be read or used in full leaves the panel as it was, and says
+    // why on standard error and in the event log. Raises nothing.
+    void reloadConfigurationFile();
     // A new store from the current state, followed by the root properties and
     // sections of the old one that this program does not know. It replaces the
     // old store only once it is whole; an error leaves the old one and is raised.
@@ -144,13 +151,28 @@ public:
     bool FStartedUp = false;
     // Why the last write of the configuration file failed.
     QString FLastFileError;
+    // What ConfigFile held when it was last read or written: the close-time save
+    // leaves a file that another program has changed since.
+    FileStamp FConfigFileStamp;
+    // While a reload is tried, what the loading refuses is gathered here instead
+    // of being reported one message at a time.
+    std::optional<QStringList> FReloadProblems;
 
-    // The automatic save at close, reporting a failure.
-    void saveAtClose();
+    // The automatic save at close, reporting a failure; a file another program
+    // changed is kept and the state goes beside it. False when the state could
+    // not be saved anywhere.
+    bool saveAtClose();
+    // Before another file replaces the panel: changes not in ConfigFile are saved
+    // as closing saves them (AutoSave on), or the user is asked. False when the
+    // user keeps the panel or the save failed (reported): nothing may replace it.
+    bool saveBeforeLoad(const QString &next);
     // A load or save failure: a message box, or standard error when the run ends by signal.
     void reportFileError(const QString &text);
     // Marks the file as not fully used and names the refused sections, if any.
     void reportRefused(const QStringList &refused);
+    // A file event for the protocol control's event log, where a headless
+    // panel's messages are read.
+    void logFileEvent(bool error, const QString &text);
 
 Q_SIGNALS:
     // The window closed for good: the run ends.
@@ -173,6 +195,12 @@ private:
     // Appends previous's root properties and sections that this program does not
     // know to the freshly built store, in their order.
     void keepUnknown(const TArxXInifile &previous);
+    bool loadConfigurationRead(const ConfigurationRead &read);
+    // Why read may not replace what runs; nothing when it reads in full.
+    std::optional<QString> reloadRefusal(const ConfigurationRead &read) const;
+    // The store, built, is not written over a file another program changed: it
+    // goes beside that file, and the user is told.
+    bool keepChangedFile(const QString &change);
     void showNonModal(QWidget *form);
 
     TfrmAbout *FAbout = nullptr;

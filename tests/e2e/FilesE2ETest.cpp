@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +111,83 @@ TEST_F(FilesE2E, AFullDiskLeavesTheFileWholeAndSaysSo)
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     EXPECT_EQ(readBytes(file), demo);
     EXPECT_TRUE(orvane.errors().contains(QStringLiteral("could not be saved to %1").arg(file))) << orvane.errors().toStdString();
+}
+
+namespace {
+
+// Gives the calling process a file system of its own at folder: a tmpfs of
+// pages pages in a mount namespace of its own (and a user namespace where it is
+// not root). Only system calls, so it may run between fork and exec. False
+// where the system allows neither.
+bool mountSmallDisk(const char *folder, int pages)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char *file, const char *text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text, ::strlen(text)) == ssize_t(::strlen(text));
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        char map[64];
+        ::snprintf(map, sizeof map, "%u %u 1", unsigned(uid), unsigned(uid));
+        if (!put("/proc/self/uid_map", map) || !put("/proc/self/setgroups", "deny"))
+            return false;
+        ::snprintf(map, sizeof map, "%u %u 1", unsigned(gid), unsigned(gid));
+        if (!put("/proc/self/gid_map", map))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    char options[32];
+    ::snprintf(options, sizeof options, "size=%dk", pages * 4);
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+}
+
+} // namespace
+
+// A full disk: the panel's file on a small disk of its own that holds the file
+// but not a second copy. The save says why it failed in the system's words.
+TEST_F(FilesE2E, AFullDiskSaysNoSpaceLeftOnDevice)
+{
+    ASSERT_GT(demo.size(), 4096);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
+    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("small")));
+    const QByteArray panel = folder + "/panel.arx";
+    const int pages = int((demo.size() + 4095) / 4096) + 1;
+    const pid_t probe = ::fork();
+    if (probe == 0)
+        ::_exit(mountSmallDisk(folder.constData(), pages) ? 0 : 1);
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "this system gives the test no file system of its own";
+
+    OrvaneProcess orvane;
+    OrvaneProcess::Launch launch;
+    launch.captureErrors = true;
+    const QByteArray bytes = demo;
+    launch.inChild = [folder, panel, pages, bytes] {
+        if (!mountSmallDisk(folder.constData(), pages))
+            ::_exit(3);
+        const int fd = ::open(panel.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::close(fd) != 0)
+            ::_exit(3);
+    };
+    orvane.start({QFile::decodeName(panel)}, launch);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    const QString errors = orvane.errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("could not be saved to %1: No space left on device")
+                                    .arg(QFile::decodeName(panel))))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("Unknown error"))) << errors.toStdString();
 }
 
 // A signal at any moment of the start-up either comes before the file is loaded
@@ -388,3 +473,186 @@ INSTANTIATE_TEST_SUITE_P(Rows, FilesBoxE2E,
                          ::testing::Values(BoxRow{"NoConfigurationFile", nullptr},
                                            BoxRow{"RejectedFile", "not a configuration"}),
                          [](const ::testing::TestParamInfo<BoxRow> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct EditRow
+{
+    const char *name;
+    const char *unsavedBefore; // a file already named NAME.unsaved; nothing: none
+    bool remove;               // the other program deletes the file instead of editing it
+};
+
+void PrintTo(const EditRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class FilesEditE2E : public FilesE2E, public ::testing::WithParamInterface<EditRow>
+{
+};
+
+const QByteArray SpeedCaption = "<NTP_TXT name=\"CaptionString\" value=\"Speed\"/>";
+const QByteArray VelocityCaption = "<NTP_TXT name=\"CaptionString\" value=\"Velocity\"/>";
+
+// The demo with its first line renamed from Speed to Velocity: in the captions
+// and format grids and in the line's own section, as the panel itself saves it.
+QByteArray renamed(QByteArray demo)
+{
+    EXPECT_EQ(demo.count("value=\"Speed\""), 3);
+    return demo.replace("value=\"Speed\"", "value=\"Velocity\"");
+}
+
+} // namespace
+
+// Another program edits the file while the panel runs (a deployment tool, sed -i,
+// an editor): the close-time save leaves that edit, says so, and writes the
+// panel's state beside the file, never over another file. A deleted file loses
+// nothing and is written again.
+TEST_P(FilesEditE2E, AnEditByAnotherProgramSurvivesTheCloseAndThePanelGoesBeside)
+{
+    const EditRow &row = GetParam();
+    const QString unsaved = file + QStringLiteral(".unsaved");
+    if (row.unsavedBefore) {
+        QFile f(unsaved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.unsavedBefore);
+    }
+    OrvaneProcess orvane;
+    startOn(demo, orvane);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    const QByteArray edited = renamed(demo);
+    if (row.remove)
+        ASSERT_TRUE(QFile::remove(file));
+    else
+        write(edited);
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+
+    const QString errors = orvane.errors();
+    if (row.remove) {
+        EXPECT_EQ(readBytes(file), demo);
+        EXPECT_FALSE(QFile::exists(unsaved));
+        EXPECT_FALSE(errors.contains(QStringLiteral("changed"))) << errors.toStdString();
+        return;
+    }
+    const QString beside = row.unsavedBefore ? unsaved + QStringLiteral(".2") : unsaved;
+    EXPECT_EQ(readBytes(file), edited);
+    EXPECT_EQ(readBytes(beside), demo);
+    if (row.unsavedBefore) {
+        EXPECT_EQ(readBytes(unsaved), QByteArray(row.unsavedBefore));
+    }
+    EXPECT_EQ(errors.count(QStringLiteral("%1 was changed by another program").arg(file)), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(beside)) << errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FilesEditE2E,
+                         ::testing::Values(EditRow{"CaptionEdited", nullptr, false},
+                                           EditRow{"UnsavedFileAlreadyThere", "the user's own", false},
+                                           EditRow{"FileDeleted", nullptr, true}),
+                         [](const ::testing::TestParamInfo<EditRow> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Asks for a line by its caption until the panel knows it (bounded); the answer.
+std::optional<QString> askUntilKnown(LineClient &client, const QString &caption)
+{
+    std::optional<QString> answer;
+    for (int i = 0; i < 100; ++i) {
+        client.send(QStringLiteral("GetValue;Value=") + caption);
+        answer = client.readLine();
+        if (!answer || !answer->contains(QStringLiteral("=Error")))
+            return answer;
+        QThread::msleep(50);
+    }
+    return answer;
+}
+
+} // namespace
+
+// systemctl reload: SIGHUP makes a headless panel read its file again, keeping
+// its connections; the file it read is then the one it saves at close.
+TEST_F(FilesE2E, SighupReloadsTheFileOfAHeadlessPanel)
+{
+    write(demo);
+    OrvaneProcess orvane;
+    OrvaneProcess::Launch launch;
+    launch.captureErrors = true;
+    orvane.start({QStringLiteral("--headless"), file}, launch);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("GetValue;Value=Velocity"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Velocity=Error;")));
+
+    const QByteArray edited = renamed(demo);
+    write(edited);
+    ::kill(pid_t(orvane.pid()), SIGHUP);
+    EXPECT_EQ(askUntilKnown(client, QStringLiteral("Velocity")),
+              std::optional<QString>(QStringLiteral("GetValueResponse;Velocity=-;")));
+    ASSERT_TRUE(orvane.running());
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    EXPECT_EQ(readBytes(file), edited);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".unsaved")));
+    EXPECT_FALSE(orvane.errors().contains(QStringLiteral("not reloaded"))) << orvane.errors().toStdString();
+}
+
+namespace {
+
+struct ReloadRow
+{
+    const char *name;
+    const char *stored;  // replaced in the demo so; nothing: the file ends after the new caption
+    const char *changed;
+    const char *reason;  // named in the message
+};
+
+void PrintTo(const ReloadRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class FilesReloadE2E : public FilesE2E, public ::testing::WithParamInterface<ReloadRow>
+{
+};
+
+} // namespace
+
+// A file that cannot be read or used in full (a tool still writing it, a typo) is
+// not reloaded: the panel runs on as it was and says why; at close it leaves that
+// file alone and writes its state beside it.
+TEST_P(FilesReloadE2E, ARefusedReloadLeavesThePanelAsItWas)
+{
+    const ReloadRow &row = GetParam();
+    write(demo);
+    OrvaneProcess orvane;
+    OrvaneProcess::Launch launch;
+    launch.captureErrors = true;
+    orvane.start({QStringLiteral("--headless"), file}, launch);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+
+    const QByteArray edited = renamed(demo);
+    const QByteArray bad = row.stored ? replaced(edited, row.stored, row.changed)
+                                      : edited.left(edited.indexOf(VelocityCaption) + VelocityCaption.size());
+    write(bad);
+    ::kill(pid_t(orvane.pid()), SIGHUP);
+    ASSERT_TRUE(orvane.waitForErrors(QStringLiteral("%1 was not reloaded").arg(file))) << orvane.errors().toStdString();
+    EXPECT_TRUE(orvane.errors().contains(QLatin1String(row.reason))) << orvane.errors().toStdString();
+    client.send(QStringLiteral("GetValue;Value=Speed"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Speed=-;")));
+    client.send(QStringLiteral("GetValue;Value=Velocity"));
+    EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Velocity=Error;")));
+
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    EXPECT_EQ(readBytes(file), bad);
+    EXPECT_EQ(readBytes(file + QStringLiteral(".unsaved")), demo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FilesReloadE2E,
+    ::testing::Values(ReloadRow{"CutShort", nullptr, nullptr, "Line 127, column 1: the text ends inside"},
+                      ReloadRow{"NoOfLinesAsAWord", "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
+                                "<NTP_TXT name=\"NoOfLines\" value=\"four\"/>", "NoOfLines"},
+                      ReloadRow{"TimeoutZero", "<NTP_INT name=\"Timeout\" value=\"20\"/>",
+                                "<NTP_INT name=\"Timeout\" value=\"0\"/>", "Timeout"}),
+    [](const ::testing::TestParamInfo<ReloadRow> &info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 #include "ArxXInifile.h"
 #include "ConfigurationText.h"
 #include "ErrorGuard.h"
+#include "EventLog.h"
 #include "LineLimitsSection.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -96,6 +98,10 @@ void TfrmMain::reportRefused(const QStringList &refused)
     if (refused.isEmpty())
         return;
     FConfigFileRejected = true;
+    if (FReloadProblems) {
+        FReloadProblems->append(refused);
+        return;
+    }
     reportFileError(tr("Parts of the configuration file %1 could not be used and keep their defaults; the panel "
                        "will not overwrite that file when it closes. %2.")
                         .arg(ConfigFile, refused.join(QStringLiteral("; "))));
@@ -103,8 +109,13 @@ void TfrmMain::reportRefused(const QStringList &refused)
 
 bool TfrmMain::LoadConfigurationFile()
 {
-    const ConfigurationRead read = ReadConfigurationText(ConfigFile);
+    return loadConfigurationRead(ReadConfigurationText(ConfigFile));
+}
+
+bool TfrmMain::loadConfigurationRead(const ConfigurationRead &read)
+{
     FConfigFileRejected = false;
+    FConfigFileStamp = read.stamp;
     switch (read.status) {
     case ConfigurationRead::Status::Missing:
         return true;
@@ -150,6 +161,83 @@ bool TfrmMain::LoadConfigurationFile()
     reportFileError(tr("The configuration file %1 %2 and will not overwrite that file when it closes. %3.")
                         .arg(ConfigFile, what, (unreadable + outOfRange).join(QStringLiteral("; "))));
     return true;
+}
+
+std::optional<QString> TfrmMain::reloadRefusal(const ConfigurationRead &read) const
+{
+    switch (read.status) {
+    case ConfigurationRead::Status::Missing:
+        return tr("the file does not exist");
+    case ConfigurationRead::Status::Unreadable:
+        return read.error;
+    case ConfigurationRead::Status::Ok:
+        break;
+    }
+    // Most often a tool that has not finished writing it.
+    if (read.text.isEmpty())
+        return tr("the file is empty");
+    TArxXInifile probe(RootName);
+    try {
+        probe.SetArxXml(read.text);
+    } catch (const ArxError &e) {
+        // The bag's own messages start with the place they name.
+        if (e.line() == 0 || e.message().startsWith(QStringLiteral("Line %1,").arg(e.line())))
+            return e.message();
+        return tr("line %1, column %2: %3").arg(e.line()).arg(e.column()).arg(e.message());
+    }
+    const QStringList unreadable = UnreadableSettings(probe);
+    if (!unreadable.isEmpty())
+        return unreadable.join(QStringLiteral("; "));
+    return std::nullopt;
+}
+
+void TfrmMain::reloadConfigurationFile()
+{
+    // Before the start-up sequence there is nothing to reload: it reads the file itself.
+    if (!FStartedUp || FClosed || !FConfiguration)
+        return;
+    const auto refuse = [this](const QString &why) {
+        const QString text = tr("The configuration file %1 was not reloaded: %2. The panel runs on as it was.")
+                                 .arg(ConfigFile, why);
+        logFileEvent(true, text);
+        qWarning("%s", qUtf8Printable(text));
+    };
+    if (ConfigFile.isEmpty()) {
+        refuse(tr("the panel was started without one"));
+        return;
+    }
+    try {
+        const ConfigurationRead read = ReadConfigurationText(ConfigFile);
+        if (const std::optional<QString> why = reloadRefusal(read)) {
+            refuse(*why);
+            return;
+        }
+        // What runs now, to go back to when a control or a limit refuses its part.
+        BuildConfiguration();
+        const QString running = Store->GetXml();
+        const bool wasRejected = FConfigFileRejected;
+        const FileStamp wasStamp = FConfigFileStamp;
+        const auto apply = [this](const auto &load) {
+            FReloadProblems.emplace();
+            Store->Clear();
+            load();
+            ApplyComponentConfigurations();
+            ApplyConfiguration();
+            return *std::exchange(FReloadProblems, std::nullopt);
+        };
+        const QStringList problems = apply([&] { loadConfigurationRead(read); });
+        if (!FConfigFileRejected) {
+            logFileEvent(false, tr("The configuration file %1 was reloaded.").arg(ConfigFile));
+            return;
+        }
+        apply([&] { Store->SetArxXml(running); });
+        FConfigFileRejected = wasRejected;
+        FConfigFileStamp = wasStamp;
+        refuse(problems.isEmpty() ? tr("parts of it could not be used") : problems.join(QStringLiteral("; ")));
+    } catch (const std::exception &e) {
+        FReloadProblems.reset();
+        refuse(QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmMain::BuildConfiguration()
@@ -223,7 +311,7 @@ bool TfrmMain::WriteConfigurationFile()
 {
     std::optional<QString> failure;
     try {
-        failure = WriteConfigurationText(ConfigFile, Store->GetXml());
+        failure = WriteConfigurationText(ConfigFile, Store->GetXml(), &FConfigFileStamp);
     } catch (const ArxError &e) {
         failure = e.message();
     }
@@ -231,22 +319,71 @@ bool TfrmMain::WriteConfigurationFile()
     return !failure;
 }
 
-void TfrmMain::saveAtClose()
+bool TfrmMain::saveAtClose()
 {
     QString failure;
     try {
         BuildConfiguration();
-        if (!WriteConfigurationFile())
-            failure = FLastFileError;
+        if (const std::optional<QString> change = ChangeSince(FConfigFileStamp, ConfigFile))
+            return keepChangedFile(*change);
+        if (WriteConfigurationFile())
+            return true;
+        failure = FLastFileError;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!failure.isEmpty())
-        reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, failure));
+    reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, failure));
+    return false;
+}
+
+bool TfrmMain::saveBeforeLoad(const QString &next)
+{
+    if (!FStartedUp || ConfigFile.isEmpty())
+        return true;
+    BuildConfiguration();
+    if (FileHoldsText(ConfigFile, Store->GetXml()))
+        return true;
+    // Closing leaves a file it could not read in full alone; here the user decides.
+    if (!FConfiguration->FPanel->settings().AutoSave || FConfigFileRejected) {
+        const MessageBoxes::Answer answer = MessageBoxes::show(
+            {MessageBoxes::Kind::Confirmation,
+             tr("The panel has changes that are not saved to %1. Save them before %2 is loaded?")
+                 .arg(ConfigFile, next),
+             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+             FConfiguration});
+        if (answer != MessageBoxes::Answer::Yes)
+            return answer == MessageBoxes::Answer::No;
+    }
+    return saveAtClose();
+}
+
+bool TfrmMain::keepChangedFile(const QString &change)
+{
+    const BesideWrite beside = WriteConfigurationTextBeside(ConfigFile, Store->GetXml());
+    const QString kept = tr("The configuration file %1 was changed by another program while the panel ran (%2); "
+                            "the panel left it as it is")
+                             .arg(ConfigFile, change);
+    const QString text = beside.error
+        ? tr("%1, and its own state could not be saved beside it (%2): %3.").arg(kept, beside.path, *beside.error)
+        : tr("%1 and saved its own state to %2.").arg(kept, beside.path);
+    logFileEvent(true, text);
+    reportFileError(text);
+    return !beside.error;
+}
+
+void TfrmMain::logFileEvent(bool error, const QString &text)
+{
+    if (FConfiguration)
+        FConfiguration->NexoCmdProtocol5X->eventLog()->append(
+            error ? EventLogEntry::Direction::Error : EventLogEntry::Direction::Info, tr("Configuration"), text);
 }
 
 void TfrmMain::reportFileError(const QString &text)
 {
+    if (FReloadProblems) {
+        FReloadProblems->append(text);
+        return;
+    }
     // Nobody is there to answer a box when a session or service manager ends the run.
     if (FSessionEnding) {
         qWarning("%s", qUtf8Printable(text));
@@ -265,6 +402,10 @@ void TfrmConfiguration::ApplyLineLimits()
         return;
     // Those settings were not used: saving them at close would lose the user's text.
     FMain->FConfigFileRejected = true;
+    if (FMain->FReloadProblems) {
+        FMain->FReloadProblems->append(read.Errors);
+        return;
+    }
     const QString text = tr("Some limits in the configuration file %1 could not be used, and the panel will not "
                             "overwrite that file when it closes: %2.")
                              .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
@@ -273,14 +414,52 @@ void TfrmConfiguration::ApplyLineLimits()
     QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// Both file dialogs open where the panel's file is, with its name filled in.
+void startAt(QFileDialog *dialog, const QString &file)
+{
+    if (file.isEmpty()) {
+        dialog->setDirectory(QDir::currentPath());
+        return;
+    }
+    const QFileInfo info(file);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+}
+
+} // namespace
+
 void TfrmConfiguration::btnLoadARXClick()
 {
     guarded(this, [this] {
         QFileDialog *open = OpenDialog->dialog();
-        open->setDirectory(QDir::currentPath());
+        startAt(open, FMain->ConfigFile);
         if (!ModalRunner::run(open) || open->selectedFiles().isEmpty())
             return;
-        FMain->ConfigFile = open->selectedFiles().first();
+        const QString chosen = open->selectedFiles().first();
+        bool fromDefaults = true;
+        if (!QFileInfo::exists(chosen)) {
+            const MessageBoxes::Answer answer = MessageBoxes::show(
+                {MessageBoxes::Kind::Confirmation,
+                 tr("The file %1 does not exist; the panel's next save creates it. Create it from the current "
+                    "panel (Yes) or from the defaults (No)?")
+                     .arg(chosen),
+                 {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+                 this});
+            if (answer == MessageBoxes::Answer::Cancel)
+                return;
+            fromDefaults = answer == MessageBoxes::Answer::No;
+        }
+        if (!FMain->saveBeforeLoad(chosen))
+            return;
+        FMain->ConfigFile = chosen;
+        if (!fromDefaults) {
+            // The panel stays as it is and becomes that file's, which is not there yet.
+            FMain->FConfigFileRejected = false;
+            FMain->FConfigFileStamp = FileStamp{};
+            return;
+        }
         FMain->Store->Clear();
         FMain->LoadConfigurationFile();
         FMain->ApplyComponentConfigurations();
@@ -292,8 +471,7 @@ void TfrmConfiguration::btnSaveARXClick()
 {
     guarded(this, [this] {
         QFileDialog *save = SaveDialog->dialog();
-        save->setDirectory(QDir::currentPath());
-        save->selectFile(FMain->ConfigFile);
+        startAt(save, FMain->ConfigFile);
         if (!ModalRunner::run(save) || save->selectedFiles().isEmpty())
             return;
         FMain->ConfigFile = save->selectedFiles().first();

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -266,23 +267,158 @@ TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins
         QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"127.0.0.1:0\"/>")));
 }
 
-TEST_F(Configuration, LoadingAMissingNameGivesTheDefaultsAndBecomesTheFile)
+namespace {
+
+// Accepts a file dialog with name selected.
+void chooseInDialog(const QString &name)
 {
+    ModalRunner::setRunner([name](QDialog *d) {
+        static_cast<QFileDialog *>(d)->selectFile(name);
+        return true;
+    });
+}
+
+} // namespace
+
+// The dialogs open where the panel's file is, whatever the working folder, with
+// its name filled in: one Enter takes that very file.
+TEST_F(Configuration, BothFileDialogsStartInTheFolderOfTheCurrentFile)
+{
+    const QString file = path(QStringLiteral("panel.arx"));
+    writeFile(file, PanelConfig().lines(1).toArx());
+    start(file);
+    ASSERT_NE(QDir::currentPath(), QDir(dir.path()).absolutePath());
+    QStringList folders;
+    QStringList names;
+    ModalRunner::setRunner([&](QDialog *d) {
+        auto *dialog = static_cast<QFileDialog *>(d);
+        folders << dialog->directory().absolutePath();
+        names << dialog->selectedFiles().value(0);
+        return false;
+    });
+    frmConfiguration->btnLoadARXClick();
+    frmConfiguration->btnSaveARXClick();
+    EXPECT_EQ(folders, QStringList(2, QDir(dir.path()).absolutePath()));
+    EXPECT_EQ(names, QStringList(2, file));
+}
+
+namespace {
+
+struct MissingRow
+{
+    const char *name;
+    MessageBoxes::Answer answer;
+    bool becomesTheFile;
+    int lines; // after the answer
+};
+
+void PrintTo(const MissingRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ConfigurationMissingName : public Configuration, public ::testing::WithParamInterface<MissingRow>
+{
+};
+
+} // namespace
+
+// Loading a name that does not exist says that the next save creates it, and asks
+// whether from the current panel or from the defaults; nothing is written yet.
+TEST_P(ConfigurationMissingName, LoadingAMissingNameAsksWhetherFromThePanelOrTheDefaults)
+{
+    const MissingRow &row = GetParam();
     const QString file = path(QStringLiteral("custom.arx"));
     writeFile(file, PanelConfig().lines(1).toArx());
     start(file);
     ASSERT_EQ(frmMain->LineCount, 1);
+    // The file holds the panel as it is: there is nothing unsaved to ask about.
+    frmMain->BuildConfiguration();
+    ASSERT_TRUE(frmMain->WriteConfigurationFile());
 
     const QString missing = path(QStringLiteral("new.arx"));
-    ModalRunner::setRunner([&](QDialog *d) {
-        static_cast<QFileDialog *>(d)->selectFile(missing);
-        return true;
-    });
+    chooseInDialog(missing);
+    answer = row.answer;
     frmConfiguration->btnLoadARXClick();
-    EXPECT_EQ(frmMain->ConfigFile, missing);
-    EXPECT_EQ(frmMain->LineCount, 3);
-    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
+    EXPECT_TRUE(shown[0].request.text.contains(missing)) << shown[0].request.text.toStdString();
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("does not exist"))) << shown[0].request.text.toStdString();
+    EXPECT_EQ(frmMain->ConfigFile, row.becomesTheFile ? missing : file);
+    EXPECT_EQ(frmMain->LineCount, row.lines);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
+    frmConfiguration->AutoSaveCheckBox->setChecked(true);
+    frmMain->close();
+    EXPECT_EQ(QFile::exists(missing), row.becomesTheFile);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigurationMissingName,
+                         ::testing::Values(MissingRow{"FromThePanel", MessageBoxes::Answer::Yes, true, 1},
+                                           MissingRow{"FromTheDefaults", MessageBoxes::Answer::No, true, 3},
+                                           MissingRow{"Cancelled", MessageBoxes::Answer::Cancel, false, 1}),
+                         [](const ::testing::TestParamInfo<MissingRow> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnsavedRow
+{
+    const char *name;
+    bool autoSave;
+    bool edited;
+    MessageBoxes::Answer answer;
+    int questions;
+    bool saved;  // the first file holds the edit afterwards
+    bool loaded; // the second file is the panel's afterwards
+};
+
+void PrintTo(const UnsavedRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ConfigurationUnsaved : public Configuration, public ::testing::WithParamInterface<UnsavedRow>
+{
+};
+
+} // namespace
+
+// Loading another file does not lose what the panel has not saved: it is saved
+// first, as closing would save it, or the user is asked.
+TEST_P(ConfigurationUnsaved, UnsavedChangesAreSavedOrAskedForBeforeAnotherFileLoads)
+{
+    const UnsavedRow &row = GetParam();
+    const QString first = path(QStringLiteral("first.arx"));
+    const QString second = path(QStringLiteral("second.arx"));
+    writeFile(second, PanelConfig().lines(1).toArx());
+    start(first);
+    frmConfiguration->AutoSaveCheckBox->setChecked(row.autoSave);
+    frmMain->BuildConfiguration();
+    ASSERT_TRUE(frmMain->WriteConfigurationFile());
+    if (row.edited)
+        frmConfiguration->TitleEdit->setText(QStringLiteral("Edited title"));
+
+    chooseInDialog(second);
+    answer = row.answer;
+    frmConfiguration->btnLoadARXClick();
+    EXPECT_EQ(shown.size(), row.questions);
+    if (row.questions > 0) {
+        EXPECT_TRUE(shown[0].request.text.contains(first)) << shown[0].request.text.toStdString();
+    }
+    EXPECT_EQ(readFile(first).contains(QStringLiteral("Edited title")), row.saved);
+    EXPECT_EQ(frmMain->ConfigFile, row.loaded ? second : first);
+    EXPECT_EQ(frmMain->LineCount, row.loaded ? 1 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConfigurationUnsaved,
+    ::testing::Values(UnsavedRow{"AutoSaveSavesFirst", true, true, MessageBoxes::Answer::Cancel, 0, true, true},
+                      UnsavedRow{"NothingUnsavedAsksNothing", false, false, MessageBoxes::Answer::Cancel, 0, false, true},
+                      UnsavedRow{"AskedAndSaved", false, true, MessageBoxes::Answer::Yes, 1, true, true},
+                      UnsavedRow{"AskedAndDiscarded", false, true, MessageBoxes::Answer::No, 1, false, true},
+                      UnsavedRow{"AskedAndKept", false, true, MessageBoxes::Answer::Cancel, 1, false, false}),
+    [](const ::testing::TestParamInfo<UnsavedRow> &info) { return std::string(info.param.name); });
 
 TEST_F(Configuration, ARejectedFileIsReportedAndNeverOverwrittenByTheAutomaticSave)
 {
