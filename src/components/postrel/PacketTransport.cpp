@@ -3,7 +3,9 @@
 #include "PacketChecksum.h"
 #include "PacketSplitter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 PacketTransport::PacketTransport(QObject *parent)
@@ -204,14 +206,53 @@ QString PacketTransport::peerStatus() const
     return {};
 }
 
+void PacketTransport::refuse(qintptr descriptor, const QString &reason) const
+{
+    // One line saying why, so a client that reads learns more than a bare close.
+    const QString text = QLatin1String("ConnectionRefused") + FSettings.separator + QLatin1String("Reason=") + reason;
+    const QByteArray line =
+        (FSettings.checksum ? PacketChecksum::append(text, FSettings.separator, false) : text).toUtf8() + '\n';
+    const int fd = int(descriptor);
+    // A new socket's buffer takes one short line whole; nothing waits for it.
+    [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    // Bytes the client sent already would turn the close into a reset, which may
+    // overtake the line: a few reads take them first, without waiting.
+    char discard[4096];
+    for (int i = 0; i < 16 && ::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::close(fd);
+}
+
+bool PacketTransport::holdsAShare(const QHostAddress &address) const
+{
+    const bool own = FIsOwnMachine ? FIsOwnMachine(address) : address.isLoopback();
+    return !own && (FAllowList.allowsAll() || !FAllowList.allows(address));
+}
+
 void PacketTransport::onAccepted(qintptr descriptor)
 {
     const QString station = PacketConnection::stationOf(descriptor);
-    if (!FAllowList.allows(PacketConnection::addressOf(descriptor))) {
+    const QHostAddress address = PacketConnection::addressOf(descriptor);
+    if (!FAllowList.allows(address)) {
         ::close(int(descriptor));
         Q_EMIT errorOccurred(postrel::ErrClientRefused,
                              tr("%1 refused: its address is not among the allowed clients").arg(station));
         return;
+    }
+    if (holdsAShare(address)) {
+        const auto held = std::count_if(FAccepted.cbegin(), FAccepted.cend(),
+                                        [&address](const PacketConnection *c) { return c->address() == address; });
+        if (held >= postrel::MaxConnectionsPerAddress) {
+            // Wire text, as the protocol's words, not translated.
+            const QString why = QStringLiteral("%1 holds %2 connections, the most one address beyond this computer "
+                                               "may hold unless the allowed clients name it")
+                                    .arg(address.toString())
+                                    .arg(postrel::MaxConnectionsPerAddress);
+            refuse(descriptor, why);
+            Q_EMIT errorOccurred(postrel::ErrConnectionLimit, tr("%1 refused: %2").arg(station, why));
+            return;
+        }
     }
     if (FAccepted.size() >= postrel::MaxConnections) {
         // Idle connections must not lock real clients out: the one silent for
@@ -222,7 +263,7 @@ void PacketTransport::onAccepted(qintptr descriptor)
                 idlest = c;
         }
         if (!idlest || idlest->idleMs() <= qint64(FSettings.timeoutSeconds) * 1000) {
-            ::close(int(descriptor));
+            refuse(descriptor, QStringLiteral("all %1 connections are taken").arg(postrel::MaxConnections));
             Q_EMIT errorOccurred(postrel::ErrConnectionLimit, tr("%1 refused: %2 clients are connected already")
                                                                   .arg(station)
                                                                   .arg(postrel::MaxConnections));

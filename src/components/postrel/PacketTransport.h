@@ -107,6 +107,13 @@ public:
     // (when on) checked and removed, and the packet given to the receiver.
     void takeFrame(const QString &station, const PacketFrame &frame);
 
+    // Which clients are on this computer: by default every loopback address.
+    // One from anywhere else that the allowed clients do not name may hold at
+    // most postrel::MaxConnectionsPerAddress connections per address. Tests
+    // name a loopback address as another computer with it.
+    using AddressTest = std::function<bool(const QHostAddress &address)>;
+    void setOwnMachineTest(AddressTest isOwnMachine) { FIsOwnMachine = std::move(isOwnMachine); }
+
     // Keeps the loop awake after a client that talks in quick turns was read;
     // its window comes from ORVANE_BUSY_POLL_US.
     const BusyPoll &busyPoll() const { return FBusyPoll; }
@@ -128,6 +135,11 @@ private:
     void warnIfOpen();
     void closeListener();
     void onAccepted(qintptr descriptor);
+    // Tells an accepted client why in one line and closes it.
+    void refuse(qintptr descriptor, const QString &reason) const;
+    // True for a client held to postrel::MaxConnectionsPerAddress: from another
+    // computer, and not named by the allowed clients.
+    bool holdsAShare(const QHostAddress &address) const;
     // A checksummed text's packet, its checksum part removed; nothing after
     // reporting a checksum that does not match.
     std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252);
@@ -151,6 +163,7 @@ private:
     BusyPoll FBusyPoll{BusyPoll::windowFromEnvironment()};
     PacketHandler FReceiver;
     PacketHandler FSentObserver;
+    AddressTest FIsOwnMachine;
     bool FStarted = false;
     PacketServer *FServer = nullptr;
     QString FListenError;
