@@ -13,6 +13,8 @@ PacketTransport::PacketTransport(QObject *parent)
 {
     FReconnectTimer.setSingleShot(true);
     connect(&FReconnectTimer, &QTimer::timeout, this, &PacketTransport::connectPeer);
+    FListenRetryTimer.setSingleShot(true);
+    connect(&FListenRetryTimer, &QTimer::timeout, this, &PacketTransport::retryListener);
 }
 
 PacketTransport::~PacketTransport()
@@ -89,22 +91,62 @@ void PacketTransport::stop()
 void PacketTransport::openListener()
 {
     FListenError.clear();
+    if (!FRetryingListen) {
+        FListenRetryTimer.stop();
+        FListenRetryMs = postrel::ListenRetryFirstMs;
+    }
     const auto address = ListenAddress::parse(FSettings.listenPort);
     if (!address) {
         FListenError = tr("Cannot listen: \"%1\" is neither a port nor ADDRESS:PORT").arg(FSettings.listenPort);
         Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        qWarning("%s", qUtf8Printable(FListenError));
         return;
     }
     auto *server = new PacketServer(this);
     if (!server->listen(address->address, address->port)) {
         FListenError = tr("Cannot listen on %1: %2").arg(address->toString(), server->errorString());
         delete server;
-        Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        listenFailedNow();
         return;
     }
     FServer = server;
     connect(FServer, &PacketServer::accepted, this, &PacketTransport::onAccepted);
+    if (FRetryingListen) {
+        const QString message = tr("Listening on %1, which could not be opened for %2 s")
+                                    .arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString())
+                                    .arg(FListenFailingSince.elapsed() / 1000.0, 0, 'f', 1);
+        Q_EMIT noticeOccurred(message);
+        qInfo("%s", qUtf8Printable(message));
+    }
     warnIfOpen();
+}
+
+void PacketTransport::listenFailedNow()
+{
+    // Reported once; the tries after it only show in the status.
+    if (!FRetryingListen) {
+        FListenFailingSince.start();
+        const QString message = tr("%1; trying again until it can be opened (after %2 s, then doubling up to every "
+                                   "%3 s)")
+                                    .arg(FListenError)
+                                    .arg(postrel::ListenRetryFirstMs / 1000.0)
+                                    .arg(postrel::ListenRetryMaxMs / 1000);
+        Q_EMIT errorOccurred(postrel::ErrListen, message);
+        // A panel started without a screen, at boot say, has nobody to read its status.
+        qWarning("%s", qUtf8Printable(message));
+    }
+    FListenRetryTimer.start(FListenRetryMs);
+    FListenRetryMs = qMin(FListenRetryMs * 2, postrel::ListenRetryMaxMs);
+}
+
+void PacketTransport::retryListener()
+{
+    if (!FStarted || FServer || FSettings.mode == 1)
+        return;
+    FRetryingListen = true;
+    openListener();
+    FRetryingListen = false;
+    Q_EMIT stateChanged();
 }
 
 void PacketTransport::applyAllowList()
@@ -136,6 +178,7 @@ void PacketTransport::warnIfOpen()
 void PacketTransport::closeListener()
 {
     FListenError.clear();
+    FListenRetryTimer.stop();
     if (!FServer)
         return;
     FServer->disconnect(this);
@@ -152,6 +195,8 @@ quint16 PacketTransport::listeningPort() const
 
 QString PacketTransport::listenStatus() const
 {
+    if (!FListenError.isEmpty() && FListenRetryTimer.isActive())
+        return tr("%1; trying again in %2 s").arg(FListenError).arg((FListenRetryTimer.remainingTime() + 999) / 1000);
     if (!FListenError.isEmpty())
         return FListenError;
     if (isOpenToTheNetwork())

@@ -9,6 +9,7 @@
 #include "PacketServer.h"
 #include "Postrel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -79,7 +80,7 @@ public:
     bool isStarted() const { return FStarted; }
 
     quint16 listeningPort() const;        // 0 when not listening
-    QString listenStatus() const;         // the address listened on, or why not
+    QString listenStatus() const;         // the address listened on, or why not (and when it is tried again)
     // True while listening beyond this computer with no allowed clients set.
     bool isOpenToTheNetwork() const;
     bool listenFailed() const { return !FListenError.isEmpty(); }
@@ -130,7 +131,11 @@ Q_SIGNALS:
 private:
     // sentBody, when given, gets the body as it goes out (with its checksum part).
     SendResult deliver(const QString &station, const QString &text, QString *sentBody = nullptr);
+    // Opens the listener; one that cannot be opened is reported (errorOccurred,
+    // standard error) and tried again with backoff until it opens.
     void openListener();
+    void retryListener();
+    void listenFailedNow();
     void applyAllowList();
     void warnIfOpen();
     void closeListener();
@@ -167,6 +172,10 @@ private:
     bool FStarted = false;
     PacketServer *FServer = nullptr;
     QString FListenError;
+    QTimer FListenRetryTimer;
+    int FListenRetryMs = postrel::ListenRetryFirstMs;
+    bool FRetryingListen = false; // within a try after the first
+    QElapsedTimer FListenFailingSince;
     ClientAllowList FAllowList;
     QHash<QString, PacketConnection *> FAccepted;
     // The accepted connection found last, and its station as it was asked for.

@@ -33,6 +33,11 @@ inline constexpr int RememberedGoneClients = 1024;
 // Reconnection backoff for the kept peer connection.
 inline constexpr int ReconnectFirstMs = 500;
 inline constexpr int ReconnectMaxMs = 30 * 1000;
+// A listen port that cannot be opened (taken by another program, say, while
+// both start at boot) is tried again after this, doubling up to the most,
+// until it opens or the settings change.
+inline constexpr int ListenRetryFirstMs = 250;
+inline constexpr int ListenRetryMaxMs = 5 * 1000;
 
 // Ids passed with every error the transport and the control report.
 enum ErrorId : int {

@@ -487,6 +487,38 @@ TEST_F(TransportTest, PortInUseIsReportedAndAnotherPortWorks)
     EXPECT_FALSE(second.listenFailed());
 }
 
+// A port that is taken is tried again until it is free: reported once, said in
+// the status meanwhile, and noted once the panel listens on it.
+TEST_F(TransportTest, ATakenPortIsTriedAgainUntilItIsFree)
+{
+    QStringList notices;
+    QObject::connect(&transport, &PacketTransport::noticeOccurred, &transport,
+                     [&](const QString &message) { notices.append(message); });
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = squatter->serverPort();
+    const QString portText = QString::number(port);
+    settings.listenPort = portText;
+    transport.setSettings(settings);
+    transport.start();
+    EXPECT_EQ(transport.listeningPort(), 0);
+    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
+    EXPECT_TRUE(transport.listenFailed());
+    EXPECT_TRUE(transport.listenStatus().contains(portText)) << transport.listenStatus().toStdString();
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("trying again"))) << transport.listenStatus().toStdString();
+    QTest::qWait(800); // tries while it is still taken report nothing new
+    EXPECT_EQ(errors.size(), 1);
+    squatter.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.listeningPort() == port; }, WaitMs)) << transport.listenStatus().toStdString();
+    EXPECT_FALSE(transport.listenFailed());
+    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(portText)) << notices[0].toStdString();
+    auto c = client();
+    c->send("Ok\n");
+    ASSERT_TRUE(waitReceived(1));
+}
+
 TEST_F(TransportTest, AnswersReachAClientThatClosedItsSendingSide)
 {
     startWith(settings);
