@@ -316,27 +316,37 @@ TEST_F(WireE2E, ALastPacketWithoutLineEndIsAnsweredWhenTheSenderIsDone)
                 || client.socket().waitForDisconnected(10000));
 }
 
+// Idle is silent or sending only empty lines, which are no requests.
 TEST_F(WireE2E, IdleConnectionsMakeRoomForANewClient)
 {
-    const quint16 port = start({.timeout = 1});
-    std::vector<std::unique_ptr<LineClient>> idle;
-    for (int i = 0; i < 64; ++i) {
-        idle.push_back(std::make_unique<LineClient>());
-        ASSERT_TRUE(idle.back()->connectTo(port));
-        if (i == 0) { // the first falls silent well before the others
-            EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-            QThread::msleep(300);
+    for (const bool emptyLines : {false, true}) {
+        SCOPED_TRACE(emptyLines ? "empty lines" : "silent");
+        const quint16 port = start({.timeout = 1});
+        std::vector<std::unique_ptr<LineClient>> idle;
+        for (int i = 0; i < 64; ++i) {
+            idle.push_back(std::make_unique<LineClient>());
+            ASSERT_TRUE(idle.back()->connectTo(port));
+            if (i == 0) { // the first falls silent well before the others
+                EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+                QThread::msleep(300);
+            }
         }
+        // Accepted in order: once the last one is answered, all 64 are in.
+        EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+        for (int pause = 0; pause < 6; ++pause) {
+            if (emptyLines) {
+                for (auto &client : idle)
+                    client->sendRaw(pause % 2 ? QByteArray("\r\n") : QByteArray("\n"));
+            }
+            QThread::msleep(250);
+        }
+        LineClient newcomer;
+        ASSERT_TRUE(newcomer.connectTo(port));
+        EXPECT_EQ(ask(newcomer, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+        // The longest idle one, the first, made room.
+        EXPECT_TRUE(idle.front()->socket().state() == QAbstractSocket::UnconnectedState
+                    || idle.front()->socket().waitForDisconnected(10000));
     }
-    // Accepted in order: once the last one is answered, all 64 are in.
-    EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-    QThread::msleep(1500);
-    LineClient newcomer;
-    ASSERT_TRUE(newcomer.connectTo(port));
-    EXPECT_EQ(ask(newcomer, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-    // The longest idle one, the first, made room.
-    EXPECT_TRUE(idle.front()->socket().state() == QAbstractSocket::UnconnectedState
-                || idle.front()->socket().waitForDisconnected(10000));
 }
 
 // Writes SetValue packets without pause from its own thread until told to stop
