@@ -106,7 +106,7 @@ void PacketTransport::openListener()
     if (!server->listen(address->address, address->port)) {
         FListenError = tr("Cannot listen on %1: %2").arg(address->toString(), server->errorString());
         delete server;
-        listenFailedNow();
+        retryListenerLater();
         return;
     }
     FServer = server;
@@ -121,7 +121,7 @@ void PacketTransport::openListener()
     warnIfOpen();
 }
 
-void PacketTransport::listenFailedNow()
+void PacketTransport::retryListenerLater()
 {
     // Reported once; the tries after it only show in the status.
     if (!FRetryingListen) {

@@ -135,7 +135,9 @@ private:
     // standard error) and tried again with backoff until it opens.
     void openListener();
     void retryListener();
-    void listenFailedNow();
+    // After a listener could not be opened: reports it the first time, and
+    // schedules the next try.
+    void retryListenerLater();
     void applyAllowList();
     void warnIfOpen();
     void closeListener();
