@@ -9,6 +9,7 @@
 #include "PanelModel.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
+#include "TNexoCmdProtocol5X.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
 #include "TfrmAbout.h"
@@ -209,6 +210,10 @@ void TfrmMain::StartTimerTimer()
         }
         FStartedUp = true;
     });
+    // The listener opens only now, with the file's protocol settings (or the
+    // defaults, without a file): a port it never uses is never taken from another panel.
+    if (FConfiguration)
+        FConfiguration->NexoCmdProtocol5X->start();
 }
 
 void TfrmMain::WMSysCommand(int id)

@@ -331,6 +331,8 @@ void TfrmConfiguration::buildCommunicationPage()
     CommunicationTabSheet = newPage(PageControl, QStringLiteral("CommunicationTabSheet"), tr("Communication"));
     // Created after the pages, so the dialog destroys the page before the control.
     NexoCmdProtocol5X = new TNexoCmdProtocol5X(this);
+    // The main window starts it once the configuration file is applied.
+    NexoCmdProtocol5X->deferStart();
     NexoCmdProtocol5X->setMode(0);
     NexoCmdProtocol5X->setAxBorderStyle(QStringLiteral("afbNone"));
     NexoCmdProtocol5X->setTimeout(20);

@@ -3,6 +3,7 @@
 //   app_screenshots OUTPUT_DIR [FILE.arx]
 #include "MessageBoxes.h"
 #include "Program.h"
+#include "TNexoCmdProtocol5X.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     window->show();
     if (args.size() > 2)
         window->StartTimerTimer();
+    else
+        forms.configuration()->NexoCmdProtocol5X->start(); // as the start-up without a file does
     QApplication::processEvents();
     save(window, out, QStringLiteral("main-window.png"));
 

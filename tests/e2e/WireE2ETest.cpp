@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -314,27 +316,37 @@ TEST_F(WireE2E, ALastPacketWithoutLineEndIsAnsweredWhenTheSenderIsDone)
                 || client.socket().waitForDisconnected(10000));
 }
 
+// Idle is silent or sending only empty lines, which are no requests.
 TEST_F(WireE2E, IdleConnectionsMakeRoomForANewClient)
 {
-    const quint16 port = start({.timeout = 1});
-    std::vector<std::unique_ptr<LineClient>> idle;
-    for (int i = 0; i < 64; ++i) {
-        idle.push_back(std::make_unique<LineClient>());
-        ASSERT_TRUE(idle.back()->connectTo(port));
-        if (i == 0) { // the first falls silent well before the others
-            EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-            QThread::msleep(300);
+    for (const bool emptyLines : {false, true}) {
+        SCOPED_TRACE(emptyLines ? "empty lines" : "silent");
+        const quint16 port = start({.timeout = 1});
+        std::vector<std::unique_ptr<LineClient>> idle;
+        for (int i = 0; i < 64; ++i) {
+            idle.push_back(std::make_unique<LineClient>());
+            ASSERT_TRUE(idle.back()->connectTo(port));
+            if (i == 0) { // the first falls silent well before the others
+                EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+                QThread::msleep(300);
+            }
         }
+        // Accepted in order: once the last one is answered, all 64 are in.
+        EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+        for (int pause = 0; pause < 6; ++pause) {
+            if (emptyLines) {
+                for (auto &client : idle)
+                    client->sendRaw(pause % 2 ? QByteArray("\r\n") : QByteArray("\n"));
+            }
+            QThread::msleep(250);
+        }
+        LineClient newcomer;
+        ASSERT_TRUE(newcomer.connectTo(port));
+        EXPECT_EQ(ask(newcomer, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+        // The longest idle one, the first, made room.
+        EXPECT_TRUE(idle.front()->socket().state() == QAbstractSocket::UnconnectedState
+                    || idle.front()->socket().waitForDisconnected(10000));
     }
-    // Accepted in order: once the last one is answered, all 64 are in.
-    EXPECT_EQ(ask(*idle.back(), QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-    QThread::msleep(1500);
-    LineClient newcomer;
-    ASSERT_TRUE(newcomer.connectTo(port));
-    EXPECT_EQ(ask(newcomer, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
-    // The longest idle one, the first, made room.
-    EXPECT_TRUE(idle.front()->socket().state() == QAbstractSocket::UnconnectedState
-                || idle.front()->socket().waitForDisconnected(10000));
 }
 
 // Writes SetValue packets without pause from its own thread until told to stop
@@ -413,6 +425,69 @@ TEST_F(WireE2E, AFloodingClientDoesNotHoldUpOthersNorAStopRequest)
     EXPECT_TRUE(flood.running());
     EXPECT_EQ(panel().stopWith(SIGTERM, 15000), std::optional<int>(0));
     flood.stop();
+}
+
+// The local ports a process listens on over TCP: its sockets, found by their
+// inodes in the kernel's tables.
+QSet<quint16> listeningPortsOf(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(fds + u'/' + fd);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? n : 0);
+        if (link.startsWith("socket:["))
+            inodes.insert(link.mid(8).chopped(1));
+    }
+    QSet<quint16> ports;
+    for (const char *table : {"tcp", "tcp6"}) {
+        QFile f(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        for (qsizetype i = 1; i < rows.size(); ++i) { // the first is the heading
+            const QList<QByteArray> columns = rows[i].simplified().split(' ');
+            if (columns.size() > 9 && columns[3] == "0A" && inodes.contains(columns[9]))
+                ports.insert(columns[1].split(':').value(1).toUShort(nullptr, 16));
+        }
+    }
+    return ports;
+}
+
+// A panel listens on the port its file names and on no other, not even the
+// default one for a moment. While that port is taken it says so on standard
+// error and tries again; once the port is free it listens and answers.
+TEST_F(WireE2E, APanelWaitsForItsTakenPortAndListensOnNoOther)
+{
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = squatter->serverPort();
+    OrvaneProcess::Launch launch;
+    launch.captureErrors = true;
+    start({.listenPort = port}, launch);
+    QSet<quint16> seen;
+    const QString taken = QStringLiteral("Cannot listen on 127.0.0.1:%1").arg(port);
+    // Watched from its start, until it has said so and for a second after.
+    QElapsedTimer watched;
+    watched.start();
+    while (!panel().waitForErrors(taken, 2) && watched.elapsed() < 20000 && panel().running())
+        seen.unite(listeningPortsOf(panel().pid()));
+    EXPECT_TRUE(panel().errors().contains(taken)) << panel().errors().toStdString();
+    for (QElapsedTimer held; !held.isValid() || held.elapsed() < 1000; QThread::msleep(2)) {
+        if (!held.isValid())
+            held.start();
+        seen.unite(listeningPortsOf(panel().pid()));
+    }
+    EXPECT_TRUE(seen.isEmpty()) << seen.values().value(0);
+    squatter.reset();
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port)) << panel().errors().toStdString();
+    EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
+    seen.unite(listeningPortsOf(panel().pid()));
+    EXPECT_EQ(seen, QSet<quint16>{port});
+    EXPECT_TRUE(panel().waitForErrors(QStringLiteral("Listening on 127.0.0.1:%1").arg(port))) << panel().errors().toStdString();
 }
 
 } // namespace

@@ -38,7 +38,10 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
     applySettings(NexoSettings{}, true);
     // Sockets open once the event loop runs, so a configuration assigned right
     // after construction is the first one to bind a port.
-    QTimer::singleShot(0, this, &TNexoCmdProtocol5X::startTransport);
+    QTimer::singleShot(0, this, [this] {
+        if (!FStartDeferred)
+            start();
+    });
 }
 
 TNexoCmdProtocol5X::~TNexoCmdProtocol5X()
@@ -90,7 +93,12 @@ void TNexoCmdProtocol5X::applyLogFile()
     FLog->setLogFile(FSettings.logging, path);
 }
 
-void TNexoCmdProtocol5X::startTransport()
+void TNexoCmdProtocol5X::deferStart()
+{
+    FStartDeferred = true;
+}
+
+void TNexoCmdProtocol5X::start()
 {
     if (FStarted)
         return;

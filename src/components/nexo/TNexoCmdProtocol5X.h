@@ -80,6 +80,13 @@ public:
     // PortParametres exactly as configured.
     QString DefaultDestination() const { return FSettings.portParametres; }
 
+    // The transport opens its sockets on the event loop's first turn, so a
+    // configuration assigned right after construction is the first to bind. A
+    // host that applies its configuration later calls deferStart() at once and
+    // start() once the configuration is applied: nothing is bound before.
+    void deferStart();
+    void start();
+
     quint16 listeningPort() const; // 0 when not listening
     // Processes text as if received from station (one packet per line).
     void injectPacket(const QString &station, const QString &text);
@@ -126,7 +133,6 @@ private:
     void applySettings(const NexoSettings &settings, bool force);
     void applyTransport();
     void applyLogFile();
-    void startTransport();
     void onPacketReceived(const QString &station, const QString &packet, const QByteArray &raw);
     void processPacket(const QString &station, const QString &packet);
     void reportError(int id, const QString &message);
@@ -137,6 +143,7 @@ private:
 
     NexoSettings FSettings;
     bool FStarted = false;
+    bool FStartDeferred = false;
 
     struct AwaitedPacket
     {

@@ -58,6 +58,7 @@ public:
 PacketConnection::PacketConnection(qintptr descriptor, const QString &station, int timeoutSeconds, QObject *parent)
     : QObject(parent)
     , FDescriptor(int(descriptor))
+    , FAddress(addressOf(descriptor))
     , FStation(station)
     , FState(State::Open)
     , FOutgoing(false)
@@ -76,7 +77,8 @@ PacketConnection::PacketConnection(qintptr descriptor, const QString &station, i
     connect(&FTimer, &QTimer::timeout, this, &PacketConnection::onTimer);
     FResumeTimer.setSingleShot(true);
     connect(&FResumeTimer, &QTimer::timeout, this, &PacketConnection::resume);
-    FIdle.start();
+    FSinceRead.start();
+    FSinceRequest.start();
 }
 
 PacketConnection::PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds,
@@ -106,7 +108,10 @@ QHostAddress PacketConnection::addressOf(qintptr descriptor)
     socklen_t length = sizeof storage;
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
         return {};
-    return QHostAddress(reinterpret_cast<const sockaddr *>(&storage));
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
+    bool mapped = false;
+    const quint32 v4 = address.protocol() == QAbstractSocket::IPv6Protocol ? address.toIPv4Address(&mapped) : 0;
+    return mapped ? QHostAddress(v4) : address;
 }
 
 QString PacketConnection::stationOf(qintptr descriptor)
@@ -136,7 +141,8 @@ void PacketConnection::setUp()
     connect(&FResumeTimer, &QTimer::timeout, this, &PacketConnection::resume);
     // Qt stops taking bytes from the kernel beyond this, so a flooding station is held back by TCP.
     FSocket->setReadBufferSize(4 * ReadChunk);
-    FIdle.start();
+    FSinceRead.start();
+    FSinceRequest.start();
 }
 
 void PacketConnection::setTimeoutSeconds(int seconds)
@@ -370,8 +376,8 @@ void PacketConnection::onTimer()
 bool PacketConnection::consume(QByteArrayView bytes)
 {
     if (FBusyPoll)
-        FBusyPoll->read(this, FIdle.nsecsElapsed());
-    FIdle.start();
+        FBusyPoll->read(this, FSinceRead.nsecsElapsed());
+    FSinceRead.start();
     FFramer.append(bytes);
     return handleFrames();
 }
@@ -395,6 +401,10 @@ bool PacketConnection::handleFrames()
             break;
         }
     }
+    // The framer skips empty lines: only a packet (or a line refused as one) is
+    // a request. Its bytes came with the latest read, whose clock serves.
+    if (handled > 0)
+        FSinceRequest = FSinceRead;
     if (FBacklog) {
         // Complete packets are waiting, not a slow sender: no partial timeout meanwhile.
         FTimer.stop();

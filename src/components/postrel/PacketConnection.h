@@ -29,7 +29,8 @@ public:
     PacketConnection(qintptr descriptor, const QString &station, int timeoutSeconds, QObject *parent);
     // The station name of a descriptor's remote end.
     static QString stationOf(qintptr descriptor);
-    // The address of a descriptor's remote end; null when it cannot be told.
+    // The address of a descriptor's remote end, an IPv4-mapped IPv6 address as
+    // the IPv4 address; null when it cannot be told.
     static QHostAddress addressOf(qintptr descriptor);
     // Connects to address; lines sent meanwhile wait until the connection opens.
     PacketConnection(const QString &station, const StationAddress &address, int timeoutSeconds, QObject *parent);
@@ -40,6 +41,8 @@ public:
     const QString &station() const { return FStation; }
     State state() const { return FState; }
     bool isOutgoing() const { return FOutgoing; }
+    // The remote end's address (as addressOf) for an accepted connection; null for an outgoing one.
+    const QHostAddress &address() const { return FAddress; }
     // True while part of a packet is held (the sender is mid-packet, not idle).
     bool holdsPartial() const { return FFramer.hasPartial(); }
     // True while complete packets wait for the next turn of the event loop, this
@@ -62,8 +65,10 @@ public:
     // sent a packet that was not UTF-8, until it sends non-ASCII UTF-8 again.
     QByteArray encode(const QString &text) const;
     bool speaksCp1252() const { return FCp1252; }
-    // Milliseconds since the remote end last sent a byte (or since it connected).
-    qint64 idleMs() const { return FIdle.elapsed(); }
+    // Milliseconds since the remote end last sent a packet (or since it
+    // connected). Empty lines are no packets: a client that sends nothing else
+    // is as idle as one that sends nothing.
+    qint64 idleMs() const { return FSinceRequest.elapsed(); }
     // Lines that waited for a connection that never opened.
     QList<QByteArray> takePending();
     // Aborts the connection; closed() follows at once (unless already closed).
@@ -100,6 +105,7 @@ private:
     // Outgoing connections use a socket object; accepted ones the bare descriptor.
     QTcpSocket *FSocket = nullptr;
     int FDescriptor = -1;
+    QHostAddress FAddress;
     QSocketNotifier *FReadNotifier = nullptr;
     QSocketNotifier *FWriteNotifier = nullptr;
     QByteArray FOut; // unsent bytes of a descriptor connection, from FOutPos
@@ -120,7 +126,8 @@ private:
     quint64 FTimerLineEnds = 0; // the framer's line count when the partial timeout started
     bool FBacklog = false; // complete packets wait in the framer for the next turn
     bool FCp1252 = false;
-    QElapsedTimer FIdle;
+    QElapsedTimer FSinceRead;    // since the last read that brought bytes
+    QElapsedTimer FSinceRequest; // since the read that brought the last packet
     BusyPoll *FBusyPoll = nullptr;
 
     // Room for bytes at the end of the send buffer (accepted sockets).

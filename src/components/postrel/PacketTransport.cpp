@@ -3,7 +3,9 @@
 #include "PacketChecksum.h"
 #include "PacketSplitter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 PacketTransport::PacketTransport(QObject *parent)
@@ -11,6 +13,8 @@ PacketTransport::PacketTransport(QObject *parent)
 {
     FReconnectTimer.setSingleShot(true);
     connect(&FReconnectTimer, &QTimer::timeout, this, &PacketTransport::connectPeer);
+    FListenRetryTimer.setSingleShot(true);
+    connect(&FListenRetryTimer, &QTimer::timeout, this, &PacketTransport::retryListener);
 }
 
 PacketTransport::~PacketTransport()
@@ -87,22 +91,62 @@ void PacketTransport::stop()
 void PacketTransport::openListener()
 {
     FListenError.clear();
+    if (!FRetryingListen) {
+        FListenRetryTimer.stop();
+        FListenRetryMs = postrel::ListenRetryFirstMs;
+    }
     const auto address = ListenAddress::parse(FSettings.listenPort);
     if (!address) {
         FListenError = tr("Cannot listen: \"%1\" is neither a port nor ADDRESS:PORT").arg(FSettings.listenPort);
         Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        qWarning("%s", qUtf8Printable(FListenError));
         return;
     }
     auto *server = new PacketServer(this);
     if (!server->listen(address->address, address->port)) {
         FListenError = tr("Cannot listen on %1: %2").arg(address->toString(), server->errorString());
         delete server;
-        Q_EMIT errorOccurred(postrel::ErrListen, FListenError);
+        retryListenerLater();
         return;
     }
     FServer = server;
     connect(FServer, &PacketServer::accepted, this, &PacketTransport::onAccepted);
+    if (FRetryingListen) {
+        const QString message = tr("Listening on %1, which could not be opened for %2 s")
+                                    .arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString())
+                                    .arg(FListenFailingSince.elapsed() / 1000.0, 0, 'f', 1);
+        Q_EMIT noticeOccurred(message);
+        qInfo("%s", qUtf8Printable(message));
+    }
     warnIfOpen();
+}
+
+void PacketTransport::retryListenerLater()
+{
+    // Reported once; the tries after it only show in the status.
+    if (!FRetryingListen) {
+        FListenFailingSince.start();
+        const QString message = tr("%1; trying again until it can be opened (after %2 s, then doubling up to every "
+                                   "%3 s)")
+                                    .arg(FListenError)
+                                    .arg(postrel::ListenRetryFirstMs / 1000.0)
+                                    .arg(postrel::ListenRetryMaxMs / 1000);
+        Q_EMIT errorOccurred(postrel::ErrListen, message);
+        // A panel started without a screen, at boot say, has nobody to read its status.
+        qWarning("%s", qUtf8Printable(message));
+    }
+    FListenRetryTimer.start(FListenRetryMs);
+    FListenRetryMs = qMin(FListenRetryMs * 2, postrel::ListenRetryMaxMs);
+}
+
+void PacketTransport::retryListener()
+{
+    if (!FStarted || FServer || FSettings.mode == 1)
+        return;
+    FRetryingListen = true;
+    openListener();
+    FRetryingListen = false;
+    Q_EMIT stateChanged();
 }
 
 void PacketTransport::applyAllowList()
@@ -134,6 +178,7 @@ void PacketTransport::warnIfOpen()
 void PacketTransport::closeListener()
 {
     FListenError.clear();
+    FListenRetryTimer.stop();
     if (!FServer)
         return;
     FServer->disconnect(this);
@@ -150,6 +195,8 @@ quint16 PacketTransport::listeningPort() const
 
 QString PacketTransport::listenStatus() const
 {
+    if (!FListenError.isEmpty() && FListenRetryTimer.isActive())
+        return tr("%1; trying again in %2 s").arg(FListenError).arg((FListenRetryTimer.remainingTime() + 999) / 1000);
     if (!FListenError.isEmpty())
         return FListenError;
     if (isOpenToTheNetwork())
@@ -204,14 +251,53 @@ QString PacketTransport::peerStatus() const
     return {};
 }
 
+void PacketTransport::refuse(qintptr descriptor, const QString &reason) const
+{
+    // One line saying why, so a client that reads learns more than a bare close.
+    const QString text = QLatin1String("ConnectionRefused") + FSettings.separator + QLatin1String("Reason=") + reason;
+    const QByteArray line =
+        (FSettings.checksum ? PacketChecksum::append(text, FSettings.separator, false) : text).toUtf8() + '\n';
+    const int fd = int(descriptor);
+    // A new socket's buffer takes one short line whole; nothing waits for it.
+    [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    // Bytes the client sent already would turn the close into a reset, which may
+    // overtake the line: a few reads take them first, without waiting.
+    char discard[4096];
+    for (int i = 0; i < 16 && ::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::close(fd);
+}
+
+bool PacketTransport::holdsAShare(const QHostAddress &address) const
+{
+    const bool own = FIsOwnMachine ? FIsOwnMachine(address) : address.isLoopback();
+    return !own && (FAllowList.allowsAll() || !FAllowList.allows(address));
+}
+
 void PacketTransport::onAccepted(qintptr descriptor)
 {
     const QString station = PacketConnection::stationOf(descriptor);
-    if (!FAllowList.allows(PacketConnection::addressOf(descriptor))) {
+    const QHostAddress address = PacketConnection::addressOf(descriptor);
+    if (!FAllowList.allows(address)) {
         ::close(int(descriptor));
         Q_EMIT errorOccurred(postrel::ErrClientRefused,
                              tr("%1 refused: its address is not among the allowed clients").arg(station));
         return;
+    }
+    if (holdsAShare(address)) {
+        const auto held = std::count_if(FAccepted.cbegin(), FAccepted.cend(),
+                                        [&address](const PacketConnection *c) { return c->address() == address; });
+        if (held >= postrel::MaxConnectionsPerAddress) {
+            // Wire text, as the protocol's words, not translated.
+            const QString why = QStringLiteral("%1 holds %2 connections, the most one address beyond this computer "
+                                               "may hold unless the allowed clients name it")
+                                    .arg(address.toString())
+                                    .arg(postrel::MaxConnectionsPerAddress);
+            refuse(descriptor, why);
+            Q_EMIT errorOccurred(postrel::ErrConnectionLimit, tr("%1 refused: %2").arg(station, why));
+            return;
+        }
     }
     if (FAccepted.size() >= postrel::MaxConnections) {
         // Idle connections must not lock real clients out: the one silent for
@@ -222,7 +308,7 @@ void PacketTransport::onAccepted(qintptr descriptor)
                 idlest = c;
         }
         if (!idlest || idlest->idleMs() <= qint64(FSettings.timeoutSeconds) * 1000) {
-            ::close(int(descriptor));
+            refuse(descriptor, QStringLiteral("all %1 connections are taken").arg(postrel::MaxConnections));
             Q_EMIT errorOccurred(postrel::ErrConnectionLimit, tr("%1 refused: %2 clients are connected already")
                                                                   .arg(station)
                                                                   .arg(postrel::MaxConnections));

@@ -9,6 +9,7 @@
 #include "PacketServer.h"
 #include "Postrel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -79,7 +80,7 @@ public:
     bool isStarted() const { return FStarted; }
 
     quint16 listeningPort() const;        // 0 when not listening
-    QString listenStatus() const;         // the address listened on, or why not
+    QString listenStatus() const;         // the address listened on, or why not (and when it is tried again)
     // True while listening beyond this computer with no allowed clients set.
     bool isOpenToTheNetwork() const;
     bool listenFailed() const { return !FListenError.isEmpty(); }
@@ -107,6 +108,13 @@ public:
     // (when on) checked and removed, and the packet given to the receiver.
     void takeFrame(const QString &station, const PacketFrame &frame);
 
+    // Which clients are on this computer: by default every loopback address.
+    // One from anywhere else that the allowed clients do not name may hold at
+    // most postrel::MaxConnectionsPerAddress connections per address. Tests
+    // name a loopback address as another computer with it.
+    using AddressTest = std::function<bool(const QHostAddress &address)>;
+    void setOwnMachineTest(AddressTest isOwnMachine) { FIsOwnMachine = std::move(isOwnMachine); }
+
     // Keeps the loop awake after a client that talks in quick turns was read;
     // its window comes from ORVANE_BUSY_POLL_US.
     const BusyPoll &busyPoll() const { return FBusyPoll; }
@@ -123,11 +131,22 @@ Q_SIGNALS:
 private:
     // sentBody, when given, gets the body as it goes out (with its checksum part).
     SendResult deliver(const QString &station, const QString &text, QString *sentBody = nullptr);
+    // Opens the listener; one that cannot be opened is reported (errorOccurred,
+    // standard error) and tried again with backoff until it opens.
     void openListener();
+    void retryListener();
+    // After a listener could not be opened: reports it the first time, and
+    // schedules the next try.
+    void retryListenerLater();
     void applyAllowList();
     void warnIfOpen();
     void closeListener();
     void onAccepted(qintptr descriptor);
+    // Tells an accepted client why in one line and closes it.
+    void refuse(qintptr descriptor, const QString &reason) const;
+    // True for a client held to postrel::MaxConnectionsPerAddress: from another
+    // computer, and not named by the allowed clients.
+    bool holdsAShare(const QHostAddress &address) const;
     // A checksummed text's packet, its checksum part removed; nothing after
     // reporting a checksum that does not match.
     std::optional<QString> acceptPacket(const QString &station, const QString &text, bool cp1252);
@@ -151,9 +170,14 @@ private:
     BusyPoll FBusyPoll{BusyPoll::windowFromEnvironment()};
     PacketHandler FReceiver;
     PacketHandler FSentObserver;
+    AddressTest FIsOwnMachine;
     bool FStarted = false;
     PacketServer *FServer = nullptr;
     QString FListenError;
+    QTimer FListenRetryTimer;
+    int FListenRetryMs = postrel::ListenRetryFirstMs;
+    bool FRetryingListen = false; // within a try after the first
+    QElapsedTimer FListenFailingSince;
     ClientAllowList FAllowList;
     QHash<QString, PacketConnection *> FAccepted;
     // The accepted connection found last, and its station as it was asked for.

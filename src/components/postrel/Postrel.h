@@ -15,6 +15,10 @@ inline constexpr int PacketsPerTurn = 16;
 // is accepted in place of the one that has sent nothing for longest, if that
 // one has been silent for Timeout seconds; else the new one is closed at once.
 inline constexpr int MaxConnections = 64;
+// Accepted connections one address may hold when it is not this computer's and
+// the allowed clients do not name it: one careless or hostile computer cannot
+// take every slot. A client over it is told so in a line and closed.
+inline constexpr int MaxConnectionsPerAddress = MaxConnections / 2;
 // Bytes queued for one connection before it is dropped as not reading. An
 // outgoing packet may be as long as this queue allows, longer than a received
 // one may be, so that a request for long values is still answered.
@@ -29,6 +33,11 @@ inline constexpr int RememberedGoneClients = 1024;
 // Reconnection backoff for the kept peer connection.
 inline constexpr int ReconnectFirstMs = 500;
 inline constexpr int ReconnectMaxMs = 30 * 1000;
+// A listen port that cannot be opened (taken by another program, say, while
+// both start at boot) is tried again after this, doubling up to the most,
+// until it opens or the settings change.
+inline constexpr int ListenRetryFirstMs = 250;
+inline constexpr int ListenRetryMaxMs = 5 * 1000;
 
 // Ids passed with every error the transport and the control report.
 enum ErrorId : int {

@@ -15,6 +15,12 @@ public:
     {
         socket.connectToHost(host, port);
     }
+    // From a loopback address of its own (127.0.0.2, say), which a test may treat as another computer.
+    LoopbackClient(quint16 port, const QHostAddress &host, const QHostAddress &from)
+    {
+        socket.bind(from, 0);
+        socket.connectToHost(host, port);
+    }
     bool waitConnected()
     {
         return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, WaitMs);

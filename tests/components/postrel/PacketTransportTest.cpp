@@ -140,6 +140,8 @@ TEST_F(TransportTest, ClientsBeyondTheLimitAreClosed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == postrel::MaxConnections; }, WaitMs));
     LoopbackClient extra(transport.listeningPort());
     ASSERT_TRUE(waitError(postrel::ErrConnectionLimit));
+    // Told why, in one line, before the close.
+    EXPECT_EQ(extra.lines(1), QList<QByteArray>{"ConnectionRefused;Reason=all 64 connections are taken"});
     EXPECT_TRUE(extra.waitDisconnected());
     EXPECT_EQ(transport.stations().size(), postrel::MaxConnections);
     clients.back()->send("StillServed\n");
@@ -485,6 +487,38 @@ TEST_F(TransportTest, PortInUseIsReportedAndAnotherPortWorks)
     EXPECT_FALSE(second.listenFailed());
 }
 
+// A port that is taken is tried again until it is free: reported once, said in
+// the status meanwhile, and noted once the panel listens on it.
+TEST_F(TransportTest, ATakenPortIsTriedAgainUntilItIsFree)
+{
+    QStringList notices;
+    QObject::connect(&transport, &PacketTransport::noticeOccurred, &transport,
+                     [&](const QString &message) { notices.append(message); });
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = squatter->serverPort();
+    const QString portText = QString::number(port);
+    settings.listenPort = portText;
+    transport.setSettings(settings);
+    transport.start();
+    EXPECT_EQ(transport.listeningPort(), 0);
+    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
+    EXPECT_TRUE(transport.listenFailed());
+    EXPECT_TRUE(transport.listenStatus().contains(portText)) << transport.listenStatus().toStdString();
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("trying again"))) << transport.listenStatus().toStdString();
+    QTest::qWait(800); // tries while it is still taken report nothing new
+    EXPECT_EQ(errors.size(), 1);
+    squatter.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.listeningPort() == port; }, WaitMs)) << transport.listenStatus().toStdString();
+    EXPECT_FALSE(transport.listenFailed());
+    EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(portText)) << notices[0].toStdString();
+    auto c = client();
+    c->send("Ok\n");
+    ASSERT_TRUE(waitReceived(1));
+}
+
 TEST_F(TransportTest, AnswersReachAClientThatClosedItsSendingSide)
 {
     startWith(settings);
@@ -569,6 +603,88 @@ TEST_F(TransportTest, WhenAllSlotsAreTakenTheLongestIdleClientMakesRoom)
     EXPECT_EQ(received.last(), late->station() + QStringLiteral("|Served"));
     EXPECT_EQ(transport.stations().size(), postrel::MaxConnections);
     EXPECT_EQ(clients[1]->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Empty lines are no requests: clients that send nothing else are as silent as
+// ones that send nothing, and the longest silent one still makes room.
+TEST_F(TransportTest, EmptyLinesDoNotKeepAnIdleClientFromMakingRoom)
+{
+    settings.timeoutSeconds = 1;
+    startWith(settings);
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < postrel::MaxConnections; ++i)
+        clients.push_back(client());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.stations().size() == postrel::MaxConnections; }, WaitMs));
+    // More often than Timeout, for longer than Timeout; CR LF ones too.
+    for (int round = 0; round < 6; ++round) {
+        for (auto &c : clients)
+            c->send(round % 2 ? QByteArray("\r\n") : QByteArray("\n\n"));
+        QTest::qWait(250);
+    }
+    auto late = client();
+    ASSERT_TRUE(waitError(postrel::ErrIdleClosed)) << errors.size();
+    late->send("Served\n");
+    ASSERT_TRUE(waitReceived(1));
+    EXPECT_EQ(received, QStringList(late->station() + QStringLiteral("|Served")));
+    EXPECT_FALSE(errors.contains(postrel::ErrConnectionLimit));
+    EXPECT_EQ(transport.stations().size(), postrel::MaxConnections);
+}
+
+// Another computer holds at most half the slots per address unless the allowed
+// clients name it; the connection over its share is told why in one line and
+// closed. This computer's own clients (every loopback address) have no share,
+// and another address is served whatever the share of the first.
+TEST_F(TransportTest, AnAddressBeyondThisComputerHoldsAtMostHalfTheSlots)
+{
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    struct Case
+    {
+        const char *name;
+        bool otherIsForeign; // the transport told that 127.0.0.2 is another computer
+        QString allowed;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"another computer the list does not name", true, QString(), true},
+        {"another computer the list names", true, QStringLiteral("127.0.0.0/8"), false},
+        {"a loopback address", false, QString(), false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        PacketTransport local;
+        if (row.otherIsForeign)
+            local.setOwnMachineTest([other](const QHostAddress &address) { return !address.isEqual(other); });
+        QList<int> seen;
+        QObject::connect(&local, &PacketTransport::errorOccurred, &local, [&](int id, const QString &) { seen.append(id); });
+        PacketTransport::Settings s = settings;
+        s.allowedClients = row.allowed;
+        local.setSettings(s);
+        local.start();
+        const quint16 port = local.listeningPort();
+        ASSERT_NE(port, 0);
+        const QHostAddress to(QHostAddress::LocalHost);
+        std::vector<std::unique_ptr<LoopbackClient>> fromOther;
+        for (int i = 0; i < postrel::MaxConnectionsPerAddress; ++i)
+            fromOther.push_back(std::make_unique<LoopbackClient>(port, to, other));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return local.stations().size() == postrel::MaxConnectionsPerAddress; }, WaitMs));
+        LoopbackClient over(port, to, other);
+        if (row.capped) {
+            EXPECT_EQ(over.lines(1), QList<QByteArray>{"ConnectionRefused;Reason=127.0.0.2 holds 32 connections, the "
+                                                       "most one address beyond this computer may hold unless the "
+                                                       "allowed clients name it"});
+            EXPECT_TRUE(over.waitDisconnected());
+            EXPECT_EQ(seen, QList<int>{postrel::ErrConnectionLimit});
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return local.stations().size() == postrel::MaxConnectionsPerAddress + 1; }, WaitMs));
+            EXPECT_TRUE(seen.isEmpty());
+        }
+        LoopbackClient own(port);
+        ASSERT_TRUE(own.waitConnected());
+        const qsizetype expected = postrel::MaxConnectionsPerAddress + (row.capped ? 1 : 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return local.stations().size() == expected; }, WaitMs));
+        EXPECT_EQ(own.socket.state(), QAbstractSocket::ConnectedState);
+    }
 }
 
 TEST_F(TransportTest, OnlyAllowedAddressesAreServed)

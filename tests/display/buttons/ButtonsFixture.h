@@ -49,6 +49,8 @@ protected:
         create();
         frmMain->StartTimer->stop();
         d = frmConfiguration;
+        // Without the start-up load, the control is started as that load would start it.
+        d->NexoCmdProtocol5X->start();
         m = frmMain;
         setPeer(QStringLiteral("127.0.0.1:1"));
     }

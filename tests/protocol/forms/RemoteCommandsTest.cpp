@@ -521,4 +521,28 @@ TEST_F(RemoteCommands, LongAnswersAreSentWholeAndOnesBeyondTheQueueAreDropped)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// The listener opens once the file's protocol settings are applied: a panel
+// configured for a port of its own never listens on the default one, nor tries
+// to, even for a moment.
+TEST_F(FormsFixture, TheFirstPortThePanelListensOnIsTheOneItsFileNames)
+{
+    quint16 port;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(PanelConfig().confirmClose(false).mode(0).listenPort(port).writeTo(panelFile()));
+    create();
+    TNexoCmdProtocol5X *control = frmConfiguration->NexoCmdProtocol5X;
+    QStringList statuses;
+    QObject::connect(control, &TNexoCmdProtocol5X::statusChanged, control,
+                     [&] { statuses.append(control->listenStatus()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->listeningPort() == port; }, 20000))
+        << control->listenStatus().toStdString();
+    const QString seen = statuses.join(u'\n');
+    EXPECT_FALSE(seen.contains(QStringLiteral(":8701"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << seen.toStdString();
+}
+
 } // namespace
