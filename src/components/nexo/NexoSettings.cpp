@@ -63,10 +63,10 @@ std::optional<NexoProblem> validateNexoSettings(const NexoSettings &s)
     if (!StationAddress::parse(s.portParametres))
         return NexoProblem{S::PortParametres, s.portParametres,
                            tr("PortParametres \"%1\" is not HOST:PORT").arg(s.portParametres)};
-    QString badClient;
-    if (!ClientAllowList::parse(s.allowedClients, &badClient))
+    QString badClient, why;
+    if (!ClientAllowList::parse(s.allowedClients, &badClient, &why))
         return NexoProblem{S::AllowedClients, badClient,
-                           tr("Clients.Allowed: \"%1\" is no address or network").arg(badClient)};
+                           tr("Clients.Allowed: \"%1\" is no address or network: %2").arg(badClient, why)};
     if (s.logFileMaxMiB < 1 || s.logFileMaxMiB > EventLog::MaxFileMaxMiB)
         return NexoProblem{S::LogFileMaxMiB, QString::number(s.logFileMaxMiB),
                            tr("LogFile.MaxSizeMiB %1 is not between 1 and %2")
