@@ -204,6 +204,9 @@ std::optional<ListenAddress> ListenAddress::parse(QStringView text)
 
 QString ListenAddress::toString() const
 {
+    // The dual-stack any-address shows as the [::] it was set as.
+    if (address == QHostAddress(QHostAddress::Any))
+        return QStringLiteral("[::]:") + QString::number(port);
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         return u'[' + address.toString() + QStringLiteral("]:") + QString::number(port);
     return address.toString() + u':' + QString::number(port);
