@@ -59,7 +59,7 @@ std::optional<int> readDecimal(QStringView text, int max, const QString &what, Q
         return std::nullopt;
     }
     if (text.size() > 1 && text[0] == u'0') {
-        *why = tr("%1 \"%2\" has a leading zero; write it in decimal without one").arg(what, text);
+        *why = tr("%1 \"%2\" has a leading zero (write decimal numbers without one)").arg(what, text);
         return std::nullopt;
     }
     const int value = text.size() > 3 ? max + 1 : text.toInt();
