@@ -141,7 +141,8 @@ void TNexoCmdProtocol5X::setConfigXML(const QString &text)
     } catch (const ArxError &) {
         throw ArxError(refusal, line, column); // no bag at all: nothing of it to go by
     }
-    applySettings(narrowed, false);
+    if (!(narrowed == FSettings))
+        applySettings(narrowed, false);
     throw ArxError(tr("%1; only the section's listener, peer, allowed clients and checksum are used")
                        .arg(refusal),
                    line, column);
