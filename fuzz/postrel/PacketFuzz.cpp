@@ -47,6 +47,14 @@ void exercise(const PacketFrame &frame, QChar separator, qsizetype max)
     if (auto station = StationAddress::parse(frame.text))
         check(station->port != 0 && !station->host.isEmpty());
     (void)ListenAddress::parse(frame.text);
+    QString entry, why;
+    if (auto list = ClientAllowList::parse(frame.text, &entry, &why)) {
+        for (const auto &network : list->networks)
+            check(!network.first.isNull() && network.second >= 0
+                  && network.second <= (network.first.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128));
+    } else {
+        check(!entry.isEmpty() && !why.isEmpty());
+    }
 }
 
 } // namespace

@@ -72,6 +72,12 @@ PanelConfig &PanelConfig::protocolFlag(const QString &key, bool on)
     return *this;
 }
 
+PanelConfig &PanelConfig::allowedClients(const QString &list)
+{
+    FAllowedClients = list;
+    return *this;
+}
+
 PanelConfig &PanelConfig::caption(const QString &line, const QString &dimension)
 {
     FCaptions.add(line, dimension);
@@ -128,10 +134,15 @@ QByteArray PanelConfig::toArx() const
     QByteArray out = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n";
     for (const Entry &e : FRoot)
         out += entryText(e, 2);
-    if (!FProtocol.isEmpty()) {
+    if (!FProtocol.isEmpty() || FAllowedClients) {
         out += "  <ARX name=\"" + escaped(FProtocolName) + "\">\r\n";
         for (const Entry &e : FProtocol)
             out += entryText(e, 4);
+        if (FAllowedClients) {
+            out += "    <ARX name=\"Clients\">\r\n";
+            out += entryText({"NTP_TXT", QStringLiteral("Allowed"), *FAllowedClients}, 6);
+            out += "    </ARX>\r\n";
+        }
         out += "  </ARX>\r\n";
     }
     out += gridText("CaptionsTabulon", FCaptions);

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class PanelConfig
 {
 public:
@@ -39,6 +41,8 @@ public:
     {
         return protocolText(QStringLiteral("PortParametres"), hostAndPort);
     }
+    // The protocol section's Clients section, after its other properties.
+    PanelConfig &allowedClients(const QString &list);
 
     // Grid rows, numbered in the order they are added.
     PanelConfig &caption(const QString &line, const QString &dimension);
@@ -78,6 +82,7 @@ private:
     QList<Entry> FRoot;
     QString FProtocolName = QStringLiteral("NexoCmdProtocol5");
     QList<Entry> FProtocol;
+    std::optional<QString> FAllowedClients;
     Grid FCaptions;
     Grid FButtons;
     Grid FFormats;

@@ -32,6 +32,63 @@ bool validSeparator(quint8 s)
     return s != 0 && s != '\n' && s != '\r' && s != '=';
 }
 
+bool validMode(int mode)
+{
+    return mode >= -1 && mode <= 1;
+}
+
+const QString ChecksumKey = QStringLiteral("Checksum");
+
+// What bag holds, over s. A property of the wrong type raises ArxError or, with
+// unreadable given, keeps its value in s and has its key (SECTION.KEY in a
+// section) added there.
+void readBag(const TArx &bag, NexoSettings &s, QStringList *unreadable)
+{
+    const auto read = [&bag, unreadable](const QString &path, const QString &key, auto &out) {
+        if (!bag.PropertyExists(path, key))
+            return;
+        using T = std::decay_t<decltype(out)>;
+        try {
+            if constexpr (std::is_same_v<T, bool>)
+                out = bag.BooleanPropertyValue(path, key);
+            else if constexpr (std::is_same_v<T, int>)
+                out = bag.IntegerPropertyValue(path, key);
+            else
+                out = bag.TextPropertyValue(path, key);
+        } catch (const ArxError &) {
+            if (!unreadable)
+                throw;
+            unreadable->append(path.isEmpty() ? key : path + u'.' + key);
+        }
+    };
+    const auto key = [](const char *name) { return QString::fromLatin1(name); };
+    const QString root;
+    read(root, key("Mode"), s.mode);
+    read(root, key("ListenPort"), s.listenPort);
+    read(root, key("Timeout"), s.timeout);
+    read(root, key("PortParametres"), s.portParametres);
+    read(root, ChecksumKey, s.checksum);
+    read(root, key("Logging"), s.logging);
+    read(root, key("LogFileName"), s.logFileName);
+    read(root, key("ShowInMessages"), s.showInMessages);
+    read(root, key("ShowOutMessages"), s.showOutMessages);
+    read(root, key("ShowRawData"), s.showRawData);
+    read(root, key("ShowIllustration"), s.showIllustration);
+    read(root, key("SimulatorStrings"), s.simulatorStrings);
+    if (bag.SectionExists(root, EventLogSection)) {
+        read(EventLogSection, key("MaxEntries"), s.eventLog.maxEntries);
+        read(EventLogSection, key("AutoScroll"), s.eventLog.autoScroll);
+        read(EventLogSection, key("TimeColumnWidth"), s.eventLog.timeColumnWidth);
+        read(EventLogSection, key("StationColumnWidth"), s.eventLog.stationColumnWidth);
+    }
+    if (bag.SectionExists(root, ClientsSection))
+        read(ClientsSection, key("Allowed"), s.allowedClients);
+    if (bag.SectionExists(root, LogFileSection)) {
+        read(LogFileSection, key("MaxSizeMiB"), s.logFileMaxMiB);
+        read(LogFileSection, key("FilesKept"), s.logFilesKept);
+    }
+}
+
 } // namespace
 
 bool NexoSettings::sameTransport(const NexoSettings &o) const
@@ -49,7 +106,7 @@ bool NexoSettings::sameLogFile(const NexoSettings &o) const
 std::optional<NexoProblem> validateNexoSettings(const NexoSettings &s)
 {
     using S = NexoProblem::Setting;
-    if (s.mode < -1 || s.mode > 1)
+    if (!validMode(s.mode))
         return NexoProblem{S::Mode, QString::number(s.mode), tr("Mode %1 is not -1, 0 or 1").arg(s.mode)};
     if (s.timeout < NexoSettings::MinTimeout || s.timeout > NexoSettings::MaxTimeout)
         return NexoProblem{S::Timeout, QString::number(s.timeout),
@@ -63,10 +120,10 @@ std::optional<NexoProblem> validateNexoSettings(const NexoSettings &s)
     if (!StationAddress::parse(s.portParametres))
         return NexoProblem{S::PortParametres, s.portParametres,
                            tr("PortParametres \"%1\" is not HOST:PORT").arg(s.portParametres)};
-    QString badClient;
-    if (!ClientAllowList::parse(s.allowedClients, &badClient))
+    QString badClient, why;
+    if (!ClientAllowList::parse(s.allowedClients, &badClient, &why))
         return NexoProblem{S::AllowedClients, badClient,
-                           tr("Clients.Allowed: \"%1\" is no address or network").arg(badClient)};
+                           tr("Clients.Allowed: \"%1\" is no address or network: %2").arg(badClient, why)};
     if (s.logFileMaxMiB < 1 || s.logFileMaxMiB > EventLog::MaxFileMaxMiB)
         return NexoProblem{S::LogFileMaxMiB, QString::number(s.logFileMaxMiB),
                            tr("LogFile.MaxSizeMiB %1 is not between 1 and %2")
@@ -132,42 +189,25 @@ NexoSettings nexoSettingsFromBag(const QString &text, const NexoSettings &base)
     TArx bag;
     bag.SetArxXml(text);
     NexoSettings s = base;
-    const auto read = [&bag](const QString &path, const char *name, auto &out) {
-        const QString key = QString::fromLatin1(name);
-        if (!bag.PropertyExists(path, key))
-            return;
-        using T = std::decay_t<decltype(out)>;
-        if constexpr (std::is_same_v<T, bool>)
-            out = bag.BooleanPropertyValue(path, key);
-        else if constexpr (std::is_same_v<T, int>)
-            out = bag.IntegerPropertyValue(path, key);
-        else
-            out = bag.TextPropertyValue(path, key);
-    };
-    const QString root;
-    read(root, "Mode", s.mode);
-    read(root, "ListenPort", s.listenPort);
-    read(root, "Timeout", s.timeout);
-    read(root, "PortParametres", s.portParametres);
-    read(root, "Checksum", s.checksum);
-    read(root, "Logging", s.logging);
-    read(root, "LogFileName", s.logFileName);
-    read(root, "ShowInMessages", s.showInMessages);
-    read(root, "ShowOutMessages", s.showOutMessages);
-    read(root, "ShowRawData", s.showRawData);
-    read(root, "ShowIllustration", s.showIllustration);
-    read(root, "SimulatorStrings", s.simulatorStrings);
-    if (bag.SectionExists(root, EventLogSection)) {
-        read(EventLogSection, "MaxEntries", s.eventLog.maxEntries);
-        read(EventLogSection, "AutoScroll", s.eventLog.autoScroll);
-        read(EventLogSection, "TimeColumnWidth", s.eventLog.timeColumnWidth);
-        read(EventLogSection, "StationColumnWidth", s.eventLog.stationColumnWidth);
-    }
-    if (bag.SectionExists(root, ClientsSection))
-        read(ClientsSection, "Allowed", s.allowedClients);
-    if (bag.SectionExists(root, LogFileSection)) {
-        read(LogFileSection, "MaxSizeMiB", s.logFileMaxMiB);
-        read(LogFileSection, "FilesKept", s.logFilesKept);
-    }
+    readBag(bag, s, nullptr);
+    return s;
+}
+
+NexoSettings nexoListenerFromBag(const QString &text, const NexoSettings &base)
+{
+    TArx bag;
+    bag.SetArxXml(text);
+    QStringList unreadable;
+    NexoSettings file = base;
+    readBag(bag, file, &unreadable);
+    NexoSettings s = base;
+    if (validMode(file.mode))
+        s.mode = file.mode;
+    if (ListenAddress::parse(file.listenPort))
+        s.listenPort = file.listenPort;
+    if (StationAddress::parse(file.portParametres))
+        s.portParametres = file.portParametres;
+    s.allowedClients = file.allowedClients;
+    s.checksum = file.checksum || unreadable.contains(ChecksumKey);
     return s;
 }

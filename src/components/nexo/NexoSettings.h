@@ -60,3 +60,10 @@ QString nexoSettingsToBag(const NexoSettings &s);
 // base with what the bag text holds; what it lacks keeps base's value. Raises
 // ArxError for a text that is no bag or a property of the wrong type; does not validate.
 NexoSettings nexoSettingsFromBag(const QString &text, const NexoSettings &base);
+// base with the part of the bag text that decides who may drive the panel: the
+// mode, the listen port and the peer where they are valid, the allowed clients as written
+// (a list that cannot be read lets no client in) and the checksum (on when it
+// cannot be read). What a refused bag still sets, so that refusing it never
+// leaves the panel more open than the bag asked. Raises ArxError for a text that
+// is no bag.
+NexoSettings nexoListenerFromBag(const QString &text, const NexoSettings &base);

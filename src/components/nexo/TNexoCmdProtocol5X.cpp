@@ -3,6 +3,7 @@
 #include "Arx.h"
 #include "PacketFramer.h"
 #include "PacketSplitter.h"
+#include "StationAddress.h"
 
 #include <QDir>
 #include <QPointer>
@@ -110,7 +111,12 @@ void TNexoCmdProtocol5X::start()
 
 QString TNexoCmdProtocol5X::listenStatus() const
 {
-    return FStarted ? FTransport->listenStatus() : tr("Starting");
+    const QString status = FStarted ? FTransport->listenStatus() : tr("Starting");
+    QString bad, why;
+    if (FSettings.mode == 1 || ClientAllowList::parse(FSettings.allowedClients, &bad, &why))
+        return status;
+    return tr("%1; no client is allowed: \"%2\" in the allowed clients is no address or network (%3)")
+        .arg(status, bad, why);
 }
 
 QString TNexoCmdProtocol5X::ConfigXML() const
@@ -120,10 +126,34 @@ QString TNexoCmdProtocol5X::ConfigXML() const
 
 void TNexoCmdProtocol5X::setConfigXML(const QString &text)
 {
-    const NexoSettings s = nexoSettingsFromBag(text, FSettings);
-    if (const auto problem = validateNexoSettings(s))
-        throw ArxError(problem->message);
-    applySettings(s, true);
+    QString refusal;
+    qint64 line = 0, column = 0;
+    try {
+        const NexoSettings s = nexoSettingsFromBag(text, FSettings);
+        const auto problem = validateNexoSettings(s);
+        if (!problem) {
+            applySettings(s, true);
+            return;
+        }
+        refusal = problem->message;
+    } catch (const ArxError &e) {
+        refusal = e.message();
+        line = e.line();
+        column = e.column();
+    }
+    // Falling back on the values as they were could open the panel wider than the
+    // bag asked: its own listener, peer, clients and checksum still count.
+    NexoSettings narrowed;
+    try {
+        narrowed = nexoListenerFromBag(text, FSettings);
+    } catch (const ArxError &) {
+        throw ArxError(refusal, line, column); // no bag at all: nothing of it to go by
+    }
+    if (!(narrowed == FSettings))
+        applySettings(narrowed, false);
+    throw ArxError(tr("%1; only the section's listener, peer, allowed clients and checksum are used")
+                       .arg(refusal),
+                   line, column);
 }
 
 bool TNexoCmdProtocol5X::editSettings(const NexoSettings &edited)

@@ -40,8 +40,10 @@ public:
 
     // The whole configuration as a property bag (see docs/protocol.md). Assigning
     // applies it at once; properties the bag lacks keep their values; the bag's
-    // root name is not checked. Raises ArxError and changes nothing for a text
-    // that is no bag, a property of the wrong type or a value out of range.
+    // root name is not checked. Raises ArxError for a text that is no bag (and
+    // changes nothing), a property of the wrong type or a value out of range; a
+    // refused bag still sets what decides who may drive the panel, as far as it
+    // can be read (nexoListenerFromBag), so it never leaves the panel more open.
     QString ConfigXML() const;
     void setConfigXML(const QString &text);
 
@@ -111,6 +113,7 @@ public:
     EventLog *eventLog() const { return FLog; }
     const PacketTransport *transport() const { return FTransport; }
     // The listener's state in words; "Starting" before the event loop first ran.
+    // Says so when the allowed clients cannot be read and no client is let in.
     QString listenStatus() const;
 
     static inline const QString BagName = QStringLiteral("NexoCmdProtocol5");

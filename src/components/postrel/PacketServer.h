@@ -11,6 +11,10 @@ class PacketServer : public QTcpServer
 public:
     using QTcpServer::QTcpServer;
 
+    // As QTcpServer::listen, but the IPv6 any-address "::" listens on both
+    // families, so IPv4 clients reach a listener set to [::] too (as ::ffff:a.b.c.d).
+    bool listen(const QHostAddress &address, quint16 port);
+
 Q_SIGNALS:
     // The receiver owns descriptor from now on.
     void accepted(qintptr descriptor);

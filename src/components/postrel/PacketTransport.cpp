@@ -151,28 +151,35 @@ void PacketTransport::retryListener()
 
 void PacketTransport::applyAllowList()
 {
-    QString bad;
-    if (auto list = ClientAllowList::parse(FSettings.allowedClients, &bad)) {
+    QString bad, why;
+    if (auto list = ClientAllowList::parse(FSettings.allowedClients, &bad, &why)) {
         FAllowList = *list;
         return;
     }
     // Refusing everyone is the safe reading of a list that cannot be read.
     FAllowList = ClientAllowList{{{QHostAddress(QHostAddress::Null), 128}}};
     Q_EMIT errorOccurred(postrel::ErrConfiguration,
-                         tr("\"%1\" in the allowed clients is no address or network; no client is allowed").arg(bad));
+                         tr("\"%1\" in the allowed clients is no address or network (%2); no client is allowed")
+                             .arg(bad, why));
 }
 
 bool PacketTransport::isOpenToTheNetwork() const
 {
-    return FServer && FServer->isListening() && !FServer->serverAddress().isLoopback() && FAllowList.allowsAll();
+    return FServer && FServer->isListening() && !FServer->serverAddress().isLoopback() && FAllowList.isOpen();
 }
 
 void PacketTransport::warnIfOpen()
 {
-    if (isOpenToTheNetwork())
-        Q_EMIT noticeOccurred(tr("Listening on %1 with no allowed clients set: any computer on the network may drive "
-                                 "the panel")
-                                  .arg(ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString()));
+    if (!isOpenToTheNetwork())
+        return;
+    const QString where = ListenAddress{FServer->serverAddress(), FServer->serverPort()}.toString();
+    if (FAllowList.allowsAll())
+        Q_EMIT noticeOccurred(
+            tr("Listening on %1 with no allowed clients set: any computer on the network may drive the panel").arg(where));
+    else
+        Q_EMIT noticeOccurred(tr("Listening on %1 with allowed clients \"%2\", which name every address: any computer "
+                                 "on the network may drive the panel")
+                                  .arg(where, FSettings.allowedClients));
 }
 
 void PacketTransport::closeListener()

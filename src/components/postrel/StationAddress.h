@@ -34,13 +34,19 @@ struct ListenAddress
 
 // The clients allowed to connect: addresses and networks, "192.168.10.0/24,
 // 10.0.0.5, ::1", separated by commas, semicolons or blanks. Empty allows all.
+// IPv4 is dotted decimal only, every octet 0 to 255 without a leading zero, in
+// an address and in a mask alike; ::ffff:a.b.c.d is the IPv4 address a.b.c.d.
 struct ClientAllowList
 {
     QList<QPair<QHostAddress, int>> networks;
 
-    // Nothing, with error set to the first entry that is no address or network.
-    static std::optional<ClientAllowList> parse(QStringView text, QString *error = nullptr);
+    // Nothing, with error set to the first entry that is no address or network
+    // and why to a sentence saying what is wrong with it.
+    static std::optional<ClientAllowList> parse(QStringView text, QString *error = nullptr, QString *why = nullptr);
     bool allowsAll() const { return networks.isEmpty(); }
-    // An IPv4 client seen through an IPv6 listener counts as its IPv4 address.
+    // Whether every address of a family gets in: empty, or naming 0.0.0.0/0 or ::/0.
+    bool isOpen() const;
+    // Whether the list names address. An IPv4 client seen through an IPv6
+    // listener counts as its IPv4 address.
     bool allows(const QHostAddress &address) const;
 };

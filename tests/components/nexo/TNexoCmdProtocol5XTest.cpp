@@ -137,7 +137,6 @@ TEST(ControlConfigTest, RejectedTextsChangeNothing)
         bagWith(QStringLiteral("<NTP_TXT name=\"PortParametres\" value=\"nohost\"/>\r\n")),
         bagWith(QStringLiteral("<NTP_TXT name=\"Mode\" value=\"x\"/>\r\n<NTP_INT name=\"Timeout\" value=\"9\"/>\r\n")),
         bagWith(QStringLiteral("<ARX name=\"EventLog\">\r\n<NTP_INT name=\"MaxEntries\" value=\"0\"/>\r\n</ARX>\r\n")),
-        bagWith(QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"10.0.0.0/40\"/>\r\n</ARX>\r\n")),
         bagWith(QStringLiteral("<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"0\"/>\r\n</ARX>\r\n")),
         bagWith(QStringLiteral("<ARX name=\"LogFile\">\r\n<NTP_INT name=\"FilesKept\" value=\"-1\"/>\r\n</ARX>\r\n")),
     };
@@ -150,6 +149,84 @@ TEST(ControlConfigTest, RejectedTextsChangeNothing)
     EXPECT_THROW(control.setTimeout(0), NexoError);
     EXPECT_THROW(control.setSeparator('\n'), NexoError);
     EXPECT_THROW(control.setAxBorderStyle(QStringLiteral("thick")), NexoError);
+}
+
+// A refused bag never leaves the panel more open than the bag asked: its listener,
+// peer, allowed clients and checksum are taken as far as they can be read, and a list
+// that cannot be read lets no client in. The rest keeps its value.
+TEST(ControlConfigTest, ARefusedBagStillNarrowsTheListenerToWhatItAsked)
+{
+    struct Case
+    {
+        const char *properties; // %1: the listen port
+        const char *allowed;    // the allowed clients then
+        const char *peer;
+        bool checksum;
+        const char *status;     // part of the listen status, or nullptr
+    };
+    const Case cases[] = {
+        {"<NTP_BOOL name=\"Checksum\" value=\"true\"/>\r\n<NTP_TXT name=\"PortParametres\" value=\"127.0.0.1:1\"/>\r\n"
+         "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.2, 127.0.0.300\"/>\r\n</ARX>\r\n",
+         "127.0.0.2, 127.0.0.300", "127.0.0.1:1", true, "no client is allowed: \"127.0.0.300\" in the allowed clients"},
+        {"<NTP_BOOL name=\"Checksum\" value=\"true\"/>\r\n<NTP_INT name=\"Timeout\" value=\"0\"/>\r\n"
+         "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.2\"/>\r\n</ARX>\r\n",
+         "127.0.0.2", "localhost:8700", true, nullptr},
+        // Unreadable, the checksum is asked for: that refuses more, never less.
+        {"<NTP_TXT name=\"Checksum\" value=\"maybe\"/>\r\n"
+         "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.2\"/>\r\n</ARX>\r\n",
+         "127.0.0.2", "localhost:8700", true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.properties);
+        quint16 port;
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        TNexoCmdProtocol5X control;
+        QList<int> errors;
+        QObject::connect(&control, &TNexoCmdProtocol5X::OnError, &control, [&](int id, const QString &) { errors << id; });
+        const QString listen = QStringLiteral("127.0.0.1:%1").arg(port);
+        EXPECT_THROW(control.setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n")
+                                                      .arg(listen)
+                                                  + QString::fromLatin1(c.properties).arg(port))),
+                     ArxError);
+        EXPECT_EQ(control.settings().listenPort, listen);
+        EXPECT_EQ(control.settings().allowedClients, QString::fromLatin1(c.allowed));
+        EXPECT_EQ(control.DefaultDestination(), QString::fromLatin1(c.peer));
+        EXPECT_EQ(control.Checksum(), c.checksum);
+        EXPECT_EQ(control.Timeout(), NexoSettings().timeout);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.listeningPort() == port; }, WaitMs));
+        LoopbackClient local(port); // not among the allowed clients of any row
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errors.contains(postrel::ErrClientRefused); }, WaitMs));
+        EXPECT_TRUE(local.waitDisconnected());
+        if (!c.status)
+            continue;
+        EXPECT_TRUE(control.listenStatus().contains(QString::fromLatin1(c.status))) << control.listenStatus().toStdString();
+        EXPECT_TRUE(errors.contains(postrel::ErrConfiguration));
+        bool logged = false;
+        for (int i = 0; i < control.eventLog()->count(); ++i)
+            logged = logged || control.eventLog()->at(i).text.contains(QStringLiteral("127.0.0.300"));
+        EXPECT_TRUE(logged);
+    }
+}
+
+// The other side of the rule above: a list that cannot be read, set alone, refuses everyone.
+TEST(ControlConfigTest, AnUnreadableAllowListAloneRefusesEveryClient)
+{
+    TNexoCmdProtocol5X control;
+    control.setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.listeningPort() != 0; }, WaitMs));
+    QList<int> errors;
+    QObject::connect(&control, &TNexoCmdProtocol5X::OnError, &control, [&](int id, const QString &) { errors << id; });
+    EXPECT_THROW(control.setConfigXML(bagWith(QStringLiteral(
+                     "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"10.0.0.0/40\"/>\r\n</ARX>\r\n"))),
+                 ArxError);
+    EXPECT_EQ(control.settings().allowedClients, QStringLiteral("10.0.0.0/40"));
+    LoopbackClient local(control.listeningPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.contains(postrel::ErrClientRefused); }, WaitMs));
+    EXPECT_TRUE(local.waitDisconnected());
 }
 
 TEST_F(ControlTest, ListenerMovesToANewPort)

@@ -311,6 +311,83 @@ TEST(ClientAllowListTest, ReadsAddressesAndNetworks)
     }
 }
 
+// One reader for plain entries and networks: dotted decimal only, so that no
+// entry means one address to this program and another to the next.
+TEST(ClientAllowListTest, EntriesAreDottedDecimalWithoutLeadingZeros)
+{
+    struct Case {
+        const char *entry;
+        const char *refusal; // a part of the reason, or nullptr for an entry that is read
+        const char *allowed; // a client the entry lets in
+        const char *refused; // and one it keeps out
+    };
+    const Case cases[] = {
+        {"127.0.0.10", nullptr, "127.0.0.10", "127.0.0.8"},
+        {"127.0.0.10/32", nullptr, "127.0.0.10", "127.0.0.8"},
+        {"0.0.0.0", nullptr, "0.0.0.0", "0.0.0.1"},
+        {"255.255.255.255", nullptr, "255.255.255.255", "255.255.255.254"},
+        {"192.168.1.0/24", nullptr, "192.168.1.200", "192.168.2.1"},
+        {"10.0.0.0/255.0.0.0", nullptr, "10.9.9.9", "11.0.0.1"},
+        {"10.1.2.3/0", nullptr, "203.0.113.9", "::1"},
+        {"::ffff:127.0.0.2", nullptr, "127.0.0.2", "127.0.0.3"},
+        {"::ffff:10.0.0.0/104", nullptr, "::ffff:10.1.2.3", "11.0.0.1"},
+        {"::ffff:7f00:2", nullptr, "127.0.0.2", "::1"},
+        {"fd00::/8", nullptr, "fd12::1", "fe80::1"},
+        {"127.0.0.010", "\"010\" has a leading zero", nullptr, nullptr},
+        {"192.168.001.010", "\"001\" has a leading zero", nullptr, nullptr},
+        {"127.0.0.010/32", "\"010\" has a leading zero", nullptr, nullptr},
+        {"10.0.0.0/255.0.0.00", "\"00\" has a leading zero", nullptr, nullptr},
+        {"10.0.0.0/08", "\"08\" has a leading zero", nullptr, nullptr},
+        {"::ffff:127.0.0.010", "\"010\" has a leading zero", nullptr, nullptr},
+        {"127.0.0.300", "\"300\" is above 255", nullptr, nullptr},
+        {"127.0.0.256/24", "\"256\" is above 255", nullptr, nullptr},
+        {"0x7f.0.0.1", "\"0x7f\" is no decimal number", nullptr, nullptr},
+        {"127.0.0.+1", "\"+1\" is no decimal number", nullptr, nullptr},
+        {"127.0..1", "an empty part", nullptr, nullptr},
+        {"127.1", "four parts", nullptr, nullptr},
+        {"1.2.3.4.5", "four parts", nullptr, nullptr},
+        {"10.0.0.0/33", "\"33\" is above 32", nullptr, nullptr},
+        {"::1/129", "\"129\" is above 128", nullptr, nullptr},
+        {"10.0.0.0/255.0.255.0", "not a run of ones", nullptr, nullptr},
+        {"fd00::/ff00::", "no decimal number", nullptr, nullptr},
+        {"10.0.0.0/", "no prefix length", nullptr, nullptr},
+        {"host.example", "no IPv4 or IPv6 address", nullptr, nullptr},
+        {"fd00::g", "no IPv4 or IPv6 address", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.entry);
+        QString entry, why;
+        const auto list = ClientAllowList::parse(text, &entry, &why);
+        if (!c.refusal) {
+            ASSERT_TRUE(list) << c.entry << ": " << why.toStdString();
+            EXPECT_TRUE(list->allows(QHostAddress(QString::fromLatin1(c.allowed)))) << c.entry << " / " << c.allowed;
+            EXPECT_FALSE(list->allows(QHostAddress(QString::fromLatin1(c.refused)))) << c.entry << " / " << c.refused;
+            continue;
+        }
+        EXPECT_FALSE(list) << c.entry;
+        EXPECT_EQ(entry, text);
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.refusal))) << c.entry << ": " << why.toStdString();
+    }
+}
+
+// A list that names every address of a family leaves a listener as open as an empty one.
+TEST(ClientAllowListTest, KnowsWhenItLetsEveryAddressIn)
+{
+    struct Case {
+        const char *list;
+        bool open;
+    };
+    const Case cases[] = {
+        {"", true},          {"0.0.0.0/0", true},    {"::/0", true},    {"10.0.0.5, 0.0.0.0/0", true},
+        {"10.0.0.5", false}, {"128.0.0.0/1", false}, {"::/1", false},   {"::ffff:0.0.0.0/96", true},
+    };
+    for (const Case &c : cases) {
+        const auto list = ClientAllowList::parse(QString::fromLatin1(c.list));
+        ASSERT_TRUE(list) << c.list;
+        EXPECT_EQ(list->isOpen(), c.open) << c.list;
+    }
+}
+
 // Inputs the fuzzer flagged, replayed the way the harness feeds them: the first
 // byte picks chunk size, separator and limit, the rest is the stream.
 TEST(FuzzFindingsTest, FrameAndSplitWithinTheirInvariants)

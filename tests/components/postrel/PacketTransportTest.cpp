@@ -725,6 +725,51 @@ TEST_F(TransportTest, ListeningBeyondThisComputerWithNoAllowListSaysSo)
     EXPECT_EQ(notices.size(), 1);
 }
 
+TEST_F(TransportTest, AnAllowListNamingEveryAddressWarnsAsAnEmptyOneDoes)
+{
+    QStringList notices;
+    QObject::connect(&transport, &PacketTransport::noticeOccurred, &transport,
+                     [&](const QString &message) { notices.append(message); });
+    settings.listenPort = QStringLiteral("0.0.0.0:0");
+    settings.allowedClients = QStringLiteral("0.0.0.0/0");
+    startWith(settings);
+    EXPECT_TRUE(transport.isOpenToTheNetwork());
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("any computer on the network")))
+        << transport.listenStatus().toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("0.0.0.0/0"))) << notices[0].toStdString();
+    for (const char *list : {"10.0.0.5 ::/0", "10.0.0.5"}) {
+        settings.allowedClients = QString::fromLatin1(list);
+        transport.setSettings(settings);
+        EXPECT_EQ(transport.isOpenToTheNetwork(), settings.allowedClients.contains(u'/')) << list;
+    }
+    EXPECT_EQ(notices.size(), 2);
+}
+
+// "[::]" is every address of both families: an IPv4 client is served, named by its IPv4 address.
+TEST_F(TransportTest, ListeningOnTheIPv6AnyAddressServesIPv4ClientsToo)
+{
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+            GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    settings.listenPort = QStringLiteral("[::]:0");
+    settings.allowedClients = QStringLiteral("127.0.0.1, ::1");
+    startWith(settings);
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("[::]:"))) << transport.listenStatus().toStdString();
+    auto v4 = client();
+    LoopbackClient v6(transport.listeningPort(), QHostAddress::LocalHostIPv6);
+    ASSERT_TRUE(v6.waitConnected());
+    v4->send("Four\n");
+    ASSERT_TRUE(waitReceived(1));
+    v6.send("Six\n");
+    ASSERT_TRUE(waitReceived(2));
+    EXPECT_EQ(received, QStringList({v4->station() + QStringLiteral("|Four"),
+                                     QStringLiteral("[::1]:%1|Six").arg(v6.socket.localPort())}));
+    EXPECT_FALSE(errors.contains(postrel::ErrClientRefused));
+}
+
 TEST_F(TransportTest, HandlerMayStopTheTransportMidRead)
 {
     startWith(settings);
