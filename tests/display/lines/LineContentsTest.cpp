@@ -307,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{false, "3.14159", "%6.2f", "  3.14"}, FormatCase{true, "3,14159", "%6.2f", "  3,14"},
                       FormatCase{false, "  3.14", "%6.2f", "  3.14"}, FormatCase{false, "1e3", "%.1f", "1000.0"},
                       FormatCase{false, "-", "%6.2f", "-"}, FormatCase{false, "OK", "%6.2f", "OK"},
-                      FormatCase{false, "1,000", "%6.2f", "1,000"}, FormatCase{false, "3.5", "%d", "3.5"},
+                      FormatCase{false, "1,000", "%6.2f", "1,000"}, FormatCase{false, "3.5", "%d", "4"},
+                      FormatCase{false, "-1", "%u", "-1"}, FormatCase{false, "3.5", "%p", "3.5"},
                       FormatCase{false, "3.5", "%f%f", "3.5"}, FormatCase{false, "3.5", "%6.", "3.5"},
                       FormatCase{false, "3.5", "Offline", "Offline"}, FormatCase{false, "3.5", "", "3.5"}));
 

@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "1.234.5"},
         SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
         SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
-        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%d", "3,5", "3.5", "3.5"},
+        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%p", "3,5", "3.5", "3.5"},
         SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
     [](const auto &info) { return std::string(info.param.name); });
 
