@@ -49,7 +49,7 @@ void TfrmConfiguration::ApplyCaptions()
     for (int i = 0; i < m->LineCount; ++i) {
         const PanelLine &line = panel.line(i);
         if (line.Exists)
-            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text);
+            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text, panel.showsNumber(i));
     }
 
     const int items = CaptionsTabulon->ItemCount();
@@ -59,7 +59,10 @@ void TfrmConfiguration::ApplyCaptions()
             panel.setCaption(j, caption);
             panel.setDimension(j, valueIgnoringCase(CaptionsTabulon, caption));
             const QString remembered = panel.values().recall(caption).value_or(QString());
-            panel.setText(j, remembered.isEmpty() ? NoValue : remembered);
+            if (remembered.isEmpty())
+                panel.setText(j, NoValue, false);
+            else
+                panel.setText(j, remembered, panel.values().recallsNumber(caption));
             panel.setFormat(j, QString());
         }
         // Every caption has a format string, also one beyond the last line. An item
@@ -93,7 +96,7 @@ void TfrmConfiguration::ApplyFormatStrings()
         // Words and "-" stay as they are, and so does a number the format cannot take.
         if (const std::optional<double> number = ReadNumber(text)) {
             const FormatResult formatted = FormatFloat(format, *number);
-            panel.setText(*line, formatted ? formatted.Text : text);
+            panel.setText(*line, formatted ? formatted.Text : text, true);
         }
     }
 }
