@@ -376,7 +376,7 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     w->State = to;
     Q_EMIT lineChanged(index, LinePart::LimitState);
     if (SendsAlarmPacket(from, to) && !packet.isEmpty())
-        // The value goes out as GetValue answers it, with "." whatever the locale.
+        // The value goes out as GetValue answers it: a number with "." whatever the locale.
         Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, wireText(index)));
 }
 

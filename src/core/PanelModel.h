@@ -118,8 +118,8 @@ public:
     // through the line's format, or a text set as one.
     bool showsNumber(int index) const;
     // The line's text as the wire carries it, as GetValue answers it and the alarm
-    // packet and the MQTT bridge send it: the text of a number with "." as the
-    // decimal separator (DecimalToWire), any other text as it is.
+    // packet sends it: the text of a number with "." as the decimal separator
+    // (DecimalToWire), any other text as it is.
     QString wireText(int index) const;
     // The first existing line, top down, whose caption equals caption ignoring
     // case by the default locale's rules, compared whole.

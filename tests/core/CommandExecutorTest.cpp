@@ -269,6 +269,29 @@ TEST_F(Commands, AlarmPacketsCarryTheValueAsGetValueAnswersIt)
     EXPECT_EQ(sent, (QStringList{u"Speed:HighAlarm:95.50"_s, u"Speed:Normal:Stop, 1.5 h"_s}));
 }
 
+// A text set on the line outright (not received) goes out by what it reads as;
+// the same text set again keeps what was known of it.
+TEST_F(Commands, TextsSetOutrightAnswerAsTheyRead)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    const struct {
+        const char *text;
+        const char *answered;
+    } cases[] = {{"  3,50", "  3.50"}, {"-1,5E3", "-1.5E3"}, {"Stop, 1,5 h", "Stop, 1,5 h"}, {"1.234,5", "1.234,5"}};
+    for (const auto &c : cases) {
+        model.setText(0, QString::fromUtf8(c.text));
+        EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=%1;"_s.arg(QString::fromUtf8(c.answered)));
+    }
+    model.setFormat(0, u"[%s]"_s);
+    ask(u"SetValue;Speed=2.5"_s);
+    const PanelLine same = model.line(0);
+    model.setText(0, same.Text);
+    model.setLine(0, same);
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=[2.5];"_s);
+    model.setText(0, u"[2,5]"_s, false);
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=[2,5];"_s);
+}
+
 // What the wire counts as a number is what the lines read as one, in either
 // locale: a text is either turned and read, or kept and not read.
 TEST(WireNumbers, AreTheNumbersTheLinesRead)
