@@ -92,7 +92,7 @@ void CommandExecutor::request(QStringView name, QStringView value, Answer &&answ
         addEntry(P, value, W::Error);
         return;
     }
-    addEntry(P, value, answer(FModel.line(*line)));
+    addEntry(P, value, answer(FModel, *line));
 }
 
 template<class Values, class Answer>
@@ -107,9 +107,9 @@ void CommandExecutor::requests(const Values &values, Answer &&answer, QString &P
 
 namespace {
 
-QString valueAnswer(const PanelLine &line)
+QString valueAnswer(const PanelModel &model, int line)
 {
-    return line.Text.isEmpty() ? W::Error.toString() : DecimalToWire(line.Text);
+    return model.line(line).Text.isEmpty() ? W::Error.toString() : model.wireText(line);
 }
 
 } // namespace
@@ -183,7 +183,7 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
 std::optional<CommandAnswer> CommandExecutor::getTagColor(const QList<ValueRec> &values) const
 {
     QString P;
-    requests(values, [](const PanelLine &line) { return TagColorText(line.TagColor); }, P, 0);
+    requests(values, [](const PanelModel &model, int line) { return TagColorText(model.line(line).TagColor); }, P, 0);
     return answer(W::GetTagColorResponse, std::move(P));
 }
 

@@ -153,6 +153,7 @@ void PanelModel::settle(int index) const
         return;
     PanelLine &l = FLines[index];
     l.Text = LineText(l.Format, r.Pending);
+    r.ShowsNumber = ReadsAsDecimalNumber(r.Pending);
     // The shown value's room takes the next pending one.
     r.Shown.swap(r.Pending);
     r.IsPending = false;
@@ -170,7 +171,7 @@ void PanelModel::receiveValue(int index, const QString &value)
         const QString &format = FLines.at(index).Format;
         const bool trend = limits.TrendSeconds > 0;
         const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);
-        setText(index, LineText(format, value, number));
+        setText(index, LineText(format, value, number), ReadsAsDecimalNumber(value));
         valueReceived(index, trend ? number : std::nullopt);
         return;
     }
@@ -224,7 +225,7 @@ void PanelModel::setLine(int index, const PanelLine &line)
     setPart(index, &PanelLine::Caption, line.Caption, LinePart::Caption);
     setPart(index, &PanelLine::Dimension, line.Dimension, LinePart::Dimension);
     setPart(index, &PanelLine::Format, line.Format, LinePart::Format);
-    setPart(index, &PanelLine::Text, line.Text, LinePart::Text);
+    setText(index, line.Text);
     setPart(index, &PanelLine::TagColor, line.TagColor, LinePart::TagColor);
 }
 
@@ -245,7 +246,33 @@ void PanelModel::setFormat(int index, const QString &format)
 
 void PanelModel::setText(int index, const QString &text)
 {
+    const PanelLine *l = at(index);
+    if (!l)
+        return;
+    setText(index, text, l->Text == text ? FReceived[size_t(index)].ShowsNumber : ReadsAsDecimalNumber(text));
+}
+
+void PanelModel::setText(int index, const QString &text, bool number)
+{
+    if (!at(index))
+        return;
+    // Set first: the alarm packet that may follow reads it.
+    FReceived[size_t(index)].ShowsNumber = number;
     setPart(index, &PanelLine::Text, text, LinePart::Text);
+}
+
+bool PanelModel::showsNumber(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return false;
+    settle(index);
+    return FReceived[size_t(index)].ShowsNumber;
+}
+
+QString PanelModel::wireText(int index) const
+{
+    const QString &text = line(index).Text;
+    return showsNumber(index) ? DecimalToWire(text) : text;
 }
 
 void PanelModel::setTagColor(int index, TColor color)
@@ -349,8 +376,8 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     w->State = to;
     Q_EMIT lineChanged(index, LinePart::LimitState);
     if (SendsAlarmPacket(from, to) && !packet.isEmpty())
-        // The value goes out as GetValue answers it, with "." whatever the locale.
-        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, DecimalToWire(l.Text)));
+        // The value goes out as GetValue answers it: a number with "." whatever the locale.
+        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, wireText(index)));
 }
 
 void PanelModel::valueReceived(int index, std::optional<double> number)

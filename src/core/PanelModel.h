@@ -106,10 +106,21 @@ public:
     void setCaption(int index, const QString &caption);
     void setDimension(int index, const QString &dimension);
     void setFormat(int index, const QString &format);
+    // A text set outright shows a number when it reads as one (ReadsAsDecimalNumber);
+    // the same text again keeps what was known of it.
     void setText(int index, const QString &text);
+    // number: the text shows a number (a value that read as one, through the line's format).
+    void setText(int index, const QString &text, bool number);
     void setTagColor(int index, TColor color);
     void setExists(int index, bool exists);
 
+    // Whether the line's text shows a number: a received value that read as one,
+    // through the line's format, or a text set as one.
+    bool showsNumber(int index) const;
+    // The line's text as the wire carries it, as GetValue answers it and the alarm
+    // packet sends it: the text of a number with "." as the decimal separator
+    // (DecimalToWire), any other text as it is.
+    QString wireText(int index) const;
     // The first existing line, top down, whose caption equals caption ignoring
     // case by the default locale's rules, compared whole.
     std::optional<int> findLine(QStringView caption) const;
@@ -228,6 +239,7 @@ private:
         bool IsPending = false;
         QString Shown;
         bool ShowsReceived = false;
+        bool ShowsNumber = false; // of the text shown: showsNumber()
     };
 
     PanelLine *at(int index);

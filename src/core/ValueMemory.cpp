@@ -4,9 +4,9 @@
 
 #include <QLocale>
 
-void ValueMemory::remember(const QString &caption, const QString &value)
+void ValueMemory::remember(const QString &caption, const QString &value, bool number)
 {
-    FNewest.insert(DefaultLocale::current().toLower(caption), value);
+    FNewest.insert(DefaultLocale::current().toLower(caption), {value, number});
 }
 
 std::optional<QString> ValueMemory::recall(const QString &caption) const
@@ -14,5 +14,11 @@ std::optional<QString> ValueMemory::recall(const QString &caption) const
     const auto it = FNewest.constFind(DefaultLocale::current().toLower(caption));
     if (it == FNewest.constEnd())
         return std::nullopt;
-    return it.value();
+    return it->Value;
+}
+
+bool ValueMemory::recallsNumber(const QString &caption) const
+{
+    const auto it = FNewest.constFind(DefaultLocale::current().toLower(caption));
+    return it != FNewest.constEnd() && it->Number;
 }

@@ -16,13 +16,20 @@ class ValueMemory
 {
 public:
     // Remembers value for caption; it replaces the caption's earlier value.
-    void remember(const QString &caption, const QString &value);
+    // number: the value shows a number (PanelModel::showsNumber).
+    void remember(const QString &caption, const QString &value, bool number = false);
     // The newest value remembered for caption, or nothing.
     std::optional<QString> recall(const QString &caption) const;
+    // Whether that value shows a number; false when there is none.
+    bool recallsNumber(const QString &caption) const;
     // The number of distinct captions remembered.
     qsizetype count() const { return FNewest.size(); }
 
 private:
+    struct Remembered {
+        QString Value;
+        bool Number = false;
+    };
     // Lower-cased caption -> its newest value.
-    QHash<QString, QString> FNewest;
+    QHash<QString, Remembered> FNewest;
 };

@@ -17,26 +17,23 @@ namespace {
 const QString NoValue = QStringLiteral("-");
 const QString DefaultFormat = QStringLiteral("%6.2f");
 
-// The first item of a grid whose key is caption ignoring case, as lines are
-// found by caption; -1 when there is none.
+// The last item of a grid whose key is caption ignoring case, as lines are
+// found by caption; -1 when there is none. Of items that differ only in case,
+// as a file may hold, the last one counts, for formats and dimensions alike.
 int itemIgnoringCase(const TTabulon2 *grid, const QString &caption)
 {
     const QLocale locale;
     const QString wanted = locale.toLower(caption);
-    const int items = grid->ItemCount();
-    for (int i = 0; i < items; ++i) {
+    for (int i = grid->ItemCount() - 1; i >= 0; --i) {
         if (locale.toLower(grid->KeyAt(i)) == wanted)
             return i;
     }
     return -1;
 }
 
-// The value of that item. ValueOf of the item's own key reaches the same item,
-// since no earlier item has that key in any case.
 QString valueIgnoringCase(const TTabulon2 *grid, const QString &caption)
 {
-    const int i = itemIgnoringCase(grid, caption);
-    return i < 0 ? QString() : grid->ValueOf(grid->KeyAt(i));
+    return grid->ValueAt(itemIgnoringCase(grid, caption));
 }
 
 } // namespace
@@ -52,7 +49,7 @@ void TfrmConfiguration::ApplyCaptions()
     for (int i = 0; i < m->LineCount; ++i) {
         const PanelLine &line = panel.line(i);
         if (line.Exists)
-            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text);
+            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text, panel.showsNumber(i));
     }
 
     const int items = CaptionsTabulon->ItemCount();
@@ -62,7 +59,10 @@ void TfrmConfiguration::ApplyCaptions()
             panel.setCaption(j, caption);
             panel.setDimension(j, valueIgnoringCase(CaptionsTabulon, caption));
             const QString remembered = panel.values().recall(caption).value_or(QString());
-            panel.setText(j, remembered.isEmpty() ? NoValue : remembered);
+            if (remembered.isEmpty())
+                panel.setText(j, NoValue, false);
+            else
+                panel.setText(j, remembered, panel.values().recallsNumber(caption));
             panel.setFormat(j, QString());
         }
         // Every caption has a format string, also one beyond the last line. An item
@@ -72,8 +72,8 @@ void TfrmConfiguration::ApplyCaptions()
         const int format = itemIgnoringCase(FormatStringsTabulon, caption);
         if (format < 0)
             FormatStringsTabulon->SetValueOf(caption, DefaultFormat);
-        else if (FormatStringsTabulon->ValueOf(FormatStringsTabulon->KeyAt(format)).isEmpty())
-            FormatStringsTabulon->SetValueOf(FormatStringsTabulon->KeyAt(format), DefaultFormat);
+        else if (FormatStringsTabulon->ValueAt(format).isEmpty())
+            FormatStringsTabulon->SetValueAt(format, DefaultFormat);
     }
 }
 
@@ -85,7 +85,6 @@ void TfrmConfiguration::ApplyFormatStrings()
         const QString caption = FormatStringsTabulon->KeyAt(i);
         if (caption.isEmpty())
             continue;
-        // Items whose keys differ only in case all give the first one's format.
         const QString format = valueIgnoringCase(FormatStringsTabulon, caption);
         const std::optional<int> line = panel.findLine(caption);
         if (!line)
@@ -97,7 +96,7 @@ void TfrmConfiguration::ApplyFormatStrings()
         // Words and "-" stay as they are, and so does a number the format cannot take.
         if (const std::optional<double> number = ReadNumber(text)) {
             const FormatResult formatted = FormatFloat(format, *number);
-            panel.setText(*line, formatted ? formatted.Text : text);
+            panel.setText(*line, formatted ? formatted.Text : text, true);
         }
     }
 }

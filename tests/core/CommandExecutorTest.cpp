@@ -1,8 +1,10 @@
 // The six remote commands as packet -> answer tables against the panel model
 // alone: no widget, no transport.
 #include "CommandExecutor.h"
+#include "DecimalSeparator.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
+#include "ReadNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,7 @@ struct SetValueCase {
     const char *received;
     const char *shown;
     const char *answered;
+    bool watched = false; // the line has a stale time, so it takes each value at once
 };
 
 class SetValue : public Commands, public ::testing::WithParamInterface<SetValueCase>
@@ -199,12 +202,25 @@ TEST_P(SetValue, ShowsTheValueThroughTheLinesFormatAndAnswersItWithAPoint)
 {
     const SetValueCase &c = GetParam();
     QLocale::setDefault(QLocale(c.language));
-    model.setSendSetValueOK(true);
-    model.setFormat(0, QString::fromUtf8(c.format));
+    // Both paths: the collector's (model) and the one reading in place (twin).
+    for (PanelModel *m : {&model, &twin}) {
+        m->setSendSetValueOK(true);
+        m->setFormat(0, QString::fromUtf8(c.format));
+        if (c.watched) {
+            LineLimits stale;
+            stale.StaleSeconds = 60;
+            m->setLimits(0, stale);
+        }
+    }
 
     EXPECT_EQ(ask(u"SetValue;Speed="_s + QString::fromUtf8(c.received)), u"SetValueResponse;Speed=OK;"_s);
     EXPECT_EQ(model.line(0).Text, QString::fromUtf8(c.shown));
-    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=%1;"_s.arg(QString::fromUtf8(c.answered)));
+    const QString answer = u"GetValueResponse;Speed=%1;"_s.arg(QString::fromUtf8(c.answered));
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), answer);
+
+    EXPECT_EQ(askInPlace(u"SetValue;Speed="_s + QString::fromUtf8(c.received)), u"SetValueResponse;Speed=OK;"_s);
+    EXPECT_EQ(twin.line(0).Text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(askInPlace(u"GetValue;Value=Speed"_s), answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,16 +230,91 @@ INSTANTIATE_TEST_SUITE_P(
         SetValueCase{"CommaUnderDecimalComma", QLocale::German, "%6.2f", "3,5", "  3,50", "  3.50"},
         SetValueCase{"CommaUnderDecimalPoint", QLocale::English, "%6.2f", "3,5", "  3.50", "  3.50"},
         SetValueCase{"ExponentAndBlanks", QLocale::English, "%6.2f", " -1.5e2 ", "-150.00", "-150.00"},
-        SetValueCase{"NotANumberKeepsTheTextWithLocaleSeparators", QLocale::German, "%6.2f", "1,234.5", "1,234,5",
-                     "1.234.5"},
+        SetValueCase{"NotANumberKeepsTheTextAsSent", QLocale::German, "%6.2f", "1,234.5", "1,234.5", "1,234.5"},
+        SetValueCase{"TextKeepsItsSeparatorsUnderDecimalComma", QLocale::German, "", "FW v1.2.3, IP 10.0.0.5",
+                     "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
+        SetValueCase{"TextKeepsItsSeparatorsUnderDecimalPoint", QLocale::English, "%6.2f", "FW v1.2.3, IP 10.0.0.5",
+                     "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
+        SetValueCase{"TextThroughATextFormat", QLocale::German, "[%s]", "v1.2, ok", "[v1.2, ok]", "[v1.2, ok]"},
+        SetValueCase{"DottedDigitsAreText", QLocale::German, "", "1.234.567", "1.234.567", "1.234.567"},
+        SetValueCase{"NumberWithAUnitIsText", QLocale::German, "%6.2f", "1,5 bar", "1,5 bar", "1,5 bar"},
+        SetValueCase{"TextOnAWatchedLine", QLocale::German, "%6.2f", "Stop, 1.5 h", "Stop, 1.5 h", "Stop, 1.5 h",
+                     true},
+        SetValueCase{"NumberOnAWatchedLine", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]", true},
+        SetValueCase{"ExponentWithAComma", QLocale::German, "%g", " 1,5E3", "1500", "1500"},
         SetValueCase{"GroupPointsAreLeftOutOfTheAnswer", QLocale::German, "%.1n", "1234567.5", "1.234.567,5",
                      "1234567.5"},
         SetValueCase{"GroupCommasStayUnderDecimalPoint", QLocale::English, "%.1n", "1234.5", "1,234.5", "1,234.5"},
         SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
         SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
-        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%d", "3,5", "3.5", "3.5"},
+        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%p", "3,5", "3.5", "3.5"},
+        SetValueCase{"IntegerFormatRounds", QLocale::German, "%d", "2,5", "3", "3"},
+        SetValueCase{"IntegerOutOfRangeShowsTheNumber", QLocale::German, "%u", "-1.5", "-1,5", "-1.5"},
         SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The alarm packet carries the value as GetValue answers it: a number with a
+// point, a text as it was sent.
+TEST_F(Commands, AlarmPacketsCarryTheValueAsGetValueAnswersIt)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    QStringList sent;
+    QObject::connect(&model, &PanelModel::alarmPacket, &model, [&](int, const QString &text) { sent << text; });
+    LineLimits limits;
+    limits.HighAlarm = 90;
+    limits.AlarmPacket = u"%caption%:%state%:%value%"_s;
+    model.setLimits(0, limits);
+    ask(u"SetValue;Speed=95.5"_s);
+    ask(u"SetValue;Speed=Stop, 1.5 h"_s);
+    EXPECT_EQ(sent, (QStringList{u"Speed:HighAlarm:95.50"_s, u"Speed:Normal:Stop, 1.5 h"_s}));
+}
+
+// A text set on the line outright (not received) goes out by what it reads as;
+// the same text set again keeps what was known of it.
+TEST_F(Commands, TextsSetOutrightAnswerAsTheyRead)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    const struct {
+        const char *text;
+        const char *answered;
+    } cases[] = {{"  3,50", "  3.50"}, {"-1,5E3", "-1.5E3"}, {"Stop, 1,5 h", "Stop, 1,5 h"}, {"1.234,5", "1.234,5"}};
+    for (const auto &c : cases) {
+        model.setText(0, QString::fromUtf8(c.text));
+        EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=%1;"_s.arg(QString::fromUtf8(c.answered)));
+    }
+    model.setFormat(0, u"[%s]"_s);
+    ask(u"SetValue;Speed=2.5"_s);
+    const PanelLine same = model.line(0);
+    model.setText(0, same.Text);
+    model.setLine(0, same);
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=[2.5];"_s);
+    model.setText(0, u"[2,5]"_s, false);
+    EXPECT_EQ(ask(u"GetValue;Value=Speed"_s), u"GetValueResponse;Speed=[2,5];"_s);
+}
+
+// What the wire counts as a number is what the lines read as one, in either
+// locale: a text is either turned and read, or kept and not read.
+TEST(WireNumbers, AreTheNumbersTheLinesRead)
+{
+    const char *texts[] = {"3.5", "3,5", " -1.5e2 ", "+.5", "7.", "1e-3", "\t2E+10\t", "0",
+                           ".", "-", "+", "e5", "1e", "1e+", "1.2.3", "1,2.3", "1.234.567", "1 000",
+                           "3.5 bar", "OK", "", " ", "1,5E3", "--1", "1e5.5", "0x10", "\u0663"};
+    const QLocale saved;
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        for (const char *t : texts) {
+            const QString text = QString::fromUtf8(t);
+            QString received;
+            const bool number = DecimalFromWire(text, received);
+            EXPECT_EQ(number, ReadsAsDecimalNumber(text)) << t;
+            EXPECT_EQ(number, ReadNumber(received).has_value()) << t << " " << locale.name().toStdString();
+            if (!number) {
+                EXPECT_EQ(received, text) << t;
+            }
+        }
+    }
+    QLocale::setDefault(saved);
+}
 
 // ---- SetTagColor: names and numbers, GetTagColor answers the name -------------
 

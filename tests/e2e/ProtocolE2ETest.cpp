@@ -17,6 +17,7 @@ struct PanelOptions {
     int mode = 0;            // the protocol control's mode: -1 keeps a connection to the peer
     quint16 peerPort = 0;    // 0: a port nobody listens on
     QString logFile = {};    // the event log's file, when logging
+    QProcessEnvironment environment = {}; // set for the program on top of this one's (a locale)
 };
 
 // Lines Speed, Temperature ("%6.2f" by default) and Mode ("%s").
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(panelConfiguration(port, options));
         f.close();
-        orvane.start({file});
+        orvane.start({file}, options.environment);
         ASSERT_TRUE(orvane.running());
     }
 
@@ -115,6 +116,28 @@ TEST_F(ProtocolE2E, EveryCommandIsAnsweredOverTcp)
     client.send(QStringLiteral("GetValue;Value=Speed;GetTagColor;Value=Speed"));
     EXPECT_EQ(client.readLine(), line("GetValueResponse;Speed=  3.50;"));
     EXPECT_EQ(client.readLine(), line("GetTagColorResponse;Speed=Red;"));
+}
+
+// A text comes back as it was sent, points and commas included; a number comes
+// back with a point whatever the desktop's locale.
+TEST_F(ProtocolE2E, TextsComeBackAsSentAndNumbersWithAPointInEitherLocale)
+{
+    for (const char *locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        PanelOptions options;
+        for (const char *name : {"LANG", "LC_ALL"})
+            options.environment.insert(QString::fromLatin1(name), QString::fromLatin1(locale));
+        start(options);
+        LineClient client;
+        ASSERT_TRUE(client.connectTo(port));
+        EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=FW v1.2.3, IP 10.0.0.5;Speed=3,5;Temperature=Stop, 1.5 h")),
+                  line("SetValueResponse;Mode=OK;Speed=OK;Temperature=OK;"));
+        EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Mode;Value=Speed;Value=Temperature")),
+                  line("GetValueResponse;Mode=FW v1.2.3, IP 10.0.0.5;Speed=  3.50;Temperature=Stop, 1.5 h;"));
+        EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=-2.5e3")), line("SetValueResponse;Mode=OK;"));
+        EXPECT_EQ(ask(client, QStringLiteral("GetValue;Value=Mode")), line("GetValueResponse;Mode=-2.5e3;"));
+        EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    }
 }
 
 TEST_F(ProtocolE2E, WithTheOptionsOffSuccessesAndUnknownCommandsAreNotAnswered)

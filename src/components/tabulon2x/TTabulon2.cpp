@@ -116,6 +116,19 @@ QString TTabulon2::KeyAt(int index) const
     return index >= 0 && index < items.size() ? items.at(index).Key : QString();
 }
 
+QString TTabulon2::ValueAt(int index) const
+{
+    const QList<TabulonItem> &items = FModel->items();
+    return index >= 0 && index < items.size() ? items.at(index).Value : QString();
+}
+
+void TTabulon2::SetValueAt(int index, const QString &value)
+{
+    const QList<TabulonItem> &items = FModel->items();
+    if (index >= 0 && index < items.size())
+        FModel->setItem(index, {items.at(index).Key, value});
+}
+
 QString TTabulon2::ValueOf(const QString &key) const
 {
     for (const TabulonItem &item : FModel->items()) {

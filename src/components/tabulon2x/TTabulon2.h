@@ -27,6 +27,10 @@ public:
     int ItemCount() const;
     // The key of the item at index, or an empty text outside the list.
     QString KeyAt(int index) const;
+    // The value of the item at index, or an empty text outside the list.
+    QString ValueAt(int index) const;
+    // Sets the value of the item at index, keeping its key; ignored outside the list.
+    void SetValueAt(int index, const QString &value);
     // The value of the first item whose key equals key exactly, or an empty text.
     QString ValueOf(const QString &key) const;
     // Sets the value of the first item with key, or appends a new item. Returns true.

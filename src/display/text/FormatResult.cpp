@@ -16,6 +16,8 @@ QString FormatResult::errorText() const
         return QCoreApplication::translate("Orvane", "Format string: the specifier at character %1 asks for a second value").arg(column);
     case FormatError::OutOfRange:
         return QCoreApplication::translate("Orvane", "Format string: width or precision above 1000 at character %1").arg(column);
+    case FormatError::ValueOutOfRange:
+        return QCoreApplication::translate("Orvane", "Format string: the value does not fit the integer specifier at character %1").arg(column);
     }
     return {};
 }

@@ -9,6 +9,7 @@ enum class FormatError {
     ArgumentType,    // the type letter asks for another kind of argument ("%d" on a number)
     MissingArgument, // a specifier beyond the one argument ("%f%f", "%1:f")
     OutOfRange,      // a width or precision above 1000
+    ValueOutOfRange, // the number rounded does not fit the integer type ("%u" on -1, "%d" on 1e20)
 };
 
 struct FormatResult {

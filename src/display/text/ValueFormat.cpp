@@ -20,7 +20,8 @@ struct Specifier {
     bool left = false;
     int width = 0;
     int precision = -1;
-    char16_t type = 0;
+    char16_t type = 0;   // lower case
+    bool upper = false;  // the letter was upper case: "%X" writes upper-case hex digits
 };
 
 // An argument is either a number or a text.
@@ -79,12 +80,17 @@ FormatError parseSpecifier(QStringView f, qsizetype &pos, Specifier &specifier)
     if (pos >= f.size())
         return FormatError::Malformed;
     specifier.type = QChar::toLower(f[pos].unicode());
+    specifier.upper = specifier.type != f[pos].unicode();
     ++pos;
     return FormatError::None;
 }
 
-bool isNumberType(char16_t t) { return t == u'e' || t == u'f' || t == u'g' || t == u'n' || t == u'm'; }
-bool isOtherKnownType(char16_t t) { return t == u'd' || t == u'u' || t == u'x' || t == u'p' || t == u's'; }
+bool isIntegerType(char16_t t) { return t == u'd' || t == u'i' || t == u'u' || t == u'x'; }
+bool isNumberType(char16_t t)
+{
+    return t == u'e' || t == u'f' || t == u'g' || t == u'n' || t == u'm' || isIntegerType(t);
+}
+bool isOtherKnownType(char16_t t) { return t == u'p' || t == u's'; }
 
 // A finite double as its shortest round-trip decimal digits: the value is
 // Digits[0] "." Digits[1..Count) times ten to Exponent. Zero has Count 0.
@@ -247,6 +253,37 @@ void appendLocalized(QString &out, const char *s, const char *end, bool group, c
     out.append(text.constData(), text.size());
 }
 
+// 2^63 and 2^64, exactly.
+constexpr double kSignedEnd = 9223372036854775808.0;
+constexpr double kUnsignedEnd = 18446744073709551616.0;
+
+// d, i: signed 64 bits; u, x: unsigned 64 bits. v is rounded to an integer as
+// "%.0f" rounds it; false when that does not fit the type (NaN and INF never do).
+bool appendInteger(QString &out, double v, const Specifier &specifier)
+{
+    const bool isSigned = specifier.type == u'd' || specifier.type == u'i';
+    // Anything this large is out of range however it rounds; the check spares
+    // rounding a number of hundreds of digits.
+    if (!(std::abs(v) < kUnsignedEnd))
+        return false;
+    const double r = roundedValue(v, 0);
+    if (isSigned ? !(r >= -kSignedEnd && r < kSignedEnd) : !(r > -1 && r < kUnsignedEnd))
+        return false;
+    char digits[24];
+    const bool negative = r < 0;
+    const unsigned long long magnitude = negative ? 0ULL - (unsigned long long)(long long)r : (unsigned long long)r;
+    const int base = specifier.type == u'x' ? 16 : 10;
+    char *end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+    if (specifier.upper)
+        std::transform(digits, end, digits, [](char c) { return c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c; });
+    if (negative)
+        out.append(QLatin1Char('-'));
+    for (auto n = end - digits; n < specifier.precision; ++n)
+        out.append(QLatin1Char('0'));
+    out.append(QLatin1StringView(digits, end - digits));
+    return true;
+}
+
 void appendNumber(QString &out, double v, const Specifier &specifier)
 {
     if (!std::isfinite(v)) {
@@ -324,17 +361,21 @@ FormatResult apply(QStringView format, Argument arg)
             else
                 error = FormatError::Malformed;
         }
+        const qsizetype start = out.size();
+        if (error == FormatError::None) {
+            if (!arg.number)
+                appendText(out, arg.text, specifier.precision);
+            else if (!isIntegerType(specifier.type))
+                appendNumber(out, *arg.number, specifier);
+            else if (!appendInteger(out, *arg.number, specifier))
+                error = FormatError::ValueOutOfRange;
+        }
         if (error != FormatError::None) {
             result.Text.clear();
             result.Error = error;
             result.Position = percent;
             return result;
         }
-        const qsizetype start = out.size();
-        if (arg.number)
-            appendNumber(out, *arg.number, specifier);
-        else
-            appendText(out, arg.text, specifier.precision);
         pad(out, start, specifier);
     }
     return result;

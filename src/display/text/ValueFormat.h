@@ -28,6 +28,12 @@
 //      and the group separators as QLocale::toCurrencyString gives them);
 //      `precision` decimals, by default the currency's own number of decimals:
 //      en_US "$1,234.50" and "($1,234.50)", de_DE "1.234,50 €" (no-break space).
+//   d, i  the number rounded to an integer (as "%.0f" rounds it), signed 64
+//      bits; u the same, unsigned 64 bits; x hexadecimal of the unsigned
+//      integer, its digits in the letter's case ("%x" gives "ff", "%X" "FF").
+//      `precision` is the least number of digits, zeros in front ("%.3d" of 7
+//      gives "007"); no separators, no sign on zero. A rounded number beyond the
+//      type (2^63 for d, a negative one for u and x, INF, NAN) is ValueOutOfRange.
 // Rounding works on the shortest decimal form that reads back as the same
 // double, half away from zero: 2.675 with "%.2f" gives "2.68", 2.5 with "%.0f"
 // gives "3", like the value that was sent; digits beyond those 17 are zeros.
@@ -37,8 +43,8 @@
 // Text type (FormatText): s copies the text, at most `precision` characters (a
 // surrogate pair is never split).
 //
-// Every other type letter for the argument given (d, u, x, p, or s on a number,
-// e f g n m on a text) is ArgumentType; any other character is Malformed.
+// Every other type letter for the argument given (p, or s on a number; e f g n
+// m d i u x on a text) is ArgumentType; any other character is Malformed.
 // Nothing is thrown.
 
 #include "FormatResult.h"

@@ -30,7 +30,54 @@ const Separators &separators()
     return cached;
 }
 
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 } // namespace
+
+bool ReadsAsDecimalNumber(QStringView text)
+{
+    const QString &decimal = separators().decimal;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && isBlank(text[i]))
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    bool seenSeparator = false;
+    while (i < n) {
+        if (isDigit(text[i])) {
+            ++digits;
+            ++i;
+        } else if (seenSeparator) {
+            break;
+        } else if (text[i] == u'.' || text[i] == u',') {
+            seenSeparator = true;
+            ++i;
+        } else if (!decimal.isEmpty() && text.sliced(i).startsWith(decimal)) {
+            seenSeparator = true;
+            i += decimal.size();
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        if (i == start)
+            return false;
+    }
+    while (i < n && isBlank(text[i]))
+        ++i;
+    return i == n;
+}
 
 QString DecimalToWire(QString text)
 {
@@ -55,18 +102,25 @@ QString DecimalFromWire(QStringView text)
     return result;
 }
 
-void DecimalFromWire(QStringView text, QString &into)
+bool DecimalFromWire(QStringView text, QString &into)
 {
+    const bool number = ReadsAsDecimalNumber(text);
     const QString &separator = separators().decimal;
+    if (!number) {
+        into.resize(text.size());
+        std::copy(text.begin(), text.end(), into.data());
+        return false;
+    }
     if (separator.size() != 1) {
         into = text.toString();
         into.replace(QLatin1Char('.'), separator);
         into.replace(QLatin1Char(','), separator);
-        return;
+        return number;
     }
     // The common case, copied once with the separators replaced on the way.
     const QChar decimal = separator.front();
     into.resize(text.size());
     std::transform(text.begin(), text.end(), into.data(),
                    [decimal](QChar c) { return c == u'.' || c == u',' ? decimal : c; });
+    return number;
 }

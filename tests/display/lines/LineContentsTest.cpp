@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using Items = QList<std::pair<QString, QString>>;
 using LineContentsTest = LinesFixture;
 
@@ -90,13 +91,79 @@ TEST_F(LineContentsTest, FormatStringsAreFoundByCaptionIgnoringCase)
     EXPECT_EQ(formats->ItemCount(), 1);
     EXPECT_EQ(formats->ValueOf(QStringLiteral("SPEED")), QStringLiteral("%6.2f"));
 
-    // Items differing only in case, as an older file may hold, apply the first one's format.
+    // Items differing only in case, as an older file may hold, apply the last one's format.
     dialog()->FormatStringsTabulon->setConfigXML(
         gridText({{QStringLiteral("speed"), QStringLiteral("%.1f")}, {QStringLiteral("Speed"), QStringLiteral("%6.2f")}}));
     line(1)->setStrValue(QStringLiteral("3.14159"));
     Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
-    EXPECT_EQ(line(1)->strValue(), QStringLiteral("3.1"));
+    EXPECT_EQ(line(1)->strValue(), QStringLiteral("  3.14"));
 }
+
+// Items whose keys differ only in case (or not at all), as a file may hold them:
+// the last one matching a caption gives that caption's format and dimension.
+struct MatchCase {
+    const char *name;
+    Items captions;
+    Items formats;
+    QStringList dimensions; // of lines 1..3
+    const char *format;     // of line 1, which takes the values of its caption
+    const char *shown;      // 3.14159 on line 1
+};
+
+class LastMatchingItem : public LinesFixture, public ::testing::WithParamInterface<MatchCase>
+{
+};
+
+TEST_P(LastMatchingItem, GivesTheFormatAndTheDimension)
+{
+    const MatchCase &c = GetParam();
+    dialog()->FormatStringsTabulon->setConfigXML(gridText(c.formats));
+    replaceCaptions(c.captions);
+    line(1)->setStrValue(QStringLiteral("3.14159"));
+    Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
+
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(line(n)->Dimension(), c.dimensions[n - 1]) << n;
+    EXPECT_EQ(line(1)->FormatString(), QString::fromUtf8(c.format));
+    EXPECT_EQ(line(1)->strValue(), QString::fromUtf8(c.shown));
+    // Each caption has its items already: no default is added beside them.
+    EXPECT_EQ(dialog()->FormatStringsTabulon->ItemCount(), c.formats.size());
+}
+
+const QString kmh = QStringLiteral("km/h");
+const QString mph = QStringLiteral("mph");
+const QString bar = QStringLiteral("bar");
+const QString f1 = QStringLiteral("%.1f");
+const QString f3 = QStringLiteral("%.3f");
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, LastMatchingItem,
+    ::testing::Values(
+        MatchCase{"OtherCaseAfter",
+                  {{u"Speed"_s, kmh}, {u"speed"_s, mph}, {u"Level"_s, bar}},
+                  {{u"speed"_s, f1}, {u"SPEED"_s, f3}, {u"Level"_s, f1}},
+                  {mph, mph, bar},
+                  "%.3f",
+                  "3.142"},
+        MatchCase{"OtherCaseBefore",
+                  {{u"SPEED"_s, kmh}, {u"Level"_s, bar}, {u"Speed"_s, mph}},
+                  {{u"Speed"_s, f3}, {u"Level"_s, f1}, {u"speed"_s, f1}},
+                  {mph, bar, mph},
+                  "%.1f",
+                  "3.1"},
+        MatchCase{"SameKeyTwice",
+                  {{u"Speed"_s, kmh}, {u"Speed"_s, mph}, {u"Level"_s, bar}},
+                  {{u"Speed"_s, f1}, {u"Speed"_s, f3}, {u"Level"_s, f1}},
+                  {mph, mph, bar},
+                  "%.3f",
+                  "3.142"},
+        MatchCase{"OneItemEach",
+                  {{u"Speed"_s, kmh}, {u"Rate"_s, mph}, {u"Level"_s, bar}},
+                  {{u"speed"_s, f3}, {u"Rate"_s, f1}, {u"Level"_s, f1}},
+                  {kmh, mph, bar},
+                  "%.3f",
+                  "3.142"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)
 {
@@ -240,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{false, "3.14159", "%6.2f", "  3.14"}, FormatCase{true, "3,14159", "%6.2f", "  3,14"},
                       FormatCase{false, "  3.14", "%6.2f", "  3.14"}, FormatCase{false, "1e3", "%.1f", "1000.0"},
                       FormatCase{false, "-", "%6.2f", "-"}, FormatCase{false, "OK", "%6.2f", "OK"},
-                      FormatCase{false, "1,000", "%6.2f", "1,000"}, FormatCase{false, "3.5", "%d", "3.5"},
+                      FormatCase{false, "1,000", "%6.2f", "1,000"}, FormatCase{false, "3.5", "%d", "4"},
+                      FormatCase{false, "-1", "%u", "-1"}, FormatCase{false, "3.5", "%p", "3.5"},
                       FormatCase{false, "3.5", "%f%f", "3.5"}, FormatCase{false, "3.5", "%6.", "3.5"},
                       FormatCase{false, "3.5", "Offline", "Offline"}, FormatCase{false, "3.5", "", "3.5"}));
 

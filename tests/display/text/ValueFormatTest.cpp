@@ -86,15 +86,44 @@ TEST_P(FormatFloatTest, Table)
         {"%m", 2.675, "$2.68", "2,68\u00a0\u20ac"},   // rounds like "f"
         {"%.1m", 0.25, "$0.3", "0,3\u00a0\u20ac"},
         {"%12m|", 5, "       $5.00|", "      5,00\u00a0\u20ac|"},
+        // d, i, u, x: the number rounded half away from zero to an integer;
+        // precision: at least that many digits, zeros in front
+        {"%d", 3.5, "4", nullptr},
+        {"%d", -2.5, "-3", nullptr},
+        {"%i", 2.675, "3", nullptr},
+        {"%D", 1e3, "1000", nullptr},
+        {"%5d|", 42, "   42|", nullptr},
+        {"%-5d|", -42, "-42  |", nullptr},
+        {"%.3d", 7, "007", nullptr},
+        {"%6.3d", -7, "  -007", nullptr},
+        {"%d", -0.4, "0", nullptr},          // no sign on a zero
+        {"%d", 1234567, "1234567", nullptr}, // no thousands separators
+        {"%d", 9007199254740993.0, "9007199254740992", nullptr},
+        {"%d", -9223372036854775808.0, "-9223372036854775808", nullptr},
+        {"%u", 4294967295.4, "4294967295", nullptr},
+        {"%u", 18446744073709549568.0, "18446744073709549568", nullptr},
+        {"%u", -0.4, "0", nullptr},
+        {"%x", 255, "ff", nullptr},
+        {"%X", 255, "FF", nullptr},
+        {"%.4X", 254.5, "00FF", nullptr},
+        {"0x%08x", 48879, "0x    beef", nullptr}, // the 0 is read as part of the width
+        {"%x", 18446744073709549568.0, "fffffffffffff800", nullptr},
+        {"%d dB", 3.49, "3 dB", nullptr},
+        // beyond the integer types: an error, so the line shows the value as received
+        {"%d", 9223372036854775808.0, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"%i", -9223372036854777856.0, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"%u", -0.5, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"%u", 18446744073709551616.0, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"ab %x", -1, nullptr, nullptr, FormatError::ValueOutOfRange, 3},
+        {"%d", 1e300, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"%d", inf, nullptr, nullptr, FormatError::ValueOutOfRange, 0},
+        {"%X", std::numeric_limits<double>::quiet_NaN(), nullptr, nullptr, FormatError::ValueOutOfRange, 0},
         // literals
         {"%%", 1, "%", nullptr},
         {"%5.1f%%", 12.34, " 12.3%", " 12,3%"},
         {"plain text", 3.5, "plain text", nullptr},
         {"", 3.5, "", nullptr},
         // errors, with the offset of the failing "%"
-        {"%d", 3.5, nullptr, nullptr, FormatError::ArgumentType, 0},
-        {"%u", 3.5, nullptr, nullptr, FormatError::ArgumentType, 0},
-        {"%x", 3.5, nullptr, nullptr, FormatError::ArgumentType, 0},
         {"%p", 3.5, nullptr, nullptr, FormatError::ArgumentType, 0},
         {"%6.2s", 3.5, nullptr, nullptr, FormatError::ArgumentType, 0},
         {"%", 3.5, nullptr, nullptr, FormatError::Malformed, 0},
@@ -187,6 +216,8 @@ TEST(FormatText, Table)
         {"%e", "x", nullptr, FormatError::ArgumentType},
         {"%m", "x", nullptr, FormatError::ArgumentType},
         {"%d", "x", nullptr, FormatError::ArgumentType},
+        {"%i", "x", nullptr, FormatError::ArgumentType},
+        {"%X", "x", nullptr, FormatError::ArgumentType},
         {"%s%s", "x", nullptr, FormatError::MissingArgument},
         {"%1:s", "x", nullptr, FormatError::MissingArgument},
         {"%.s", "x", nullptr, FormatError::Malformed},

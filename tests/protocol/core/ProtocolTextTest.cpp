@@ -129,23 +129,33 @@ TEST(DecimalSeparator, ConvertsBetweenWireAndLocale)
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    // Only a text that reads as a number has its separators turned on the way in;
+    // the way out is for the text of a number as a line shows it.
     const Case cases[] = {
         {english, "3.5", "3.5", "3.5"},
         {english, "3,5", "3.5", "3,5"},
-        {english, "1,234.5", "1.234.5", "1,234.5"},
+        {english, "1,234.5", "1,234.5", "1,234.5"},
         {german, "3.5", "3,5", "3.5"},
         {german, "3,5", "3,5", "3.5"},
         {german, "  3,50", "  3,50", "  3.50"},
-        {german, "1,234.5", "1,234,5", "1.234.5"},
+        {german, " -1.5E+3\t", " -1,5E+3\t", " -1.5E+3\t"},
+        {german, "+.5", "+,5", "+.5"},
+        {german, "7.", "7,", "7."},
+        {german, "1,234.5", "1,234.5", "1.234.5"},
         {german, "OK", "OK", "OK"},
+        {german, "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3. IP 10.0.0.5"},
+        {english, "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
+        {german, "1.5e", "1.5e", "1.5e"},
+        {german, ".", ".", "."},
+        {german, "1.5 bar", "1.5 bar", "1.5 bar"},
         // Group separators that are points would read as decimal points: left out.
-        {german, "1.234.567,89", "1,234,567,89", "1234567.89"},
-        {german, " -1.234,50 bar", " -1,234,50 bar", " -1234.50 bar"},
+        {german, "1.234.567,89", "1.234.567,89", "1234567.89"},
+        {german, " -1.234,50 bar", " -1.234,50 bar", " -1234.50 bar"},
         {german, "1.234", "1,234", "1234"},
-        {german, "Stand 1.2", "Stand 1,2", "Stand 1.2"},
+        {german, "Stand 1.2", "Stand 1.2", "Stand 1.2"},
         {german, "1.2345", "1,2345", "1.2345"},
-        {italian, "12.345.678,9", "12,345,678,9", "12345678.9"},
-        {english, "1,234,567.89", "1.234.567.89", "1,234,567.89"},
+        {italian, "12.345.678,9", "12.345.678,9", "12345678.9"},
+        {english, "1,234,567.89", "1,234,567.89", "1,234,567.89"},
         {swiss, "1’234’567.89", "1’234’567.89", "1’234’567.89"},
     };
     const QLocale saved;

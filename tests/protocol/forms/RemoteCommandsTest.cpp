@@ -4,11 +4,13 @@
 #include "FormsFixture.h"
 
 #include "EventLog.h"
+#include "GridText.h"
 #include "PanelConfig.h"
 #include "TFrameAbout.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
+#include "TTabulon2.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -379,13 +381,40 @@ INSTANTIATE_TEST_SUITE_P(
         SetValueCase{"CommaUnderDecimalComma", QLocale::German, "%6.2f", "3,5", "  3,50", "  3.50"},
         SetValueCase{"CommaUnderDecimalPoint", QLocale::English, "%6.2f", "3,5", "  3.50", "  3.50"},
         SetValueCase{"ExponentAndBlanks", QLocale::English, "%6.2f", " -1.5e2 ", "-150.00", "-150.00"},
-        SetValueCase{"NotANumberKeepsTheTextWithLocaleSeparators", QLocale::German, "%6.2f", "1,234.5", "1,234,5",
-                     "1.234.5"},
+        SetValueCase{"NotANumberKeepsTheTextAsSent", QLocale::German, "%6.2f", "1,234.5", "1,234.5", "1,234.5"},
+        SetValueCase{"TextKeepsItsSeparators", QLocale::German, "%6.2f", "FW v1.2.3, IP 10.0.0.5",
+                     "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
         SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
         SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
-        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%d", "3,5", "3.5", "3.5"},
+        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%p", "3,5", "3.5", "3.5"},
         SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A line renamed and renamed back shows its value again and answers it as
+// before: a number with a point, groups left out, a text as it was sent.
+TEST_F(RemoteCommands, ALineRenamedBackAnswersItsValueAsBefore)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    d->FormatStringsTabulon->SetValueOf(QStringLiteral("Speed"), QStringLiteral("%.1n"));
+    Q_EMIT d->FormatStringsTabulon->OnItemChange();
+    receive(QStringLiteral("SetValue;Speed=1234567.5;Mode=FW v1.2.3, IP 10.0.0.5"));
+    EXPECT_EQ(line(0)->strValue(), QStringLiteral("1.234.567,5"));
+    const QString getValue = QStringLiteral("GetValue;Value=Speed;Value=Mode");
+    const QStringList answer{QStringLiteral("peer: GetValueResponse;Speed=1234567.5;Mode=FW v1.2.3, IP 10.0.0.5;")};
+    EXPECT_EQ(ask(getValue), answer);
+
+    const auto captions = [this](const QString &first, const QString &third) {
+        d->CaptionsTabulon->setConfigXML(gridText(
+            {{first, QStringLiteral("km/h")}, {QStringLiteral("Temperature"), QStringLiteral("C")}, {third, QString()}}));
+        Q_EMIT d->CaptionsTabulon->OnItemChange();
+    };
+    captions(QStringLiteral("Rate"), QStringLiteral("Other"));
+    EXPECT_EQ(line(0)->strValue(), QStringLiteral("-"));
+    captions(QStringLiteral("Speed"), QStringLiteral("Mode"));
+    EXPECT_EQ(line(0)->strValue(), QStringLiteral("1.234.567,5"));
+    EXPECT_EQ(line(2)->strValue(), QStringLiteral("FW v1.2.3, IP 10.0.0.5"));
+    EXPECT_EQ(ask(getValue), answer);
+}
 
 TEST_F(RemoteCommands, SetValueReportsSuccessesOnlyWhenAskedAndErrorsAlways)
 {
