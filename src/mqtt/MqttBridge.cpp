@@ -16,6 +16,26 @@ QString seconds(int ms)
     return QString::number(ms / 1000.0, 'g', 3);
 }
 
+// The first character of text that no SetValue over TCP can carry, named.
+std::optional<QString> forbiddenCharacter(const QString &text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u';':
+            return MqttBridge::tr("\";\"");
+        case u'\r':
+            return MqttBridge::tr("a CR");
+        case u'\n':
+            return MqttBridge::tr("an LF");
+        case 0:
+            return MqttBridge::tr("a NUL");
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent)
@@ -59,6 +79,7 @@ void MqttBridge::restart()
     FClient->stop();
     FPending.clear();
     FPublishGate->cancel();
+    FUnusableCaptions.clear();
     FPrefix = FSettings.effectiveTopicPrefix();
     if (!FSettings.enabled) {
         if (FState != State::Off)
@@ -139,6 +160,10 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
     const QString payload = FDecoder.decode(message.payload);
     if (FDecoder.hasError())
         return drop(tr("The message on %1 is not UTF-8 text; dropped").arg(topic));
+    // A TCP SetValue ends its value at ";" and its packet at CR, LF or NUL: such a
+    // value would forge parts of every answer naming the line.
+    if (const std::optional<QString> what = forbiddenCharacter(payload))
+        return drop(tr("The message on %1 holds %2, which no value can hold; dropped").arg(topic, *what));
     if (!FModel.findLine(in->caption))
         return drop(tr("No line is captioned \"%1\"; the message on %2 was dropped").arg(in->caption, topic));
     const QList<ValueRec> values{{in->caption, payload}};
@@ -177,6 +202,14 @@ void MqttBridge::publishLine(int index, bool evenEmpty)
     const PanelLine &line = FModel.line(index);
     if (!line.Exists || line.Caption.isEmpty() || (line.Text.isEmpty() && !evenEmpty))
         return;
+    if (!MqttTopics::usableInTopic(line.Caption)) {
+        if (!FUnusableCaptions.contains(line.Caption)) {
+            FUnusableCaptions.insert(line.Caption);
+            drop(tr("The caption \"%1\" holds a control character, which no topic may hold; its values are not "
+                    "published").arg(line.Caption));
+        }
+        return;
+    }
     // As GetValue answers: "." as the decimal separator whatever the locale. An
     // empty text clears the retained value.
     FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption),

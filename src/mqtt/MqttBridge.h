@@ -4,10 +4,12 @@
 // Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
 // same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
 // (see MqttClient). A message whose payload is no UTF-8, is longer than the
-// protocol's packet cap, names no line or no colour is dropped with one entry in
-// the event log. A line whose shown text changes is published retained on
-// "value/<caption>" at most once per frame; a clicked button's command on
-// "button/<n>". All lines are published again after every (re)connection.
+// protocol's packet cap, holds ";", CR, LF or NUL (which no SetValue can carry),
+// names no line or no colour is dropped with one entry in the event log. A line
+// whose shown text changes is published retained on "value/<caption>" at most
+// once per frame, unless its caption holds a control character (logged once); a
+// clicked button's command on "button/<n>". All lines are published again after
+// every (re)connection.
 // Connection changes are logged and shown by statusText().
 
 #include "MqttClient.h"
@@ -16,6 +18,7 @@
 #include "ValueCoalescer.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <optional>
@@ -73,6 +76,8 @@ private:
     ValueCoalescer FPending;
     FrameGate *FPublishGate;
     QStringDecoder FDecoder{QStringDecoder::Utf8};
+    // Captions already logged as no topic level, so a flood of values logs once.
+    QSet<QString> FUnusableCaptions;
     State FState = State::Off;
     QString FStatus;
 };

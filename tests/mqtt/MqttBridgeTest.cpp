@@ -172,3 +172,54 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
 }
+
+
+TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("open"); }));
+    const int errorsBefore = errorCount();
+
+    const QByteArray payloads[] = {"a;Speed=999;", "a\nb", "a\rb", "a\r", QByteArray("a\0b", 3), ";"};
+    for (const QByteArray &payload : payloads)
+        ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), payload)) << payload.toHex().constData();
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "shut"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("shut"); }));
+    EXPECT_EQ(errorCount() - errorsBefore, int(std::size(payloads)));
+    const QString last = log.at(log.count() - 1).text;
+    EXPECT_TRUE(last.contains(QLatin1String("in/out")) || last.contains(QLatin1String("in%2Fout"))) << last.toStdString();
+}
+
+
+TEST_F(MqttBridgeTest, ACaptionWithAControlCharacterIsPublishedOnNoTopicAndLoggedOnce)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    MosquittoBroker::Subscriber values;
+    ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
+    model.setCaption(1, QStringLiteral("in") + QChar(0) + QStringLiteral("out"));
+    const int errorsBefore = errorCount();
+
+    // The bridge publishes from the event loop, which runs while the subscriber is polled.
+    const auto next = [&values] {
+        std::optional<QByteArray> line;
+        waitUntil([&] { return (line = values.poll()).has_value(); });
+        return line;
+    };
+    model.receiveValue(1, QStringLiteral("5"));
+    model.receiveValue(0, QStringLiteral("7"));
+    std::optional<QByteArray> line = next();
+    EXPECT_TRUE(line && line->startsWith("t/value/Speed ")) << "nothing on a truncated topic before it: "
+                                                            << line.value_or("(none)").constData();
+    model.receiveValue(1, QStringLiteral("6"));
+    model.receiveValue(0, QStringLiteral("8"));
+    line = next();
+    EXPECT_TRUE(line && line->startsWith("t/value/Speed ")) << line.value_or("(none)").constData();
+    EXPECT_EQ(errorCount() - errorsBefore, 1) << "one entry for the caption, not one per value";
+}
