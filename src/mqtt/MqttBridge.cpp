@@ -16,6 +16,17 @@ QString seconds(int ms)
     return QString::number(ms / 1000.0, 'g', 3);
 }
 
+QString withoutPadBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.sliced(first, end - first);
+}
+
 // The first character of text that no SetValue over TCP can carry, named.
 std::optional<QString> forbiddenCharacter(const QString &text)
 {
@@ -129,7 +140,7 @@ void MqttBridge::onConnected()
     // The broker may have lost or never had the retained values: all of them again.
     FPending.clear();
     for (int i = 0; i < FModel.lineCount(); ++i)
-        publishLine(i, false);
+        publishLine(i);
 }
 
 void MqttBridge::onConnectionFailed(const QString &reason, int retryMs, bool wasConnected)
@@ -192,15 +203,17 @@ void MqttBridge::onLineChanged(int index, PanelModel::LinePart what)
 void MqttBridge::publishPending()
 {
     for (int index : FPending.take())
-        publishLine(index, true);
+        publishLine(index);
 }
 
-void MqttBridge::publishLine(int index, bool evenEmpty)
+void MqttBridge::publishLine(int index)
 {
-    if (index >= FModel.lineCount())
+    // A line no value reached since it was built has nothing to tell: the broker
+    // keeps what it retained, and a placeholder never overwrites it.
+    if (index >= FModel.lineCount() || !FModel.showsReceivedValue(index))
         return;
     const PanelLine &line = FModel.line(index);
-    if (!line.Exists || line.Caption.isEmpty() || (line.Text.isEmpty() && !evenEmpty))
+    if (!line.Exists || line.Caption.isEmpty())
         return;
     if (!MqttTopics::usableInTopic(line.Caption)) {
         if (!FUnusableCaptions.contains(line.Caption)) {
@@ -210,10 +223,11 @@ void MqttBridge::publishLine(int index, bool evenEmpty)
         }
         return;
     }
-    // As GetValue answers: "." as the decimal separator whatever the locale. An
-    // empty text clears the retained value.
-    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption),
-                     line.Text.isEmpty() ? QByteArray() : DecimalToWire(line.Text).toUtf8(), true);
+    // The value without the format's pad blanks, with "." as the decimal point as
+    // GetValue answers it, so a number stays a number for subscribers. An empty
+    // value (cleared on purpose) clears the retained one.
+    const QString value = DecimalToWire(withoutPadBlanks(line.Text));
+    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption), value.toUtf8(), true);
 }
 
 void MqttBridge::buttonClicked(int number, const QString &command)

@@ -6,10 +6,11 @@
 // (see MqttClient). A message whose payload is no UTF-8, is longer than the
 // protocol's packet cap, holds ";", CR, LF or NUL (which no SetValue can carry),
 // names no line or no colour is dropped with one entry in the event log. A line
-// whose shown text changes is published retained on "value/<caption>" at most
-// once per frame, unless its caption holds a control character (logged once); a
-// clicked button's command on "button/<n>". All lines are published again after
-// every (re)connection.
+// whose value changes is published retained on "value/<caption>" at most once per
+// frame, without pad blanks and with "." as the decimal point, unless its caption
+// holds a control character (logged once); a clicked button's command on
+// "button/<n>". Every line that shows a received value is published again after
+// every (re)connection; a line no value reached publishes nothing.
 // Connection changes are logged and shown by statusText().
 
 #include "MqttClient.h"
@@ -64,7 +65,7 @@ private:
     void drop(const QString &why);
     void onLineChanged(int index, PanelModel::LinePart what);
     void publishPending();
-    void publishLine(int index, bool evenEmpty);
+    void publishLine(int index);
     QString brokerName() const;
 
     PanelModel &FModel;

@@ -18,15 +18,28 @@ QString topic(const char *level)
     return Prefix + QString::fromLatin1(level);
 }
 
-QByteArray bridgeSection(quint16 brokerPort, const QByteArray &host = "127.0.0.1")
+// prefix empty: the section sets none, the panel takes its default.
+QByteArray bridgeSection(quint16 brokerPort, const QByteArray &host = "127.0.0.1", const QString &prefix = Prefix)
 {
+    const QByteArray prefixKey =
+        prefix.isEmpty() ? QByteArray() : "    <NTP_TXT name=\"TopicPrefix\" value=\"" + prefix.toUtf8() + "\"/>\r\n";
     return "  <ARX name=\"MqttBridge\">\r\n"
            "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
            "    <NTP_TXT name=\"Host\" value=\"" + host + "\"/>\r\n"
            "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(brokerPort) + "\"/>\r\n"
-           "    <NTP_TXT name=\"TopicPrefix\" value=\"" + Prefix.toUtf8() + "\"/>\r\n"
+           + prefixKey +
            "    <NTP_INT name=\"KeepAlive\" value=\"5\"/>\r\n"
            "  </ARX>\r\n";
+}
+
+// A panel file with two lines, Speed (%6.1f) and Load, listening on port.
+bool writePanel(const QString &file, quint16 port, const QByteArray &section)
+{
+    PanelConfig config;
+    config.lines(2).okResponses(true).autoSave(true).listenPort(port);
+    config.caption(QStringLiteral("Speed"), QStringLiteral("m/s")).caption(QStringLiteral("Load"), QStringLiteral("%"));
+    config.format(QStringLiteral("Speed"), QStringLiteral("%6.1f"));
+    return config.section(section).writeTo(file);
 }
 
 class MqttE2E : public ::testing::Test
@@ -50,11 +63,7 @@ protected:
     {
         port = freeLoopbackPort();
         file = dir.filePath(QStringLiteral("panel.arx"));
-        PanelConfig config;
-        config.lines(2).okResponses(true).autoSave(true).listenPort(port);
-        config.caption(QStringLiteral("Speed"), QStringLiteral("m/s")).caption(QStringLiteral("Load"), QStringLiteral("%"));
-        config.format(QStringLiteral("Speed"), QStringLiteral("%6.1f"));
-        ASSERT_TRUE(config.section(section).writeTo(file));
+        ASSERT_TRUE(writePanel(file, port, section));
         orvane.start({file}, launch);
         ASSERT_TRUE(orvane.running());
         ASSERT_TRUE(client.connectTo(port));
@@ -101,7 +110,7 @@ TEST_F(MqttE2E, ValuesBothWaysThroughABrokerThatGoesAwayAndComesBack)
     EXPECT_TRUE(waitForValue(QStringLiteral("  12.5")));
 
     EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=7")), QStringLiteral("SetValueResponse;Speed=OK;"));
-    EXPECT_TRUE(broker.waitForRetained(topic("value/Speed"), "   7.0"));
+    EXPECT_TRUE(broker.waitForRetained(topic("value/Speed"), "7.0"));
 
     // Not UTF-8, longer than a packet may be, no such line: dropped, the panel answers on.
     ASSERT_TRUE(broker.publish(topic("set/Speed"), QByteArray("\xc3\x28", 2)));
@@ -116,7 +125,7 @@ TEST_F(MqttE2E, ValuesBothWaysThroughABrokerThatGoesAwayAndComesBack)
     ASSERT_TRUE(broker.start(broker.port()));
     // A fresh broker: the status and the values are there again only because the panel came back.
     ASSERT_TRUE(broker.waitForRetained(topic("status"), "online", 30000));
-    EXPECT_TRUE(broker.waitForRetained(topic("value/Speed"), "   7.0"));
+    EXPECT_TRUE(broker.waitForRetained(topic("value/Speed"), "7.0"));
     ASSERT_TRUE(broker.publish(topic("set/Speed"), "3"));
     EXPECT_TRUE(waitForValue(QStringLiteral("   3.0")));
 
@@ -155,4 +164,30 @@ TEST_F(MqttE2E, ABadHostInTheFileLeavesTheBridgeOffWithOneMessage)
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), original) << "a file not fully used is not overwritten";
+}
+
+TEST_F(MqttE2E, PayloadsNoSetValueCanCarryChangeNoLineAndLinesNotSetKeepTheirRetainedValue)
+{
+    ASSERT_TRUE(broker.publish(topic("value/Load"), "55", true));
+    start(bridgeSection(broker.port()));
+    ASSERT_TRUE(broker.waitForRetained(topic("status"), "online"));
+    EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=7.25")), QStringLiteral("SetValueResponse;Speed=OK;"));
+    ASSERT_TRUE(broker.waitForRetained(topic("value/Speed"), "7.3"));
+    EXPECT_EQ(broker.receive(topic("value/Load"), 2), QByteArray("55")) << "a line not set since start publishes nothing";
+
+    const QString both = QStringLiteral("GetValue;Value=Load;Value=Speed");
+    const std::optional<QString> before = ask(both);
+    ASSERT_TRUE(before.has_value());
+    for (const QByteArray &payload : {QByteArray("a;Speed=999;"), QByteArray("a\nb"), QByteArray("a\0b", 3), QByteArray("a\r")})
+        ASSERT_TRUE(broker.publish(topic("set/Load"), payload));
+    ASSERT_TRUE(broker.publish(topic("tagcolor/Load"), "Lime"));
+    ASSERT_TRUE(waitForAnswer(QStringLiteral("GetTagColor;Value=Load"), QStringLiteral("GetTagColorResponse;Load=Lime;")));
+    EXPECT_EQ(ask(both), before);
+
+    // Cleared on purpose: an empty retained message, so the broker holds no value.
+    EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=")), QStringLiteral("SetValueResponse;Speed=OK;"));
+    bool cleared = false;
+    for (int i = 0; i < 50 && !cleared; ++i)
+        cleared = broker.receive(topic("value/Speed"), 1) == std::nullopt;
+    EXPECT_TRUE(cleared);
 }
