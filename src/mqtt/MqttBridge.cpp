@@ -49,16 +49,20 @@ std::optional<QString> forbiddenCharacter(const QString &text)
 
 } // namespace
 
-MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent)
+MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile,
+                       QObject *parent)
     : QObject(parent)
     , FModel(model)
     , FLog(log)
     , FMaxPayloadBytes(maxPayloadBytes)
+    , FPanelFile(std::move(panelFile))
     , FClient(new MqttClient(this))
     , FPublishGate(new FrameGate([this] { publishPending(); }, this))
     , FStatus(tr("Off"))
 {
-    FPrefix = FSettings.effectiveTopicPrefix();
+    FPanelName = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(FPanelName);
+    FClientId = FSettings.effectiveClientId(FPanelName);
     connect(FClient, &MqttClient::connected, this, &MqttBridge::onConnected);
     connect(FClient, &MqttClient::connectionFailed, this, &MqttBridge::onConnectionFailed);
     connect(FClient, &MqttClient::messagesReceived, this, &MqttBridge::onMessages);
@@ -77,7 +81,7 @@ std::optional<QString> MqttBridge::setSettings(const MqttSettings &settings)
 {
     if (std::optional<QString> problem = validateMqttSettings(settings))
         return problem;
-    if (settings == FSettings)
+    if (settings == FSettings && currentPanelName() == FPanelName)
         return std::nullopt;
     FSettings = settings;
     restart();
@@ -91,7 +95,9 @@ void MqttBridge::restart()
     FPending.clear();
     FPublishGate->cancel();
     FUnusableCaptions.clear();
-    FPrefix = FSettings.effectiveTopicPrefix();
+    FPanelName = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(FPanelName);
+    FClientId = FSettings.effectiveClientId(FPanelName);
     if (!FSettings.enabled) {
         if (FState != State::Off)
             FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("MQTT bridge switched off"));
@@ -101,7 +107,7 @@ void MqttBridge::restart()
     MqttClient::Options o;
     o.host = FSettings.host;
     o.port = FSettings.port;
-    o.clientId = FSettings.effectiveClientId();
+    o.clientId = FClientId;
     o.userName = FSettings.userName;
     o.password = FSettings.password;
     o.tls = FSettings.tls;
@@ -126,6 +132,11 @@ void MqttBridge::setStatus(State state, const QString &text)
     FState = state;
     FStatus = text;
     Q_EMIT statusChanged();
+}
+
+QString MqttBridge::currentPanelName() const
+{
+    return FPanelFile ? MqttSettings::panelName(FPanelFile()) : QString();
 }
 
 QString MqttBridge::brokerName() const

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <functional>
 #include <optional>
 
 class CommandExecutor;
@@ -34,19 +35,25 @@ class MqttBridge : public QObject
 public:
     enum class State { Off, Connecting, Connected, Retrying, Failed };
 
+    // The path of the panel's configuration file, whose base name the default
+    // client id and topic prefix take; empty while there is none.
+    using PanelFile = std::function<QString()>;
     // maxPayloadBytes: the longest payload taken, the protocol's packet cap.
-    MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent = nullptr);
+    MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile = {},
+               QObject *parent = nullptr);
     ~MqttBridge() override;
 
     const MqttSettings &settings() const { return FSettings; }
-    // Checks settings and applies them: a changed session is ended and, when
-    // enabled, a new one begun. On a problem nothing changes and its sentence is returned.
+    // Checks settings and applies them: a changed session (the settings, or the
+    // panel file's name while a default is in use) is ended and, when enabled, a new
+    // one begun. On a problem nothing changes and its sentence is returned.
     std::optional<QString> setSettings(const MqttSettings &settings);
 
     State state() const { return FState; }
     QString statusText() const { return FStatus; }
-    // The topic prefix in use.
+    // The topic prefix and client id in use (or to be used once enabled).
     QString topicPrefix() const { return FPrefix; }
+    QString clientId() const { return FClientId; }
 
     // Button number (from 1) was clicked and sent command.
     void buttonClicked(int number, const QString &command);
@@ -67,12 +74,16 @@ private:
     void publishPending();
     void publishLine(int index);
     QString brokerName() const;
+    QString currentPanelName() const;
 
     PanelModel &FModel;
     EventLog &FLog;
     qsizetype FMaxPayloadBytes;
     MqttSettings FSettings;
+    PanelFile FPanelFile;
+    QString FPanelName;
     QString FPrefix;
+    QString FClientId;
     MqttClient *FClient;
     ValueCoalescer FPending;
     FrameGate *FPublishGate;

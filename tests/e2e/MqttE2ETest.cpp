@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -190,4 +192,71 @@ TEST_F(MqttE2E, PayloadsNoSetValueCanCarryChangeNoLineAndLinesNotSetKeepTheirRet
     for (int i = 0; i < 50 && !cleared; ++i)
         cleared = broker.receive(topic("value/Speed"), 1) == std::nullopt;
     EXPECT_TRUE(cleared);
+}
+
+TEST_F(MqttE2E, TwoPanelsOnOneHostKeepTheirOwnSessionsAndTopics)
+{
+    const QString host = QSysInfo::machineHostName();
+    if (host.isEmpty() || host.contains(QRegularExpression(QStringLiteral("[/+#%]"))))
+        GTEST_SKIP() << "the host name would be escaped in the prefix";
+    struct Panel
+    {
+        QString name;
+        quint16 port = 0;
+        OrvaneProcess process;
+        LineClient client;
+        QString prefix() const { return QStringLiteral("orvane/%1/%2/").arg(QSysInfo::machineHostName(), name); }
+    };
+    Panel panels[2];
+    panels[0].name = QStringLiteral("left");
+    panels[1].name = QStringLiteral("right");
+    for (Panel &p : panels) {
+        p.port = freeLoopbackPort();
+        ASSERT_TRUE(writePanel(dir.filePath(p.name + QStringLiteral(".arx")), p.port,
+                               bridgeSection(broker.port(), "127.0.0.1", QString())));
+        p.process.start({dir.filePath(p.name + QStringLiteral(".arx"))});
+        ASSERT_TRUE(p.client.connectTo(p.port));
+    }
+    for (Panel &p : panels)
+        ASSERT_TRUE(broker.waitForRetained(p.prefix() + QStringLiteral("status"), "online")) << p.prefix().toStdString();
+
+    // Every value of each panel reaches its own topic, and no session is lost meanwhile.
+    MosquittoBroker::Subscriber status;
+    ASSERT_TRUE(status.start(broker, QStringLiteral("orvane/%1/+/status").arg(host)));
+    for (int i = 1; i <= 40; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            panels[k].client.send(QStringLiteral("SetValue;Load=%1").arg(i + 100 * k));
+            ASSERT_EQ(panels[k].client.readLine(20000), QStringLiteral("SetValueResponse;Load=OK;"));
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        EXPECT_TRUE(broker.waitForRetained(panels[k].prefix() + QStringLiteral("value/Load"),
+                                           QByteArray::number(40 + 100 * k) + ".00")); // the default format
+    // At most the two retained statuses came (starting may have taken one); a session
+    // lost since would add an "offline" will and an "online" again.
+    QList<QByteArray> statuses;
+    while (const std::optional<QByteArray> line = status.next(1500))
+        statuses.append(*line);
+    EXPECT_LE(statuses.size(), 2) << statuses.join('|').constData();
+    EXPECT_FALSE(statuses.join('|').contains("offline")) << statuses.join('|').constData();
+
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(broker.publish(panels[k].prefix() + QStringLiteral("set/Speed"), QByteArray::number(k + 1)));
+        const QString expected = QStringLiteral("GetValueResponse;Speed=   %1.0;").arg(k + 1);
+        bool shown = false;
+        for (int i = 0; i < 400 && !shown; ++i) {
+            panels[k].client.send(QStringLiteral("GetValue;Value=Speed"));
+            shown = panels[k].client.readLine(20000) == expected;
+            if (!shown)
+                QThread::msleep(25);
+        }
+        EXPECT_TRUE(shown) << panels[k].name.toStdString();
+    }
+    for (Panel &p : panels) {
+        EXPECT_EQ(p.process.stopWith(SIGTERM), std::optional<int>(0));
+        QFile saved(dir.filePath(p.name + QStringLiteral(".arx")));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        EXPECT_FALSE(text.contains("value=\"orvane")) << "the defaults are not written into the file: " << text.constData();
+    }
 }

@@ -268,3 +268,43 @@ TEST_F(MqttBridgeTest, ValuesArePublishedTrimmedWithAPointAndLinesNeverSetLeaveT
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), QByteArray()));
     EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), std::nullopt), std::nullopt);
 }
+
+TEST_F(MqttBridgeTest, TheDefaultsFollowThePanelFile)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    PanelModel other;
+    MqttBridge filed(other, log, Cap, [] { return QStringLiteral("/srv/panels/stand3.arx"); });
+    MqttSettings s = settingsFor(broker);
+    s.topicPrefix.clear();
+    ASSERT_EQ(filed.setSettings(s), std::nullopt);
+    EXPECT_EQ(filed.topicPrefix(), s.effectiveTopicPrefix(QStringLiteral("stand3")));
+    EXPECT_EQ(filed.clientId(), s.effectiveClientId(QStringLiteral("stand3")));
+    ASSERT_TRUE(waitUntil([&] { return filed.state() == MqttBridge::State::Connected; })) << filed.statusText().toStdString();
+    EXPECT_TRUE(broker.waitForRetained(filed.topicPrefix() + QStringLiteral("status"), "online"));
+}
+
+TEST_F(MqttBridgeTest, AClientIdTwoPanelsShareIsReportedAsTheSessionTakenOver)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    PanelModel otherModel;
+    EventLog otherLog;
+    MqttBridge other(otherModel, otherLog, Cap);
+    MqttSettings s = settingsFor(broker);
+    s.clientId = QStringLiteral("twin");
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    s.topicPrefix = QStringLiteral("t2/");
+    ASSERT_EQ(other.setSettings(s), std::nullopt);
+
+    const auto takenOver = [](const MqttBridge &b) { return b.statusText().contains(QLatin1String("taken over")); };
+    ASSERT_TRUE(waitUntil([&] { return takenOver(bridge) || takenOver(other); }, 30000))
+        << bridge.statusText().toStdString() << " / " << other.statusText().toStdString();
+    const MqttBridge &reported = takenOver(bridge) ? bridge : other;
+    EXPECT_TRUE(reported.statusText().contains(QLatin1String("\"twin\""))) << reported.statusText().toStdString();
+    const EventLog &reportedLog = &reported == &bridge ? log : otherLog;
+    bool logged = false;
+    for (int i = 0; i < reportedLog.count(); ++i)
+        logged = logged || reportedLog.at(i).text.contains(QLatin1String("taken over"));
+    EXPECT_TRUE(logged);
+}
