@@ -7,6 +7,8 @@
 #include "MqttTopics.h"
 #include "ProtocolWords.h"
 
+#include <QTime>
+
 namespace {
 
 using MqttTopics::Kind;
@@ -241,7 +243,12 @@ void MqttBridge::publishLine(int index)
     FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption), value.toUtf8(), true);
 }
 
-void MqttBridge::buttonClicked(int number, const QString &command)
+std::optional<MqttBridge::ButtonDelivery> MqttBridge::buttonClicked(int number, const QString &command)
 {
-    FClient->publish(MqttTopics::topic(FPrefix, Kind::Button, QString::number(number)), command.toUtf8(), false);
+    if (FState == State::Off)
+        return std::nullopt;
+    const QString topic = MqttTopics::topic(FPrefix, Kind::Button, QString::number(number));
+    if (FClient->publish(topic, command.toUtf8(), false))
+        return ButtonDelivery{true, tr("Published on %1 at %2").arg(topic, QTime::currentTime().toString(u"HH:mm:ss"))};
+    return ButtonDelivery{false, tr("Not published on %1: %2").arg(topic, FStatus)};
 }

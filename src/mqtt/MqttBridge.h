@@ -55,8 +55,16 @@ public:
     QString topicPrefix() const { return FPrefix; }
     QString clientId() const { return FClientId; }
 
-    // Button number (from 1) was clicked and sent command.
-    void buttonClicked(int number, const QString &command);
+    // What became of a command published for a button: taken by the client for
+    // the broker or not, with a sentence naming the topic, or why not.
+    struct ButtonDelivery
+    {
+        bool taken = false;
+        QString detail;
+    };
+    // Button number (from 1) was clicked and sent command: published on its topic.
+    // Nothing while the bridge is off, when MQTT is no path for the command.
+    std::optional<ButtonDelivery> buttonClicked(int number, const QString &command);
 
 Q_SIGNALS:
     void settingsChanged();
