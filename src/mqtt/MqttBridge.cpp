@@ -62,9 +62,9 @@ MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadByt
     , FPublishGate(new FrameGate([this] { publishPending(); }, this))
     , FStatus(tr("Off"))
 {
-    FPanelName = currentPanelName();
-    FPrefix = FSettings.effectiveTopicPrefix(FPanelName);
-    FClientId = FSettings.effectiveClientId(FPanelName);
+    const QString panel = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(panel);
+    FClientId = FSettings.effectiveClientId(panel);
     connect(FClient, &MqttClient::connected, this, &MqttBridge::onConnected);
     connect(FClient, &MqttClient::connectionFailed, this, &MqttBridge::onConnectionFailed);
     connect(FClient, &MqttClient::messagesReceived, this, &MqttBridge::onMessages);
@@ -83,7 +83,9 @@ std::optional<QString> MqttBridge::setSettings(const MqttSettings &settings)
 {
     if (std::optional<QString> problem = validateMqttSettings(settings))
         return problem;
-    if (settings == FSettings && currentPanelName() == FPanelName)
+    const QString panel = currentPanelName();
+    if (settings == FSettings && settings.effectiveClientId(panel) == FClientId
+        && settings.effectiveTopicPrefix(panel) == FPrefix)
         return std::nullopt;
     FSettings = settings;
     restart();
@@ -97,9 +99,9 @@ void MqttBridge::restart()
     FPending.clear();
     FPublishGate->cancel();
     FUnusableCaptions.clear();
-    FPanelName = currentPanelName();
-    FPrefix = FSettings.effectiveTopicPrefix(FPanelName);
-    FClientId = FSettings.effectiveClientId(FPanelName);
+    const QString panel = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(panel);
+    FClientId = FSettings.effectiveClientId(panel);
     if (!FSettings.enabled) {
         if (FState != State::Off)
             FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("MQTT bridge switched off"));
@@ -150,7 +152,7 @@ void MqttBridge::onConnected()
 {
     FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("Connected to the MQTT broker"));
     setStatus(State::Connected, tr("Connected to %1").arg(brokerName()));
-    // The broker may have lost or never had the retained values: all of them again.
+    // The broker may have lost or never had the retained values: every line's value again.
     FPending.clear();
     for (int i = 0; i < FModel.lineCount(); ++i)
         publishLine(i);

@@ -89,7 +89,6 @@ private:
     qsizetype FMaxPayloadBytes;
     MqttSettings FSettings;
     PanelFile FPanelFile;
-    QString FPanelName;
     QString FPrefix;
     QString FClientId;
     MqttClient *FClient;
