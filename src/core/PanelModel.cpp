@@ -172,10 +172,12 @@ void PanelModel::receiveValue(int index, const QString &value)
         const bool trend = limits.TrendSeconds > 0;
         const std::optional<double> number = format.isEmpty() && !trend ? std::nullopt : ReadNumber(value);
         setText(index, LineText(format, value, number), ReadsAsDecimalNumber(value));
+        FReceived[size_t(index)].FromValue = true;
         valueReceived(index, trend ? number : std::nullopt);
         return;
     }
     ReceivedValue &r = FReceived[size_t(index)];
+    r.FromValue = true;
     if (r.IsPending) {
         assignKeepingRoom(r.Pending, value);
         return;
@@ -204,6 +206,7 @@ void PanelModel::setPart(int index, T PanelLine::*member, const T &value, LinePa
         r.Pending = QString();
         r.IsPending = false;
         r.ShowsReceived = false;
+        r.FromValue = false;
     } else if (what == LinePart::Format) {
         // A pending value was received under the format it is shown in.
         settle(index);
@@ -378,6 +381,11 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     if (SendsAlarmPacket(from, to) && !packet.isEmpty())
         // The value goes out as GetValue answers it: a number with "." whatever the locale.
         Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, wireText(index)));
+}
+
+bool PanelModel::showsReceivedValue(int index) const
+{
+    return index >= 0 && index < lineCount() && FReceived[size_t(index)].FromValue;
 }
 
 void PanelModel::valueReceived(int index, std::optional<double> number)

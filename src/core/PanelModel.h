@@ -150,6 +150,10 @@ public:
     // and number, the value as received, joins the history when the line keeps a
     // trend. Without a number the line's text is read for one.
     void valueReceived(int index, std::optional<double> number = std::nullopt);
+    // Whether the line's text shows a value received since the line was built
+    // (receiveValue, an empty one included) rather than a text set outright, such
+    // as the placeholder of a line no value has reached or a remembered text.
+    bool showsReceivedValue(int index) const;
     // Marks the lines whose values have not been refreshed within their stale
     // time; the view calls it from a timer. True while any line has a stale time.
     bool checkStale();
@@ -240,6 +244,8 @@ private:
         QString Shown;
         bool ShowsReceived = false;
         bool ShowsNumber = false; // of the text shown: showsNumber()
+        // The text shows a value SetValue sent, not one set outright.
+        bool FromValue = false;
     };
 
     PanelLine *at(int index);

@@ -107,10 +107,11 @@ void MqttBridgeBox::showSettings()
     HostEdit->setText(s.host);
     PortEdit->setText(QString::number(s.port));
     ClientIdEdit->setText(s.clientId);
-    ClientIdEdit->setPlaceholderText(s.effectiveClientId());
+    // The defaults of this panel's file, which an empty field stands for.
+    ClientIdEdit->setPlaceholderText(FBridge->clientId());
     KeepAliveEdit->setText(QString::number(s.keepAlive));
     TopicPrefixEdit->setText(s.topicPrefix);
-    TopicPrefixEdit->setPlaceholderText(s.effectiveTopicPrefix());
+    TopicPrefixEdit->setPlaceholderText(FBridge->topicPrefix());
     UserNameEdit->setText(s.userName);
     PasswordEdit->setText(s.password);
     TlsCheckBox->setChecked(s.tls);

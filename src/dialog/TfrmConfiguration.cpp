@@ -343,7 +343,8 @@ void TfrmConfiguration::buildCommunicationPage()
     NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, CommunicationTabSheet);
     NexoCmdProtocol5XPage->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
     layout->addWidget(NexoCmdProtocol5XPage, 1);
-    FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes, this);
+    FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes,
+                           [this] { return FMain ? FMain->ConfigFile : QString(); }, this);
     MqttGroupBox = new MqttBridgeBox(FMqtt, CommunicationTabSheet);
     layout->addWidget(MqttGroupBox);
 }

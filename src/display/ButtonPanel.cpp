@@ -189,13 +189,22 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     if (!Sender || Sender->Command.isEmpty())
         return;
     const QString command = Sender->Command;
+    std::optional<MqttBridge::ButtonDelivery> mqtt;
     if (FMqtt)
-        FMqtt->buttonClicked(int(FMain->CommandButtons.indexOf(Sender)) + 1, command);
+        mqtt = FMqtt->buttonClicked(int(FMain->CommandButtons.indexOf(Sender)) + 1, command);
     const QPointer<TCommandButton> button(Sender);
-    const auto show = [button](bool delivered, const QString &detail) {
-        if (button)
-            button->showSendState(delivered ? TCommandButton::SendState::Sent : TCommandButton::SendState::Failed, detail);
+    // The command went out when any path took it; with the bridge on, the tip names
+    // each path and what became of it there.
+    const auto show = [button, mqtt](bool delivered, const QString &detail) {
+        if (!button)
+            return;
+        const bool taken = delivered || (mqtt && mqtt->taken);
+        button->showSendState(taken ? TCommandButton::SendState::Sent : TCommandButton::SendState::Failed,
+                              mqtt ? tr("TCP: %1\nMQTT: %2").arg(detail, mqtt->detail) : detail);
     };
+    // The peer's answer may come later; what the broker took shows at once.
+    if (mqtt && mqtt->taken)
+        Sender->showSendState(TCommandButton::SendState::Sent, tr("TCP: not delivered yet\nMQTT: %1").arg(mqtt->detail));
     guarded(Sender->window(), [this, &command, &show] {
         try {
             NexoCmdProtocol5X->SendPacket(command, show);

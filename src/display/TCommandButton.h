@@ -25,7 +25,8 @@ public:
     QString shownText() const;
 
     // What became of the last command sent: shown by a coloured bar under the
-    // caption for a few seconds, the detail (where it went, or why not) in the tool tip.
+    // caption for a few seconds, the detail (where it went, or why not, a line per
+    // path it took) in the tool tip.
     enum class SendState { None, Sent, Failed };
     void showSendState(SendState state, const QString &detail);
     SendState sendState() const { return FSendState; }

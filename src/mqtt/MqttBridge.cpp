@@ -7,6 +7,8 @@
 #include "MqttTopics.h"
 #include "ProtocolWords.h"
 
+#include <QTime>
+
 namespace {
 
 using MqttTopics::Kind;
@@ -16,18 +18,53 @@ QString seconds(int ms)
     return QString::number(ms / 1000.0, 'g', 3);
 }
 
+QString withoutPadBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.sliced(first, end - first);
+}
+
+// The first character of text that no SetValue over TCP can carry, named.
+std::optional<QString> forbiddenCharacter(const QString &text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u';':
+            return MqttBridge::tr("\";\"");
+        case u'\r':
+            return MqttBridge::tr("a CR");
+        case u'\n':
+            return MqttBridge::tr("an LF");
+        case 0:
+            return MqttBridge::tr("a NUL");
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent)
+MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile,
+                       QObject *parent)
     : QObject(parent)
     , FModel(model)
     , FLog(log)
     , FMaxPayloadBytes(maxPayloadBytes)
+    , FPanelFile(std::move(panelFile))
     , FClient(new MqttClient(this))
     , FPublishGate(new FrameGate([this] { publishPending(); }, this))
     , FStatus(tr("Off"))
 {
-    FPrefix = FSettings.effectiveTopicPrefix();
+    const QString panel = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(panel);
+    FClientId = FSettings.effectiveClientId(panel);
     connect(FClient, &MqttClient::connected, this, &MqttBridge::onConnected);
     connect(FClient, &MqttClient::connectionFailed, this, &MqttBridge::onConnectionFailed);
     connect(FClient, &MqttClient::messagesReceived, this, &MqttBridge::onMessages);
@@ -46,7 +83,9 @@ std::optional<QString> MqttBridge::setSettings(const MqttSettings &settings)
 {
     if (std::optional<QString> problem = validateMqttSettings(settings))
         return problem;
-    if (settings == FSettings)
+    const QString panel = currentPanelName();
+    if (settings == FSettings && settings.effectiveClientId(panel) == FClientId
+        && settings.effectiveTopicPrefix(panel) == FPrefix)
         return std::nullopt;
     FSettings = settings;
     restart();
@@ -59,7 +98,10 @@ void MqttBridge::restart()
     FClient->stop();
     FPending.clear();
     FPublishGate->cancel();
-    FPrefix = FSettings.effectiveTopicPrefix();
+    FUnusableCaptions.clear();
+    const QString panel = currentPanelName();
+    FPrefix = FSettings.effectiveTopicPrefix(panel);
+    FClientId = FSettings.effectiveClientId(panel);
     if (!FSettings.enabled) {
         if (FState != State::Off)
             FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("MQTT bridge switched off"));
@@ -69,7 +111,7 @@ void MqttBridge::restart()
     MqttClient::Options o;
     o.host = FSettings.host;
     o.port = FSettings.port;
-    o.clientId = FSettings.effectiveClientId();
+    o.clientId = FClientId;
     o.userName = FSettings.userName;
     o.password = FSettings.password;
     o.tls = FSettings.tls;
@@ -96,6 +138,11 @@ void MqttBridge::setStatus(State state, const QString &text)
     Q_EMIT statusChanged();
 }
 
+QString MqttBridge::currentPanelName() const
+{
+    return FPanelFile ? MqttSettings::panelName(FPanelFile()) : QString();
+}
+
 QString MqttBridge::brokerName() const
 {
     return FSettings.host + u':' + QString::number(FSettings.port);
@@ -105,10 +152,10 @@ void MqttBridge::onConnected()
 {
     FLog.append(EventLogEntry::Direction::Info, brokerName(), tr("Connected to the MQTT broker"));
     setStatus(State::Connected, tr("Connected to %1").arg(brokerName()));
-    // The broker may have lost or never had the retained values: all of them again.
+    // The broker may have lost or never had the retained values: every line's value again.
     FPending.clear();
     for (int i = 0; i < FModel.lineCount(); ++i)
-        publishLine(i, false);
+        publishLine(i);
 }
 
 void MqttBridge::onConnectionFailed(const QString &reason, int retryMs, bool wasConnected)
@@ -139,6 +186,10 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
     const QString payload = FDecoder.decode(message.payload);
     if (FDecoder.hasError())
         return drop(tr("The message on %1 is not UTF-8 text; dropped").arg(topic));
+    // A TCP SetValue ends its value at ";" and its packet at CR, LF or NUL: such a
+    // value would forge parts of every answer naming the line.
+    if (const std::optional<QString> what = forbiddenCharacter(payload))
+        return drop(tr("The message on %1 holds %2, which no value can hold; dropped").arg(topic, *what));
     if (!FModel.findLine(in->caption))
         return drop(tr("No line is captioned \"%1\"; the message on %2 was dropped").arg(in->caption, topic));
     const QList<ValueRec> values{{in->caption, payload}};
@@ -167,23 +218,39 @@ void MqttBridge::onLineChanged(int index, PanelModel::LinePart what)
 void MqttBridge::publishPending()
 {
     for (int index : FPending.take())
-        publishLine(index, true);
+        publishLine(index);
 }
 
-void MqttBridge::publishLine(int index, bool evenEmpty)
+void MqttBridge::publishLine(int index)
 {
-    if (index >= FModel.lineCount())
+    // A line no value reached since it was built has nothing to tell: the broker
+    // keeps what it retained, and a placeholder never overwrites it.
+    if (index >= FModel.lineCount() || !FModel.showsReceivedValue(index))
         return;
     const PanelLine &line = FModel.line(index);
-    if (!line.Exists || line.Caption.isEmpty() || (line.Text.isEmpty() && !evenEmpty))
+    if (!line.Exists || line.Caption.isEmpty())
         return;
-    // As GetValue answers: "." as the decimal separator whatever the locale. An
-    // empty text clears the retained value.
-    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption),
-                     line.Text.isEmpty() ? QByteArray() : DecimalToWire(line.Text).toUtf8(), true);
+    if (!MqttTopics::usableInTopic(line.Caption)) {
+        if (!FUnusableCaptions.contains(line.Caption)) {
+            FUnusableCaptions.insert(line.Caption);
+            drop(tr("The caption \"%1\" holds a control character, which no topic may hold; its values are not "
+                    "published").arg(line.Caption));
+        }
+        return;
+    }
+    // The value without the format's pad blanks, with "." as the decimal point as
+    // GetValue answers it, so a number stays a number for subscribers. An empty
+    // value (cleared on purpose) clears the retained one.
+    const QString value = DecimalToWire(withoutPadBlanks(line.Text));
+    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption), value.toUtf8(), true);
 }
 
-void MqttBridge::buttonClicked(int number, const QString &command)
+std::optional<MqttBridge::ButtonDelivery> MqttBridge::buttonClicked(int number, const QString &command)
 {
-    FClient->publish(MqttTopics::topic(FPrefix, Kind::Button, QString::number(number)), command.toUtf8(), false);
+    if (FState == State::Off)
+        return std::nullopt;
+    const QString topic = MqttTopics::topic(FPrefix, Kind::Button, QString::number(number));
+    if (FClient->publish(topic, command.toUtf8(), false))
+        return ButtonDelivery{true, tr("Published on %1 at %2").arg(topic, QTime::currentTime().toString(u"HH:mm:ss"))};
+    return ButtonDelivery{false, tr("Not published on %1: %2").arg(topic, FStatus)};
 }

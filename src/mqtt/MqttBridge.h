@@ -4,10 +4,13 @@
 // Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
 // same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
 // (see MqttClient). A message whose payload is no UTF-8, is longer than the
-// protocol's packet cap, names no line or no colour is dropped with one entry in
-// the event log. A line whose shown text changes is published retained on
-// "value/<caption>" at most once per frame; a clicked button's command on
-// "button/<n>". All lines are published again after every (re)connection.
+// protocol's packet cap, holds ";", CR, LF or NUL (which no SetValue can carry),
+// names no line or no colour is dropped with one entry in the event log. A line
+// whose value changes is published retained on "value/<caption>" at most once per
+// frame, without pad blanks and with "." as the decimal point, unless its caption
+// holds a control character (logged once); a clicked button's command on
+// "button/<n>". Every line that shows a received value is published again after
+// every (re)connection; a line no value reached publishes nothing.
 // Connection changes are logged and shown by statusText().
 
 #include "MqttClient.h"
@@ -16,8 +19,10 @@
 #include "ValueCoalescer.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringDecoder>
 
+#include <functional>
 #include <optional>
 
 class CommandExecutor;
@@ -30,22 +35,36 @@ class MqttBridge : public QObject
 public:
     enum class State { Off, Connecting, Connected, Retrying, Failed };
 
+    // The path of the panel's configuration file, whose base name the default
+    // client id and topic prefix take; empty while there is none.
+    using PanelFile = std::function<QString()>;
     // maxPayloadBytes: the longest payload taken, the protocol's packet cap.
-    MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, QObject *parent = nullptr);
+    MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile = {},
+               QObject *parent = nullptr);
     ~MqttBridge() override;
 
     const MqttSettings &settings() const { return FSettings; }
-    // Checks settings and applies them: a changed session is ended and, when
-    // enabled, a new one begun. On a problem nothing changes and its sentence is returned.
+    // Checks settings and applies them: a changed session (the settings, or the
+    // panel file's name while a default is in use) is ended and, when enabled, a new
+    // one begun. On a problem nothing changes and its sentence is returned.
     std::optional<QString> setSettings(const MqttSettings &settings);
 
     State state() const { return FState; }
     QString statusText() const { return FStatus; }
-    // The topic prefix in use.
+    // The topic prefix and client id in use (or to be used once enabled).
     QString topicPrefix() const { return FPrefix; }
+    QString clientId() const { return FClientId; }
 
-    // Button number (from 1) was clicked and sent command.
-    void buttonClicked(int number, const QString &command);
+    // What became of a command published for a button: taken by the client for
+    // the broker or not, with a sentence naming the topic, or why not.
+    struct ButtonDelivery
+    {
+        bool taken = false;
+        QString detail;
+    };
+    // Button number (from 1) was clicked and sent command: published on its topic.
+    // Nothing while the bridge is off, when MQTT is no path for the command.
+    std::optional<ButtonDelivery> buttonClicked(int number, const QString &command);
 
 Q_SIGNALS:
     void settingsChanged();
@@ -61,18 +80,23 @@ private:
     void drop(const QString &why);
     void onLineChanged(int index, PanelModel::LinePart what);
     void publishPending();
-    void publishLine(int index, bool evenEmpty);
+    void publishLine(int index);
     QString brokerName() const;
+    QString currentPanelName() const;
 
     PanelModel &FModel;
     EventLog &FLog;
     qsizetype FMaxPayloadBytes;
     MqttSettings FSettings;
+    PanelFile FPanelFile;
     QString FPrefix;
+    QString FClientId;
     MqttClient *FClient;
     ValueCoalescer FPending;
     FrameGate *FPublishGate;
     QStringDecoder FDecoder{QStringDecoder::Utf8};
+    // Captions already logged as no topic level, so a flood of values logs once.
+    QSet<QString> FUnusableCaptions;
     State FState = State::Off;
     QString FStatus;
 };

@@ -133,6 +133,7 @@ bool MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
 void MqttClient::run()
 {
     int delay = ReconnectFirstMs;
+    int shortSessions = 0;
     while (!FStop) {
         FRefusal.clear();
         FEstablished = false;
@@ -142,9 +143,18 @@ void MqttClient::run()
         if (FStop)
             break;
         const bool was = FEstablished;
-        if (was)
+        if (was) {
             delay = ReconnectFirstMs;
-        const QString reason = FRefusal.isEmpty() ? errorText(rc, savedErrno) : FRefusal;
+            const auto lasted = std::chrono::steady_clock::now() - FEstablishedAt;
+            shortSessions = lasted < std::chrono::milliseconds(ShortSessionMs) ? shortSessions + 1 : 0;
+        }
+        QString reason = FRefusal.isEmpty() ? errorText(rc, savedErrno) : FRefusal;
+        if (was && shortSessions >= TakenOverSessions)
+            reason = tr("session taken over by another client with the id \"%1\" (the broker ended the last %2 "
+                        "sessions within %3 s of their start)")
+                         .arg(FOptions.clientId)
+                         .arg(shortSessions)
+                         .arg(ShortSessionMs / 1000);
         post([this, reason, delay, was] { Q_EMIT connectionFailed(reason, delay, was); });
         if (!waitBeforeRetry(delay))
             break;
@@ -191,6 +201,7 @@ void MqttClient::onConnect(mosquitto *m, void *self, int rc)
         return;
     }
     c->FEstablished = true;
+    c->FEstablishedAt = std::chrono::steady_clock::now();
     for (const QString &filter : c->FOptions.subscriptions) {
         const QByteArray f = filter.toUtf8();
         mosquitto_subscribe(m, nullptr, f.constData(), 1);

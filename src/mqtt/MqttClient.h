@@ -9,6 +9,11 @@
 // and leaves the offline status as its will; stop() publishes the offline status
 // itself before it disconnects.
 //
+// A broker that ends the session soon after it began, TakenOverSessions times in a
+// row, is most likely handing the client id to another client that connects with
+// it too (an MQTT 3.1.1 broker just closes the connection then): the reason given
+// says so, naming the id.
+//
 // Everything this object signals is raised on the thread it lives on (the GUI
 // thread): connection events by queued calls, received messages in batches at
 // most once per FrameGate::FrameMs. The queue of received messages is bounded by
@@ -23,6 +28,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -41,6 +47,11 @@ public:
     static constexpr int ReconnectMaxMs = 30 * 1000;
     static constexpr qsizetype MaxQueuedMessages = 1 << 20;
     static constexpr qint64 MaxQueuedBytes = 64LL * 1024 * 1024;
+    // A session the broker ends within this time counts as a short one; this many
+    // in a row are reported as the session taken over. Shorter than one and a half
+    // of the shortest keep-alive, so a dead link is no take-over.
+    static constexpr int ShortSessionMs = 5000;
+    static constexpr int TakenOverSessions = 3;
 
     struct Options
     {
@@ -117,4 +128,5 @@ private:
     // Network thread only: the broker's refusal of the last attempt, if any.
     QString FRefusal;
     bool FEstablished = false;
+    std::chrono::steady_clock::time_point FEstablishedAt;
 };

@@ -4,6 +4,7 @@
 #include "MqttTopics.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -54,16 +55,29 @@ const QString KeyKeepAlive = QStringLiteral("KeepAlive");
 
 } // namespace
 
-QString MqttSettings::effectiveClientId() const
+QString MqttSettings::panelName(const QString &panelFile)
 {
-    return clientId.isEmpty() ? QStringLiteral("orvane-") + hostName() : clientId;
+    return panelFile.isEmpty() ? QString() : QFileInfo(panelFile).completeBaseName();
 }
 
-QString MqttSettings::effectiveTopicPrefix() const
+QString MqttSettings::effectiveClientId(const QString &panelName) const
+{
+    if (!clientId.isEmpty())
+        return clientId;
+    QString id = QStringLiteral("orvane-") + hostName();
+    if (!panelName.isEmpty())
+        id += u'-' + panelName;
+    return id;
+}
+
+QString MqttSettings::effectiveTopicPrefix(const QString &panelName) const
 {
     if (!topicPrefix.isEmpty())
         return topicPrefix;
-    return QStringLiteral("orvane/") + MqttTopics::escapeCaption(hostName()) + u'/';
+    QString prefix = QStringLiteral("orvane/") + MqttTopics::escapeCaption(hostName()) + u'/';
+    if (!panelName.isEmpty())
+        prefix += MqttTopics::escapeCaption(panelName) + u'/';
+    return prefix;
 }
 
 std::optional<QString> validateMqttSettings(const MqttSettings &s)

@@ -3,8 +3,11 @@
 // configuration file (a bag named "MqttBridge").
 //
 // The client id and the topic prefix may be left empty: they then follow the
-// machine's host name ("orvane-HOST", "orvane/HOST/"), so a configuration copied
-// to another machine does not take over the first panel's topics.
+// machine's host name and the panel file's base name ("orvane-HOST-FILE",
+// "orvane/HOST/FILE/"), so neither a configuration copied to another machine nor
+// a second panel on the same one takes over the first panel's session or topics.
+// A text the file sets stays as it is, the host-only default of older versions
+// included; the defaults themselves are never written into a file.
 
 #include <QString>
 
@@ -21,8 +24,8 @@ struct MqttSettings
     bool enabled = false;
     QString host = QStringLiteral("localhost");
     int port = DefaultPort;
-    QString clientId;    // empty: "orvane-" + host name
-    QString topicPrefix; // empty: "orvane/" + host name + "/"
+    QString clientId;    // empty: "orvane-" + host name + "-" + panel name
+    QString topicPrefix; // empty: "orvane/" + host name + "/" + panel name + "/"
     QString userName;    // empty: no login
     QString password;
     bool tls = false;
@@ -31,9 +34,12 @@ struct MqttSettings
 
     bool operator==(const MqttSettings &) const = default;
 
-    // What the connection uses: the entered text, or the host name's default.
-    QString effectiveClientId() const;
-    QString effectiveTopicPrefix() const;
+    // What the connection uses: the entered text, or the default of the host name
+    // and panelName (the panel file's base name; none leaves it out).
+    QString effectiveClientId(const QString &panelName = {}) const;
+    QString effectiveTopicPrefix(const QString &panelName = {}) const;
+    // The base name of a panel file ("stand3" for "/srv/stand3.arx"), empty for none.
+    static QString panelName(const QString &panelFile);
 
     static inline const QString SectionName = QStringLiteral("MqttBridge");
 };

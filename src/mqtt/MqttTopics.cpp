@@ -1,5 +1,7 @@
 #include "MqttTopics.h"
 
+#include <algorithm>
+
 namespace MqttTopics {
 
 namespace {
@@ -59,6 +61,13 @@ QString escapeCaption(QStringView caption)
     return out;
 }
 
+bool usableInTopic(QStringView caption)
+{
+    // A NUL would end the topic early on the wire; other control characters are
+    // no level any subscriber could type.
+    return std::none_of(caption.begin(), caption.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 std::optional<QString> unescapeCaption(QStringView level)
 {
     QString out;
@@ -115,7 +124,7 @@ std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic)
         if (arg.contains(u'/'))
             return std::nullopt;
         std::optional<QString> caption = unescapeCaption(arg);
-        if (!caption)
+        if (!caption || !usableInTopic(*caption))
             return std::nullopt;
         return Incoming{kind, *caption};
     }

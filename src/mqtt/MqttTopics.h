@@ -31,6 +31,8 @@ inline const QString Online = QStringLiteral("online");
 inline const QString Offline = QStringLiteral("offline");
 
 QString escapeCaption(QStringView caption);
+// Whether caption can stand in a topic: it holds no control character (C0, DEL, C1).
+bool usableInTopic(QStringView caption);
 // The caption a topic level stands for; nothing for a malformed escape.
 std::optional<QString> unescapeCaption(QStringView level);
 
@@ -46,7 +48,8 @@ struct Incoming {
     QString caption;
 };
 // What an incoming topic asks for: Set or TagColor with its caption; nothing for
-// a topic outside the prefix, of another kind, one level too deep or badly escaped.
+// a topic outside the prefix, of another kind, one level too deep, badly escaped
+// or naming a caption that is no usable topic level.
 std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic);
 
 } // namespace MqttTopics

@@ -9,6 +9,7 @@
 #include "TCommandButton.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -108,4 +109,15 @@ TEST_F(MqttBridgeBoxTest, AClickedButtonIsPublishedAndTheStatusShows)
     box->EnabledCheckBox->click();
     EXPECT_EQ(bridge->state(), MqttBridge::State::Off);
     EXPECT_EQ(broker.receive(QStringLiteral("p/status")), "offline");
+}
+
+TEST_F(MqttBridgeBoxTest, ThePlaceholdersShowTheDefaultsOfThisPanelFile)
+{
+    start({});
+    const QString name = QFileInfo(panelFile()).completeBaseName();
+    EXPECT_TRUE(box->ClientIdEdit->placeholderText().endsWith(u'-' + name)) << box->ClientIdEdit->placeholderText().toStdString();
+    EXPECT_TRUE(box->TopicPrefixEdit->placeholderText().endsWith(u'/' + name + u'/'))
+        << box->TopicPrefixEdit->placeholderText().toStdString();
+    EXPECT_EQ(box->ClientIdEdit->placeholderText(), bridge->clientId());
+    EXPECT_EQ(box->TopicPrefixEdit->placeholderText(), bridge->topicPrefix());
 }

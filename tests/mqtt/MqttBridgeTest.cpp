@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QLocale>
 
 namespace {
 
@@ -64,6 +65,21 @@ protected:
         return n;
     }
 
+    // The broker's retained message on topic, once the bridge's event loop has run
+    // a while; nothing for none (bounded).
+    std::optional<QByteArray> retainedAfterEvents(const MosquittoBroker &broker, const QString &topic,
+                                                  const std::optional<QByteArray> &expected)
+    {
+        std::optional<QByteArray> got;
+        for (int i = 0; i < 40; ++i) {
+            waitUntil([] { return false; }, 50);
+            got = broker.receive(topic, 1);
+            if (got == expected)
+                break;
+        }
+        return got;
+    }
+
     PanelModel model;
     EventLog log;
     MqttBridge bridge{model, log, Cap};
@@ -108,10 +124,10 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     MosquittoBroker::Subscriber values;
     ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
     for (int i = 1; i <= 50; ++i)
-        model.setText(0, QString::number(i));
+        model.receiveValue(0, QString::number(i));
     std::optional<QByteArray> line;
     ASSERT_TRUE(waitUntil([&] { return (line = values.poll()).has_value(); }));
-    EXPECT_EQ(*line, "t/value/Speed 50");
+    EXPECT_EQ(*line, "t/value/Speed 50.0");
     waitUntil([&] { return (line = values.poll()).has_value(); }, 300);
     EXPECT_EQ(line, std::nullopt) << "one publication for a burst within a frame";
 
@@ -121,7 +137,7 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }, 30000))
         << bridge.statusText().toStdString();
     // The new broker holds nothing retained but what the bridge published again.
-    EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed")), "50");
+    EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed")), "50.0");
     EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "online");
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "8"));
     EXPECT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   8.0"); }));
@@ -171,4 +187,124 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
     EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
+}
+
+TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("open"); }));
+    const int errorsBefore = errorCount();
+
+    const QByteArray payloads[] = {"a;Speed=999;", "a\nb", "a\rb", "a\r", QByteArray("a\0b", 3), ";"};
+    for (const QByteArray &payload : payloads)
+        ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), payload)) << payload.toHex().constData();
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "shut"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("shut"); }));
+    EXPECT_EQ(errorCount() - errorsBefore, int(std::size(payloads)));
+    const QString last = log.at(log.count() - 1).text;
+    EXPECT_TRUE(last.contains(QLatin1String("in/out")) || last.contains(QLatin1String("in%2Fout"))) << last.toStdString();
+}
+
+TEST_F(MqttBridgeTest, ACaptionWithAControlCharacterIsPublishedOnNoTopicAndLoggedOnce)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    MosquittoBroker::Subscriber values;
+    ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
+    model.setCaption(1, QStringLiteral("in") + QChar(0) + QStringLiteral("out"));
+    const int errorsBefore = errorCount();
+
+    // The bridge publishes from the event loop, which runs while the subscriber is polled.
+    const auto next = [&values] {
+        std::optional<QByteArray> line;
+        waitUntil([&] { return (line = values.poll()).has_value(); });
+        return line;
+    };
+    model.receiveValue(1, QStringLiteral("5"));
+    model.receiveValue(0, QStringLiteral("7"));
+    std::optional<QByteArray> line = next();
+    EXPECT_TRUE(line && line->startsWith("t/value/Speed ")) << "nothing on a truncated topic before it: "
+                                                            << line.value_or("(none)").constData();
+    model.receiveValue(1, QStringLiteral("6"));
+    model.receiveValue(0, QStringLiteral("8"));
+    line = next();
+    EXPECT_TRUE(line && line->startsWith("t/value/Speed ")) << line.value_or("(none)").constData();
+    EXPECT_EQ(errorCount() - errorsBefore, 1) << "one entry for the caption, not one per value";
+}
+
+TEST_F(MqttBridgeTest, ValuesArePublishedTrimmedWithAPointAndLinesNeverSetLeaveTheRetainedValue)
+{
+    struct GermanLocale
+    {
+        QLocale previous;
+        GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~GermanLocale() { QLocale::setDefault(previous); }
+    } german;
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/value/Speed"), "41.5", true));
+    // As the configuration leaves lines before any value came.
+    model.setText(0, QStringLiteral("-"));
+    model.setText(1, QStringLiteral("-"));
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+
+    // A value on the other line, published after anything the connection sent.
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "x"));
+    EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/in%2Fout"), "x"), QByteArray("x"));
+    EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed"), 2), QByteArray("41.5"));
+
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "12.5"));
+    ASSERT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("  12,5"); })) << model.line(0).Text.toStdString();
+    EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), "12.5"), QByteArray("12.5"));
+
+    // Cleared on purpose: an empty retained message, which the broker keeps as no value.
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), QByteArray()));
+    EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), std::nullopt), std::nullopt);
+}
+
+TEST_F(MqttBridgeTest, TheDefaultsFollowThePanelFile)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    PanelModel other;
+    MqttBridge filed(other, log, Cap, [] { return QStringLiteral("/srv/panels/stand3.arx"); });
+    MqttSettings s = settingsFor(broker);
+    s.topicPrefix.clear();
+    ASSERT_EQ(filed.setSettings(s), std::nullopt);
+    EXPECT_EQ(filed.topicPrefix(), s.effectiveTopicPrefix(QStringLiteral("stand3")));
+    EXPECT_EQ(filed.clientId(), s.effectiveClientId(QStringLiteral("stand3")));
+    ASSERT_TRUE(waitUntil([&] { return filed.state() == MqttBridge::State::Connected; })) << filed.statusText().toStdString();
+    EXPECT_TRUE(broker.waitForRetained(filed.topicPrefix() + QStringLiteral("status"), "online"));
+}
+
+TEST_F(MqttBridgeTest, AClientIdTwoPanelsShareIsReportedAsTheSessionTakenOver)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    PanelModel otherModel;
+    EventLog otherLog;
+    MqttBridge other(otherModel, otherLog, Cap);
+    MqttSettings s = settingsFor(broker);
+    s.clientId = QStringLiteral("twin");
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    s.topicPrefix = QStringLiteral("t2/");
+    ASSERT_EQ(other.setSettings(s), std::nullopt);
+
+    const auto takenOver = [](const MqttBridge &b) { return b.statusText().contains(QLatin1String("taken over")); };
+    ASSERT_TRUE(waitUntil([&] { return takenOver(bridge) || takenOver(other); }, 30000))
+        << bridge.statusText().toStdString() << " / " << other.statusText().toStdString();
+    const MqttBridge &reported = takenOver(bridge) ? bridge : other;
+    EXPECT_TRUE(reported.statusText().contains(QLatin1String("\"twin\""))) << reported.statusText().toStdString();
+    const EventLog &reportedLog = &reported == &bridge ? log : otherLog;
+    bool logged = false;
+    for (int i = 0; i < reportedLog.count(); ++i)
+        logged = logged || reportedLog.at(i).text.contains(QLatin1String("taken over"));
+    EXPECT_TRUE(logged);
 }

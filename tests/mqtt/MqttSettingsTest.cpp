@@ -77,3 +77,39 @@ TEST(MqttSettings, SectionRoundTripAndDefaults)
     EXPECT_EQ(initial.effectiveTopicPrefix().count(u'/'), 2);
     EXPECT_EQ(s.effectiveTopicPrefix(), s.topicPrefix);
 }
+
+TEST(MqttSettings, DefaultsFollowThePanelFileAndSetTextsStay)
+{
+    EXPECT_EQ(MqttSettings::panelName(QStringLiteral("/srv/panels/stand3.arx")), QStringLiteral("stand3"));
+    EXPECT_EQ(MqttSettings::panelName(QStringLiteral("hall.v2.arx")), QStringLiteral("hall.v2"));
+    EXPECT_EQ(MqttSettings::panelName(QString()), QString());
+
+    const MqttSettings initial;
+    const QString hostId = initial.effectiveClientId();
+    const QString hostPrefix = initial.effectiveTopicPrefix();
+    struct Case
+    {
+        const char *what;
+        QString panel;
+        QString clientId;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"no file", QString(), hostId, hostPrefix},
+        {"a file", QStringLiteral("stand3"), hostId + QStringLiteral("-stand3"), hostPrefix + QStringLiteral("stand3/")},
+        {"a name that must be escaped", QStringLiteral("a+b#%"), hostId + QStringLiteral("-a+b#%"),
+         hostPrefix + QStringLiteral("a%2Bb%23%25/")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(initial.effectiveClientId(c.panel), c.clientId) << c.what;
+        EXPECT_EQ(initial.effectiveTopicPrefix(c.panel), c.prefix) << c.what;
+    }
+    EXPECT_NE(initial.effectiveClientId(QStringLiteral("a")), initial.effectiveClientId(QStringLiteral("b")));
+
+    // Texts a file sets stay, the host's default among them.
+    MqttSettings set;
+    set.clientId = hostId;
+    set.topicPrefix = hostPrefix;
+    EXPECT_EQ(set.effectiveClientId(QStringLiteral("stand3")), hostId);
+    EXPECT_EQ(set.effectiveTopicPrefix(QStringLiteral("stand3")), hostPrefix);
+}

@@ -82,3 +82,28 @@ TEST(ValueCoalescer, EachLineOnceInTheOrderItFirstChanged)
     c.clear();
     EXPECT_EQ(c.take(), QList<int>());
 }
+
+TEST(MqttTopics, CaptionsWithControlCharactersAreNoTopicLevel)
+{
+    struct Case
+    {
+        QString caption;
+        bool usable;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Speed"), true},
+        {QStringLiteral("in/out #1"), true},
+        {QStringLiteral("Öl °C"), true},
+        {QString(), true},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("tab\t"), false},
+        {QStringLiteral("del\x7f"), false},
+        {QStringLiteral("c1") + QChar(0x85), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(usableInTopic(c.caption), c.usable) << c.caption.toStdString();
+
+    // Such a topic coming in names no line either.
+    EXPECT_EQ(parseIncoming(QStringLiteral("p/"), QStringLiteral("p/set/a\tb")).has_value(), false);
+}

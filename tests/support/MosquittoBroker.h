@@ -122,7 +122,8 @@ public:
     bool publish(const QString &topic, const QByteArray &payload, bool retain = false) const
     {
         QStringList args = common();
-        args << QStringLiteral("-t") << topic << QStringLiteral("-s");
+        // An empty payload is sent as a null message: "-s" refuses an empty input.
+        args << QStringLiteral("-t") << topic << (payload.isEmpty() ? QStringLiteral("-n") : QStringLiteral("-s"));
         if (retain)
             args << QStringLiteral("-r");
         QProcess pub;

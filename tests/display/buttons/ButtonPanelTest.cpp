@@ -1,5 +1,8 @@
 #include "ButtonsFixture.h"
 
+#include "MosquittoBroker.h"
+#include "MqttBridge.h"
+
 #include "PanelSettings.h"
 #include "ArxXInifile.h"
 #include "TNexoCmdProtocol5XPage.h"
@@ -435,6 +438,52 @@ TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered
     EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Ping 2"));
     EXPECT_TRUE(waitUntil([&] { return button(0)->sendState() == TCommandButton::SendState::Sent; }, 10000));
     EXPECT_NE(button(0)->grab().toImage(), failedLook);
+}
+
+TEST_F(ButtonPanel, ACommandTheBrokerTookShowsSentWithEachPathInTheTip)
+{
+    if (!MosquittoBroker::installed())
+        GTEST_SKIP() << "mosquitto and mosquitto-clients are not installed";
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(port));
+    MqttSettings mqtt;
+    mqtt.enabled = true;
+    mqtt.host = QStringLiteral("127.0.0.1");
+    mqtt.port = broker.port();
+    mqtt.topicPrefix = QStringLiteral("b/");
+    ASSERT_EQ(d->FMqtt->setSettings(mqtt), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return d->FMqtt->state() == MqttBridge::State::Connected; }, 15000))
+        << d->FMqtt->statusText().toStdString();
+    MosquittoBroker::Subscriber published;
+    ASSERT_TRUE(published.start(broker, QStringLiteral("b/button/+")));
+    setItems({{QStringLiteral("Go"), QStringLiteral("Ping 1")}});
+    QSignalSpy errors(d->NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnError);
+
+    // The TCP peer is down, the broker took it: sent, and the tip says both.
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    EXPECT_EQ(published.next(), QByteArray("b/button/1 Ping 1"));
+    ASSERT_TRUE(waitUntil([&] { return errors.count() > 0; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return button(0)->sendDetail().contains(QStringLiteral("127.0.0.1:%1").arg(port)); }));
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::Sent) << button(0)->sendDetail().toStdString();
+    const QString tip = button(0)->sendDetail();
+    EXPECT_TRUE(tip.contains(QLatin1String("TCP")) && tip.contains(QStringLiteral("127.0.0.1:%1").arg(port)))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QLatin1String("MQTT")) && tip.contains(QLatin1String("b/button/1"))) << tip.toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Neither path takes it: failed, each path with its reason.
+    broker.stop();
+    ASSERT_TRUE(waitUntil([&] { return d->FMqtt->state() == MqttBridge::State::Retrying; }, 15000));
+    errors.clear();
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return errors.count() > 0; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return button(0)->sendState() == TCommandButton::SendState::Failed; }, 10000));
+    const QString failed = button(0)->sendDetail();
+    EXPECT_TRUE(failed.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << failed.toStdString();
+    EXPECT_TRUE(failed.contains(QLatin1String("MQTT"))) << failed.toStdString();
 }
 
 TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn)
