@@ -1,7 +1,6 @@
 #include "MqttBridge.h"
 
 #include "CommandExecutor.h"
-#include "DecimalSeparator.h"
 #include "EventLog.h"
 #include "FrameGate.h"
 #include "MqttTopics.h"
@@ -238,10 +237,11 @@ void MqttBridge::publishLine(int index)
         }
         return;
     }
-    // The value without the format's pad blanks, with "." as the decimal point as
-    // GetValue answers it, so a number stays a number for subscribers. An empty
-    // value (cleared on purpose) clears the retained one.
-    const QString value = DecimalToWire(withoutPadBlanks(line.Text));
+    // The value as GetValue answers it, without the format's pad blanks: a number
+    // with "." as the decimal point, so it stays a number for subscribers, and any
+    // other text as it came. An empty value (cleared on purpose) clears the
+    // retained one.
+    const QString value = withoutPadBlanks(FModel.wireText(index));
     FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Value, line.Caption), value.toUtf8(), true);
 }
 

@@ -264,6 +264,11 @@ TEST_F(MqttBridgeTest, ValuesArePublishedTrimmedWithAPointAndLinesNeverSetLeaveT
     ASSERT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("  12,5"); })) << model.line(0).Text.toStdString();
     EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), "12.5"), QByteArray("12.5"));
 
+    // A text that is no number goes out as it came, its points and commas kept.
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "FW v1.2.3, IP 10.0.0.5"));
+    EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/in%2Fout"), "FW v1.2.3, IP 10.0.0.5"),
+              QByteArray("FW v1.2.3, IP 10.0.0.5"));
+
     // Cleared on purpose: an empty retained message, which the broker keeps as no value.
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), QByteArray()));
     EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), std::nullopt), std::nullopt);
