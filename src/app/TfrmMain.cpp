@@ -385,21 +385,48 @@ void TfrmMain::showNonModal(QWidget *form)
     form->activateWindow();
 }
 
-int TfrmMain::Left() const { return frameGeometry().left(); }
-int TfrmMain::Top() const { return frameGeometry().top(); }
-int TfrmMain::Width() const { return frameGeometry().width(); }
-int TfrmMain::Height() const { return frameGeometry().height(); }
+bool TfrmMain::hasFrame() const
+{
+    return !windowFlags().testFlag(Qt::FramelessWindowHint);
+}
 
-void TfrmMain::setLeft(int v) { move(v, Top()); }
-void TfrmMain::setTop(int v) { move(Left(), v); }
+// A window without a title bar has no frame to count. Right after the title bar
+// goes, the frame the platform reports is still the old one for a while (it
+// learns the new one late), so such a window is placed and sized by its client
+// area alone: what is set is what is read back.
+QRect TfrmMain::outerGeometry() const
+{
+    return hasFrame() ? frameGeometry() : geometry();
+}
+
+int TfrmMain::Left() const { return outerGeometry().left(); }
+int TfrmMain::Top() const { return outerGeometry().top(); }
+int TfrmMain::Width() const { return outerGeometry().width(); }
+int TfrmMain::Height() const { return outerGeometry().height(); }
+
+void TfrmMain::setLeft(int v)
+{
+    if (hasFrame())
+        move(v, Top());
+    else
+        setGeometry(QRect(QPoint(v, geometry().top()), size()));
+}
+
+void TfrmMain::setTop(int v)
+{
+    if (hasFrame())
+        move(Left(), v);
+    else
+        setGeometry(QRect(QPoint(geometry().left(), v), size()));
+}
 
 void TfrmMain::setWidth(int v)
 {
     // Outer width: the frame the window manager adds is not ours to size.
-    resize(v - (frameGeometry().width() - width()), height());
+    resize(v - (outerGeometry().width() - width()), height());
 }
 
 void TfrmMain::setHeight(int v)
 {
-    resize(width(), v - (frameGeometry().height() - height()));
+    resize(width(), v - (outerGeometry().height() - height()));
 }

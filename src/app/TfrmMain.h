@@ -83,7 +83,8 @@ public:
     // False with FLastFileError set when the store could not be written whole.
     bool WriteConfigurationFile();
 
-    // The window's outer bounds in screen pixels.
+    // The window's outer bounds in screen pixels: with its frame when it has a
+    // title bar, its client area when not.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -174,6 +175,9 @@ private:
     // know to the freshly built store, in their order.
     void keepUnknown(const TArxXInifile &previous);
     void showNonModal(QWidget *form);
+    bool hasFrame() const;
+    // The bounds Left, Top, Width and Height speak of.
+    QRect outerGeometry() const;
 
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.

@@ -83,6 +83,24 @@ TEST_F(FilesE2E, TheDemoPanelSavesByteIdentically)
     EXPECT_EQ(readBytes(file), demo);
 }
 
+// A window without a title bar is saved where and as large as it was loaded,
+// start after start.
+TEST_F(FilesE2E, AWindowWithoutTitleBarKeepsItsPlaceAndSizeRunAfterRun)
+{
+    const QByteArray frameless = replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
+                                          "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
+    write(frameless);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OrvaneProcess orvane;
+        orvane.start({file});
+        LineClient client;
+        ASSERT_TRUE(client.connectTo(port));
+        EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+        EXPECT_EQ(readBytes(file), frameless);
+    }
+}
+
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
 // and the failure is reported.
 TEST_F(FilesE2E, AFullDiskLeavesTheFileWholeAndSaysSo)
