@@ -3,6 +3,7 @@
 // control refuses, and signals while a box is open.
 #include "OrvaneProcess.h"
 #include "QtPrinters.h"
+#include "X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -83,23 +84,57 @@ TEST_F(FilesE2E, TheDemoPanelSavesByteIdentically)
     EXPECT_EQ(readBytes(file), demo);
 }
 
+namespace {
+
+// Where the panel's window is shown: offscreen, or on an X server under a
+// window manager that frames even a window that asks for no frame.
+enum class Screen { Offscreen, X11WithWindowManager };
+
+const char *nameOf(Screen screen)
+{
+    return screen == Screen::Offscreen ? "Offscreen" : "X11WithWindowManager";
+}
+
+void PrintTo(Screen screen, std::ostream *os)
+{
+    *os << nameOf(screen);
+}
+
+class FilesWindowE2E : public FilesE2E, public ::testing::WithParamInterface<Screen>
+{
+};
+
+} // namespace
+
 // A window without a title bar is saved where and as large as it was loaded,
 // start after start.
-TEST_F(FilesE2E, AWindowWithoutTitleBarKeepsItsPlaceAndSizeRunAfterRun)
+TEST_P(FilesWindowE2E, AWindowWithoutTitleBarKeepsItsPlaceAndSizeRunAfterRun)
 {
+    X11Session x11;
+    OrvaneProcess::Launch launch;
+    if (GetParam() == Screen::X11WithWindowManager) {
+        if (const QString why = x11.start(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        launch.platform = QStringLiteral("xcb");
+        launch.environment.insert(QStringLiteral("DISPLAY"), x11.display());
+    }
     const QByteArray frameless = replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
                                           "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
     write(frameless);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         OrvaneProcess orvane;
-        orvane.start({file});
+        orvane.start({file}, launch);
         LineClient client;
         ASSERT_TRUE(client.connectTo(port));
         EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
         EXPECT_EQ(readBytes(file), frameless);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, FilesWindowE2E,
+                         ::testing::Values(Screen::Offscreen, Screen::X11WithWindowManager),
+                         [](const ::testing::TestParamInfo<Screen> &info) { return std::string(nameOf(info.param)); });
 
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
 // and the failure is reported.
