@@ -87,40 +87,44 @@ TEST_F(FilesE2E, TheDemoPanelSavesByteIdentically)
 namespace {
 
 // Where the panel's window is shown: offscreen, or on an X server under a
-// window manager that frames even a window that asks for no frame.
-enum class Screen { Offscreen, X11WithWindowManager };
-
-const char *nameOf(Screen screen)
+// window manager that frames every window, even one that asks for no frame.
+struct WindowRow
 {
-    return screen == Screen::Offscreen ? "Offscreen" : "X11WithWindowManager";
+    const char *name;
+    bool x11;
+    bool titleBar;
+};
+
+void PrintTo(const WindowRow &row, std::ostream *os)
+{
+    *os << row.name;
 }
 
-void PrintTo(Screen screen, std::ostream *os)
-{
-    *os << nameOf(screen);
-}
-
-class FilesWindowE2E : public FilesE2E, public ::testing::WithParamInterface<Screen>
+class FilesWindowE2E : public FilesE2E, public ::testing::WithParamInterface<WindowRow>
 {
 };
 
 } // namespace
 
-// A window without a title bar is saved where and as large as it was loaded,
-// start after start.
-TEST_P(FilesWindowE2E, AWindowWithoutTitleBarKeepsItsPlaceAndSizeRunAfterRun)
+// The window is saved where and as large as it was loaded, start after start.
+TEST_P(FilesWindowE2E, TheWindowKeepsItsPlaceAndSizeRunAfterRun)
 {
+    const WindowRow &row = GetParam();
     X11Session x11;
     OrvaneProcess::Launch launch;
-    if (GetParam() == Screen::X11WithWindowManager) {
-        if (const QString why = x11.start(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+    if (row.x11) {
+        if (!X11Session::available())
+            GTEST_SKIP() << "Xvfb or twm is not installed (scripts/deps.sh installs them)";
+        const QString why = x11.start();
+        ASSERT_EQ(why, QString());
         launch.platform = QStringLiteral("xcb");
         launch.environment.insert(QStringLiteral("DISPLAY"), x11.display());
     }
-    const QByteArray frameless = replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
-                                          "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
-    write(frameless);
+    const QByteArray panel =
+        row.titleBar ? demo
+                     : replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
+                                "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
+    write(panel);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         OrvaneProcess orvane;
@@ -128,13 +132,14 @@ TEST_P(FilesWindowE2E, AWindowWithoutTitleBarKeepsItsPlaceAndSizeRunAfterRun)
         LineClient client;
         ASSERT_TRUE(client.connectTo(port));
         EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
-        EXPECT_EQ(readBytes(file), frameless);
+        EXPECT_EQ(readBytes(file), panel);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FilesWindowE2E,
-                         ::testing::Values(Screen::Offscreen, Screen::X11WithWindowManager),
-                         [](const ::testing::TestParamInfo<Screen> &info) { return std::string(nameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Rows, FilesWindowE2E,
+                         ::testing::Values(WindowRow{"OffscreenWithoutTitleBar", false, false},
+                                           WindowRow{"X11WithoutTitleBar", true, false}),
+                         [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
 // and the failure is reported.

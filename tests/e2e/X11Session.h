@@ -16,9 +16,40 @@
 class X11Session
 {
 public:
-    ~X11Session()
+    ~X11Session() { stop(); }
+
+    // Whether Xvfb and twm are installed (scripts/deps.sh installs them).
+    static bool available()
     {
-        // Asked to end, so that the server takes its lock file and socket away.
+        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+               && !QStandardPaths::findExecutable(QStringLiteral("twm")).isEmpty();
+    }
+
+    // Empty once the server runs and the window manager has taken its screen;
+    // else why not. Now and then (one start in some fifty, with others at the
+    // same time) twm runs but does not take the screen; a new server and window
+    // manager then do.
+    QString start()
+    {
+        QString why;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            stop();
+            why = startOnce();
+            if (why.isEmpty())
+                break;
+        }
+        return why;
+    }
+
+    QString display() const { return FDisplay; }
+
+private:
+    static constexpr int TimeoutMs = 20000;
+    static constexpr int ManagedWithinMs = 5000;
+
+    // Asked to end, so that the server takes its lock file and socket away.
+    void stop()
+    {
         for (QProcess *p : {&FWindowManager, &FServer}) {
             if (p->state() == QProcess::NotRunning)
                 continue;
@@ -30,14 +61,10 @@ public:
         }
     }
 
-    // Empty once the server runs and the window manager has taken its screen;
-    // else why not.
-    QString start()
+    QString startOnce()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString twm = QStandardPaths::findExecutable(QStringLiteral("twm"));
-        if (xvfb.isEmpty() || twm.isEmpty())
-            return QStringLiteral("Xvfb or twm is not installed (scripts/deps.sh installs them)");
         // The server picks a free display and writes its number to standard output.
         FServer.setStandardErrorFile(QProcess::nullDevice());
         FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -62,18 +89,17 @@ public:
         FWindowManager.setStandardOutputFile(QProcess::nullDevice());
         FWindowManager.setStandardErrorFile(QProcess::nullDevice()); // its complaints about fonts
         FWindowManager.start(twm, {});
-        while (t.elapsed() < TimeoutMs && FWindowManager.state() != QProcess::NotRunning) {
+        if (!FWindowManager.waitForStarted(TimeoutMs))
+            return QStringLiteral("twm did not start: %1").arg(FWindowManager.errorString());
+        QElapsedTimer managing;
+        managing.start();
+        while (managing.elapsed() < ManagedWithinMs && FWindowManager.state() != QProcess::NotRunning) {
             if (managed())
                 return {};
             QThread::msleep(20);
         }
         return QStringLiteral("twm did not take the screen of %1").arg(FDisplay);
     }
-
-    QString display() const { return FDisplay; }
-
-private:
-    static constexpr int TimeoutMs = 20000;
 
     // A window manager redirects the requests of the root window's children.
     bool managed() const
