@@ -2,10 +2,12 @@
 // The main window: title area, value lines, command button panel.
 
 #include <QList>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -178,6 +180,8 @@ private:
     bool hasFrame() const;
     // The bounds Left, Top, Width and Height speak of.
     QRect outerGeometry() const;
+    // Puts the window at these outer bounds.
+    void place(const QRect &outer);
 
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.
@@ -188,4 +192,12 @@ private:
     bool FSessionEnding = false;
     bool FClosed = false;
     bool FShownOnce = false;
+    // The outer bounds last set, and the client area and frame they gave.
+    struct Placement
+    {
+        QRect Outer;
+        QRect Client;
+        bool Framed = true;
+    };
+    std::optional<Placement> FPlaced;
 };

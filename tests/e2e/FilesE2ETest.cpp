@@ -138,7 +138,8 @@ TEST_P(FilesWindowE2E, TheWindowKeepsItsPlaceAndSizeRunAfterRun)
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilesWindowE2E,
                          ::testing::Values(WindowRow{"OffscreenWithoutTitleBar", false, false},
-                                           WindowRow{"X11WithoutTitleBar", true, false}),
+                                           WindowRow{"X11WithoutTitleBar", true, false},
+                                           WindowRow{"X11WithTitleBar", true, true}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
