@@ -14,6 +14,9 @@ ORVANE_PACKAGES=(
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
   # here too; time zones for test.sh's second run.
   fonts-urw-base35 fonts-liberation2 tzdata
+  # An X server and a window manager that frames every window, for the window's
+  # end-to-end tests on X11; the X client library they ask the server with.
+  xvfb twm libxcb1-dev
 )
 
 orvane_install_deps() {

@@ -390,21 +390,68 @@ void TfrmMain::showNonModal(QWidget *form)
     form->activateWindow();
 }
 
-int TfrmMain::Left() const { return frameGeometry().left(); }
-int TfrmMain::Top() const { return frameGeometry().top(); }
-int TfrmMain::Width() const { return frameGeometry().width(); }
-int TfrmMain::Height() const { return frameGeometry().height(); }
+bool TfrmMain::hasFrame() const
+{
+    return !windowFlags().testFlag(Qt::FramelessWindowHint);
+}
 
-void TfrmMain::setLeft(int v) { move(v, Top()); }
-void TfrmMain::setTop(int v) { move(Left(), v); }
+// A window without a title bar has no frame to count. Right after the title bar
+// goes, the frame the platform reports is still the old one for a while (it
+// learns the new one late), so such a window is placed and sized by its client
+// area alone: what is set is what is read back.
+//
+// A window manager may tell the frame only after the window was placed: the
+// outer bounds set are then kept for as long as the window stays where and as
+// large as it was put, so that a window nobody moved is saved as it was loaded.
+QRect TfrmMain::outerGeometry() const
+{
+    if (FPlaced && FPlaced->Framed == hasFrame() && FPlaced->Client == geometry())
+        return FPlaced->Outer;
+    return hasFrame() ? frameGeometry() : geometry();
+}
 
+void TfrmMain::place(const QRect &outer)
+{
+    if (hasFrame()) {
+        move(outer.topLeft());
+        resize(outer.width() - (frameGeometry().width() - width()),
+               outer.height() - (frameGeometry().height() - height()));
+    } else {
+        setGeometry(outer);
+    }
+    FPlaced = Placement{outer, geometry(), hasFrame()};
+}
+
+int TfrmMain::Left() const { return outerGeometry().left(); }
+int TfrmMain::Top() const { return outerGeometry().top(); }
+int TfrmMain::Width() const { return outerGeometry().width(); }
+int TfrmMain::Height() const { return outerGeometry().height(); }
+
+void TfrmMain::setLeft(int v)
+{
+    QRect outer = outerGeometry();
+    outer.moveLeft(v);
+    place(outer);
+}
+
+void TfrmMain::setTop(int v)
+{
+    QRect outer = outerGeometry();
+    outer.moveTop(v);
+    place(outer);
+}
+
+// Outer width and height: the frame the window manager adds is not ours to size.
 void TfrmMain::setWidth(int v)
 {
-    // Outer width: the frame the window manager adds is not ours to size.
-    resize(v - (frameGeometry().width() - width()), height());
+    QRect outer = outerGeometry();
+    outer.setWidth(v);
+    place(outer);
 }
 
 void TfrmMain::setHeight(int v)
 {
-    resize(width(), v - (frameGeometry().height() - height()));
+    QRect outer = outerGeometry();
+    outer.setHeight(v);
+    place(outer);
 }

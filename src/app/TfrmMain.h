@@ -4,6 +4,7 @@
 #include "ConfigurationText.h"
 
 #include <QList>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -90,7 +91,8 @@ public:
     // False with FLastFileError set when the store could not be written whole.
     bool WriteConfigurationFile();
 
-    // The window's outer bounds in screen pixels.
+    // The window's outer bounds in screen pixels: with its frame when it has a
+    // title bar, its client area when not.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -202,6 +204,11 @@ private:
     // goes beside that file, and the user is told.
     bool keepChangedFile(const QString &change);
     void showNonModal(QWidget *form);
+    bool hasFrame() const;
+    // The bounds Left, Top, Width and Height speak of.
+    QRect outerGeometry() const;
+    // Puts the window at these outer bounds.
+    void place(const QRect &outer);
 
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.
@@ -212,4 +219,12 @@ private:
     bool FSessionEnding = false;
     bool FClosed = false;
     bool FShownOnce = false;
+    // The outer bounds last set, and the client area and frame they gave.
+    struct Placement
+    {
+        QRect Outer;
+        QRect Client;
+        bool Framed = true;
+    };
+    std::optional<Placement> FPlaced;
 };

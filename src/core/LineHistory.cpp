@@ -71,12 +71,10 @@ HistoryStats LineHistory::stats(qint64 now) const
     double sum = 0;
     for (int i = 0; i < FSize; ++i) {
         const HistoryPoint &p = at(i);
-        if (p.Ms < from)
+        if (p.Ms < from || (FResetMs && p.Ms <= *FResetMs))
             continue;
         sum += p.Value;
         ++s.Count;
-        if (FResetMs && p.Ms <= *FResetMs)
-            continue;
         s.Min = s.Min ? std::min(*s.Min, p.Value) : p.Value;
         s.Max = s.Max ? std::max(*s.Max, p.Value) : p.Value;
     }

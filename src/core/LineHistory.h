@@ -18,9 +18,11 @@ struct HistoryPoint {
 };
 
 struct HistoryStats {
-    std::optional<double> Min; // none after a reset until a new value
+    // All over the points in the window since the last reset; none after a reset
+    // until a new value.
+    std::optional<double> Min;
     std::optional<double> Max;
-    std::optional<double> Mean; // over every point in the window
+    std::optional<double> Mean;
     int Count = 0;
 };
 
@@ -49,11 +51,10 @@ public:
     // The points no older than the window at now, oldest first.
     std::vector<HistoryPoint> window(qint64 now) const;
 
-    // Minimum and maximum of the points in the window since the last reset, and
-    // the mean of all points in the window.
+    // Minimum, maximum and mean of the points in the window since the last reset.
     HistoryStats stats(qint64 now) const;
-    // Minimum and maximum start again from the next value.
-    void resetMinMax(qint64 now) { FResetMs = now; }
+    // The statistics start again from the next value; the points stay.
+    void resetStats(qint64 now) { FResetMs = now; }
 
 private:
     std::vector<HistoryPoint> FPoints;

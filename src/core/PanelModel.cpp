@@ -359,10 +359,10 @@ const LineHistory &PanelModel::history(int index) const
     return index >= 0 && size_t(index) < FWatch.size() ? FWatch[size_t(index)].History : NoHistory;
 }
 
-void PanelModel::resetMinMax(int index)
+void PanelModel::resetStats(int index)
 {
     if (LineWatch *w = watch(index))
-        w->History.resetMinMax(now());
+        w->History.resetStats(now());
 }
 
 void PanelModel::evaluateLimits(int index, const QString &packet)

@@ -136,7 +136,7 @@ public:
     // Milliseconds since the line's text last changed or SetValue refreshed it.
     qint64 valueAgeMs(int index) const;
     const LineHistory &history(int index) const;
-    void resetMinMax(int index);
+    void resetStats(int index);
 
     // A value SetValue received for the line, in the locale's decimal separator:
     // the line shows it through its format. A line that watches its values

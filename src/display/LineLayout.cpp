@@ -202,7 +202,7 @@ void TfrmMain::FitWindowToLines()
     int wanted = height() + missing;
     // Never taller than the screen: the lines then scroll in the tallest window.
     if (const QScreen *s = screen()) {
-        const int frame = frameGeometry().height() - height();
+        const int frame = outerGeometry().height() - height();
         wanted = std::min(wanted, s->availableGeometry().height() - frame);
     }
     resize(width(), std::max(1, wanted));

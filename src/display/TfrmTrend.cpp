@@ -153,7 +153,7 @@ std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
 
 void TfrmTrend::btnResetClick()
 {
-    FModel->resetMinMax(FLine);
+    FModel->resetStats(FLine);
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The trend window of one value line: its history over the line's trend time as
-// a plot over clock time, with minimum, maximum and mean, a reset of minimum and
-// maximum, and an export of the history as CSV. It reads the panel model and
+// a plot over clock time, with minimum, maximum and mean, a reset of the three,
+// and an export of the history as CSV. It reads the panel model and
 // redraws while open, a few times a second.
 
 #include <QDialog>

@@ -257,15 +257,19 @@ TEST(LineHistory, StatisticsOverTheWindowAndTheirReset)
     EXPECT_EQ(s.Min, -2);
     EXPECT_EQ(s.Max, 7);
     EXPECT_EQ(s.Mean, 3);
-    h.resetMinMax(7000);
+    // A reset starts all three again: they cover the same points.
+    h.resetStats(7000);
     s = h.stats(12000);
     EXPECT_FALSE(s.Min);
     EXPECT_FALSE(s.Max);
-    EXPECT_EQ(s.Mean, 3);
+    EXPECT_FALSE(s.Mean);
+    EXPECT_EQ(s.Count, 0);
     h.add(8000, 5);
     s = h.stats(12000);
     EXPECT_EQ(s.Min, 5);
     EXPECT_EQ(s.Max, 5);
+    EXPECT_EQ(s.Mean, 5);
+    EXPECT_EQ(s.Count, 1);
     EXPECT_EQ(h.window(12000).size(), 4u);
     h.setWindowSeconds(0);
     h.add(9000, 1);

@@ -3,6 +3,7 @@
 // control refuses, and signals while a box is open.
 #include "OrvaneProcess.h"
 #include "QtPrinters.h"
+#include "X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,64 @@ TEST_F(FilesE2E, TheDemoPanelSavesByteIdentically)
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     EXPECT_EQ(readBytes(file), demo);
 }
+
+namespace {
+
+// Where the panel's window is shown: offscreen, or on an X server under a
+// window manager that frames every window, even one that asks for no frame.
+struct WindowRow
+{
+    const char *name;
+    bool x11;
+    bool titleBar;
+};
+
+void PrintTo(const WindowRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class FilesWindowE2E : public FilesE2E, public ::testing::WithParamInterface<WindowRow>
+{
+};
+
+} // namespace
+
+// The window is saved where and as large as it was loaded, start after start.
+TEST_P(FilesWindowE2E, TheWindowKeepsItsPlaceAndSizeRunAfterRun)
+{
+    const WindowRow &row = GetParam();
+    X11Session x11;
+    OrvaneProcess::Launch launch;
+    if (row.x11) {
+        if (!X11Session::available())
+            GTEST_SKIP() << "Xvfb or twm is not installed (scripts/deps.sh installs them)";
+        const QString why = x11.start();
+        ASSERT_EQ(why, QString());
+        launch.platform = QStringLiteral("xcb");
+        launch.environment.insert(QStringLiteral("DISPLAY"), x11.display());
+    }
+    const QByteArray panel =
+        row.titleBar ? demo
+                     : replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
+                                "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
+    write(panel);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OrvaneProcess orvane;
+        orvane.start({file}, launch);
+        LineClient client;
+        ASSERT_TRUE(client.connectTo(port));
+        EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+        EXPECT_EQ(readBytes(file), panel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FilesWindowE2E,
+                         ::testing::Values(WindowRow{"OffscreenWithoutTitleBar", false, false},
+                                           WindowRow{"X11WithoutTitleBar", true, false},
+                                           WindowRow{"X11WithTitleBar", true, true}),
+                         [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
 // and the failure is reported.

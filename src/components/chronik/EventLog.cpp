@@ -5,10 +5,33 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// False when the file open in file is no longer the one its name leads to
+// (deleted, or replaced by another).
+bool stillAtItsName(const QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat atName {};
+    struct stat held {};
+    if (::stat(QFile::encodeName(file.fileName()).constData(), &atName) != 0)
+        return false;
+    return ::fstat(file.handle(), &held) != 0 || (atName.st_dev == held.st_dev && atName.st_ino == held.st_ino);
+#else
+    return QFileInfo::exists(file.fileName());
+#endif
+}
+
+} // namespace
+
 EventLog::EventLog(QObject *parent)
     : QObject(parent)
 {
-    // A flood writes through QFile's buffer; the timer bounds how stale the file gets.
+    // A flood writes through FPending; the timer bounds how stale the file gets.
     FFlushTimer.setInterval(500);
     connect(&FFlushTimer, &QTimer::timeout, this, &EventLog::flush);
 }
@@ -87,7 +110,7 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
                    const QByteArray &raw, bool rawIsText)
 {
     const qint64 now = FClock.msecsSinceEpoch();
-    if (FFile.isOpen()) {
+    if (FFile.isOpen() || FFileFailed) {
         // The file gets the whole text (it has its own bound), before the entry
         // takes its slot: a write that fails is reported through fileError, whose
         // handler may log the report, which then comes first.
@@ -131,20 +154,121 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
 void EventLog::writeToFile(const EventLogEntry &entry)
 {
     const QByteArray line = entry.toLogLine(FLogRaw).toUtf8() + '\n';
-    if (FFileBytes > 0 && FFileBytes + line.size() > FFileMaxBytes && !rotate())
-        return;
-    if (FFile.write(line) != line.size()) {
-        const QString message = tr("Cannot write the event log file %1: %2").arg(FFile.fileName(), FFile.errorString());
-        FFile.close();
-        FFlushTimer.stop();
-        Q_EMIT fileError(message);
+    if (FFileFailed) {
+        retryFile(line);
         return;
     }
+    if (FFileBytes > 0 && FFileBytes + line.size() > FFileMaxBytes && !rotate()) {
+        if (FFileFailed)
+            ++FLostLines;
+        return;
+    }
+    FPending += line;
     FFileBytes += line.size();
+    if (FPending.size() >= FileBufferBytes)
+        writePending();
+}
+
+bool EventLog::writePending()
+{
+    if (FFileFailed)
+        return false;
+    if (!FFile.isOpen() || FPending.isEmpty())
+        return true;
+    std::optional<QString> reason;
+    if (!reopenIfGone()) {
+        FLostLines += FPending.count('\n');
+        reason = FFile.errorString();
+    } else {
+        reason = writeLines(FPending);
+    }
+    FPending.resize(0);
+    // The file's own size: one begun anew holds only what was written now.
+    FFileBytes = FFile.isOpen() ? FFile.size() : 0;
+    if (!reason)
+        return true;
+    FFileFailed = true;
+    // Told once: the handler may log it, and that entry tries the file again.
+    Q_EMIT fileError(tr("Cannot write the event log file %1: %2; the entries are kept in the log, and each new "
+                        "one tries the file again")
+                         .arg(FFile.fileName(), *reason));
+    return false;
+}
+
+void EventLog::retryFile(const QByteArray &line)
+{
+    if (!reopenIfGone()) {
+        ++FLostLines;
+        return;
+    }
+    QByteArray lines;
+    if (FLostLines > 0) {
+        const QString text = FLostLines == 1
+                                 ? tr("1 entry could not be written to this file")
+                                 : tr("%1 entries could not be written to this file").arg(FLostLines);
+        lines = EventLogEntry{FClock.msecsSinceEpoch(), EventLogEntry::Direction::Info, QString(), text, {}}
+                    .toLogLine(false)
+                    .toUtf8()
+                + '\n';
+    }
+    lines += line;
+    const qint64 lost = FLostLines;
+    if (writeLines(lines)) {
+        FLostLines = lost + 1;
+        return;
+    }
+    FFileFailed = false;
+    FLostLines = 0;
+    FFileBytes = FFile.size();
+}
+
+std::optional<QString> EventLog::writeLines(const QByteArray &lines)
+{
+    const qint64 start = FFile.size();
+    qint64 written = 0;
+    QString reason;
+    // A full disk takes part of the text and then refuses the rest with its reason.
+    while (written < lines.size()) {
+        FFile.unsetError();
+        const qint64 n = FFile.write(lines.constData() + written, lines.size() - written);
+        if (n <= 0) {
+            reason = FFile.error() != QFileDevice::NoError ? FFile.errorString() : tr("the file takes no more");
+            break;
+        }
+        written += n;
+    }
+    if (written == lines.size())
+        return std::nullopt;
+    // The torn line goes again, so the file holds whole lines; taking it off
+    // needs no room.
+    const qsizetype whole = written > 0 ? lines.lastIndexOf('\n', written - 1) + 1 : 0;
+    if (written > whole)
+        FFile.resize(start + whole);
+    FLostLines += lines.sliced(whole).count('\n');
+    return reason;
+}
+
+bool EventLog::reopenIfGone()
+{
+    if (FFile.isOpen() && stillAtItsName(FFile))
+        return true;
+    FFile.close();
+    return openFile();
+}
+
+bool EventLog::openFile()
+{
+    // Unbuffered: lines wait in FPending, so what a failed write left is known.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered))
+        return false;
+    FFileBytes = FFile.size();
+    return true;
 }
 
 bool EventLog::rotate()
 {
+    if (!writePending())
+        return false;
     const QString name = FFile.fileName();
     FFile.close();
     const auto numbered = [&name](int n) { return name + u'.' + QString::number(n); };
@@ -173,7 +297,7 @@ bool EventLog::rotate()
         failed = name;
     }
     FFileBytes = 0;
-    if (ok && FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (ok && openFile())
         return true;
     FFlushTimer.stop();
     Q_EMIT fileError(ok ? tr("Cannot begin a new event log file %1: %2").arg(name, FFile.errorString())
@@ -223,25 +347,26 @@ bool EventLog::setLogFile(bool enabled, const QString &fileName)
 {
     if (FFile.isOpen() && enabled && FFile.fileName() == fileName)
         return true;
-    if (FFile.isOpen()) {
-        FFile.close();
-        FFlushTimer.stop();
-    }
+    if (FFile.isOpen())
+        writePending();
+    FFile.close();
+    FFlushTimer.stop();
+    FPending.clear();
+    FFileFailed = false;
+    FLostLines = 0;
     if (!enabled)
         return true;
     FFile.setFileName(fileName);
-    if (fileName.isEmpty() || !FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (fileName.isEmpty() || !openFile()) {
         Q_EMIT fileError(tr("Cannot open the event log file \"%1\": %2")
                              .arg(fileName, fileName.isEmpty() ? tr("no file name") : FFile.errorString()));
         return false;
     }
-    FFileBytes = FFile.size();
     FFlushTimer.start();
     return true;
 }
 
 void EventLog::flush()
 {
-    if (FFile.isOpen())
-        FFile.flush();
+    writePending();
 }

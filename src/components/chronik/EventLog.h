@@ -8,6 +8,13 @@
 // full length noted, and all entries together at most MaxTotalBytes. The file
 // is bounded too: past its size limit it is renamed NAME.1 (NAME.1 to NAME.2,
 // and so on) and a new one begun; the oldest beyond the kept count is deleted.
+// Lines wait in a buffer of at most FileBufferBytes (and one line) before they
+// are written, at the latest on the next flush.
+//
+// A write that fails (a full disk) takes off the line it tore and is told once
+// through fileError; every later entry tries again, the first to succeed after
+// a line telling how many entries the file misses. A file deleted or replaced
+// while it is written is begun anew at its name.
 
 #include "EntryClock.h"
 #include "EventLogEntry.h"
@@ -16,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 class EventLog : public QObject
@@ -31,6 +39,7 @@ public:
     static constexpr int MaxFileMaxMiB = 4096;
     static constexpr int DefaultFilesKept = 3;
     static constexpr int MaxFilesKept = 99;
+    static constexpr qsizetype FileBufferBytes = 64 * 1024;
 
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
@@ -63,11 +72,14 @@ public:
     // Writes every later entry, time-stamped, to fileName (appending). Returns false
     // and leaves logging off when the file cannot be opened; fileError tells why.
     bool setLogFile(bool enabled, const QString &fileName);
-    bool isLoggingToFile() const { return FFile.isOpen(); }
+    // True while entries reach the file: false when it is off, or while writing
+    // it fails.
+    bool isLoggingToFile() const { return FFile.isOpen() && !FFileFailed; }
     void setLogRawData(bool on) { FLogRaw = on; }
     // The file's size limit in bytes (at least one line is written to each file)
     // and how many old files are kept (0: the file is simply begun anew).
     void setFileRotation(qint64 maxBytes, int keep);
+    // Writes the waiting lines to the file.
     void flush();
 
 Q_SIGNALS:
@@ -103,6 +115,17 @@ private:
     void put(EventLogEntry::Direction direction, const QString &station, const QString &text, const QByteArray &raw,
              bool rawIsText);
     void writeToFile(const EventLogEntry &entry);
+    // The waiting lines into the file; false when that failed (and was told).
+    bool writePending();
+    // While writing fails: the line, after the note of what was lost, or nothing.
+    void retryFile(const QByteArray &line);
+    // Writes lines whole. When the file takes only part, the line it tore is
+    // taken off, the lines it misses are counted, and the reason is returned.
+    std::optional<QString> writeLines(const QByteArray &lines);
+    // Opens the file at its name again when the one held is no longer there;
+    // false when it could not be.
+    bool reopenIfGone();
+    bool openFile();
     bool rotate();
     void dropOldest();
     // The ring's entries moved so that the oldest is first, its size the count.
@@ -118,7 +141,10 @@ private:
     qint64 FBytes = 0;
     quint64 FRevision = 0;
     QFile FFile;
-    qint64 FFileBytes = 0;
+    QByteArray FPending; // lines not yet written
+    qint64 FFileBytes = 0; // the file's size with the lines waiting
+    bool FFileFailed = false;
+    qint64 FLostLines = 0; // entries the file misses since writing failed
     qint64 FFileMaxBytes = qint64(DefaultFileMaxMiB) * 1024 * 1024;
     int FFilesKept = DefaultFilesKept;
     bool FLogRaw = false;

@@ -5,10 +5,13 @@
 #include "PacketSplitter.h"
 #include "StationAddress.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTime>
 #include <QTimer>
+
+#include <cstdio>
 
 NexoError::NexoError(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -33,8 +36,13 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
     connect(FTransport, &PacketTransport::stateChanged, this, &TNexoCmdProtocol5X::statusChanged);
     connect(FTransport, &PacketTransport::noticeOccurred, this,
             [this](const QString &message) { FLog->append(EventLogEntry::Direction::Info, QString(), message); });
-    connect(FLog, &EventLog::fileError, this,
-            [this](const QString &message) { reportError(postrel::ErrLogFile, message); });
+    connect(FLog, &EventLog::fileError, this, [this](const QString &message) {
+        // Also on standard error: without a window that is all there is to see,
+        // and the log file is what failed.
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                     qUtf8Printable(message));
+        reportError(postrel::ErrLogFile, message);
+    });
 
     applySettings(NexoSettings{}, true);
     // Sockets open once the event loop runs, so a configuration assigned right
@@ -47,6 +55,8 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
 
 TNexoCmdProtocol5X::~TNexoCmdProtocol5X()
 {
+    // The last lines, while a failure can still be told.
+    FLog->flush();
     FTransport->disconnect(this);
     FTransport->setReceiver({});
     FTransport->setSentObserver({});

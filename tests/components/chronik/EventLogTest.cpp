@@ -16,13 +16,45 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <deque>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using Dir = EventLogEntry::Direction;
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// While it lives, no file of this process grows past limit bytes: a write that
+// would is cut at the limit and the next one fails, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cut{rlim_t(limit), FOld.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldSignal);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldSignal)(int) = nullptr;
+};
 
 QStringList texts(const EventLog &log)
 {
@@ -120,9 +152,9 @@ TEST(EventLogTest, UnwritableFileIsReportedAndLoggingStaysOff)
 }
 
 // A write that fails once logging has begun (a full disk) is reported through
-// fileError, and logging stops. The protocol control logs that report into the
-// same log from its handler: the report comes before the entry whose write
-// failed, and that entry is kept whole.
+// fileError, and logging to the file is off until a write works again. The
+// protocol control logs that report into the same log from its handler: the
+// report comes before the entry whose write failed, and that entry is kept whole.
 TEST(EventLogTest, AWriteThatFailsIsReportedBeforeItsEntryByAHandlerThatLogsIt)
 {
     if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
@@ -144,6 +176,71 @@ TEST(EventLogTest, AWriteThatFailsIsReportedBeforeItsEntryByAHandlerThatLogsIt)
     EXPECT_TRUE(log.at(failed).text.contains(QStringLiteral("/dev/full"))) << log.at(failed).text.toStdString();
     expected.insert(failed, log.at(failed).text);
     EXPECT_EQ(texts(log), expected);
+}
+
+// A disk that fills while the panel runs: the line it tore is taken off again,
+// the failure is told once, and the next entry after the disk has room again is
+// written, after a line that tells how many entries the file misses.
+TEST(EventLogTest, AFullDiskIsToldOnceAndTheFileGoesOnWholeOnceItHasRoom)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    EventLog log;
+    QStringList errors;
+    QObject::connect(&log, &EventLog::fileError, &log, [&](const QString &m) { errors.append(m); });
+    ASSERT_TRUE(log.setLogFile(true, path));
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("before"));
+    log.flush();
+    const QByteArray before = readBytes(path);
+    ASSERT_TRUE(before.endsWith(" s before\n")) << before.toStdString();
+    {
+        const FileSizeLimit full(before.size() + 20);
+        for (int i = 0; i < 3; ++i) {
+            log.append(Dir::In, QStringLiteral("s"), QStringLiteral("lost %1 ").arg(i) + QString(100, u'x'));
+            log.flush();
+        }
+        EXPECT_FALSE(log.isLoggingToFile());
+        EXPECT_EQ(readBytes(path), before);
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("Unknown error"))) << errors[0].toStdString();
+    EXPECT_EQ(log.count(), 4); // the log itself lost nothing
+
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("after"));
+    log.flush();
+    EXPECT_TRUE(log.isLoggingToFile());
+    EXPECT_EQ(errors.size(), 1);
+    const QByteArray bytes = readBytes(path);
+    ASSERT_TRUE(bytes.startsWith(before));
+    const QList<QByteArray> lines = bytes.sliced(before.size()).split('\n');
+    ASSERT_EQ(lines.size(), 3) << bytes.toStdString(); // the note, the entry, the empty end
+    EXPECT_TRUE(lines[0].contains(" INFO ") && lines[0].contains("3 entries")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" s after")) << lines[1].toStdString();
+}
+
+// A log file deleted while the panel runs is begun anew at the next write,
+// with the entries that had not reached the old one.
+TEST(EventLogTest, ADeletedFileIsBegunAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    EventLog log;
+    QStringList errors;
+    QObject::connect(&log, &EventLog::fileError, &log, [&](const QString &m) { errors.append(m); });
+    ASSERT_TRUE(log.setLogFile(true, path));
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("first"));
+    log.flush();
+    ASSERT_TRUE(QFile::remove(path));
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("second"));
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("third"));
+    log.flush();
+    const QList<QByteArray> lines = readBytes(path).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(" s second")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" s third")) << lines[1].toStdString();
+    EXPECT_TRUE(log.isLoggingToFile());
+    EXPECT_EQ(errors, QStringList());
 }
 
 TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)

@@ -6,8 +6,11 @@
 
 #include "QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -384,6 +387,44 @@ TEST(ControlConfigTest, EventLogColumnWidthsAreKeptInTheShownRange)
     bag.SetArxXml(control.ConfigXML());
     EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("EventLog"), QStringLiteral("TimeColumnWidth")), 77);
     EXPECT_EQ(changes.size(), 0);
+}
+
+// A log file that cannot be written while the panel runs (here a folder stands
+// where it was) is told once, in the log and on standard error, which is all a
+// panel without a window has; once the path is free again the next entry lands
+// in a new file.
+TEST_F(ControlTest, ALogFileThatFailsIsToldOnceAlsoOnStandardErrorAndBegunAgainLater)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"events.log"_s);
+    control->setConfigXML(bagWith(u"<NTP_BOOL name=\"Logging\" value=\"true\"/>\r\n"
+                                  "<NTP_TXT name=\"LogFileName\" value=\"%1\"/>\r\n"_s.arg(path)));
+    const auto readLog = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    control->injectPacket(u"Simulator"_s, u"Show;Value=one"_s);
+    control->eventLog()->flush();
+    ASSERT_TRUE(readLog().contains("Show;Value=one"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    testing::internal::CaptureStderr();
+    for (const QString &packet : {u"Show;Value=two"_s, u"Show;Value=three"_s}) {
+        control->injectPacket(u"Simulator"_s, packet);
+        control->eventLog()->flush();
+    }
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(errors, QList<int>{postrel::ErrLogFile});
+    EXPECT_EQ(told.count(path), 1) << told.toStdString();
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    control->injectPacket(u"Simulator"_s, u"Show;Value=four"_s);
+    control->eventLog()->flush();
+    const QByteArray again = readLog();
+    EXPECT_TRUE(again.contains("Show;Value=four")) << again.toStdString();
+    EXPECT_FALSE(again.contains("Show;Value=one")) << again.toStdString();
+    EXPECT_EQ(errors, QList<int>{postrel::ErrLogFile});
 }
 
 } // namespace

@@ -159,7 +159,8 @@ TEST_F(LimitsPage, TrendsDrawASparklineAndOpenTheirWindowOnDoubleClick)
     EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("3"));
     trend->btnReset->click();
     EXPECT_EQ(trend->MinimumLabel->text(), QStringLiteral("-"));
-    EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("3"));
+    EXPECT_EQ(trend->MaximumLabel->text(), QStringLiteral("-"));
+    EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("-"));
     EXPECT_EQ(dialog()->OpenTrendWindow(2), trend); // one window per line
 
     QTemporaryDir dir;
@@ -171,6 +172,14 @@ TEST_F(LimitsPage, TrendsDrawASparklineAndOpenTheirWindowOnDoubleClick)
     ASSERT_EQ(rows.size(), 5); // header, three points, the empty end
     EXPECT_EQ(rows[0], "time,value\r");
     EXPECT_TRUE(rows[2].endsWith(",-2\r")) << rows[2].toStdString();
+
+    // After the reset all three speak of the same values.
+    ms += 1000;
+    receive(QStringLiteral("SetValue;Level=66"));
+    trend->refresh();
+    EXPECT_EQ(trend->MinimumLabel->text(), QStringLiteral("66"));
+    EXPECT_EQ(trend->MaximumLabel->text(), QStringLiteral("66"));
+    EXPECT_EQ(trend->MeanLabel->text(), QStringLiteral("66"));
 
     // Trend off: no plot, and the line draws as before.
     type(2, TLimitsPage::TrendSeconds, QStringLiteral("0"));
