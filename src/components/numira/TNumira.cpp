@@ -560,7 +560,11 @@ void TNumira::paintStaleMark(QPainter &painter, const Placement &at, int baselin
     if (from == to)
         return;
     const int left = at.ValueX + FMetrics.horizontalAdvance(FShownValue.left(from));
-    const int right = std::min(at.ValueX + FMetrics.horizontalAdvance(FShownValue.left(to)), width());
+    // A cut value is marked as far as it is drawn.
+    const int drawnRight = at.ValueX + FMetrics.horizontalAdvance(at.Cut ? shownValue() : FShownValue);
+    const int right = std::min({at.ValueX + FMetrics.horizontalAdvance(FShownValue.left(to)), drawnRight, width()});
+    if (right <= left)
+        return;
     const int thickness = std::max(2, FMetrics.ascent() / 8);
     const int top = std::min(baseline + std::max(1, FMetrics.descent() / 2), height() - thickness);
     painter.fillRect(QRect(left, top, right - left, thickness), FValueQColor);

@@ -517,6 +517,14 @@ TEST_F(NumiraColumnsTest, ColumnsFollowTheWidestLineAndOutliveOrPredeceaseTheirL
     b->setStrValue(QStringLiteral("  12.3"));
     EXPECT_EQ(a->decimalX(), decimal);
 
+    // A value far too wide for the line moves the others only as far as they still fit.
+    b->setStrValue(QStringLiteral("1234567890123456789012345678901234567890.5"));
+    EXPECT_EQ(a->shownValue(), QStringLiteral("\u2007\u200712.3 l"));
+    EXPECT_EQ(a->cutTextTip(), QString());
+    EXPECT_TRUE(b->shownValue().endsWith(QChar(0x2026)));
+    EXPECT_EQ(b->valueRect().left(), b->RightDivider());
+    b->setStrValue(QStringLiteral("  12.3"));
+
     // A line that goes takes its widths with it.
     b->setStrValue(QStringLiteral("123456.7"));
     delete b;
