@@ -18,6 +18,7 @@ class QScrollBar;
 class QTimer;
 class TPanel;
 class TArxXInifile;
+class NumiraColumns;
 class TNumiraPanel;
 class TCommandButton;
 class SystemMenu;
@@ -141,6 +142,8 @@ public:
     int LineCount = 0;
     int ButtonCount = 0;
     QList<TNumiraPanel *> LinePanels;
+    // Shared by the lines, so that their values, units and sparklines line up.
+    NumiraColumns *LineColumns = nullptr;
     QList<TCommandButton *> CommandButtons;
     // The height the value lines need, as the last layout pass found it.
     int LinesHeight = 0;

@@ -1,6 +1,6 @@
 #include "TLimitsPage.h"
 
-#include "ColorText.h"
+#include "ColorField.h"
 #include "MessageBoxes.h"
 #include "NumberLocale.h"
 #include "PanelModel.h"
@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -80,14 +79,13 @@ std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
     return std::nullopt;
 }
 
-QPushButton *addColorRow(QGridLayout *grid, const QString &label, QLineEdit *&display, const QString &name,
+QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&display, const QString &name,
                          const QString &buttonName)
 {
     QWidget *parent = grid->parentWidget();
     const int row = grid->rowCount();
-    display = new QLineEdit(parent);
+    display = new ColorField(parent);
     display->setObjectName(name);
-    display->setEnabled(false);
     auto *button = new QPushButton(QObject::tr("Set"), parent);
     button->setObjectName(buttonName);
     grid->addWidget(new QLabel(label, parent), row, 0);
@@ -168,8 +166,8 @@ void TLimitsPage::showRow(int row)
 
 void TLimitsPage::showColors()
 {
-    WarningColorEdit->setText(ColorText(FModel->warningColor()));
-    AlarmColorEdit->setText(ColorText(FModel->alarmColor()));
+    WarningColorEdit->setColor(FModel->warningColor());
+    AlarmColorEdit->setColor(FModel->alarmColor());
 }
 
 void TLimitsPage::cellEdited(int row, int column)

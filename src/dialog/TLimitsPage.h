@@ -10,8 +10,8 @@
 
 #include <QWidget>
 
+class ColorField;
 class PanelModel;
-class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TColorDialog;
@@ -28,9 +28,9 @@ public:
     void setColorDialog(TColorDialog *dialog) { FColorDialog = dialog; }
 
     QTableWidget *LimitsGrid = nullptr;
-    QLineEdit *WarningColorEdit = nullptr;
+    ColorField *WarningColorEdit = nullptr;
     QPushButton *btnSetWarningColor = nullptr;
-    QLineEdit *AlarmColorEdit = nullptr;
+    ColorField *AlarmColorEdit = nullptr;
     QPushButton *btnSetAlarmColor = nullptr;
 
 private:

@@ -1,6 +1,7 @@
 #include "TfrmConfiguration.h"
 
 #include "ArxXInifile.h"
+#include "ColorField.h"
 #include "Dock.h"
 #include "MqttBridge.h"
 #include "MqttBridgeBox.h"
@@ -109,6 +110,21 @@ QPushButton *addSetRow(QGridLayout *grid, const QString &label, QLineEdit *&disp
     const int row = grid->rowCount();
     display = newEdit(parent, displayName);
     display->setEnabled(false);
+    auto *button = newButton(parent, buttonName, QObject::tr("Set"));
+    grid->addWidget(new QLabel(label, parent), row, 0);
+    grid->addWidget(display, row, 1);
+    grid->addWidget(button, row, 2);
+    return button;
+}
+
+// A colour setting shown as a swatch and its name, and its "Set" button.
+QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&display, const QString &displayName,
+                         const QString &buttonName)
+{
+    QWidget *parent = grid->parentWidget();
+    const int row = grid->rowCount();
+    display = new ColorField(parent);
+    display->setObjectName(displayName);
     auto *button = newButton(parent, buttonName, QObject::tr("Set"));
     grid->addWidget(new QLabel(label, parent), row, 0);
     grid->addWidget(display, row, 1);
@@ -255,8 +271,8 @@ void TfrmConfiguration::buildValuesPage()
                                 QStringLiteral("btnSetTitleFont"));
     btnSetLinesFont = addSetRow(grid, tr("Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
                                 QStringLiteral("btnSetLinesFont"));
-    btnSetBackgroundColor = addSetRow(grid, tr("Background color:"), BackgroundColorEdit,
-                                      QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
+    btnSetBackgroundColor = addColorRow(grid, tr("Background color:"), BackgroundColorEdit,
+                                        QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
     page->addWidget(FontsGroupBox);
 
     ValueListEditor = new TValueListEditor(LinesPosTabSheet, &FPanel->values());

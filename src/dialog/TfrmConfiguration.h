@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+class ColorField;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -206,7 +207,7 @@ public:
     QPushButton *btnSetTitleFont = nullptr;
     QLineEdit *LinesFontEdit = nullptr;
     QPushButton *btnSetLinesFont = nullptr;
-    QLineEdit *BackgroundColorEdit = nullptr;
+    ColorField *BackgroundColorEdit = nullptr;
     QPushButton *btnSetBackgroundColor = nullptr;
     TValueListEditor *ValueListEditor = nullptr;
 

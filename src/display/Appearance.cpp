@@ -1,5 +1,5 @@
 // Fonts, colours and window options.
-#include "ColorText.h"
+#include "ColorField.h"
 #include "FontText.h"
 #include "PanelModel.h"
 #include "TColorDialog.h"
@@ -135,7 +135,7 @@ void TfrmConfiguration::ShowBackgroundColor(TColor Color)
         usePlainRoles(panel);
         panel->setColor(c);
     }
-    BackgroundColorEdit->setText(ColorText(Color));
+    BackgroundColorEdit->setColor(Color);
 }
 
 void TfrmConfiguration::ApplyTopmost()

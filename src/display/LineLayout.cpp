@@ -81,6 +81,9 @@ void TfrmMain::AdjustLineCount()
         panel->setGeometry(lineGeometry(margin, y, width, lineHeight - LineGap));
         auto *nx = new TNumira(panel);
         Dock::setAlign(nx, TAlign::Client);
+        if (!LineColumns)
+            LineColumns = new NumiraColumns(this);
+        nx->setColumns(LineColumns);
 
         const QString section = LineSectionPrefix + QString::number(i + 1);
         if (storeHasSections && Store->SectionExists(section)) {

@@ -1,9 +1,14 @@
 // Renders the main window and every page of the Configuration dialog to PNG files,
-// built as the program builds its forms:
+// built as the program builds its forms, and then the lines of a panel with
+// several formats, units and trends (sparkline-column.png):
 //   app_screenshots OUTPUT_DIR [FILE.arx]
+#include "GridText.h"
 #include "MessageBoxes.h"
+#include "PanelModel.h"
 #include "Program.h"
 #include "TNexoCmdProtocol5X.h"
+#include "TTabulon2.h"
+#include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
@@ -12,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -79,6 +85,48 @@ int main(int argc, char **argv)
             p.inner->setCurrentWidget(p.innerPage);
         save(d, out, QString::fromLatin1(p.file));
     }
+    d->hide();
+
+    // Values of three formats, units of different widths and a trend on every
+    // line: the values line up on the decimal point and the sparklines share a
+    // column. The stale line keeps its alarm colour as a bar under the grey value.
+    PanelModel &model = *d->FPanel;
+    qint64 now = 1'000'000;
+    model.setClock([&now] { return now; });
+    d->NoOfLinesUpDown->stepBy(4 - d->NoOfLinesUpDown->PositionOrLast());
+    d->CaptionsTabulon->setConfigXML(gridText({{QStringLiteral("Speed"), QStringLiteral("km/h")},
+                                               {QStringLiteral("Tank pressure"), QStringLiteral("bar")},
+                                               {QStringLiteral("Flow"), QStringLiteral("m³/h")},
+                                               {QStringLiteral("Temperature"), QStringLiteral("°C")}}));
+    d->FormatStringsTabulon->setConfigXML(gridText({{QStringLiteral("Speed"), QStringLiteral("%6.1f")},
+                                                    {QStringLiteral("Tank pressure"), QStringLiteral("%7.2f")},
+                                                    {QStringLiteral("Flow"), QStringLiteral("%8.2f")},
+                                                    {QStringLiteral("Temperature"), QStringLiteral("%6.1f")}}));
+    Q_EMIT d->CaptionsTabulon->OnItemChange();
+    Q_EMIT d->FormatStringsTabulon->OnItemChange();
+    for (int i = 0; i < 4; ++i) {
+        LineLimits l;
+        l.TrendSeconds = 60;
+        if (i == 3) {
+            l.HighAlarm = 80;
+            l.StaleSeconds = 10;
+        }
+        model.setLimits(i, l);
+    }
+    window->resize(640, 320);
+    for (int step = 0; step <= 240; ++step) {
+        now += 250;
+        const double t = step / 40.0;
+        QString packet = QStringLiteral("SetValue;Speed=%1;Tank pressure=%2;Flow=%3")
+                             .arg(42 + 9 * std::sin(t))
+                             .arg(2.4 + 0.3 * std::sin(t * 1.3))
+                             .arg(1180 + 60 * std::cos(t * 0.8));
+        if (step < 160)
+            packet += QStringLiteral(";Temperature=%1").arg(78 + step / 20.0);
+        d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), packet);
+    }
+    d->CheckStaleLines();
+    save(window, out, QStringLiteral("sparkline-column.png"));
     forms.destroy();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QHelpEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 #include <QToolTip>
@@ -45,11 +46,16 @@ QString elided(const QFontMetrics &metrics, const QString &text, int width)
     return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
-// The plot is as wide as three line heights.
+// The plot's column: wide enough to read a trend in, wider with a large font.
+constexpr int MinSparklineWidth = 80;
 int sparklineWidth(const QFontMetrics &metrics)
 {
-    return metrics.height() * 3;
+    return std::max(MinSparklineWidth, metrics.height() * 3);
 }
+// With less room than this the plot is left out rather than squeezed.
+constexpr int MinUsableSparklineWidth = 40;
+// Points closer together than this, in pixels, are not yet a trend.
+constexpr double MinSparklineSpan = 2.0;
 
 QFont makeFont(const QString &name, int points)
 {
@@ -75,10 +81,13 @@ TNumira::TNumira(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
     refreshColors();
+    measure();
 }
 
 TNumira::~TNumira()
 {
+    if (FColumns)
+        FColumns->remove(this);
     if (FFramePending) {
         if (NumiraFrameClock *clock = NumiraFrameClock::existing())
             clock->cancel(this);
@@ -96,6 +105,7 @@ void TNumira::fontChanged()
     FFont = makeFont(FFontName, FFontSize);
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    measure();
     updateGeometry();
     requestFrame();
 }
@@ -165,9 +175,36 @@ const QString &TNumira::value() const
 {
     if (FValueOutOfDate) {
         FValueOutOfDate = false;
-        FStrValue = FValueSource();
+        storeValue(FValueSource());
     }
     return FStrValue;
+}
+
+void TNumira::storeValue(const QString &value) const
+{
+    const bool same = value == FStrValue;
+    FStrValue = value;
+    if (!same)
+        measure();
+}
+
+void TNumira::measure() const
+{
+    FShownValue = withFigureSpaces(FStrValue);
+    // The separator the format routine writes.
+    FPointAt = FShownValue.indexOf(QLocale().decimalPoint());
+    NumiraColumnWidths now;
+    if (FPointAt < 0) {
+        now.Integer = FMetrics.horizontalAdvance(FShownValue);
+    } else {
+        now.Integer = FMetrics.horizontalAdvance(FShownValue.left(FPointAt));
+        now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
+    }
+    now.Dimension = FMetrics.horizontalAdvance(FDimension);
+    const NumiraColumnWidths before = FOwnWidths;
+    FOwnWidths = now;
+    if (FColumns && !(before == now))
+        FColumns->changed(this, before, now);
 }
 
 void TNumira::setValueSource(std::function<QString()> source)
@@ -188,7 +225,7 @@ void TNumira::setStrValue(const QString &value)
 {
     if (value == this->value())
         return;
-    FStrValue = value;
+    storeValue(value);
     requestFrame();
     Q_EMIT ContentChanged();
 }
@@ -215,6 +252,7 @@ void TNumira::setDimension(const QString &dimension)
     if (dimension == FDimension)
         return;
     FDimension = dimension;
+    measure();
     requestFrame();
     Q_EMIT ContentChanged();
 }
@@ -345,9 +383,11 @@ void TNumira::setConfigXML(const QString &text)
 
 QSize TNumira::sizeHint() const
 {
-    int valueWidth = FMetrics.horizontalAdvance(QStringLiteral("0000.00 ")) + FMetrics.horizontalAdvance(FDimension);
+    const NumiraColumnWidths w = FColumns ? FColumns->widths() : FOwnWidths;
+    int valueWidth = std::max(FMetrics.horizontalAdvance(QStringLiteral("0000.00")), w.Integer + w.Fraction)
+                     + FSpaceWidth + w.Dimension;
     if (FSparkline)
-        valueWidth += FSpaceWidth + sparklineWidth(FMetrics);
+        valueWidth += 2 * FSpaceWidth + sparklineWidth(FMetrics);
     return {std::max(0, FRightDivider) + valueWidth + FLeftMargin, FMetrics.height() + 12};
 }
 
@@ -367,10 +407,74 @@ int TNumira::captionWidth() const
 
 QString TNumira::fullValue() const
 {
-    const QString shown = withFigureSpaces(value());
+    value();
     if (FDimension.isEmpty())
-        return shown;
-    return shown + QLatin1Char(' ') + FDimension;
+        return FShownValue;
+    return FShownValue + QLatin1Char(' ') + FDimension;
+}
+
+void TNumira::setColumns(NumiraColumns *columns)
+{
+    if (columns == FColumns)
+        return;
+    if (FColumns)
+        FColumns->remove(this);
+    FColumns = columns;
+    value();
+    if (FColumns)
+        FColumns->add(this);
+    requestFrame();
+}
+
+TNumira::Placement TNumira::placement() const
+{
+    value();
+    const NumiraColumnWidths own = FOwnWidths;
+    const NumiraColumnWidths shared = FColumns ? FColumns->widths() : own;
+    const int dimensionRoom = FDimension.isEmpty() && shared.Dimension == 0 ? 0 : FSpaceWidth + shared.Dimension;
+    // The shared decimal x, kept far enough left for the columns to fit the line:
+    // one value far wider than the others must not push them all out of sight.
+    const int anchor = std::max(FRightDivider, std::min(FRightDivider + shared.Integer,
+                                                        width() - shared.Fraction - dimensionRoom));
+    Placement at;
+    at.ValueX = std::max(FRightDivider, anchor - own.Integer);
+    at.DecimalX = at.ValueX + own.Integer;
+    const int valueEnd = at.DecimalX + own.Fraction;
+    const int columnRight = std::max(anchor + shared.Fraction, valueEnd);
+    at.DimensionX = columnRight + FSpaceWidth;
+    const int end = FDimension.isEmpty() ? valueEnd : at.DimensionX + own.Dimension;
+
+    int textRight = width();
+    if (FSparkline) {
+        // One x for every line of the columns, right of the widest dimension.
+        const int left = anchor + shared.Fraction + dimensionRoom + 2 * FSpaceWidth;
+        const int w = std::min(sparklineWidth(FMetrics), width() - left - 2);
+        const int h = std::min(FMetrics.height(), height() - 4);
+        if (w >= MinUsableSparklineWidth && h >= 4) {
+            at.Sparkline = QRect(left, (height() - h) / 2, w, h);
+            textRight = left - FSpaceWidth;
+        }
+    }
+    at.Cut = end > textRight;
+    if (at.Cut && end > width())
+        at.Sparkline = QRect();
+    return at;
+}
+
+QRect TNumira::valueRect() const
+{
+    const Placement at = placement();
+    return {at.ValueX, 0, FOwnWidths.Integer + FOwnWidths.Fraction, height()};
+}
+
+int TNumira::decimalX() const
+{
+    return placement().DecimalX;
+}
+
+int TNumira::dimensionX() const
+{
+    return placement().DimensionX;
 }
 
 QString TNumira::shownCaption() const
@@ -380,7 +484,12 @@ QString TNumira::shownCaption() const
 
 QString TNumira::shownValue() const
 {
-    return elided(FMetrics, fullValue(), width() - FRightDivider);
+    const Placement at = placement();
+    const QString full = fullValue();
+    if (!at.Cut)
+        return full;
+    const int right = at.Sparkline.isEmpty() ? width() : at.Sparkline.left() - FSpaceWidth;
+    return elided(FMetrics, full, right - at.ValueX);
 }
 
 QString TNumira::cutTextTip() const
@@ -406,21 +515,19 @@ QRect TNumira::sparklineRect() const
 {
     if (!FSparkline)
         return {};
-    const int left = FRightDivider + FMetrics.horizontalAdvance(shownValue()) + FSpaceWidth;
-    const int w = std::min(sparklineWidth(FMetrics), width() - left - 2);
-    const int h = std::min(FMetrics.height(), height() - 4);
-    if (w < 8 || h < 4)
-        return {};
-    return {left, (height() - h) / 2, w, h};
+    return placement().Sparkline;
 }
 
-void TNumira::paintSparkline(QPainter &painter)
+void TNumira::paintSparkline(QPainter &painter, const QRect &area)
 {
-    const QRect area = sparklineRect();
     if (area.isEmpty())
         return;
     const QList<QPointF> points = FSparkline();
-    if (points.isEmpty())
+    if (points.size() < 2)
+        return;
+    const auto [first, last] = std::minmax_element(points.begin(), points.end(),
+                                                   [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    if ((last->x() - first->x()) * area.width() < MinSparklineSpan)
         return;
     double low = points.first().y();
     double high = low;
@@ -437,11 +544,30 @@ void TNumira::paintSparkline(QPainter &painter)
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(FStale ? StaleColor : FFontQColor, 1));
-    if (line.size() == 1)
-        painter.drawPoint(line.first());
-    else
-        painter.drawPolyline(line);
+    painter.drawPolyline(line);
     painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void TNumira::paintStaleMark(QPainter &painter, const Placement &at, int baseline)
+{
+    // The value's own characters, without its pad blanks.
+    qsizetype from = 0;
+    while (from < FShownValue.size() && FShownValue.at(from) == FigureSpace)
+        ++from;
+    qsizetype to = FShownValue.size();
+    while (to > from && FShownValue.at(to - 1) == FigureSpace)
+        --to;
+    if (from == to)
+        return;
+    const int left = at.ValueX + FMetrics.horizontalAdvance(FShownValue.left(from));
+    // A cut value is marked as far as it is drawn.
+    const int drawnRight = at.ValueX + FMetrics.horizontalAdvance(at.Cut ? shownValue() : FShownValue);
+    const int right = std::min({at.ValueX + FMetrics.horizontalAdvance(FShownValue.left(to)), drawnRight, width()});
+    if (right <= left)
+        return;
+    const int thickness = std::max(2, FMetrics.ascent() / 8);
+    const int top = std::min(baseline + std::max(1, FMetrics.descent() / 2), height() - thickness);
+    painter.fillRect(QRect(left, top, right - left, thickness), FValueQColor);
 }
 
 QRect TNumira::tagRect() const
@@ -482,15 +608,24 @@ void TNumira::paintEvent(QPaintEvent *)
 
     if (!FCaptionString.isEmpty())
         painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
-    if (!value().isEmpty() || !FDimension.isEmpty()) {
+    const Placement at = placement();
+    if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())
             painter.setPen(FValueQColor);
-        painter.drawText(QPoint(FRightDivider, baseline), shownValue());
+        if (at.Cut) {
+            painter.drawText(QPoint(at.ValueX, baseline), shownValue());
+        } else {
+            painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
+            if (!FDimension.isEmpty())
+                painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
+        }
+        if (FStale && FValueQColor.isValid())
+            paintStaleMark(painter, at, baseline);
     }
     if (FSparkline)
-        paintSparkline(painter);
+        paintSparkline(painter, at.Sparkline);
 }
 
 void TNumira::mouseDoubleClickEvent(QMouseEvent *event)

@@ -7,6 +7,7 @@
 // about 60 times a second however often its value changes, and the newest
 // value is on screen one frame after the changes stop.
 
+#include "NumiraColumns.h"
 #include "TColor.h"
 
 #include <QColor>
@@ -45,8 +46,9 @@ public:
     TColor BackgroundColor() const { return FBackgroundColor; }
     void setBackgroundColor(TColor color);
 
-    // Drawn from x = RightDivider with its leading and trailing blanks as figure
-    // spaces (the width of a digit), so that values padded to one width line up.
+    // Drawn right of RightDivider with its leading and trailing blanks as figure
+    // spaces (the width of a digit), its decimal separator (the default locale's)
+    // at the value column's decimal x; a value without one ends there.
     QString strValue() const;
     void setStrValue(const QString &value);
     // For values that change faster than they can be seen: once a source is set,
@@ -65,8 +67,8 @@ public:
     QString CaptionString() const { return FCaptionString; }
     void setCaptionString(const QString &caption);
 
-    // Drawn after the value, separated by one space. Value and dimension are cut
-    // with "…" at the right edge.
+    // Drawn one space right of the value column. Value and dimension are cut
+    // with "…" at the right edge, and then drawn as one text from the value's x.
     QString Dimension() const { return FDimension; }
     void setDimension(const QString &dimension);
 
@@ -81,16 +83,18 @@ public:
     // Colour of the value text alone; clNone draws it in the font colour.
     TColor ValueColor() const { return FValueColor; }
     void setValueColor(TColor color);
-    // A stale value is drawn greyed, whatever its colour.
+    // A stale value is drawn greyed; a value colour it has then shows as a bar
+    // under the value.
     bool Stale() const { return FStale; }
     void setStale(bool stale);
     // A line added to the tool tip (the age of a stale value); empty adds nothing.
     QString ExtraTip() const { return FExtraTip; }
     void setExtraTip(const QString &tip);
 
-    // A small plot right of the dimension. The source gives the points to draw,
-    // x from 0 (oldest) to 1 (now), y as the values; it is asked at each paint.
-    // No source, no plot, and the line draws as before.
+    // A small plot in its own column right of the dimensions, at least 80 pixels
+    // wide. The source gives the points to draw, x from 0 (oldest) to 1 (now), y
+    // as the values; it is asked at each paint, and fewer than two points draw
+    // nothing. No source, no plot, and the line draws as before.
     using SparklineSource = std::function<QList<QPointF>()>;
     void setSparklineSource(SparklineSource source);
     bool hasSparkline() const { return bool(FSparkline); }
@@ -98,6 +102,17 @@ public:
     void sparklineChanged();
     // Where the plot is drawn now; empty when there is none or no room.
     QRect sparklineRect() const;
+
+    // Lines that share columns line up their values on the decimal separator, and
+    // their dimensions and sparklines; without, the line has columns of its own.
+    // The columns must outlive the line or be destroyed first.
+    void setColumns(NumiraColumns *columns);
+    NumiraColumns *columns() const { return FColumns; }
+    // Where the value text is drawn now (pad blanks included), the x of its
+    // decimal separator (of its end when it has none) and where the dimension starts.
+    QRect valueRect() const;
+    int decimalX() const;
+    int dimensionX() const;
 
     // The configuration as a property bag named "Numira": integers TagColor,
     // FontSize, FontColor, BackgroundColor, LeftMargin, RightDivider; texts
@@ -134,7 +149,24 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class NumiraColumns;
     friend class NumiraFrameClock;
+
+    // Where the parts of the line go, from the columns' widths and the line's own.
+    struct Placement
+    {
+        int ValueX = 0;
+        int DecimalX = 0;
+        int DimensionX = 0;
+        // The value and dimension do not fit and are drawn cut, as one text.
+        bool Cut = false;
+        QRect Sparkline;
+    };
+    Placement placement() const;
+    // Measures the value and the dimension and tells the columns.
+    void measure() const;
+    void storeValue(const QString &value) const;
+    void paintStaleMark(QPainter &painter, const Placement &at, int baseline);
 
     void requestFrame();
     void fontChanged();
@@ -144,7 +176,7 @@ private:
     QString fullValue() const;
     // The value, read from its source first when that changed.
     const QString &value() const;
-    void paintSparkline(QPainter &painter);
+    void paintSparkline(QPainter &painter, const QRect &area);
 
     TColor FTagColor = clNone;
     QString FFontName;
@@ -175,4 +207,11 @@ private:
     bool FStale = false;
     QString FExtraTip;
     SparklineSource FSparkline;
+
+    NumiraColumns *FColumns = nullptr;
+    // The value as drawn (pad blanks as figure spaces), where its decimal
+    // separator is (-1: none), and this line's own widths.
+    mutable QString FShownValue;
+    mutable qsizetype FPointAt = -1;
+    mutable NumiraColumnWidths FOwnWidths;
 };

@@ -150,6 +150,18 @@ QString TagColorText(TColor color)
     return hexText(color);
 }
 
+QString ReadableColorName(TColor color)
+{
+    if (const ColorIdent *c = findByValue(color))
+        return c->Name.mid(2).toString();
+    const quint32 bits = quint32(color);
+    if ((bits & 0xFF000000u) != 0)
+        return hexText(color);
+    // The value holds blue, green, red from its high byte down.
+    const quint32 rgb = ((bits & 0xFFu) << 16) | (bits & 0xFF00u) | ((bits >> 16) & 0xFFu);
+    return QLatin1Char('#') + QString::number(rgb, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+}
+
 std::optional<TColor> ReadColorText(QStringView text)
 {
     for (const ColorIdent &c : kColors) {

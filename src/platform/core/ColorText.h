@@ -29,6 +29,12 @@ QString ColorText(TColor color);
 // ReadColorText reads back to the same value.
 QString TagColorText(TColor color);
 
+// The name a user reads beside a swatch: the identifier without its prefix
+// ("Silver"), a colour of red, green and blue alone as "#RRGGBB" ("#FFA500" for
+// $0000A5FF), any other value as ColorText gives it. For display only: nothing
+// reads it back.
+QString ReadableColorName(TColor color);
+
 // Reads a colour text: an identifier of the table ("clRed", any letter case, the
 // whole text), or an integer: optional leading blanks (spaces, tabs), an optional
 // sign, then decimal digits, or hexadecimal digits after "$", "0x" or "x" (either

@@ -1,4 +1,5 @@
 #include "Arx.h"
+#include "NumiraColumns.h"
 #include "QtPrinters.h"
 #include "TNumira.h"
 #include "ToolTipProbe.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -356,6 +358,187 @@ TEST(NumiraDrawing, OutOfRangeFontSizesStillDrawTheValue)
         const QRect right(n.RightDivider(), 0, 400 - n.RightDivider(), 56);
         EXPECT_LT(r.countIn(right, Qt::white), right.width() * right.height()) << size;
     }
+}
+
+// A stale value is grey; a limit colour it has stays as a bar of that colour
+// under it, so a stale alarm still reads as an alarm.
+TEST(NumiraDrawing, AStaleValueIsGreyAndKeepsItsLimitColourAsAMark)
+{
+    const QColor orange(255, 165, 0);
+    const QColor grey(128, 128, 128);
+    struct Case
+    {
+        TColor valueColor;
+        bool stale;
+        bool orangeShows;
+        bool greyShows;
+    };
+    const Case cases[] = {
+        {0x0000A5FF, false, true, false},
+        {0x0000A5FF, true, true, true},
+        {clNone, true, false, true},
+        {clNone, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.valueColor << (c.stale ? " stale" : " fresh"));
+        TNumira n;
+        n.resize(400, 40);
+        n.setBackgroundColor(0x00FFFFFF);
+        n.setStrValue(QStringLiteral(" 81.25"));
+        n.setDimension(QStringLiteral("bar"));
+        n.setValueColor(c.valueColor);
+        n.setStale(c.stale);
+        const Rendered r = render(n);
+        const QRect right(n.RightDivider(), 0, 400 - n.RightDivider(), 40);
+        EXPECT_EQ(r.countIn(right, orange) >= 12, c.orangeShows) << r.countIn(right, orange);
+        EXPECT_EQ(r.countIn(right, grey) > 0, c.greyShows);
+    }
+}
+
+// The plot has a column of its own; a line with too few points for a line, or
+// points all at its right edge, draws none of it rather than a sliver.
+TEST(NumiraDrawing, ASparklineNeedsTwoPointsApartToDraw)
+{
+    struct Case
+    {
+        const char *what;
+        QList<QPointF> points;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"one", {QPointF(1.0, 5)}, false},
+        {"two at the same instant", {QPointF(1.0, 5), QPointF(1.0, 6)}, false},
+        {"two a sliver apart", {QPointF(0.995, 5), QPointF(1.0, 6)}, false},
+        {"two across", {QPointF(0.0, 5), QPointF(1.0, 6)}, true},
+        {"three", {QPointF(0.5, 5), QPointF(0.75, 7), QPointF(1.0, 6)}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TNumira n;
+        n.resize(500, 40);
+        n.setBackgroundColor(0x00FFFFFF);
+        n.setStrValue(QStringLiteral("12.5"));
+        const QList<QPointF> points = c.points;
+        n.setSparklineSource([points] { return points; });
+        const QRect area = n.sparklineRect();
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_GE(area.width(), 80);
+        const Rendered r = render(n);
+        const int blank = r.countIn(area, Qt::white);
+        EXPECT_EQ(blank < area.width() * area.height(), c.draws) << blank;
+    }
+}
+
+// Lines of one panel with their own captions, formats and units.
+class NumiraColumnsTest : public ::testing::Test
+{
+protected:
+    TNumira *addLine(const char *caption, const char *value, const char *dimension)
+    {
+        auto *n = new TNumira(&window);
+        n->setGeometry(0, 40 * int(lines.size()), 700, 40);
+        n->setBackgroundColor(0x00FFFFFF);
+        n->setColumns(columns.get());
+        n->setCaptionString(QString::fromUtf8(caption));
+        n->setStrValue(QString::fromUtf8(value));
+        n->setDimension(QString::fromUtf8(dimension));
+        n->setSparklineSource([] { return QList<QPointF>{QPointF(0, 1), QPointF(1, 2)}; });
+        lines.push_back(n);
+        return n;
+    }
+
+    QWidget window;
+    std::unique_ptr<NumiraColumns> columns = std::make_unique<NumiraColumns>();
+    std::vector<TNumira *> lines;
+};
+
+TEST_F(NumiraColumnsTest, ValuesLineUpOnTheDecimalSeparatorWithUnitsAndSparklinesInColumns)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TNumira *oneDecimal = addLine("Speed", "  12.3", "km/h");           // %6.1f
+    TNumira *twoDecimals = addLine("Pressure in the tank", "  12.34", "bar"); // %7.2f
+    TNumira *widest = addLine("T", "1234.56", "°C");                   // %7.2f
+    TNumira *noValue = addLine("Level", "-", "m³");
+    TNumira *word = addLine("State", "OK", "");
+    window.resize(700, 40 * int(lines.size()));
+
+    for (TNumira *n : lines) {
+        SCOPED_TRACE(n->CaptionString().toStdString());
+        EXPECT_EQ(n->decimalX(), widest->decimalX());
+        EXPECT_GE(n->valueRect().left(), n->RightDivider());
+        EXPECT_LE(n->valueRect().right(), widest->valueRect().right());
+        EXPECT_EQ(n->sparklineRect().left(), widest->sparklineRect().left());
+        EXPECT_GE(n->sparklineRect().width(), 80);
+        EXPECT_GT(n->sparklineRect().left(), widest->dimensionX());
+        if (!n->Dimension().isEmpty()) {
+            EXPECT_EQ(n->dimensionX(), widest->dimensionX());
+        }
+    }
+    // The widest integer part starts at the divider; the decimals right-align.
+    EXPECT_EQ(widest->valueRect().left(), widest->RightDivider());
+    EXPECT_EQ(twoDecimals->valueRect().right(), widest->valueRect().right());
+    EXPECT_LT(oneDecimal->valueRect().right(), twoDecimals->valueRect().right());
+    // Texts without a separator end where the integer parts end.
+    EXPECT_EQ(noValue->valueRect().right() + 1, widest->decimalX());
+    EXPECT_EQ(word->valueRect().right() + 1, widest->decimalX());
+
+    // What is painted is where the line says: a line without a dimension has
+    // its value's ink inside the value's rectangle, the plot inside its own.
+    const Rendered r = render(*word);
+    const QRect value = word->valueRect();
+    const QRect plot = word->sparklineRect();
+    int inkOutside = 0;
+    for (int x = word->RightDivider(); x < word->width(); ++x) {
+        if (x >= value.left() - 1 && x <= value.right() + 1)
+            continue;
+        if (x >= plot.left() - 1 && x <= plot.right() + 1)
+            continue;
+        inkOutside += 40 - r.countIn(QRect(x, 0, 1, 40), Qt::white);
+    }
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_LT(r.countIn(value, Qt::white), value.width() * value.height());
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(NumiraColumnsTest, ColumnsFollowTheWidestLineAndOutliveOrPredeceaseTheirLines)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TNumira *a = addLine("A", "  12.3", "l");
+    TNumira *b = addLine("B", "  12.3", "l/min");
+    EXPECT_EQ(columns->lineCount(), 2);
+    const int decimal = a->decimalX();
+    const int dimension = a->dimensionX();
+    EXPECT_EQ(b->decimalX(), decimal);
+
+    b->setStrValue(QStringLiteral("123456.7"));
+    EXPECT_GT(a->decimalX(), decimal);
+    EXPECT_EQ(a->decimalX(), b->decimalX());
+    b->setStrValue(QStringLiteral("  12.3"));
+    EXPECT_EQ(a->decimalX(), decimal);
+
+    // A value far too wide for the line moves the others only as far as they still fit.
+    b->setStrValue(QStringLiteral("1234567890123456789012345678901234567890.5"));
+    EXPECT_EQ(a->shownValue(), QStringLiteral("\u2007\u200712.3 l"));
+    EXPECT_EQ(a->cutTextTip(), QString());
+    EXPECT_TRUE(b->shownValue().endsWith(QChar(0x2026)));
+    EXPECT_EQ(b->valueRect().left(), b->RightDivider());
+    b->setStrValue(QStringLiteral("  12.3"));
+
+    // A line that goes takes its widths with it.
+    b->setStrValue(QStringLiteral("123456.7"));
+    delete b;
+    EXPECT_EQ(columns->lineCount(), 1);
+    EXPECT_EQ(a->decimalX(), decimal);
+    EXPECT_LT(a->sparklineRect().left(), dimension + 200);
+
+    // Columns destroyed first leave the line with columns of its own.
+    columns.reset();
+    EXPECT_EQ(a->columns(), nullptr);
+    EXPECT_EQ(a->decimalX(), decimal);
+    a->setStrValue(QStringLiteral(" 1.5"));
+    EXPECT_EQ(a->valueRect().left(), a->RightDivider());
+    QLocale::setDefault(QLocale::c());
 }
 
 // Counts the paints of a widget and records the value each one showed.

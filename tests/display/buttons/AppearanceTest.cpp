@@ -2,6 +2,7 @@
 
 #include "PanelSettings.h"
 #include "ArxXInifile.h"
+#include "ColorField.h"
 #include "ColorText.h"
 #include "ElidedLabel.h"
 #include "FontText.h"
@@ -543,4 +544,42 @@ TEST_F(Appearance, WindowTitleFollowsTheEditAndAnEmptyOneIsSavedEmpty)
     }
     m->CollectConfiguration();
     EXPECT_EQ(PanelSettings::from(*m->Store).WindowTitle, QString());
+}
+
+// The colour fields show a swatch and a name a user reads, not a greyed
+// identifier; what the file holds is the same as before.
+TEST_F(Appearance, ColourFieldsShowASwatchAndAReadableNameAndSaveAsBefore)
+{
+    auto *background = d->findChild<ColorField *>(QStringLiteral("BackgroundColorEdit"));
+    auto *warning = d->findChild<ColorField *>(QStringLiteral("WarningColorEdit"));
+    auto *alarm = d->findChild<ColorField *>(QStringLiteral("AlarmColorEdit"));
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(warning, nullptr);
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(background->shownName(), QStringLiteral("Silver"));
+    EXPECT_EQ(alarm->shownName(), QStringLiteral("Red"));
+
+    ModalRunner::setRunner([](QDialog *dialog) {
+        auto *colors = qobject_cast<TColorDialog *>(dialog);
+        if (colors)
+            colors->setCurrentColor(QColor(0xFF, 0xA5, 0x00));
+        return colors != nullptr;
+    });
+    QTest::mouseClick(d->btnSetBackgroundColor, Qt::LeftButton);
+    ModalRunner::setRunner(nullptr);
+    EXPECT_EQ(d->FPanel->backgroundColor(), 0x0000A5FF);
+    EXPECT_EQ(background->text(), QStringLiteral("$0000A5FF"));
+    EXPECT_EQ(background->shownName(), QStringLiteral("#FFA500"));
+    EXPECT_TRUE(background->isEnabled());
+
+    m->BuildConfiguration();
+    const QString saved = m->Store->ArxXml();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<NTP_INT name=\"BackgroundColor\" value=\"42495\"/>")));
+    d->show();
+    d->PageControl->setCurrentWidget(d->PanelTabSheet);
+    d->PanelPageControl->setCurrentWidget(d->LinesPosTabSheet);
+    const QImage shown = background->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixelColor(background->swatchRect().center()), QColor(0xFF, 0xA5, 0x00));
+    m->BuildConfiguration();
+    EXPECT_EQ(m->Store->ArxXml(), saved);
 }

@@ -3,6 +3,7 @@
 // the sparkline and the trend window.
 #include "LinesFixture.h"
 
+#include "ColorField.h"
 #include "ModalRunner.h"
 #include "TColorDialog.h"
 #include "TLimitsPage.h"

@@ -68,6 +68,33 @@ TEST(ColorText, TextsOfValues)
     }
 }
 
+// What the dialog shows beside a swatch: the name without its prefix, a plain
+// colour as the "#RRGGBB" of its red, green and blue (the value holds them in the
+// other order), anything else in the file's own notation.
+TEST(ColorText, ReadableNames)
+{
+    const struct
+    {
+        TColor color;
+        const char *name;
+    } cases[] = {
+        {TColor(0x00C0C0C0), "Silver"},
+        {TColor(0x0000A5FF), "#FFA500"},
+        {0x00563412, "#123456"},
+        {0x000000, "Black"},
+        {0x000001, "#010000"},
+        {TColor(0x8000000F), "BtnFace"},
+        {TColor(0x80000019), "$80000019"},
+        {TColor(0x02123456), "$02123456"},
+        {clNone, "None"},
+        {clDefault, "Default"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadableColorName(c.color), QString::fromLatin1(c.name));
+    }
+}
+
 TEST(ColorText, Reader)
 {
     struct Case {
