@@ -5,6 +5,7 @@
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
 #include "HelpSystem.h"
+#include "LinkIndicator.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "SystemMenu.h"
@@ -65,6 +66,8 @@ void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, Tfrm
     FAbout = about;
     FConfiguration = configuration;
     FHack = hack;
+    LinkIndicator::attach(this, configuration ? configuration->FMqtt : nullptr,
+                          configuration ? configuration->NexoCmdProtocol5X : nullptr);
 }
 
 void TfrmMain::buildTitleArea()
