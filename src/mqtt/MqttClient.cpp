@@ -4,6 +4,8 @@
 
 #include <mosquitto.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -97,6 +99,14 @@ std::optional<QString> MqttClient::start(const Options &options)
         rc = mosquitto_will_set(FMosq, status.constData(), int(options.offlinePayload.size()),
                                 options.offlinePayload.constData(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS && options.tls) {
+        // The library says only "invalid arguments" for a file it cannot read.
+        QFile ca(options.caFile);
+        if (!options.caFile.isEmpty() && !ca.open(QIODevice::ReadOnly)) {
+            mosquitto_destroy(FMosq);
+            FMosq = nullptr;
+            return tr("TLS could not be set up: the CA file \"%1\" cannot be read (%2)")
+                .arg(options.caFile, ca.errorString());
+        }
         const QByteArray caFile = options.caFile.toLocal8Bit();
         rc = options.caFile.isEmpty() ? mosquitto_tls_set(FMosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
                                       : mosquitto_tls_set(FMosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);

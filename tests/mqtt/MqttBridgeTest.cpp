@@ -5,6 +5,7 @@
 #include "MqttBridge.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
+#include "RefusingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QTcpServer>
 
 namespace {
 
@@ -167,10 +167,9 @@ TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
 TEST_F(MqttBridgeTest, EveryFailureNamesTheBrokerAsHostAndPort)
 {
     // A loopback port nobody listens on: the connection is refused at once.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 closed = probe.serverPort();
-    probe.close();
+    const RefusingPort refusingPort;
+    ASSERT_NE(refusingPort.port(), 0);
+    const quint16 closed = refusingPort.port();
     MqttSettings s;
     s.enabled = true;
     s.host = QStringLiteral("127.0.0.1");
@@ -226,6 +225,8 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
     EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("cannot be read (No such file or directory)")))
+        << bridge.statusText().toStdString();
 }
 
 TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
