@@ -5,6 +5,7 @@
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
 #include "HelpSystem.h"
+#include "LinkIndicator.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "SystemMenu.h"
@@ -15,6 +16,7 @@
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
+#include "WindowOptions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,6 +66,8 @@ void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, Tfrm
     FAbout = about;
     FConfiguration = configuration;
     FHack = hack;
+    LinkIndicator::attach(this, configuration ? configuration->FMqtt : nullptr,
+                          configuration ? configuration->NexoCmdProtocol5X : nullptr);
 }
 
 void TfrmMain::buildTitleArea()
@@ -145,13 +149,19 @@ void TfrmMain::buildTray()
     TrayMenu->addSeparator();
     TrayClose = TrayMenu->addAction(tr("Close"));
     TrayClose->setObjectName(QStringLiteral("TrayClose"));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")), this);
-        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-        TrayIcon->setToolTip(QStringLiteral("Orvane"));
-        TrayIcon->setContextMenu(TrayMenu);
+    TrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setContextMenu(TrayMenu);
+    // Every panel's icon looks the same: its tool tip names the panel by the window title.
+    const auto showTitle = [this] {
+        const QString name = QCoreApplication::applicationName();
+        const QString title = WindowOptions::title(this);
+        TrayIcon->setToolTip(title.isEmpty() || title == name ? name : name + QStringLiteral(": ") + title);
+    };
+    showTitle();
+    connect(this, &QWidget::windowTitleChanged, TrayIcon, showTitle);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
-    }
 }
 
 void TfrmMain::connectHandlers()

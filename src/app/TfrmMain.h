@@ -128,8 +128,8 @@ public:
     QAction *PopUpClose = nullptr;
     QAction *PopUpFitWindow = nullptr;
     SystemMenu *FSystemMenu = nullptr;
-    // The way back to a hidden window: the tray icon's menu (the icon only where the
-    // desktop has a tray; the menu always, so it is the same everywhere).
+    // The way back to a hidden window: the tray icon's menu (the icon shown only where
+    // the desktop has a tray; the menu always, so it is the same everywhere).
     QMenu *TrayMenu = nullptr;
     QAction *TrayShowHide = nullptr;
     QAction *TrayConfiguration = nullptr;

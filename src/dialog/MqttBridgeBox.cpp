@@ -5,9 +5,11 @@
 #include "MqttSettings.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -23,6 +25,30 @@ std::optional<int> number(const QLineEdit *edit)
     bool ok = false;
     const int value = edit->text().trimmed().toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// text in at most two lines of width pixels, broken at words where it can and
+// elided at the end of the second; the breaks are explicit, so the label needs
+// no wrapping of its own.
+QString inTwoLines(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid())
+        first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    layout.endLayout();
+    if (!first.isValid() || !second.isValid())
+        return text;
+    const QString rest = text.mid(second.textStart());
+    return text.left(second.textStart()).trimmed() + u'\n'
+           + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
 }
 
 } // namespace
@@ -48,7 +74,12 @@ void MqttBridgeBox::buildControls()
     EnabledCheckBox->setObjectName(QStringLiteral("MqttEnabledCheckBox"));
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("MqttStatusLabel"));
-    StatusLabel->setWordWrap(true);
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // As wide as the columns make it and two lines high, whatever it holds.
+    StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    StatusLabel->setText(QStringLiteral("X\nX"));
+    StatusLabel->setFixedHeight(StatusLabel->sizeHint().height());
+    StatusLabel->installEventFilter(this);
     HostEdit = newEdit(this, QStringLiteral("MqttHostEdit"));
     PortEdit = newEdit(this, QStringLiteral("MqttPortEdit"));
     ClientIdEdit = newEdit(this, QStringLiteral("MqttClientIdEdit"));
@@ -121,8 +152,18 @@ void MqttBridgeBox::showSettings()
 
 void MqttBridgeBox::showStatus()
 {
-    if (FBridge)
-        StatusLabel->setText(FBridge->statusText());
+    if (!FBridge)
+        return;
+    const QString status = FBridge->statusText();
+    StatusLabel->setToolTip(status);
+    StatusLabel->setText(inTwoLines(status, StatusLabel->font(), StatusLabel->contentsRect().width()));
+}
+
+bool MqttBridgeBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == StatusLabel && event->type() == QEvent::Resize)
+        showStatus();
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void MqttBridgeBox::edit()

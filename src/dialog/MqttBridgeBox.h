@@ -2,7 +2,9 @@
 // The MQTT bridge's group box on the Communication page: shows the bridge's
 // settings and its connection status, and applies every edit at once. An edit
 // the bridge refuses (a bad host, port or keep-alive) is answered with a message
-// and the box shows the settings that stay.
+// and the box shows the settings that stay. The status takes two lines whatever
+// it says, elided beyond them and whole in its tool tip, so a new status moves
+// no control.
 
 #include <QGroupBox>
 #include <QPointer>
@@ -30,6 +32,9 @@ public:
     QCheckBox *TlsCheckBox = nullptr;
     QLineEdit *CaFileEdit = nullptr;
     QLabel *StatusLabel = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();

@@ -144,7 +144,7 @@ QString MqttBridge::currentPanelName() const
 
 QString MqttBridge::brokerName() const
 {
-    return FSettings.host + u':' + QString::number(FSettings.port);
+    return MqttClient::brokerName(FSettings.host, FSettings.port);
 }
 
 void MqttBridge::onConnected()
@@ -157,11 +157,9 @@ void MqttBridge::onConnected()
         publishLine(i);
 }
 
-void MqttBridge::onConnectionFailed(const QString &reason, int retryMs, bool wasConnected)
+void MqttBridge::onConnectionFailed(const QString &reason, int retryMs)
 {
-    const QString text = wasConnected
-                             ? tr("Connection to the MQTT broker lost: %1; retrying in %2 s").arg(reason, seconds(retryMs))
-                             : tr("No connection to the MQTT broker: %1; retrying in %2 s").arg(reason, seconds(retryMs));
+    const QString text = tr("%1; retrying in %2 s").arg(reason, seconds(retryMs));
     FLog.append(EventLogEntry::Direction::Error, brokerName(), text);
     setStatus(State::Retrying, text);
 }

@@ -74,7 +74,7 @@ private:
     void restart();
     void setStatus(State state, const QString &text);
     void onConnected();
-    void onConnectionFailed(const QString &reason, int retryMs, bool wasConnected);
+    void onConnectionFailed(const QString &reason, int retryMs);
     void onMessages(const QList<MqttClient::Message> &messages);
     void applyMessage(CommandExecutor &executor, const MqttClient::Message &message);
     void drop(const QString &why);

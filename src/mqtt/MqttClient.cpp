@@ -4,6 +4,8 @@
 
 #include <mosquitto.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +44,25 @@ QString errorText(int rc, int savedErrno)
 
 } // namespace
 
+QString MqttClient::brokerName(const QString &host, int port)
+{
+    const QString name = host.contains(u':') ? u'[' + host + u']' : host;
+    return name + u':' + QString::number(port);
+}
+
+QString MqttClient::failureText(Failure failure, const QString &broker, const QString &cause)
+{
+    switch (failure) {
+    case Failure::Lookup:
+        return tr("Cannot find %1 (lookup error)").arg(broker);
+    case Failure::Connect:
+        return tr("No connection to %1: %2").arg(broker, cause);
+    case Failure::Lost:
+        return tr("Connection to %1 lost: %2").arg(broker, cause);
+    }
+    return {};
+}
+
 MqttClient::MqttClient(QObject *parent)
     : QObject(parent)
     , FGate(new FrameGate([this] { drain(); }, this))
@@ -78,6 +99,14 @@ std::optional<QString> MqttClient::start(const Options &options)
         rc = mosquitto_will_set(FMosq, status.constData(), int(options.offlinePayload.size()),
                                 options.offlinePayload.constData(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS && options.tls) {
+        // The library says only "invalid arguments" for a file it cannot read.
+        QFile ca(options.caFile);
+        if (!options.caFile.isEmpty() && !ca.open(QIODevice::ReadOnly)) {
+            mosquitto_destroy(FMosq);
+            FMosq = nullptr;
+            return tr("TLS could not be set up: the CA file \"%1\" cannot be read (%2)")
+                .arg(options.caFile, ca.errorString());
+        }
         const QByteArray caFile = options.caFile.toLocal8Bit();
         rc = options.caFile.isEmpty() ? mosquitto_tls_set(FMosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
                                       : mosquitto_tls_set(FMosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
@@ -148,14 +177,22 @@ void MqttClient::run()
             const auto lasted = std::chrono::steady_clock::now() - FEstablishedAt;
             shortSessions = lasted < std::chrono::milliseconds(ShortSessionMs) ? shortSessions + 1 : 0;
         }
-        QString reason = FRefusal.isEmpty() ? errorText(rc, savedErrno) : FRefusal;
+        const QString broker = brokerName(FOptions.host, FOptions.port);
+        QString reason;
         if (was && shortSessions >= TakenOverSessions)
-            reason = tr("session taken over by another client with the id \"%1\" (the broker ended the last %2 "
-                        "sessions within %3 s of their start)")
-                         .arg(FOptions.clientId)
-                         .arg(shortSessions)
-                         .arg(ShortSessionMs / 1000);
-        post([this, reason, delay, was] { Q_EMIT connectionFailed(reason, delay, was); });
+            reason = failureText(Failure::Lost, broker,
+                                 tr("session taken over by another client with the id \"%1\" (the broker ended the "
+                                    "last %2 sessions within %3 s of their start)")
+                                     .arg(FOptions.clientId)
+                                     .arg(shortSessions)
+                                     .arg(ShortSessionMs / 1000));
+        else if (!FRefusal.isEmpty())
+            reason = failureText(Failure::Connect, broker, FRefusal);
+        else if (rc == MOSQ_ERR_EAI)
+            reason = failureText(Failure::Lookup, broker, {});
+        else
+            reason = failureText(was ? Failure::Lost : Failure::Connect, broker, errorText(rc, savedErrno));
+        post([this, reason, delay] { Q_EMIT connectionFailed(reason, delay); });
         if (!waitBeforeRetry(delay))
             break;
         delay = std::min(delay * 2, ReconnectMaxMs);

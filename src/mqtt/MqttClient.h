@@ -12,7 +12,8 @@
 // A broker that ends the session soon after it began, TakenOverSessions times in a
 // row, is most likely handing the client id to another client that connects with
 // it too (an MQTT 3.1.1 broker just closes the connection then): the reason given
-// says so, naming the id.
+// says so, naming the id. Every reason names the broker as HOST:PORT, so a
+// status line read alone says which broker it is about.
 //
 // Everything this object signals is raised on the thread it lives on (the GUI
 // thread): connection events by queued calls, received messages in batches at
@@ -75,6 +76,16 @@ public:
         QByteArray payload;
     };
 
+    // What a reason is about: the broker's name not found, no session begun, or an
+    // established session ended.
+    enum class Failure { Lookup, Connect, Lost };
+
+    // HOST:PORT, an IPv6 address in brackets so the port stays apart.
+    static QString brokerName(const QString &host, int port);
+    // The reason given for failure with broker (brokerName()); cause is the
+    // library's or the broker's sentence, which a failed lookup goes without.
+    static QString failureText(Failure failure, const QString &broker, const QString &cause);
+
     explicit MqttClient(QObject *parent = nullptr);
     ~MqttClient() override;
 
@@ -92,9 +103,9 @@ public:
 
 Q_SIGNALS:
     void connected();
-    // A connection attempt failed or an established session ended; the next try
-    // comes after retryMs. wasConnected: a session had been established.
-    void connectionFailed(const QString &reason, int retryMs, bool wasConnected);
+    // A connection attempt failed or an established session ended (reason says
+    // which, see failureText()); the next try comes after retryMs.
+    void connectionFailed(const QString &reason, int retryMs);
     void messagesReceived(const QList<MqttClient::Message> &messages);
     // Messages dropped because the queue was full, since the last report.
     void messagesDropped(qint64 count);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,37 @@ TEST_F(FormsFixture, TrayMenuBringsAHiddenWindowBackOpensTheDialogAndCloses)
     frmMain->TrayClose->trigger();
     EXPECT_FALSE(frmMain->isVisible());
     EXPECT_EQ(frmMain->Store, nullptr);
+}
+
+TEST_F(FormsFixture, TrayIconsOfPanelsWithOtherTitlesHaveOtherToolTips)
+{
+    // As the program names itself.
+    struct ProgramName
+    {
+        QString previous = QCoreApplication::applicationName();
+        ProgramName() { QCoreApplication::setApplicationName(QStringLiteral("Orvane")); }
+        ~ProgramName() { QCoreApplication::setApplicationName(previous); }
+    } name;
+    create();
+    QTemporaryDir otherFolder;
+    Forms other;
+    other.create({otherFolder.filePath(QStringLiteral("other.arx"))});
+    const auto toolTip = [](Forms &f) { return f.main()->TrayIcon ? f.main()->TrayIcon->toolTip() : QString(); };
+    const auto retitle = [](Forms &f, const QString &title) {
+        QLineEdit *edit = f.configuration()->WindowTitleEdit;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, title);
+    };
+    // The default title is the program's name, which is all the tip says then.
+    EXPECT_EQ(toolTip(forms), QStringLiteral("Orvane"));
+
+    retitle(forms, QStringLiteral("Stand 3"));
+    retitle(other, QStringLiteral("Stand 4"));
+    EXPECT_EQ(toolTip(forms), QStringLiteral("Orvane: Stand 3"));
+    EXPECT_EQ(toolTip(other), QStringLiteral("Orvane: Stand 4"));
+    retitle(other, QString());
+    EXPECT_EQ(toolTip(other), QStringLiteral("Orvane"));
 }
 
 TEST_F(FormsFixture, ConfirmationBoxPositionRoundsHalvesToEven)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -120,4 +121,37 @@ TEST_F(MqttBridgeBoxTest, ThePlaceholdersShowTheDefaultsOfThisPanelFile)
         << box->TopicPrefixEdit->placeholderText().toStdString();
     EXPECT_EQ(box->ClientIdEdit->placeholderText(), bridge->clientId());
     EXPECT_EQ(box->TopicPrefixEdit->placeholderText(), bridge->topicPrefix());
+}
+
+TEST_F(MqttBridgeBoxTest, ALongStatusMovesNothingAndShowsWholeInItsToolTip)
+{
+    start({});
+    frmConfiguration->resize(1366, 768);
+    frmConfiguration->PageControl->setCurrentWidget(frmConfiguration->CommunicationTabSheet);
+    frmConfiguration->show();
+    QCoreApplication::processEvents();
+    const QRect boxBefore = box->geometry();
+    const QRect hostBefore = box->HostEdit->geometry();
+    const QRect portBefore = box->PortEdit->geometry();
+    const int labelWidth = box->StatusLabel->width();
+
+    // TLS with a CA file that is not there fails at once, with a long sentence.
+    type(box->CaFileEdit, QStringLiteral("/srv/plant") + QStringLiteral("/north/hall-7").repeated(16) + QStringLiteral("/authority.crt"));
+    box->TlsCheckBox->click();
+    box->EnabledCheckBox->click();
+    ASSERT_EQ(bridge->state(), MqttBridge::State::Failed) << bridge->statusText().toStdString();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(box->StatusLabel->font());
+    ASSERT_GT(metrics.horizontalAdvance(bridge->statusText()), 3 * labelWidth) << bridge->statusText().toStdString();
+
+    EXPECT_EQ(box->geometry(), boxBefore);
+    EXPECT_EQ(box->HostEdit->geometry(), hostBefore);
+    EXPECT_EQ(box->PortEdit->geometry(), portBefore);
+    EXPECT_EQ(box->StatusLabel->toolTip(), bridge->statusText());
+    // What the label shows fits it: two lines at most, each within its width.
+    const QStringList lines = box->StatusLabel->text().split(u'\n');
+    EXPECT_LE(lines.size(), 2) << box->StatusLabel->text().toStdString();
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), box->StatusLabel->contentsRect().width()) << line.toStdString();
+    EXPECT_LE(box->StatusLabel->sizeHint().height(), box->StatusLabel->height());
 }

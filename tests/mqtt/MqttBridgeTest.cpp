@@ -5,6 +5,7 @@
 #include "MqttBridge.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
+#include "RefusingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,43 @@ TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
     EXPECT_EQ(bridge.settings(), off);
 }
 
+TEST_F(MqttBridgeTest, EveryFailureNamesTheBrokerAsHostAndPort)
+{
+    // A loopback port nobody listens on: the connection is refused at once.
+    const RefusingPort refusingPort;
+    ASSERT_NE(refusingPort.port(), 0);
+    const quint16 closed = refusingPort.port();
+    MqttSettings s;
+    s.enabled = true;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = closed;
+    ASSERT_EQ(bridge.setSettings(s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    const QString broker = QStringLiteral("127.0.0.1:%1").arg(closed);
+    EXPECT_TRUE(bridge.statusText().startsWith(QStringLiteral("No connection to %1: ").arg(broker)))
+        << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("; retrying in "))) << bridge.statusText().toStdString();
+
+    // The refused login and a broker that went away name it too.
+    MosquittoBroker refusing;
+    ASSERT_TRUE(refusing.start(0, false));
+    MqttBridge login(model, log, Cap);
+    ASSERT_EQ(login.setSettings(settingsFor(refusing)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return login.state() == MqttBridge::State::Retrying; })) << login.statusText().toStdString();
+    EXPECT_TRUE(login.statusText().contains(QStringLiteral("127.0.0.1:%1").arg(refusing.port())))
+        << login.statusText().toStdString();
+
+    MosquittoBroker leaving;
+    ASSERT_TRUE(leaving.start());
+    MqttBridge lost(model, log, Cap);
+    ASSERT_EQ(lost.setSettings(settingsFor(leaving)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Connected; })) << lost.statusText().toStdString();
+    leaving.stop();
+    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Retrying; })) << lost.statusText().toStdString();
+    EXPECT_TRUE(lost.statusText().startsWith(QStringLiteral("Connection to 127.0.0.1:%1 lost: ").arg(leaving.port())))
+        << lost.statusText().toStdString();
+}
+
 TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
 {
     QTemporaryDir good;
@@ -187,6 +225,8 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
     EXPECT_EQ(bridge.state(), MqttBridge::State::Failed);
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
+    EXPECT_TRUE(bridge.statusText().contains(QLatin1String("cannot be read (No such file or directory)")))
+        << bridge.statusText().toStdString();
 }
 
 TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
@@ -312,4 +352,27 @@ TEST_F(MqttBridgeTest, AClientIdTwoPanelsShareIsReportedAsTheSessionTakenOver)
     for (int i = 0; i < reportedLog.count(); ++i)
         logged = logged || reportedLog.at(i).text.contains(QLatin1String("taken over"));
     EXPECT_TRUE(logged);
+}
+
+TEST(MqttClientText, ReasonsNameTheBrokerAsHostAndPort)
+{
+    using F = MqttClient::Failure;
+    struct Case
+    {
+        const char *host;
+        int port;
+        F failure;
+        const char *cause;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"broker.local", 1883, F::Lookup, "", "Cannot find broker.local:1883 (lookup error)"},
+        {"10.1.2.3", 8883, F::Connect, "Connection refused", "No connection to 10.1.2.3:8883: Connection refused"},
+        {"fd00::7", 1883, F::Lost, "The connection was lost", "Connection to [fd00::7]:1883 lost: The connection was lost"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const QString broker = MqttClient::brokerName(QString::fromLatin1(c.host), c.port);
+        EXPECT_EQ(MqttClient::failureText(c.failure, broker, QString::fromLatin1(c.cause)), QLatin1String(c.expected));
+    }
 }

@@ -87,6 +87,8 @@ public:
     QStringList stations() const;         // connected stations
     PeerState peerState() const;
     QString peerStatus() const;
+    // The last attempt to reach the peer failed, and none succeeded since.
+    bool peerUnreachable() const { return !FPeerFailure.isEmpty(); }
 
     // Routes and sends one packet text; see docs/protocol.md. Packets that cannot
     // be delivered later raise errorOccurred and packetFailed.
