@@ -84,8 +84,10 @@ EventLogView::EventLogView(EventLog *log, QWidget *parent)
 
 EventLogView::~EventLogView()
 {
-    // The table outlives this part of the object and changes its range as it goes.
+    // The table outlives this part of the object and resizes its columns and
+    // its scroll range as it goes.
     FTable->verticalScrollBar()->disconnect(this);
+    FTable->horizontalHeader()->disconnect(this);
 }
 
 EventLogView::Settings EventLogView::settings() const
