@@ -1,10 +1,14 @@
 # Helpers shared by every folder.
 
-# orvane_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# orvane_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [PLATFORM <qpa>])
 # A GoogleTest executable registered with CTest. GUI tests get a QApplication
-# from the shared test main and run on Qt's offscreen platform.
+# from the shared test main and run on Qt's offscreen platform, or on PLATFORM
+# (offscreen with a configuration of screens, say).
 function(orvane_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;PLATFORM" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_PLATFORM)
+    set(T_PLATFORM offscreen)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_GUI)
     set(support orvane_test_support_gui)
@@ -20,7 +24,7 @@ function(orvane_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM}" TIMEOUT 300)
 endfunction()
 
 # orvane_bench(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -9,8 +9,8 @@ ORVANE_PACKAGES=(
   netcat-openbsd
   # The MQTT bridge's client library, and the broker, tools and certificates its tests use.
   libmosquitto-dev mosquitto mosquitto-clients openssl
-  # The package and the checks of its desktop entry, metainfo and user unit.
-  dpkg-dev file desktop-file-utils appstream systemd
+  # The package and the checks of its desktop entry, metainfo, user unit and man pages.
+  dpkg-dev file desktop-file-utils appstream systemd groff-base
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
   # here too; time zones for test.sh's second run.
   fonts-urw-base35 fonts-liberation2 tzdata

@@ -155,6 +155,61 @@ TEST_F(ProtocolE2E, WithTheOptionsOffSuccessesAndUnknownCommandsAreNotAnswered)
     EXPECT_EQ(ask(client, QStringLiteral("GetTagColor;Value=Speed")), line("GetTagColorResponse;Speed=Blue;"));
 }
 
+// orvane-send ends once its answers are in, or after a short quiet time for a
+// packet the panel may leave unanswered; the long --timeout is never waited out.
+TEST_F(ProtocolE2E, OrvaneSendEndsOnceAnsweredWellBeforeItsTimeout)
+{
+    start({.okResponses = false, .unknownResponses = false});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("SetValue;Speed=12"));
+    ASSERT_EQ(ask(client, QStringLiteral("GetValue;Value=Speed")), line("GetValueResponse;Speed= 12.00;"));
+
+    struct Case
+    {
+        QStringList packets;
+        QByteArray input; // standard input, when no packets
+        QString out;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("GetValue;Value=Speed")}, {}, QStringLiteral("GetValueResponse;Speed= 12.00;\n")},
+        {{QStringLiteral("SetValue;Speed=7")}, {}, QString()},
+        {{QStringLiteral("Show;Value=Status")}, {}, QStringLiteral("ShowResponse;Status=Visible\n")},
+        {{QStringLiteral("Reset")}, {}, QString()},
+        {{QStringLiteral("GetValue;Value=Speed;GetTagColor;Value=Speed"), QStringLiteral("SetValue;Speed=8"),
+          QStringLiteral("GetValue;Value=Speed")},
+         {},
+         QStringLiteral("GetValueResponse;Speed=  7.00;\nGetTagColorResponse;Speed=None;\n"
+                        "GetValueResponse;Speed=  8.00;\n")},
+        {{}, "SetValue;Speed=9\nGetValue;Value=Speed\n", QStringLiteral("GetValueResponse;Speed=  9.00;\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.packets.join(u' ').toStdString() + c.input.toStdString());
+        QProcess send;
+        send.start(QStringLiteral(ORVANE_SEND_BINARY),
+                   QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--timeout"),
+                               QStringLiteral("20")}
+                       + c.packets);
+        ASSERT_TRUE(send.waitForStarted(10000));
+        if (c.packets.isEmpty()) {
+            send.write(c.input);
+            send.closeWriteChannel();
+        }
+        QElapsedTimer ran;
+        ran.start();
+        // Half the timeout: far from any answer's time, and far from the timeout.
+        const bool ended = send.waitForFinished(10000);
+        EXPECT_TRUE(ended) << "still running after " << ran.elapsed() << " ms";
+        if (!ended) {
+            send.kill();
+            send.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(send.readAllStandardOutput()), c.out);
+    }
+}
+
 TEST_F(ProtocolE2E, ThePeerGetsUnaddressedAnswersAndOtherStationsTheirOwn)
 {
     QTcpServer peer;

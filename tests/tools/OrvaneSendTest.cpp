@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,28 @@ TEST_F(OrvaneSendTest, ChecksumOptionAppendsTheChecksumPart)
     EXPECT_EQ(run(portArgs() << QStringLiteral("--checksum") << QStringLiteral("GetVersion")), 0);
     EXPECT_EQ(received, QStringList(QStringLiteral("GetVersion")));
     EXPECT_TRUE(out.startsWith(QStringLiteral("Echo;Of=GetVersion;Checksum="))) << out.toStdString();
+}
+
+// Every command that is always answered counts: an answer due holds the run
+// past the quiet time, and only answers to what was asked count.
+TEST_F(OrvaneSendTest, WaitsForEveryAnswerDueThenEndsWithoutTheTimeout)
+{
+    // Answers the first command at once and the others later, each as a panel would.
+    panel.setReceiver([this](const QString &station, const QString &packet, const QByteArray &) {
+        received.append(packet);
+        const QString to = QStringLiteral("destination=") + station + u':';
+        panel.send(to + u"SetValueResponse;Speed=OK;"_s);
+        QTimer::singleShot(400, &panel, [this, to] { panel.send(to + u"GetVersionResponse;Version=1"_s); });
+        QTimer::singleShot(800, &panel, [this, to] { panel.send(to + u"getvalueresponse;Speed=1;"_s); });
+    });
+    QElapsedTimer ran;
+    ran.start();
+    EXPECT_EQ(run(portArgs() << u"--timeout"_s << u"20"_s << u"SetValue;Speed=1;GetVersion;getVALUE;Value=Speed"_s),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(out, u"SetValueResponse;Speed=OK;\nGetVersionResponse;Version=1\ngetvalueresponse;Speed=1;\n"_s);
+    // Structural, not a speed: the 20 s timeout was not what ended it.
+    EXPECT_LT(ran.elapsed(), 10000);
 }
 
 TEST_F(OrvaneSendTest, FailsClearlyWithoutAPanelOrWithBadArguments)

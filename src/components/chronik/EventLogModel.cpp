@@ -27,6 +27,12 @@ void EventLogModel::setShowRaw(bool on)
         rebuild();
 }
 
+void EventLogModel::setFilter(const QString &text)
+{
+    if (std::exchange(FFilter, text) != text)
+        rebuild();
+}
+
 bool EventLogModel::refresh()
 {
     if (!FLog || FLog->revision() == FSeen)
@@ -47,6 +53,13 @@ bool EventLogModel::shows(EventLogEntry::Direction direction) const
     }
 }
 
+bool EventLogModel::matches(const EventLogEntry &entry) const
+{
+    return EventLogEntry::escaped(entry.station).contains(FFilter, Qt::CaseInsensitive)
+        || EventLogEntry::directionText(entry.direction).contains(FFilter, Qt::CaseInsensitive)
+        || entry.shownText().contains(FFilter, Qt::CaseInsensitive);
+}
+
 void EventLogModel::rebuild()
 {
     beginResetModel();
@@ -54,8 +67,9 @@ void EventLogModel::rebuild()
     if (FLog) {
         FSeen = FLog->revision();
         FRows.reserve(size_t(FLog->count()));
+        // Without a filter no entry is built: only its direction is read.
         for (int i = 0; i < FLog->count(); ++i)
-            if (shows(FLog->directionAt(i)))
+            if (shows(FLog->directionAt(i)) && (FFilter.isEmpty() || matches(FLog->at(i))))
                 FRows.push_back(i);
     }
     endResetModel();
@@ -75,8 +89,9 @@ QVariant EventLogModel::data(const QModelIndex &index, int role) const
 {
     if (!FLog || index.row() < 0 || size_t(index.row()) >= FRows.size() || FRows[size_t(index.row())] >= FLog->count())
         return {};
-    if (role == Qt::ToolTipRole && index.column() == TextColumn)
-        return FLog->at(FRows[size_t(index.row())]).shownText(); // the column cuts long messages
+    // The columns cut long texts.
+    if (role == Qt::ToolTipRole && (index.column() == TextColumn || index.column() == RawColumn))
+        return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole)
         return {};
     const EventLogEntry &e = FLog->at(FRows[size_t(index.row())]);
@@ -93,6 +108,18 @@ QVariant EventLogModel::data(const QModelIndex &index, int role) const
         return e.shownRaw();
     }
     return {};
+}
+
+QString EventLogModel::rowsText(const QList<int> &rows) const
+{
+    QStringList lines;
+    for (const int row : rows) {
+        QStringList cells;
+        for (int column = 0; column < columnCount(); ++column)
+            cells.append(data(index(row, column)).toString());
+        lines.append(cells.join(u'\t'));
+    }
+    return lines.join(u'\n');
 }
 
 QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,6 +1,6 @@
 #pragma once
-// A table over the event log for views, with the in/out filters and the raw
-// column. It follows the log only when refresh() is called, so a view decides
+// A table over the event log for views, with the in/out filters, a text filter
+// and the raw column. It follows the log only when refresh() is called, so a view decides
 // how often the screen changes.
 
 #include "EventLog.h"
@@ -22,6 +22,13 @@ public:
     void setShowOut(bool on);
     void setShowRaw(bool on);
     bool showRaw() const { return FShowRaw; }
+    // Shows only the entries whose station, direction or text (as shown) holds
+    // text, letter case ignored; empty shows all.
+    void setFilter(const QString &text);
+    const QString &filter() const { return FFilter; }
+    // The rows as text, one line each, the shown columns separated by tabs,
+    // texts whole and escaped as shown.
+    QString rowsText(const QList<int> &rows) const;
     // Rebuilds the rows when the log changed since the last call; true when it did.
     bool refresh();
 
@@ -32,6 +39,7 @@ public:
 
 private:
     bool shows(EventLogEntry::Direction direction) const;
+    bool matches(const EventLogEntry &entry) const;
     void rebuild();
 
     QPointer<EventLog> FLog;
@@ -40,4 +48,5 @@ private:
     bool FShowIn = true;
     bool FShowOut = true;
     bool FShowRaw = false;
+    QString FFilter;
 };

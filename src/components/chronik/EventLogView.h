@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -17,10 +18,12 @@ class EventLogView : public QWidget
     Q_OBJECT
 public:
     static constexpr int RefreshIntervalMs = 250;
+    static constexpr int RawColumnWidth = 240;
 
     using Settings = EventLogViewSettings;
 
     explicit EventLogView(EventLog *log, QWidget *parent = nullptr);
+    ~EventLogView() override;
 
     Settings settings() const;
     void setSettings(const Settings &settings);
@@ -42,10 +45,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void copySelectedRows();
+    void layOutColumns();
+    void followIfOn();
+
     EventLog *FLog;
     EventLogModel *FModel;
     QTableView *FTable;
     QCheckBox *FAutoScroll;
+    QLineEdit *FFilter;
     QPushButton *FClear;
     QTimer FRefreshTimer;
 };

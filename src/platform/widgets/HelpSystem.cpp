@@ -1,5 +1,6 @@
 #include "HelpSystem.h"
 
+#include "HelpWindow.h"
 #include "MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -24,10 +26,10 @@ QString &fileName()
     return name;
 }
 
-QPointer<QTextBrowser> &browser()
+QPointer<HelpWindow> &helpWindow()
 {
-    static QPointer<QTextBrowser> b;
-    return b;
+    static QPointer<HelpWindow> w;
+    return w;
 }
 
 QString documentName()
@@ -91,36 +93,39 @@ bool showTopic(const QString &jumpId, QWidget *parent)
         return false;
     }
 
-    QTextBrowser *b = browser();
-    if (!b) {
-        QWidget *owner = parent ? parent->window() : nullptr;
-        b = new QTextBrowser(owner);
-        b->setWindowFlag(Qt::Window);
-        b->setObjectName(QStringLiteral("HelpWindow"));
-        b->setOpenExternalLinks(true);
-        b->resize(640, 560);
+    HelpWindow *w = helpWindow();
+    QWidget *owner = parent ? parent->window() : nullptr;
+    if (!w) {
+        w = new HelpWindow(owner);
         if (!owner) {
-            b->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, b, &QObject::deleteLater);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, &QObject::deleteLater);
         }
-        browser() = b;
+        helpWindow() = w;
     }
+    // Placed each time it opens, not while it is open: the user may have moved it.
+    if (!w->isVisible()) {
+        const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            w->placeOn(screen, owner);
+    }
+    QTextBrowser *b = w->browser();
     const QString title = QGuiApplication::applicationDisplayName();
-    b->setWindowTitle(QCoreApplication::translate("HelpSystem", "%1 Help")
+    w->setWindowTitle(QCoreApplication::translate("HelpSystem", "%1 Help")
                           .arg(title.isEmpty() ? QFileInfo(*path).completeBaseName() : title));
     QUrl url = QUrl::fromLocalFile(*path);
     if (!jumpId.isEmpty())
         url.setFragment(jumpId);
     b->setSource(url);
-    b->show();
-    b->raise();
-    b->activateWindow();
+    w->show();
+    w->raise();
+    w->activateWindow();
     return true;
 }
 
 QTextBrowser *window()
 {
-    return browser();
+    return helpWindow() ? helpWindow()->browser() : nullptr;
 }
 
 } // namespace HelpSystem

@@ -20,11 +20,14 @@ QString helpFile();
 std::optional<QString> locate();
 
 // Shows the document at the anchor jumpId in the help window (created on first use,
-// owned by parent's window when given, reused afterwards). When the document is
+// owned by parent's window when given, reused afterwards; placed on the screen of
+// parent's window whenever it opens). When the document is
 // missing, an error box names the file and the folders searched; returns false.
 bool showTopic(const QString &jumpId, QWidget *parent);
 
-// The help window, or nullptr when none was opened (or it was closed).
+// The help window's browser (its window() is the help window, which opens whole
+// within the free part of the owner's screen and finds text with Ctrl+F), or
+// nullptr when none was opened (or it was closed).
 QTextBrowser *window();
 
 } // namespace HelpSystem

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -170,6 +171,41 @@ TEST_F(PageTest, EventLogLayoutIsSavedAsShown)
     EXPECT_EQ(changes.size(), 1);
     EXPECT_FALSE(control->settings().eventLog.autoScroll);
     EXPECT_EQ(control->settings().eventLog.stationColumnWidth, 155);
+}
+
+// Showing or hiding the connections changes the log's height; following new
+// entries goes on all the same.
+TEST_F(PageTest, FollowingNewEntriesOutlastsShowingTheConnections)
+{
+    page->resize(900, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto *table = page->findChild<QTableView *>(QStringLiteral("EventLogTable"));
+    auto *view = page->findChild<EventLogView *>();
+    auto *connections = page->findChild<QCheckBox *>(QStringLiteral("ShowIllustrationCheckBox"));
+    ASSERT_TRUE(table && view && connections);
+    ASSERT_TRUE(page->findChild<QCheckBox *>(QStringLiteral("EventLogAutoScrollCheckBox"))->isChecked());
+    int next = 0;
+    const auto addEntries = [&] {
+        for (int i = 0; i < 100; ++i, ++next)
+            control->eventLog()->append(EventLogEntry::Direction::In, u"127.0.0.1:5000"_s,
+                                        u"SetValue;Speed=%1"_s.arg(next));
+    };
+    const auto atBottom = [table] {
+        const QScrollBar *bar = table->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    };
+    addEntries();
+    view->refreshNow();
+    EXPECT_TRUE(QTest::qWaitFor(atBottom, WaitMs));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        connections->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor(atBottom, WaitMs)) << "after the toggle";
+        addEntries();
+        EXPECT_TRUE(QTest::qWaitFor(atBottom, WaitMs)) << "after new entries";
+    }
 }
 
 } // namespace
