@@ -75,7 +75,7 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     setObjectName(QStringLiteral("frmTrend"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Trend - %1").arg(model->line(line).Caption));
-    resize(560, 360);
+    resize(640, 400);
 
     FSeries = new QLineSeries;
     FChart = new QChart;
