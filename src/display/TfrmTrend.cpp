@@ -4,7 +4,12 @@
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "PanelModel.h"
+#include "StepSeries.h"
+#include "TColor.h"
+#include "TrendAxis.h"
+#include "TrendCsv.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
@@ -14,17 +19,23 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int RefreshMs = 250;
+// One notch of the wheel shows this share of the span.
+constexpr double ZoomPerNotch = 0.8;
+constexpr int BandAlpha = 60;
 
 QString statText(const std::optional<double> &v)
 {
@@ -37,6 +48,23 @@ qint64 wallMs(qint64 pointMs, qint64 modelNow, qint64 wallNow)
     return wallNow - (modelNow - pointMs);
 }
 
+QDateTime axisTime(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)));
+}
+
+// The held points, oldest first, on the wall clock.
+QList<QPointF> wallPoints(const LineHistory &history, qint64 modelNow, qint64 wallNow)
+{
+    QList<QPointF> points;
+    points.reserve(history.size());
+    for (int i = 0; i < history.size(); ++i) {
+        const HistoryPoint &p = history.at(i);
+        points.append(QPointF(double(wallMs(p.Ms, modelNow, wallNow)), p.Value));
+    }
+    return points;
+}
+
 } // namespace
 
 TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
@@ -47,22 +75,31 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     setObjectName(QStringLiteral("frmTrend"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Trend - %1").arg(model->line(line).Caption));
-    resize(560, 360);
+    resize(640, 400);
 
     FSeries = new QLineSeries;
     FChart = new QChart;
     FChart->legend()->hide();
-    FChart->addSeries(FSeries);
+    FChart->setLocalizeNumbers(true);
     FTimeAxis = new QDateTimeAxis;
-    FTimeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     FTimeAxis->setTickCount(5);
     FValueAxis = new QValueAxis;
     FChart->addAxis(FTimeAxis, Qt::AlignBottom);
     FChart->addAxis(FValueAxis, Qt::AlignLeft);
+    // The bands first, so the values draw over them.
+    for (QAreaSeries *&band : FBands) {
+        band = new QAreaSeries(new QLineSeries, new QLineSeries);
+        FChart->addSeries(band);
+        band->attachAxis(FTimeAxis);
+        band->attachAxis(FValueAxis);
+    }
+    FChart->addSeries(FSeries);
     FSeries->attachAxis(FTimeAxis);
     FSeries->attachAxis(FValueAxis);
     ChartView = new QChartView(FChart, this);
     ChartView->setObjectName(QStringLiteral("TrendChart"));
+    ChartView->setToolTip(tr("Wheel: zoom the time axis; drag: move it; double-click: the whole trend time"));
+    ChartView->viewport()->installEventFilter(this);
 
     auto *stats = new QGridLayout;
     const auto label = [this](const QString &name) {
@@ -77,6 +114,11 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     btnReset->setObjectName(QStringLiteral("btnReset"));
     btnExport = new QPushButton(tr("Export CSV..."), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnFollow = new QPushButton(tr("Follow"), this);
+    btnFollow->setObjectName(QStringLiteral("btnFollow"));
+    btnFollow->setCheckable(true);
+    btnFollow->setChecked(true);
+    btnFollow->setToolTip(tr("Keep the newest value at the right edge; zooming or moving the plot stops following"));
     stats->addWidget(new QLabel(tr("Minimum:"), this), 0, 0);
     stats->addWidget(MinimumLabel, 0, 1);
     stats->addWidget(new QLabel(tr("Maximum:"), this), 0, 2);
@@ -84,8 +126,9 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     stats->addWidget(new QLabel(tr("Mean:"), this), 0, 4);
     stats->addWidget(MeanLabel, 0, 5);
     stats->setColumnStretch(6, 1);
-    stats->addWidget(btnReset, 0, 7);
-    stats->addWidget(btnExport, 0, 8);
+    stats->addWidget(btnFollow, 0, 7);
+    stats->addWidget(btnReset, 0, 8);
+    stats->addWidget(btnExport, 0, 9);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ChartView, 1);
@@ -96,6 +139,7 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     connect(FTimer, &QTimer::timeout, this, &TfrmTrend::refresh);
     connect(btnReset, &QPushButton::clicked, this, &TfrmTrend::btnResetClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmTrend::btnExportClick);
+    connect(btnFollow, &QPushButton::clicked, this, &TfrmTrend::btnFollowClick);
     // The line gone (fewer lines) closes its window.
     connect(FModel, &PanelModel::lineCountChanged, this, [this](int count) {
         if (FLine >= count)
@@ -107,27 +151,56 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
 void TfrmTrend::refresh()
 {
     const LineHistory &history = FModel->history(FLine);
+    const LineLimits &limits = FModel->limits(FLine);
     const qint64 now = FModel->now();
     const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
-    const std::vector<HistoryPoint> points = history.window(now);
-    QList<QPointF> plotted;
-    plotted.reserve(qsizetype(points.size()));
-    for (const HistoryPoint &p : points)
-        plotted.append(QPointF(double(wallMs(p.Ms, now, wallNow)), p.Value));
-    FSeries->replace(plotted);
+    const QList<QPointF> points = wallPoints(history, now, wallNow);
+    FSeries->replace(StepPoints(points, double(wallNow)));
 
-    const qint64 span = std::max<qint64>(1000, qint64(history.windowSeconds()) * 1000);
-    FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(wallNow - span), QDateTime::fromMSecsSinceEpoch(wallNow));
-    const HistoryStats s = history.stats(now);
-    if (!points.empty()) {
-        const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                     [](const auto &a, const auto &b) { return a.Value < b.Value; });
-        const double margin = std::max(1e-9, (high->Value - low->Value) * 0.05);
-        FValueAxis->setRange(low->Value - margin, high->Value + margin);
+    FView.setFullSpan(double(std::max<qint64>(1000, qint64(history.windowSeconds()) * 1000)));
+    const TimeRange view = FView.range(double(wallNow));
+    FTimeAxis->setFormat(TimeAxisFormat(view.span()));
+    FTimeAxis->setRange(axisTime(view.Left), axisTime(view.Right));
+
+    const ValueRange values = PlotRange(ShownValues(points, view.Left, view.Right), limits);
+    const AxisTicks ticks = NiceTicks(values.Low, values.High);
+    FValueAxis->setRange(ticks.Low, ticks.High);
+    if (ticks.Step > 0) {
+        FValueAxis->setTickType(QValueAxis::TicksDynamic);
+        FValueAxis->setTickAnchor(ticks.Low);
+        FValueAxis->setTickInterval(ticks.Step);
+    } else {
+        FValueAxis->setTickType(QValueAxis::TicksFixed);
+        FValueAxis->setTickCount(2);
     }
+    FValueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.Decimals));
+    FValueAxis->setTitleText(FModel->line(FLine).Dimension);
+    showBands(LimitBands(limits, ticks.Low, ticks.High), view.Left, view.Right);
+    btnFollow->setChecked(FView.following());
+
+    const HistoryStats s = history.stats(now);
     MinimumLabel->setText(statText(s.Min));
     MaximumLabel->setText(statText(s.Max));
     MeanLabel->setText(statText(s.Mean));
+}
+
+void TfrmTrend::showBands(const std::vector<LimitBand> &bands, double left, double right)
+{
+    for (size_t i = 0; i < FBands.size(); ++i) {
+        QAreaSeries *area = FBands[i];
+        if (i >= bands.size()) {
+            area->upperSeries()->clear();
+            area->lowerSeries()->clear();
+            continue;
+        }
+        const LimitBand &b = bands[i];
+        area->upperSeries()->replace({QPointF(left, b.High), QPointF(right, b.High)});
+        area->lowerSeries()->replace({QPointF(left, b.Low), QPointF(right, b.Low)});
+        QColor colour = ColorToQColor(b.Alarm ? FModel->alarmColor() : FModel->warningColor());
+        area->setPen(QPen(colour, 1));
+        colour.setAlpha(BandAlpha);
+        area->setBrush(colour);
+    }
 }
 
 std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
@@ -135,12 +208,15 @@ std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
     const LineHistory &history = FModel->history(FLine);
     const qint64 now = FModel->now();
     const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
-    QByteArray text = "time,value\r\n";
+    std::vector<CsvPoint> points;
+    points.reserve(size_t(history.size()));
     for (int i = 0; i < history.size(); ++i) {
         const HistoryPoint &p = history.at(i);
-        text += QDateTime::fromMSecsSinceEpoch(wallMs(p.Ms, now, wallNow)).toString(Qt::ISODateWithMs).toUtf8();
-        text += ',' + QByteArray::number(p.Value, 'g', 17) + "\r\n";
+        points.push_back({wallMs(p.Ms, now, wallNow), p.Value});
     }
+    const PanelLine &line = FModel->line(FLine);
+    const QByteArray text =
+        TrendCsvText(line.Caption, line.Dimension, FModel->limits(FLine), points, QTimeZone::systemTimeZone());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -149,6 +225,11 @@ std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+QString TfrmTrend::suggestedCsvName() const
+{
+    return CsvFileName(FModel->line(FLine).Caption, QDate::currentDate());
 }
 
 void TfrmTrend::btnResetClick()
@@ -164,6 +245,7 @@ void TfrmTrend::btnExportClick()
         dialog.setObjectName(QStringLiteral("ExportDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
+        dialog.selectFile(suggestedCsvName());
         if (!ModalRunner::run(&dialog) || dialog.selectedFiles().isEmpty())
             return;
         const QString path = dialog.selectedFiles().first();
@@ -183,4 +265,63 @@ void TfrmTrend::hideEvent(QHideEvent *event)
 {
     FTimer->stop();
     QDialog::hideEvent(event);
+}
+
+void TfrmTrend::btnFollowClick(bool checked)
+{
+    if (checked)
+        FView.follow();
+    else
+        FView.pause(double(QDateTime::currentMSecsSinceEpoch()));
+    refresh();
+}
+
+double TfrmTrend::timeAt(QPoint pos) const
+{
+    return FChart->mapToValue(FChart->mapFromScene(ChartView->mapToScene(pos)), FSeries).x();
+}
+
+bool TfrmTrend::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ChartView->viewport())
+        return QDialog::eventFilter(watched, event);
+    const double wallNow = double(QDateTime::currentMSecsSinceEpoch());
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const int delta = wheel->angleDelta().y();
+        if (delta == 0)
+            return false;
+        FView.zoom(std::pow(ZoomPerNotch, delta / 120.0), timeAt(wheel->position().toPoint()), wallNow);
+        refresh();
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        FDragFrom = static_cast<QMouseEvent *>(event)->position().toPoint();
+        return true;
+    case QEvent::MouseMove: {
+        if (!FDragFrom)
+            return false;
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const double width = FChart->plotArea().width();
+        if (at.x() != FDragFrom->x() && width > 0) {
+            // The time under the mouse moves with it: dragging right shows earlier times.
+            FView.pan(-(at.x() - FDragFrom->x()) * FView.range(wallNow).span() / width, wallNow);
+            refresh();
+        }
+        FDragFrom = at;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        FDragFrom.reset();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        FView.reset();
+        refresh();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -11,11 +11,14 @@
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
+#include "TfrmTrend.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QDir>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +31,50 @@ void save(QWidget *w, const QString &dir, const QString &name)
     const QString path = QDir(dir).filePath(name);
     if (w->grab().save(path))
         std::printf("wrote %s\n", qPrintable(path));
+}
+
+// The trend window of a line with limits, whole and zoomed in on its right part:
+// trend-window-limits.png and trend-window-zoomed.png. Leaves the model's clock
+// at its own again.
+void saveTrendWindows(TfrmConfiguration *d, const QString &out)
+{
+    PanelModel &model = *d->FPanel;
+    qint64 now = 1'000'000;
+    model.setClock([&now] { return now; });
+    model.setCaption(0, QStringLiteral("Supply"));
+    model.setDimension(0, QStringLiteral("°C"));
+    LineLimits limits;
+    limits.LowAlarm = 52;
+    limits.LowWarning = 56;
+    limits.HighWarning = 74;
+    limits.HighAlarm = 78;
+    limits.Deadband = 0.5;
+    limits.TrendSeconds = 60;
+    model.setLimits(0, limits);
+    // A minute of values, one a second, swinging past the high limits.
+    for (int step = 0; step <= 60; ++step) {
+        now += 1000;
+        const double t = step / 6.0;
+        d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"),
+                                           QStringLiteral("SetValue;Supply=%1")
+                                               .arg(66 + 11 * std::sin(t) + 1.5 * std::sin(step * 1.7), 0, 'f', 1));
+    }
+    if (TfrmTrend *trend = d->OpenTrendWindow(0)) {
+        trend->resize(800, 480);
+        trend->refresh();
+        save(trend, out, QStringLiteral("trend-window-limits.png"));
+        // Six notches of the wheel at four fifths across: about the last sixteen seconds.
+        QWidget *plot = trend->ChartView->viewport();
+        const QRectF area = trend->ChartView->chart()->plotArea();
+        const QPoint at = trend->ChartView->mapFromScene(trend->ChartView->chart()->mapToScene(
+            QPointF(area.left() + area.width() * 0.8, area.center().y())));
+        QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 6 * 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(plot, &wheel);
+        save(trend, out, QStringLiteral("trend-window-zoomed.png"));
+        trend->close();
+    }
+    model.setClock(nullptr);
 }
 
 } // namespace
@@ -86,6 +133,7 @@ int main(int argc, char **argv)
         save(d, out, QString::fromLatin1(p.file));
     }
     d->hide();
+    saveTrendWindows(d, out);
 
     // Values of three formats, units of different widths and a trend on every
     // line: the values line up on the decimal point and the sparklines share a

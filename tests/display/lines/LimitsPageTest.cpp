@@ -171,8 +171,8 @@ TEST_F(LimitsPage, TrendsDrawASparklineAndOpenTheirWindowOnDoubleClick)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');
     ASSERT_EQ(rows.size(), 5); // header, three points, the empty end
-    EXPECT_EQ(rows[0], "time,value\r");
-    EXPECT_TRUE(rows[2].endsWith(",-2\r")) << rows[2].toStdString();
+    EXPECT_EQ(rows[0], "time,caption,value,unit,state\r");
+    EXPECT_TRUE(rows[2].endsWith(",Level,-2,%,normal\r")) << rows[2].toStdString();
 
     // After the reset all three speak of the same values.
     ms += 1000;
