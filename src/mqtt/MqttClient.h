@@ -73,6 +73,7 @@ public:
     {
         QByteArray topic;
         QByteArray payload;
+        bool retained = false; // kept by the broker from before this subscription
     };
 
     explicit MqttClient(QObject *parent = nullptr);
