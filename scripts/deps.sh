@@ -14,12 +14,18 @@ ORVANE_PACKAGES=(
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails
   # here too; time zones for test.sh's second run.
   fonts-urw-base35 fonts-liberation2 tzdata
+  # The Node-RED test: Node-RED itself comes from the npm registry, driven over curl.
+  nodejs npm curl
 )
 
 orvane_install_deps() {
-  local missing=()
+  local missing=() provided
+  # What installed packages provide counts too: a nodejs from elsewhere brings its own npm.
+  provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | sed -n 's/^ii *|//p' |
+    tr ',' '\n' | sed 's/ *(.*//; s/^ *//')
   for p in "${ORVANE_PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      grep -qxF -- "$p" <<<"$provided" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
