@@ -124,7 +124,9 @@ module.exports = {
     logging: { console: { level: "info" } },
 };
 JS
-node "$red/red.js" --settings "$work/settings.js" >"$work/node-red.log" 2>&1 &
+# Its log is read below, so in English whatever the desktop's language.
+env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=C.UTF-8 \
+  node "$red/red.js" --settings "$work/settings.js" >"$work/node-red.log" 2>&1 &
 pids+=($!)
 wait_for 600 grep -q 'Started flows' "$work/node-red.log" || fail "Node-RED did not start the flow"
 # A node that warns or fails says so under its own name.
