@@ -209,15 +209,15 @@ void MqttBridge::press(const QString &topic, int number, bool retained)
     // The broker hands a kept message to every new session: a press kept so would
     // press again each time the panel connects.
     if (retained)
-        return drop(tr("The message on %1 was kept by the broker from before; a press must be sent when meant, "
-                       "not retained; dropped").arg(topic));
+        return drop(tr("The press on %1 is a retained message, which the broker would hand over again at every "
+                       "connection; dropped").arg(topic));
     if (number < 1 || number > FModel.buttonCount()) {
         const QString has = FModel.buttonCount() == 0 ? tr("the panel has no buttons")
                                                       : tr("the panel has buttons 1 to %1").arg(FModel.buttonCount());
         return drop(tr("Topic %1 names no button: %2; dropped").arg(topic, has));
     }
     if (FModel.button(number - 1).Command.isEmpty())
-        return drop(tr("Button %1 sends no command; the press on %2 was dropped").arg(number).arg(topic));
+        return drop(tr("Button %1 has no command; the press on %2 was dropped").arg(number).arg(topic));
     Q_EMIT pressRequested(number);
 }
 

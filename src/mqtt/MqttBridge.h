@@ -4,9 +4,10 @@
 // Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
 // same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
 // (see MqttClient); a "press/<n>" message raises pressRequested for a button with
-// a command, and is dropped with one log entry for any other n or when retained. A message whose payload is no UTF-8, is longer than the
-// protocol's packet cap, holds ";", CR, LF or NUL (which no SetValue can carry),
-// names no line or no colour is dropped with one entry in the event log. A line
+// a command, and is dropped with one log entry for any other n or when retained.
+// A message whose payload is no UTF-8, is longer than the protocol's packet cap,
+// holds ";", CR, LF or NUL (which no SetValue can carry), names no line or no
+// colour is dropped with one entry in the event log. A line
 // whose value changes is published retained on "value/<caption>" at most once per
 // frame, without pad blanks and with "." as the decimal point, unless its caption
 // holds a control character (logged once); a clicked button's command on
