@@ -17,12 +17,18 @@ ORVANE_PACKAGES=(
   # An X server and a window manager that frames every window, for the window's
   # end-to-end tests on X11; the X client library they ask the server with.
   xvfb twm libxcb1-dev
+  # The Node-RED test: Node-RED itself comes from the npm registry, driven over curl.
+  nodejs npm curl
 )
 
 orvane_install_deps() {
-  local missing=()
+  local missing=() provided
+  # What installed packages provide counts too: a nodejs from elsewhere brings its own npm.
+  provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | sed -n 's/^ii *|//p' |
+    tr ',' '\n' | sed 's/ *(.*//; s/^ *//')
   for p in "${ORVANE_PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      grep -qxF -- "$p" <<<"$provided" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"

@@ -100,6 +100,9 @@ public:
     // The model's button Index changed: its widget shows the change.
     void ShowButton(int Index);
     void ButtonCLickEvent(TCommandButton *Sender);
+    // Button number (from 1) pressed from afar, through its click: the same command,
+    // paths and feedback as a click of the mouse.
+    void PressButton(int Number);
     void ShowBtnsCheckBoxClick();
     void PanelPosComboBoxChange();
     void WidthHeightEditChange();

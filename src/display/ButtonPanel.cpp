@@ -215,6 +215,15 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     });
 }
 
+void TfrmConfiguration::PressButton(int Number)
+{
+    const QList<TCommandButton *> &buttons = FMain->CommandButtons;
+    const int index = Number - 1;
+    if (index < 0 || index >= FMain->ButtonCount || index >= buttons.size() || !buttons[index])
+        return;
+    buttons[index]->click();
+}
+
 void TfrmConfiguration::ShowBtnsCheckBoxClick()
 {
     ApplyShowButtons();
@@ -284,4 +293,7 @@ void TfrmConfiguration::connectButtonHandlers()
     connect(ButtonWidthEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
     connect(ButtonsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::ButtonCaptionsTabulonUserChange);
     connect(FPanel, &PanelModel::buttonChanged, this, &TfrmConfiguration::ShowButton);
+    // Queued, as a click comes: the press runs on its own turn, after the bridge's batch.
+    if (FMqtt)
+        connect(FMqtt, &MqttBridge::pressRequested, this, &TfrmConfiguration::PressButton, Qt::QueuedConnection);
 }

@@ -119,7 +119,8 @@ void MqttBridge::restart()
     o.statusTopic = MqttTopics::topic(FPrefix, Kind::Status);
     o.onlinePayload = MqttTopics::Online.toUtf8();
     o.offlinePayload = MqttTopics::Offline.toUtf8();
-    o.subscriptions = {MqttTopics::subscription(FPrefix, Kind::Set), MqttTopics::subscription(FPrefix, Kind::TagColor)};
+    for (const Kind kind : MqttTopics::incomingKinds())
+        o.subscriptions.append(MqttTopics::subscription(FPrefix, kind));
     if (const std::optional<QString> failure = FClient->start(o)) {
         FLog.append(EventLogEntry::Direction::Error, brokerName(), *failure);
         setStatus(State::Failed, *failure);
@@ -177,6 +178,8 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
     const std::optional<MqttTopics::Incoming> in = MqttTopics::parseIncoming(FPrefix, topic);
     if (!in)
         return drop(tr("Topic %1 names no line readably; message dropped").arg(topic));
+    if (in->kind == Kind::Press)
+        return press(topic, in->button, message.retained);
     if (message.payload.size() > FMaxPayloadBytes)
         return drop(tr("The message on %1 is longer than %2 bytes; dropped").arg(topic).arg(FMaxPayloadBytes));
     FDecoder.resetState();
@@ -197,6 +200,23 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
     const std::optional<CommandAnswer> answer = executor.setTagColor(values);
     if (answer && answer->Parameters.endsWith(ProtocolWords::Error.toString() + u';'))
         drop(tr("\"%1\" on %2 is not a colour; dropped").arg(payload, topic));
+}
+
+void MqttBridge::press(const QString &topic, int number, bool retained)
+{
+    // The broker hands a kept message to every new session: a press kept so would
+    // press again each time the panel connects.
+    if (retained)
+        return drop(tr("The press on %1 is a retained message, which the broker would hand over again at every "
+                       "connection; dropped").arg(topic));
+    if (number < 1 || number > FModel.buttonCount()) {
+        const QString has = FModel.buttonCount() == 0 ? tr("the panel has no buttons")
+                                                      : tr("the panel has buttons 1 to %1").arg(FModel.buttonCount());
+        return drop(tr("Topic %1 names no button: %2; dropped").arg(topic, has));
+    }
+    if (FModel.button(number - 1).Command.isEmpty())
+        return drop(tr("Button %1 has no command; the press on %2 was dropped").arg(number).arg(topic));
+    Q_EMIT pressRequested(number);
 }
 
 void MqttBridge::drop(const QString &why)

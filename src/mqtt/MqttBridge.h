@@ -3,9 +3,11 @@
 //
 // Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
 // same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
-// (see MqttClient). A message whose payload is no UTF-8, is longer than the
-// protocol's packet cap, holds ";", CR, LF or NUL (which no SetValue can carry),
-// names no line or no colour is dropped with one entry in the event log. A line
+// (see MqttClient); a "press/<n>" message raises pressRequested for a button with
+// a command, and is dropped with one log entry for any other n or when retained.
+// A message whose payload is no UTF-8, is longer than the protocol's packet cap,
+// holds ";", CR, LF or NUL (which no SetValue can carry), names no line or no
+// colour is dropped with one entry in the event log. A line
 // whose value changes is published retained on "value/<caption>" at most once per
 // frame, without pad blanks and with "." as the decimal point, unless its caption
 // holds a control character (logged once); a clicked button's command on
@@ -69,6 +71,9 @@ public:
 Q_SIGNALS:
     void settingsChanged();
     void statusChanged();
+    // A "press/<n>" message asks for button number (from 1) to be pressed as a click
+    // presses it; raised only for a button that has a command.
+    void pressRequested(int number);
 
 private:
     void restart();
@@ -77,6 +82,7 @@ private:
     void onConnectionFailed(const QString &reason, int retryMs);
     void onMessages(const QList<MqttClient::Message> &messages);
     void applyMessage(CommandExecutor &executor, const MqttClient::Message &message);
+    void press(const QString &topic, int number, bool retained);
     void drop(const QString &why);
     void onLineChanged(int index, PanelModel::LinePart what);
     void publishPending();

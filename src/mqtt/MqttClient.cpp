@@ -261,7 +261,8 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
             ++c->FDropped;
         } else {
             c->FQueue.append({QByteArray(message->topic),
-                              QByteArray(static_cast<const char *>(message->payload), message->payloadlen)});
+                              QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
+                              message->retain});
             c->FQueuedBytes += bytes;
         }
         request = !std::exchange(c->FDrainPosted, true);

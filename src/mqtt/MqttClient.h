@@ -74,6 +74,7 @@ public:
     {
         QByteArray topic;
         QByteArray payload;
+        bool retained = false; // kept by the broker from before this subscription
     };
 
     // What a reason is about: the broker's name not found, no session begun, or an

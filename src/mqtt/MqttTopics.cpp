@@ -6,18 +6,36 @@ namespace MqttTopics {
 
 namespace {
 
+enum class Direction { In, Out };
+
 struct Entry {
     Kind kind;
     QStringView level;
+    Direction direction;
 };
 
 constexpr Entry Table[] = {
-    {Kind::Set, u"set/"},
-    {Kind::TagColor, u"tagcolor/"},
-    {Kind::Value, u"value/"},
-    {Kind::Button, u"button/"},
-    {Kind::Status, u"status"},
+    {Kind::Set, u"set/", Direction::In},
+    {Kind::TagColor, u"tagcolor/", Direction::In},
+    {Kind::Press, u"press/", Direction::In},
+    {Kind::Value, u"value/", Direction::Out},
+    {Kind::Button, u"button/", Direction::Out},
+    {Kind::Status, u"status", Direction::Out},
 };
+
+// The button a press level names: a number from 1 in plain decimal digits, else 0.
+int buttonNumber(QStringView level)
+{
+    if (level.isEmpty() || level.size() > 9)
+        return 0;
+    int n = 0;
+    for (QChar c : level) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
 
 bool escaped(QChar c)
 {
@@ -111,22 +129,33 @@ QString subscription(const QString &prefix, Kind kind)
     return topic(prefix, kind, QStringLiteral("+"));
 }
 
+QList<Kind> incomingKinds()
+{
+    QList<Kind> kinds;
+    for (const Entry &e : Table) {
+        if (e.direction == Direction::In)
+            kinds.append(e.kind);
+    }
+    return kinds;
+}
+
 std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic)
 {
     if (!topic.startsWith(prefix))
         return std::nullopt;
     const QStringView rest = topic.sliced(prefix.size());
-    for (const Kind kind : {Kind::Set, Kind::TagColor}) {
-        const QStringView head = level(kind);
-        if (!rest.startsWith(head))
+    for (const Entry &e : Table) {
+        if (e.direction != Direction::In || !rest.startsWith(e.level))
             continue;
-        const QStringView arg = rest.sliced(head.size());
+        const QStringView arg = rest.sliced(e.level.size());
         if (arg.contains(u'/'))
             return std::nullopt;
+        if (e.kind == Kind::Press)
+            return Incoming{e.kind, {}, buttonNumber(arg)};
         std::optional<QString> caption = unescapeCaption(arg);
         if (!caption || !usableInTopic(*caption))
             return std::nullopt;
-        return Incoming{kind, *caption};
+        return Incoming{e.kind, *caption};
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 // Unescaping accepts either case of the digits and refuses a "%" that is not
 // followed by two of them, or that encodes anything else.
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -19,6 +20,7 @@ namespace MqttTopics {
 enum class Kind {
     Set,      // in:  "set/<caption>", payload as SetValue's value
     TagColor, // in:  "tagcolor/<caption>", payload as SetTagColor's value
+    Press,    // in:  "press/<n>", presses button n (from 1) as a click does; the payload is not read
     Value,    // out: "value/<caption>", a line's shown text, retained
     Button,   // out: "button/<n>", a clicked button's command text (n from 1)
     Status,   // out: "status", "online" retained while connected; "offline" is the will
@@ -42,14 +44,17 @@ QString captionTopic(const QString &prefix, Kind kind, QStringView caption);
 
 // The filters the bridge subscribes to: every incoming kind, one level deep.
 QString subscription(const QString &prefix, Kind kind);
+// The kinds that come in, in the order of the table.
+QList<Kind> incomingKinds();
 
 struct Incoming {
     Kind kind;
-    QString caption;
+    QString caption; // Set, TagColor
+    int button = 0;  // Press: the button's number; 0 for a level that is no number from 1
 };
-// What an incoming topic asks for: Set or TagColor with its caption; nothing for
-// a topic outside the prefix, of another kind, one level too deep, badly escaped
-// or naming a caption that is no usable topic level.
+// What an incoming topic asks for: Set or TagColor with its caption, Press with its
+// button; nothing for a topic outside the prefix, of another kind, one level too
+// deep, badly escaped or naming a caption that is no usable topic level.
 std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic);
 
 } // namespace MqttTopics

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QSignalSpy>
 
 namespace {
 
@@ -247,6 +248,39 @@ TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
     EXPECT_EQ(errorCount() - errorsBefore, int(std::size(payloads)));
     const QString last = log.at(log.count() - 1).text;
     EXPECT_TRUE(last.contains(QLatin1String("in/out")) || last.contains(QLatin1String("in%2Fout"))) << last.toStdString();
+}
+
+TEST_F(MqttBridgeTest, APressAsksForAButtonWithACommandAndAnyOtherIsDroppedWithOneEntryEach)
+{
+    model.setButtonCount(3);
+    model.setButton(0, {QStringLiteral("Start"), QStringLiteral("Start;Stand=3")});
+    model.setButton(1, {QStringLiteral("Stop"), QStringLiteral("Stop;Stand=3")});
+    QSignalSpy presses(&bridge, &MqttBridge::pressRequested);
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    // Kept by the broker, it would press at every connection of the panel.
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/press/2"), "1", true));
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return errorCount() == 1; }));
+    EXPECT_TRUE(log.at(log.count() - 1).text.contains(QLatin1String("t/press/2"))) << log.at(log.count() - 1).text.toStdString();
+
+    // The payload is no part of a press: any text, none, or more than a value may hold.
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/press/1"), QByteArray(Cap + 1, ';')));
+    for (const char *blank : {"t/press/3", "t/press/4", "t/press/0", "t/press/Start"})
+        ASSERT_TRUE(broker.publish(QString::fromLatin1(blank), "1"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("t/press/2"), QByteArray()));
+    ASSERT_TRUE(waitUntil([&] { return presses.count() == 2; }));
+    EXPECT_EQ(presses.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(presses.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(errorCount(), 5);
+    bool named = false;
+    for (int i = 0; i < log.count(); ++i)
+        named = named || log.at(i).text.contains(QLatin1String("t/press/4"));
+    EXPECT_TRUE(named);
+    // Nothing is pressed twice, nor late.
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(presses.count(), 2);
 }
 
 TEST_F(MqttBridgeTest, ACaptionWithAControlCharacterIsPublishedOnNoTopicAndLoggedOnce)

@@ -68,6 +68,41 @@ TEST(MqttTopics, IncomingTopicsAreReadUnderThePrefixOnly)
     EXPECT_EQ(subscription(prefix, Kind::Set), QStringLiteral("orvane/stand3/set/+"));
 }
 
+TEST(MqttTopics, APressTopicNamesAButtonFromOneAndAnythingElseNone)
+{
+    const QString prefix = QStringLiteral("orvane/stand3/");
+    struct Case
+    {
+        QString level;
+        std::optional<int> button; // nothing: the topic is no press at all; 0: names no button
+    };
+    const Case cases[] = {
+        {QStringLiteral("press/1"), 1},
+        {QStringLiteral("press/12"), 12},
+        {QStringLiteral("press/0"), 0},
+        {QStringLiteral("press/-1"), 0},
+        {QStringLiteral("press/+1"), 0},
+        {QStringLiteral("press/1x"), 0},
+        {QStringLiteral("press/ 1"), 0},
+        {QStringLiteral("press/Start"), 0},
+        {QStringLiteral("press/99999999999999999999"), 0},
+        {QStringLiteral("press/"), 0},
+        {QStringLiteral("press/1/2"), std::nullopt},
+        {QStringLiteral("button/1"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Incoming> in = parseIncoming(prefix, prefix + c.level);
+        ASSERT_EQ(in.has_value(), c.button.has_value()) << c.level.toStdString();
+        if (in) {
+            EXPECT_EQ(in->kind, Kind::Press) << c.level.toStdString();
+            EXPECT_EQ(in->button, *c.button) << c.level.toStdString();
+        }
+    }
+    // The bridge subscribes to every kind it reads, the press among them.
+    EXPECT_EQ(incomingKinds(), (QList<Kind>{Kind::Set, Kind::TagColor, Kind::Press}));
+    EXPECT_EQ(subscription(prefix, Kind::Press), QStringLiteral("orvane/stand3/press/+"));
+}
+
 TEST(ValueCoalescer, EachLineOnceInTheOrderItFirstChanged)
 {
     ValueCoalescer c;

@@ -486,6 +486,46 @@ TEST_F(ButtonPanel, ACommandTheBrokerTookShowsSentWithEachPathInTheTip)
     EXPECT_TRUE(failed.contains(QLatin1String("MQTT"))) << failed.toStdString();
 }
 
+TEST_F(ButtonPanel, APressOverMqttSendsTheCommandAsAClickDoes)
+{
+    if (!MosquittoBroker::installed())
+        GTEST_SKIP() << "mosquitto and mosquitto-clients are not installed";
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    MqttSettings mqtt;
+    mqtt.enabled = true;
+    mqtt.host = QStringLiteral("127.0.0.1");
+    mqtt.port = broker.port();
+    mqtt.topicPrefix = QStringLiteral("b/");
+    ASSERT_EQ(d->FMqtt->setSettings(mqtt), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return d->FMqtt->state() == MqttBridge::State::Connected; }, 15000))
+        << d->FMqtt->statusText().toStdString();
+    MosquittoBroker::Subscriber published;
+    ASSERT_TRUE(published.start(broker, QStringLiteral("b/button/+")));
+    setItems({{QStringLiteral("Go"), QStringLiteral("Ping 1")}, {QStringLiteral("Halt"), QStringLiteral("Halt;Stand=3")}});
+
+    ASSERT_TRUE(broker.publish(QStringLiteral("b/press/2"), "ignored"));
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Halt;Stand=3"));
+    EXPECT_EQ(published.next(), QByteArray("b/button/2 Halt;Stand=3"));
+    EXPECT_TRUE(waitUntil([&] { return button(1)->sendState() == TCommandButton::SendState::Sent; }, 10000));
+    const QString tip = button(1)->sendDetail();
+    EXPECT_TRUE(tip.contains(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort())) && tip.contains(QLatin1String("b/button/2")))
+        << tip.toStdString();
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A press naming no button sends nothing; the next good one goes out alone.
+    ASSERT_TRUE(broker.publish(QStringLiteral("b/press/3"), "1"));
+    ASSERT_TRUE(broker.publish(QStringLiteral("b/press/1"), "1"));
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Ping 1"));
+    EXPECT_EQ(published.next(), QByteArray("b/button/1 Ping 1"));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn)
 {
     QTcpServer peer;
