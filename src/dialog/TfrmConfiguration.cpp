@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -45,6 +46,23 @@ QWidget *newPage(QTabWidget *pages, const QString &objectName, const QString &ca
     page->setObjectName(objectName);
     pages->addTab(page, caption);
     return page;
+}
+
+// The page's controls go on the widget returned, inside a scroll area: a page
+// taller than the dialog scrolls instead of making the dialog taller than the screen.
+QWidget *scrolledContent(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(page->objectName() + QStringLiteral("Content"));
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    return content;
 }
 
 QTabWidget *newPageControl(QWidget *parent, const QString &objectName, int tabWidth)
@@ -166,9 +184,10 @@ TfrmConfiguration::~TfrmConfiguration()
 void TfrmConfiguration::buildGeneralPage()
 {
     GeneralTabSheet = newPage(PageControl, QStringLiteral("GeneralTabSheet"), tr("General"));
-    auto *page = new QVBoxLayout(GeneralTabSheet);
+    QWidget *general8 = scrolledContent(GeneralTabSheet);
+    auto *page = new QVBoxLayout(general8);
 
-    GroupBox8 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox8"), tr("General"), 145);
+    GroupBox8 = newGroupBox(general8, QStringLiteral("GroupBox8"), tr("General"), 145);
     auto *general = new QGridLayout(GroupBox8);
     general->setColumnStretch(0, 1);
     general->setVerticalSpacing(2);
@@ -191,7 +210,7 @@ void TfrmConfiguration::buildGeneralPage()
     general->addWidget(TopmostCheckBox, 4, 0);
     page->addWidget(GroupBox8);
 
-    GroupBox7 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox7"), tr("Title"), 121);
+    GroupBox7 = newGroupBox(general8, QStringLiteral("GroupBox7"), tr("Title"), 121);
     auto *title = newGrid(GroupBox7);
     EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable title"));
     EnableWindowTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableWindowTitleCheckBox"),
@@ -224,9 +243,10 @@ void TfrmConfiguration::buildValuesPage()
     outer->addWidget(PanelPageControl);
 
     LinesPosTabSheet = newPage(PanelPageControl, QStringLiteral("LinesPosTabSheet"), tr("Lines"));
-    auto *page = new QVBoxLayout(LinesPosTabSheet);
+    QWidget *lines = scrolledContent(LinesPosTabSheet);
+    auto *page = new QVBoxLayout(lines);
 
-    PositionsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
+    PositionsGroupBox = newGroupBox(lines, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
     QGridLayout *grid = newGrid(PositionsGroupBox);
     MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin above title:"), MarginAboveTitleEdit,
                                           QStringLiteral("MarginAboveTitleEdit"),
@@ -249,7 +269,7 @@ void TfrmConfiguration::buildValuesPage()
                                    QStringLiteral("PosValuesUpDown"), 250);
     page->addWidget(PositionsGroupBox);
 
-    FontsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
+    FontsGroupBox = newGroupBox(lines, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
     grid = newGrid(FontsGroupBox);
     btnSetTitleFont = addSetRow(grid, tr("Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
                                 QStringLiteral("btnSetTitleFont"));
@@ -289,8 +309,9 @@ void TfrmConfiguration::buildButtonsPage()
     outer->addWidget(ButtonsPageControl);
 
     PositoningTabSheet = newPage(ButtonsPageControl, QStringLiteral("PositoningTabSheet"), tr("Layout"));
-    auto *page = new QVBoxLayout(PositoningTabSheet);
-    ButtonsGroupBox = newGroupBox(PositoningTabSheet, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
+    QWidget *layoutPage = scrolledContent(PositoningTabSheet);
+    auto *page = new QVBoxLayout(layoutPage);
+    ButtonsGroupBox = newGroupBox(layoutPage, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
     QGridLayout *grid = newGrid(ButtonsGroupBox);
     ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("Show button panel"));
     grid->addWidget(ShowBtnsCheckBox, 0, 0, 1, 3);
@@ -338,14 +359,23 @@ void TfrmConfiguration::buildCommunicationPage()
     NexoCmdProtocol5X->setTimeout(20);
     NexoCmdProtocol5X->setChecksum(false);
     NexoCmdProtocol5X->setSeparator(59);
-    auto *layout = new QVBoxLayout(CommunicationTabSheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, CommunicationTabSheet);
+    // The event log and the broker's settings each have a page: stacked, they were
+    // taller than a small screen.
+    auto *outer = new QVBoxLayout(CommunicationTabSheet);
+    CommunicationPageControl = newPageControl(CommunicationTabSheet, QStringLiteral("CommunicationPageControl"), 130);
+    outer->addWidget(CommunicationPageControl);
+    ProtocolTabSheet = newPage(CommunicationPageControl, QStringLiteral("ProtocolTabSheet"), tr("Protocol"));
+    auto *protocol = new QVBoxLayout(scrolledContent(ProtocolTabSheet));
+    protocol->setContentsMargins(0, 0, 0, 0);
+    NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, ProtocolTabSheet);
     NexoCmdProtocol5XPage->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
-    layout->addWidget(NexoCmdProtocol5XPage, 1);
+    protocol->addWidget(NexoCmdProtocol5XPage, 1);
+    MqttTabSheet = newPage(CommunicationPageControl, QStringLiteral("MqttTabSheet"), tr("MQTT"));
+    auto *mqtt = new QVBoxLayout(scrolledContent(MqttTabSheet));
     FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes, this);
-    MqttGroupBox = new MqttBridgeBox(FMqtt, CommunicationTabSheet);
-    layout->addWidget(MqttGroupBox);
+    MqttGroupBox = new MqttBridgeBox(FMqtt, MqttTabSheet);
+    mqtt->addWidget(MqttGroupBox);
+    mqtt->addStretch(1);
 }
 
 void TfrmConfiguration::buildAboutPage()
@@ -413,6 +443,7 @@ void TfrmConfiguration::FormCreate()
     PageControl->setCurrentWidget(GeneralTabSheet);
     PanelPageControl->setCurrentWidget(LinesPosTabSheet);
     ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
+    CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
     FCollector.ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
     if (!FMain->Store->GetXml().isEmpty())

@@ -167,6 +167,9 @@ public:
     QTabWidget *ButtonsPageControl = nullptr;
     QWidget *PositoningTabSheet = nullptr;
     QWidget *CaptionsCommandsTabSheet = nullptr;
+    QTabWidget *CommunicationPageControl = nullptr;
+    QWidget *ProtocolTabSheet = nullptr;
+    QWidget *MqttTabSheet = nullptr;
 
     // General page.
     QGroupBox *GroupBox8 = nullptr;
@@ -242,7 +245,7 @@ public:
     // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
     TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
     TNexoCmdProtocol5XPage *NexoCmdProtocol5XPage = nullptr;
-    // The MQTT broker bridge, beside the protocol control; its box under the control's page.
+    // The MQTT broker bridge, beside the protocol control; its box on a page of its own.
     MqttBridge *FMqtt = nullptr;
     MqttBridgeBox *MqttGroupBox = nullptr;
     // The configuration file held the bridge's section: it is saved again even when
