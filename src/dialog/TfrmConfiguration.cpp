@@ -462,21 +462,70 @@ void TfrmConfiguration::reject()
     QDialog::reject();
 }
 
+namespace {
+
+// rect moved by the least into area, its top-left corner first.
+QRect keptIn(QRect rect, const QRect &area)
+{
+    rect.moveLeft(std::max(area.left(), std::min(rect.left(), area.right() - rect.width() + 1)));
+    rect.moveTop(std::max(area.top(), std::min(rect.top(), area.bottom() - rect.height() + 1)));
+    return rect;
+}
+
+// Beside the main window, so that every edit shows on it at once: right, else
+// left, else below, wherever the screen has room for the whole dialog.
+std::optional<QRect> besideMain(const QRect &main, QSize size, const QRect &area)
+{
+    const QRect candidates[] = {
+        QRect(QPoint(main.right() + 1, main.top()), size),
+        QRect(QPoint(main.left() - size.width(), main.top()), size),
+        QRect(QPoint(main.left(), main.bottom() + 1), size),
+    };
+    for (int i = 0; i < 3; ++i) {
+        QRect placed = candidates[i];
+        // Beside it may slide up or down to stay on the screen; below, left or right.
+        if (i < 2)
+            placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - size.height() + 1)));
+        else
+            placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - size.width() + 1)));
+        if (area.contains(placed))
+            return placed;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QPoint TfrmConfiguration::openingPlace()
+{
+    // The size the layout will give the dialog, before it is placed by it.
+    if (layout())
+        layout()->activate();
+    QRect placed = frameGeometry();
+    const QScreen *screen = FMain->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(placed.topLeft(), placed.size());
+    if (FUserPlace) {
+        placed.moveTopLeft(*FUserPlace);
+    } else if (const std::optional<QRect> beside = besideMain(FMain->frameGeometry(), placed.size(), area)) {
+        placed = *beside;
+    } else if (FLastPlace) {
+        placed.moveTopLeft(*FLastPlace);
+    } else {
+        placed.moveCenter(FMain->frameGeometry().center());
+    }
+    return keptIn(placed, area).topLeft();
+}
+
 void TfrmConfiguration::setVisible(bool visible)
 {
     if (visible && !isVisible() && FMain) {
-        // The size the layout will give the dialog, before it is placed by it.
-        if (layout())
-            layout()->activate();
-        QRect placed = frameGeometry();
-        placed.moveCenter(FMain->frameGeometry().center());
-        // Kept on the main window's screen, title bar first.
-        if (const QScreen *screen = FMain->screen()) {
-            const QRect area = screen->availableGeometry();
-            placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
-            placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
-        }
-        move(placed.topLeft());
+        FPlacedAt = openingPlace();
+        move(FPlacedAt);
+    } else if (!visible && isVisible()) {
+        // A window manager may nudge a window it maps; a move further than that is the user's.
+        FLastPlace = pos();
+        if ((*FLastPlace - FPlacedAt).manhattanLength() > 16)
+            FUserPlace = FLastPlace;
     }
     QDialog::setVisible(visible);
 }

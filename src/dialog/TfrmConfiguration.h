@@ -8,6 +8,9 @@
 #include "TCommandCollector.h"
 
 #include <QDialog>
+#include <QPoint>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -273,7 +276,9 @@ public:
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
     void reject() override;
-    // Each opening places the dialog centred on the main window.
+    // Each opening places the dialog where the user last put it; else beside the
+    // main window (right, left or below) where the screen has room; else where it
+    // was last, the first time centred on the main window. Remembered for the run.
     void setVisible(bool visible) override;
 
 private:
@@ -281,6 +286,13 @@ private:
     // True while a line widget is being shown a change of the model: what it
     // reports back then is the model's own content, not a user's edit.
     bool FShowingLineChange = false;
+    // Where the dialog was opened, where it was when last hidden, and where the
+    // user moved it (frame top-left corners).
+    QPoint FPlacedAt;
+    std::optional<QPoint> FLastPlace;
+    std::optional<QPoint> FUserPlace;
+
+    QPoint openingPlace();
 
     void buildGeneralPage();
     void buildValuesPage();

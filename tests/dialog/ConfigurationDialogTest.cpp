@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -159,29 +160,71 @@ TEST_F(ConfigurationDialog, SaveArxAddsTheSuffixWhenTheNameHasNone)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-// Centred on the main window wherever it is, kept on the screen. The offscreen
-// platform's window frames may shift a window by their width.
-TEST_F(ConfigurationDialog, OpensCentredOnTheMainWindow)
+// Beside the main window where its screen has room: right, else left, else
+// below; else where the dialog was last (centred on the window the first time),
+// kept on the screen. Once the user moves it, it opens where they left it. The
+// offscreen platform's window frames may shift a window by their width.
+TEST_F(ConfigurationDialog, OpensBesideTheMainWindowAndWhereTheUserLeftIt)
 {
-    frmMain->setGeometry(80, 20, 640, 700);
     frmMain->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
     const QRect screen = frmMain->screen()->availableGeometry();
+    d->resize(screen.width() / 3, screen.height() / 2);
     constexpr int frame = 4;
-    for (const QPoint &place : {QPoint(80, 20), QPoint(110, 50), QPoint(-300, 400)}) {
-        SCOPED_TRACE(place.x());
-        frmMain->move(place);
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2 * frame; };
+    const auto open = [&](QRect mainGeometry) {
         d->hide();
+        frmMain->setGeometry(mainGeometry);
         frmMain->PopUpConfiguration->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-        const QRect dialog = d->frameGeometry();
-        QRect wanted = dialog;
-        wanted.moveCenter(frmMain->frameGeometry().center());
-        wanted.moveLeft(std::clamp(wanted.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - wanted.width())));
-        wanted.moveTop(std::clamp(wanted.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - wanted.height())));
-        EXPECT_LE(std::abs(dialog.left() - wanted.left()), frame) << dialog.left() << " " << wanted.left();
-        EXPECT_LE(std::abs(dialog.top() - wanted.top()), frame) << dialog.top() << " " << wanted.top();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        return d->frameGeometry();
+    };
+    const int top = screen.top() + 10;
+
+    // Nothing beside or below: centred, kept on the screen.
+    QRect dialog = open(QRect(screen.left(), top, screen.width() - 20, screen.height() - 40));
+    const QSize size = dialog.size();
+    const int w = size.width();
+    // A main window narrow enough to leave the dialog room on one side.
+    const int mw = std::min(w, screen.width() - w - 30);
+    QRect wanted(QPoint(), dialog.size());
+    wanted.moveCenter(frmMain->frameGeometry().center());
+    EXPECT_TRUE(near(dialog.topLeft(), wanted.topLeft())) << dialog.left() << "," << dialog.top();
+    QPoint last = dialog.topLeft();
+
+    struct Case
+    {
+        const char *name;
+        QRect main;
+        // Where the dialog's frame goes, from the main window's frame.
+        std::function<QPoint(QRect)> place;
+    };
+    const Case cases[] = {
+        {"right", QRect(screen.left() + 10, top, mw, size.height()), [](QRect m) { return QPoint(m.right() + 1, m.top()); }},
+        {"left", QRect(screen.right() - mw - 10, top, mw, size.height()),
+         [w](QRect m) { return QPoint(m.left() - w, m.top()); }},
+        {"below", QRect(screen.left() + 40, top, screen.width() - 80, size.height() / 2),
+         [](QRect m) { return QPoint(m.left(), m.bottom() + 1); }},
+        {"no room: where it was last", QRect(screen.left() + 30, top, screen.width() - 60, screen.height() - 30),
+         [&last](QRect) { return last; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = open(c.main);
+        const QRect m = frmMain->frameGeometry();
+        const QPoint wantedPlace = c.place(m);
+        EXPECT_TRUE(near(dialog.topLeft(), wantedPlace)) << dialog.left() << "," << dialog.top();
+        EXPECT_TRUE(wantedPlace == last || !dialog.intersects(m));
+        EXPECT_TRUE(screen.contains(dialog));
+        last = dialog.topLeft();
     }
+
+    // The user puts it somewhere else: it opens there, wherever the window is.
+    open(QRect(screen.left() + 10, top, mw, size.height()));
+    const QPoint chosen(screen.left() + 50, screen.top() + 60);
+    d->move(chosen);
+    dialog = open(QRect(screen.right() - mw - 10, top, mw, size.height()));
+    EXPECT_TRUE(near(dialog.topLeft(), chosen)) << dialog.left() << "," << dialog.top();
 }
 
 } // namespace
