@@ -155,7 +155,6 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
-    resize(477, 513);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -169,6 +168,8 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     buildAboutPage();
     buildDialogs();
     connectHandlers();
+    // Wide enough for every column of the limits grid; the pages scroll below that.
+    resize(std::max(477, sizeHint().width()), 513);
 }
 
 TfrmConfiguration::~TfrmConfiguration()

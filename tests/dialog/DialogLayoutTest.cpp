@@ -2,7 +2,14 @@
 // widgets on forms built as the program builds them.
 #include "FormsFixture.h"
 
+#include "TLimitsPage.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -36,6 +43,26 @@ TEST_F(DialogLayout, TheDialogAndEveryPageFitASmallScreenAtTheirMinimumSize)
             SCOPED_TRACE(pages->tabText(i).toStdString());
             fits(pages->widget(i));
         }
+    }
+}
+
+// At the dialog's first size every column of the limits grid shows whole,
+// its title too, with no scrolling sideways.
+TEST_F(DialogLayout, EveryColumnOfTheLimitsGridShowsAtTheDefaultSize)
+{
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    d->PageControl->setCurrentWidget(d->PanelTabSheet);
+    d->PanelPageControl->setCurrentWidget(d->LimitsTabSheet);
+    QApplication::processEvents();
+    QTableWidget *grid = d->LimitsPage->LimitsGrid;
+    const QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(header->length(), grid->viewport()->width());
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_FALSE(header->isSectionHidden(column));
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
 }
 
