@@ -188,6 +188,23 @@ void TfrmConfiguration::buildGeneralPage()
     QWidget *general8 = scrolledContent(GeneralTabSheet);
     auto *page = new QVBoxLayout(general8);
 
+    // Which file the panel is, and whether it still holds what the panel shows.
+    FileGroupBox = new QGroupBox(tr("Configuration file"), general8);
+    FileGroupBox->setObjectName(QStringLiteral("FileGroupBox"));
+    auto *file = new QGridLayout(FileGroupBox);
+    file->setColumnStretch(0, 1);
+    file->setVerticalSpacing(2);
+    ConfigFileEdit = newEdit(FileGroupBox, QStringLiteral("ConfigFileEdit"));
+    ConfigFileEdit->setReadOnly(true);
+    ModifiedLabel = new QLabel(FileGroupBox);
+    ModifiedLabel->setObjectName(QStringLiteral("ModifiedLabel"));
+    btnRevertARX = newButton(FileGroupBox, QStringLiteral("btnRevertARX"), tr("Revert to file"));
+    btnRevertARX->setEnabled(false);
+    file->addWidget(ConfigFileEdit, 0, 0, 1, 2);
+    file->addWidget(ModifiedLabel, 1, 0);
+    file->addWidget(btnRevertARX, 1, 1);
+    page->addWidget(FileGroupBox);
+
     GroupBox8 = newGroupBox(general8, QStringLiteral("GroupBox8"), tr("General"), 145);
     auto *general = new QGridLayout(GroupBox8);
     general->setColumnStretch(0, 1);
@@ -228,7 +245,7 @@ void TfrmConfiguration::buildGeneralPage()
     page->addStretch(1);
 
     // Row by row, as the page reads, not in the order the controls were made.
-    const QList<QWidget *> order{ConfirmCloseCheckBox,   btnLoadARX,          AutoSaveCheckBox,
+    const QList<QWidget *> order{ConfigFileEdit,         btnRevertARX,        ConfirmCloseCheckBox,   btnLoadARX,          AutoSaveCheckBox,
                                  btnSaveARX,             SendUnknownCmdCheckBox, SendSetValueOKCheckBox,
                                  TopmostCheckBox,        EnableTitleCheckBox, EnableWindowTitleCheckBox,
                                  TitleEdit,              WindowTitleEdit};
@@ -393,6 +410,13 @@ void TfrmConfiguration::buildAboutPage()
     FrameAbout->setWebLink(TFrameAbout::webAddress());
     Dock::setAlign(FrameAbout, TAlign::Left);
 
+    AboutFileLabel = new QLabel(AboutTabSheet);
+    AboutFileLabel->setObjectName(QStringLiteral("AboutFileLabel"));
+    AboutFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AboutFileLabel->setContentsMargins(4, 2, 4, 2);
+    AboutFileLabel->resize(AboutFileLabel->width(), AboutFileLabel->sizeHint().height());
+    Dock::setAlign(AboutFileLabel, TAlign::Bottom);
+
     VersionInfoView = new TVersionInfoView(AboutTabSheet);
     VersionInfoView->setObjectName(QStringLiteral("VersionInfoView"));
     VersionInfoView->setCaption(tr("Module information"));
@@ -528,11 +552,17 @@ void TfrmConfiguration::setVisible(bool visible)
         if ((*FLastPlace - FPlacedAt).manhattanLength() > 16)
             FUserPlace = FLastPlace;
     }
+    const bool opening = visible && !isVisible();
     QDialog::setVisible(visible);
+    if (opening && FMain) {
+        showFileName();
+        ScheduleFileStateCheck();
+    }
 }
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 {
     FMain->ConfigFile = FileName;
     PageControl->setCurrentWidget(GeneralTabSheet);
+    showFileName();
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class QFileDialog;
 class TFileDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -154,6 +155,13 @@ public:
     // Configuration files.
     void btnLoadARXClick();
     void btnSaveARXClick();
+    // Loads the configuration file again, after asking, dropping the edits not saved to it.
+    void btnRevertARXClick();
+    // Shows the file's name and whether the panel differs from what the file holds
+    // (its bytes, as a save would write them). ScheduleFileStateCheck runs it a
+    // moment after the last of a burst of edits, while the dialog shows.
+    void ShowFileState();
+    void ScheduleFileStateCheck();
 
     // Pages.
     QTabWidget *PageControl = nullptr;
@@ -183,6 +191,12 @@ public:
     QCheckBox *TopmostCheckBox = nullptr;
     QPushButton *btnLoadARX = nullptr;
     QPushButton *btnSaveARX = nullptr;
+    QGroupBox *FileGroupBox = nullptr;
+    QLineEdit *ConfigFileEdit = nullptr;
+    QLabel *ModifiedLabel = nullptr;
+    QPushButton *btnRevertARX = nullptr;
+    // Runs ShowFileState once edits pause.
+    QTimer *FileStateTimer = nullptr;
     QGroupBox *GroupBox7 = nullptr;
     QCheckBox *EnableTitleCheckBox = nullptr;
     QCheckBox *EnableWindowTitleCheckBox = nullptr;
@@ -257,6 +271,7 @@ public:
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;
+    QLabel *AboutFileLabel = nullptr;
 
     // Dialogs.
     TFileDialog *OpenDialog = nullptr;
@@ -293,6 +308,7 @@ private:
     std::optional<QPoint> FUserPlace;
 
     QPoint openingPlace();
+    void showFileName();
 
     void buildGeneralPage();
     void buildValuesPage();

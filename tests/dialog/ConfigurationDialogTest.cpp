@@ -2,11 +2,14 @@
 // the Save ARX file name and where the dialog opens.
 #include "FormsFixture.h"
 
+#include "ArxXInifile.h"
 #include "ModalRunner.h"
 #include "TUpDown.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -225,6 +228,67 @@ TEST_F(ConfigurationDialog, OpensBesideTheMainWindowAndWhereTheUserLeftIt)
     d->move(chosen);
     dialog = open(QRect(screen.right() - mw - 10, top, mw, size.height()));
     EXPECT_TRUE(near(dialog.topLeft(), chosen)) << dialog.left() << "," << dialog.top();
+}
+
+// The General and About pages name the file; the title and a label say when the
+// panel differs from it, and "Revert to file" loads it again after asking.
+TEST_F(ConfigurationDialog, TheFileIsNamedAndAnEditNotSavedIsMarkedUntilReverted)
+{
+    ASSERT_TRUE(frmMain->saveAtClose());
+    showActive(d->GeneralTabSheet);
+    const QString path = QDir::toNativeSeparators(panelFile());
+    EXPECT_EQ(d->ConfigFileEdit->text(), path);
+    EXPECT_TRUE(d->AboutFileLabel->text().contains(path)) << d->AboutFileLabel->text().toStdString();
+    QTRY_VERIFY(d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_FALSE(d->btnRevertARX->isEnabled());
+
+    // An edit marks the dialog; the same edit undone by hand clears the mark.
+    type(d->TitleEdit, QStringLiteral("Kiln"), Qt::Key_Tab);
+    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+    EXPECT_TRUE(d->ModifiedLabel->text().startsWith(QStringLiteral("Modified")));
+    EXPECT_TRUE(d->btnRevertARX->isEnabled());
+    type(d->TitleEdit, QString(), Qt::Key_Tab);
+    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration"));
+
+    // Reverting asks first; No keeps the edits.
+    type(d->TitleEdit, QStringLiteral("Kiln"), Qt::Key_Tab);
+    QTRY_VERIFY(d->btnRevertARX->isEnabled());
+    answer = MessageBoxes::Answer::No;
+    QTest::mouseClick(d->btnRevertARX, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
+    EXPECT_TRUE(shown[0].request.text.contains(panelFile())) << shown[0].request.text.toStdString();
+    EXPECT_EQ(d->TitleEdit->text(), QStringLiteral("Kiln"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration *"));
+
+    answer = MessageBoxes::Answer::Yes;
+    QTest::mouseClick(d->btnRevertARX, Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(d->TitleEdit->text(), QString());
+    EXPECT_EQ(d->FPanel->title(), QString());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_FALSE(d->btnRevertARX->isEnabled());
+    EXPECT_TRUE(FileHoldsText(panelFile(), frmMain->Store->GetXml()));
+}
+
+// A file not written yet is no file to go back to.
+TEST_F(ConfigurationDialog, APanelWhoseFileIsNotThereYetIsMarkedAndHasNothingToRevertTo)
+{
+    showActive(d->GeneralTabSheet);
+    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+    EXPECT_TRUE(d->ModifiedLabel->text().contains(QStringLiteral("does not exist")));
+    EXPECT_FALSE(d->btnRevertARX->isEnabled());
+    // Saving it under another name names that file.
+    const QString other = folder.filePath(QStringLiteral("other.arx"));
+    ModalRunner::setRunner([&](QDialog *dialog) {
+        static_cast<QFileDialog *>(dialog)->selectFile(other);
+        return true;
+    });
+    QTest::mouseClick(d->btnSaveARX, Qt::LeftButton);
+    EXPECT_EQ(d->ConfigFileEdit->text(), QDir::toNativeSeparators(other));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 } // namespace
