@@ -101,7 +101,9 @@ QPushButton *addColorRow(QGridLayout *grid, const QString &label, QLineEdit *&di
     display->setEnabled(false);
     auto *button = new QPushButton(QObject::tr("Set"), parent);
     button->setObjectName(buttonName);
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(display, row, 1);
     grid->addWidget(button, row, 2);
     return button;
@@ -134,9 +136,9 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     auto *grid = new QGridLayout(colors);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
-    btnSetWarningColor = addColorRow(grid, tr("Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
+    btnSetWarningColor = addColorRow(grid, tr("&Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
                                      QStringLiteral("btnSetWarningColor"));
-    btnSetAlarmColor = addColorRow(grid, tr("Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
+    btnSetAlarmColor = addColorRow(grid, tr("&Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
                                    QStringLiteral("btnSetAlarmColor"));
 
     LimitsErrorLabel = new QLabel(this);

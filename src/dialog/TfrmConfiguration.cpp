@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -113,7 +114,9 @@ TUpDown *addUpDownRow(QGridLayout *grid, const QString &label, QLineEdit *&edit,
     auto *upDown = new TUpDown(edit, parent);
     upDown->setObjectName(upDownName);
     upDown->setPosition(formValue);
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(upDown, row, 2);
     return upDown;
@@ -128,7 +131,10 @@ QPushButton *addSetRow(QGridLayout *grid, const QString &label, QLineEdit *&disp
     display = newEdit(parent, displayName);
     display->setEnabled(false);
     auto *button = newButton(parent, buttonName, QObject::tr("Set"));
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    // The display cannot take the focus: the label's letter goes to its button.
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(display, row, 1);
     grid->addWidget(button, row, 2);
     return button;
@@ -168,6 +174,7 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     buildAboutPage();
     buildDialogs();
     connectHandlers();
+    connectPageKeys();
     // Wide enough for every column of the limits grid; the pages scroll below that.
     resize(std::max(477, sizeHint().width()), 513);
 }
@@ -192,33 +199,36 @@ void TfrmConfiguration::buildGeneralPage()
     FileGroupBox = new QGroupBox(tr("Configuration file"), general8);
     FileGroupBox->setObjectName(QStringLiteral("FileGroupBox"));
     auto *file = new QGridLayout(FileGroupBox);
-    file->setColumnStretch(0, 1);
+    file->setColumnStretch(1, 1);
     file->setVerticalSpacing(2);
     ConfigFileEdit = newEdit(FileGroupBox, QStringLiteral("ConfigFileEdit"));
     ConfigFileEdit->setReadOnly(true);
     ModifiedLabel = new QLabel(FileGroupBox);
     ModifiedLabel->setObjectName(QStringLiteral("ModifiedLabel"));
-    btnRevertARX = newButton(FileGroupBox, QStringLiteral("btnRevertARX"), tr("Revert to file"));
+    btnRevertARX = newButton(FileGroupBox, QStringLiteral("btnRevertARX"), tr("&Revert to file"));
     btnRevertARX->setEnabled(false);
-    file->addWidget(ConfigFileEdit, 0, 0, 1, 2);
-    file->addWidget(ModifiedLabel, 1, 0);
-    file->addWidget(btnRevertARX, 1, 1);
+    auto *fileLabel = new QLabel(tr("&File:"), FileGroupBox);
+    fileLabel->setBuddy(ConfigFileEdit);
+    file->addWidget(fileLabel, 0, 0);
+    file->addWidget(ConfigFileEdit, 0, 1, 1, 2);
+    file->addWidget(ModifiedLabel, 1, 0, 1, 2);
+    file->addWidget(btnRevertARX, 1, 2);
     page->addWidget(FileGroupBox);
 
     GroupBox8 = newGroupBox(general8, QStringLiteral("GroupBox8"), tr("General"), 145);
     auto *general = new QGridLayout(GroupBox8);
     general->setColumnStretch(0, 1);
     general->setVerticalSpacing(2);
-    ConfirmCloseCheckBox = newCheckBox(GroupBox8, QStringLiteral("ConfirmCloseCheckBox"), tr("Confirm close"));
+    ConfirmCloseCheckBox = newCheckBox(GroupBox8, QStringLiteral("ConfirmCloseCheckBox"), tr("&Confirm close"));
     AutoSaveCheckBox = newCheckBox(GroupBox8, QStringLiteral("AutoSaveCheckBox"),
-                                   tr("Always save state when closing application"));
+                                   tr("Always &save state when closing application"));
     SendUnknownCmdCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendUnknownCmdCheckBox"),
-                                         tr("Send response to unknown command"));
+                                         tr("Send response to &unknown command"));
     SendSetValueOKCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendSetValueOKCheckBox"),
-                                         tr("Send response to correct SetValue commands"));
-    TopmostCheckBox = newCheckBox(GroupBox8, QStringLiteral("TopmostCheckBox"), tr("Topmost"));
-    btnLoadARX = newButton(GroupBox8, QStringLiteral("btnLoadARX"), tr("Load ARX..."));
-    btnSaveARX = newButton(GroupBox8, QStringLiteral("btnSaveARX"), tr("Save ARX..."));
+                                         tr("Send response to correct Set&Value commands"));
+    TopmostCheckBox = newCheckBox(GroupBox8, QStringLiteral("TopmostCheckBox"), tr("&Topmost"));
+    btnLoadARX = newButton(GroupBox8, QStringLiteral("btnLoadARX"), tr("&Load ARX..."));
+    btnSaveARX = newButton(GroupBox8, QStringLiteral("btnSaveARX"), tr("Save &ARX..."));
     general->addWidget(ConfirmCloseCheckBox, 0, 0);
     general->addWidget(btnLoadARX, 0, 1);
     general->addWidget(AutoSaveCheckBox, 1, 0);
@@ -230,16 +240,20 @@ void TfrmConfiguration::buildGeneralPage()
 
     GroupBox7 = newGroupBox(general8, QStringLiteral("GroupBox7"), tr("Title"), 121);
     auto *title = newGrid(GroupBox7);
-    EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable title"));
+    EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable t&itle"));
     EnableWindowTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableWindowTitleCheckBox"),
-                                            tr("Enable window title"));
+                                            tr("Enable &window title"));
     TitleEdit = newEdit(GroupBox7, QStringLiteral("TitleEdit"));
     WindowTitleEdit = newEdit(GroupBox7, QStringLiteral("WindowTitleEdit"));
     title->addWidget(EnableTitleCheckBox, 0, 0, 1, 2);
     title->addWidget(EnableWindowTitleCheckBox, 1, 0, 1, 2);
-    title->addWidget(new QLabel(tr("Caption - Title:"), GroupBox7), 2, 0);
+    auto *titleLabel = new QLabel(tr("Caption - Titl&e:"), GroupBox7);
+    titleLabel->setBuddy(TitleEdit);
+    auto *windowTitleLabel = new QLabel(tr("Wi&ndow title:"), GroupBox7);
+    windowTitleLabel->setBuddy(WindowTitleEdit);
+    title->addWidget(titleLabel, 2, 0);
     title->addWidget(TitleEdit, 2, 1);
-    title->addWidget(new QLabel(tr("Window title:"), GroupBox7), 3, 0);
+    title->addWidget(windowTitleLabel, 3, 0);
     title->addWidget(WindowTitleEdit, 3, 1);
     page->addWidget(GroupBox7);
     page->addStretch(1);
@@ -266,34 +280,34 @@ void TfrmConfiguration::buildValuesPage()
 
     PositionsGroupBox = newGroupBox(lines, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
     QGridLayout *grid = newGrid(PositionsGroupBox);
-    MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin above title:"), MarginAboveTitleEdit,
+    MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin &above title:"), MarginAboveTitleEdit,
                                           QStringLiteral("MarginAboveTitleEdit"),
                                           QStringLiteral("MarginAboveTitleUpDown"), 10);
-    MarginBelowTitleUpDown = addUpDownRow(grid, tr("Margin below title:"), MarginBelowTitleEdit,
+    MarginBelowTitleUpDown = addUpDownRow(grid, tr("Margin &below title:"), MarginBelowTitleEdit,
                                           QStringLiteral("MarginBelowTitleEdit"),
                                           QStringLiteral("MarginBelowTitleUpDown"), 20);
-    MargCaptionUpDown = addUpDownRow(grid, tr("Margin - Captions:"), MargCaptionEdit,
+    MargCaptionUpDown = addUpDownRow(grid, tr("&Margin - Captions:"), MargCaptionEdit,
                                      QStringLiteral("MargCaptionEdit"), QStringLiteral("MargCaptionUpDown"), 0);
-    PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - First Caption:"), PosFirstCaptionEdit,
+    PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - &First Caption:"), PosFirstCaptionEdit,
                                          QStringLiteral("PosFirstCaptionEdit"),
                                          QStringLiteral("PosFirstCaptionUpDown"), 0);
-    LineDistanceUpDown = addUpDownRow(grid, tr("Line height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
+    LineDistanceUpDown = addUpDownRow(grid, tr("Line &height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
                                       QStringLiteral("LineDistanceUpDown"), 70);
-    NoOfLinesUpDown = addUpDownRow(grid, tr("Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
+    NoOfLinesUpDown = addUpDownRow(grid, tr("&Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
                                    QStringLiteral("NoOfLinesUpDown"), 0);
-    PosCaptionsUpDown = addUpDownRow(grid, tr("Position - Captions:"), PosCaptionsEdit,
+    PosCaptionsUpDown = addUpDownRow(grid, tr("Position - &Captions:"), PosCaptionsEdit,
                                      QStringLiteral("PosCaptionsEdit"), QStringLiteral("PosCaptionsUpDown"), 0);
-    PosValuesUpDown = addUpDownRow(grid, tr("Position - Values:"), PosValuesEdit, QStringLiteral("PosValuesEdit"),
+    PosValuesUpDown = addUpDownRow(grid, tr("Position - &Values:"), PosValuesEdit, QStringLiteral("PosValuesEdit"),
                                    QStringLiteral("PosValuesUpDown"), 250);
     page->addWidget(PositionsGroupBox);
 
     FontsGroupBox = newGroupBox(lines, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
     grid = newGrid(FontsGroupBox);
-    btnSetTitleFont = addSetRow(grid, tr("Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
+    btnSetTitleFont = addSetRow(grid, tr("&Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
                                 QStringLiteral("btnSetTitleFont"));
-    btnSetLinesFont = addSetRow(grid, tr("Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
+    btnSetLinesFont = addSetRow(grid, tr("&Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
                                 QStringLiteral("btnSetLinesFont"));
-    btnSetBackgroundColor = addSetRow(grid, tr("Background color:"), BackgroundColorEdit,
+    btnSetBackgroundColor = addSetRow(grid, tr("Bac&kground color:"), BackgroundColorEdit,
                                       QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
     page->addWidget(FontsGroupBox);
 
@@ -331,28 +345,30 @@ void TfrmConfiguration::buildButtonsPage()
     auto *page = new QVBoxLayout(layoutPage);
     ButtonsGroupBox = newGroupBox(layoutPage, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
     QGridLayout *grid = newGrid(ButtonsGroupBox);
-    ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("Show button panel"));
+    ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("&Show button panel"));
     grid->addWidget(ShowBtnsCheckBox, 0, 0, 1, 3);
     PanelPosComboBox = new QComboBox(ButtonsGroupBox);
     PanelPosComboBox->setObjectName(QStringLiteral("PanelPosComboBox"));
     PanelPosComboBox->addItems({tr("Left"), tr("Right"), tr("Top"), tr("Bottom")});
     // The form selects nothing; the dialog's creation selects "Left".
     PanelPosComboBox->setCurrentIndex(-1);
-    grid->addWidget(new QLabel(tr("Buttons position:"), ButtonsGroupBox), 1, 0);
+    auto *sideLabel = new QLabel(tr("Buttons &position:"), ButtonsGroupBox);
+    sideLabel->setBuddy(PanelPosComboBox);
+    grid->addWidget(sideLabel, 1, 0);
     grid->addWidget(PanelPosComboBox, 1, 1, 1, 2);
-    WHUpDown = addUpDownRow(grid, tr("Panel width / height:"), PanelWHEdit, QStringLiteral("PanelWHEdit"),
+    WHUpDown = addUpDownRow(grid, tr("Panel &width / height:"), PanelWHEdit, QStringLiteral("PanelWHEdit"),
                             QStringLiteral("WHUpDown"), 0);
-    NoOfButtonsUpDown = addUpDownRow(grid, tr("Number of buttons:"), NoOfButtonsEdit,
+    NoOfButtonsUpDown = addUpDownRow(grid, tr("&Number of buttons:"), NoOfButtonsEdit,
                                      QStringLiteral("NoOfButtonsEdit"), QStringLiteral("NoOfButtonsUpDown"), 0);
-    PosFirstBtnUpDown = addUpDownRow(grid, tr("Position - first button:"), PosFirstBtnEdit,
+    PosFirstBtnUpDown = addUpDownRow(grid, tr("Position - &first button:"), PosFirstBtnEdit,
                                      QStringLiteral("PosFirstBtnEdit"), QStringLiteral("PosFirstBtnUpDown"), 10);
-    ButtonSpacingUpDown = addUpDownRow(grid, tr("Spacing:"), ButtonSpacingEdit, QStringLiteral("ButtonSpacingEdit"),
+    ButtonSpacingUpDown = addUpDownRow(grid, tr("Spa&cing:"), ButtonSpacingEdit, QStringLiteral("ButtonSpacingEdit"),
                                        QStringLiteral("ButtonSpacingUpDown"), 2);
-    ButtonHeightUpDown = addUpDownRow(grid, tr("Button height:"), ButtonHeightEdit, QStringLiteral("ButtonHeightEdit"),
+    ButtonHeightUpDown = addUpDownRow(grid, tr("Button &height:"), ButtonHeightEdit, QStringLiteral("ButtonHeightEdit"),
                                       QStringLiteral("ButtonHeightUpDown"), 22);
-    ButtonWidthUpDown = addUpDownRow(grid, tr("Button width:"), ButtonWidthEdit, QStringLiteral("ButtonWidthEdit"),
+    ButtonWidthUpDown = addUpDownRow(grid, tr("Button wi&dth:"), ButtonWidthEdit, QStringLiteral("ButtonWidthEdit"),
                                      QStringLiteral("ButtonWidthUpDown"), 70);
-    btnSetButtonFonts = addSetRow(grid, tr("Font:"), ButtonFontsEdit, QStringLiteral("ButtonFontsEdit"),
+    btnSetButtonFonts = addSetRow(grid, tr("F&ont:"), ButtonFontsEdit, QStringLiteral("ButtonFontsEdit"),
                                   QStringLiteral("btnSetButtonFonts"));
     page->addWidget(ButtonsGroupBox);
     page->addStretch(1);
@@ -461,6 +477,32 @@ void TfrmConfiguration::connectHandlers()
     connectAppearanceHandlers();
     connectProtocolHandlers();
     connectFileHandlers();
+}
+
+void TfrmConfiguration::connectPageKeys()
+{
+    // Shortcuts of the whole dialog, so an inner page's tabs or a grid do not take the keys first.
+    const struct
+    {
+        QKeyCombination key;
+        int step;
+    } keys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                {Qt::CTRL | Qt::Key_PageDown, 1},
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(k.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int step = k.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { TurnPage(step); });
+    }
+}
+
+void TfrmConfiguration::TurnPage(int step)
+{
+    const int count = PageControl->count();
+    PageControl->setCurrentIndex((PageControl->currentIndex() + step + count) % count);
 }
 
 void TfrmConfiguration::FormCreate()

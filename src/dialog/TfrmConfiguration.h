@@ -52,6 +52,8 @@ public:
     void FormCreate();
     void FormClose();
     void SetConfigFileName(const QString &FileName);
+    // The page step pages on, wrapping round (Ctrl+Tab, Ctrl+PgDn: 1; Ctrl+Shift+Tab, Ctrl+PgUp: -1).
+    void TurnPage(int step);
 
     // Title area and value lines.
     void LayoutLines();
@@ -331,5 +333,6 @@ private:
     // show requests to the main window.
     void connectPanelModel();
     void connectFileHandlers();
+    void connectPageKeys();
     void fillModuleList();
 };

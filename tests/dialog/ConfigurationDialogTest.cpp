@@ -3,10 +3,12 @@
 #include "FormsFixture.h"
 
 #include "ArxXInifile.h"
+#include "TTabulon2.h"
 #include "ModalRunner.h"
 #include "TUpDown.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -289,6 +291,90 @@ TEST_F(ConfigurationDialog, APanelWhoseFileIsNotThereYetIsMarkedAndHasNothingToR
     EXPECT_EQ(d->ConfigFileEdit->text(), QDir::toNativeSeparators(other));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// Every label of the dialog's own pages has an Alt letter, unique on its page
+// with the buttons' and boxes' letters, and the letter focuses the label's field.
+TEST_F(ConfigurationDialog, AltAndALabelsLetterFocusesItsField)
+{
+    const struct
+    {
+        QWidget *outer;
+        QWidget *inner;
+    } pages[] = {{d->GeneralTabSheet, nullptr},
+                 {d->PanelTabSheet, d->LinesPosTabSheet},
+                 {d->PanelTabSheet, d->LimitsTabSheet},
+                 {d->ButtonsTabSheet, d->PositoningTabSheet}};
+    const auto letter = [](const QString &text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+    };
+    for (const auto &p : pages) {
+        QWidget *page = p.inner ? p.inner : p.outer;
+        SCOPED_TRACE(page->objectName().toStdString());
+        showActive(p.outer);
+        if (p.inner)
+            static_cast<QTabWidget *>(p.inner->parentWidget()->parentWidget())->setCurrentWidget(p.inner);
+        QStringList letters;
+        for (const QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+            if (button->text().isEmpty() || button->text() == QStringLiteral("Set"))
+                continue;
+            const QChar key = letter(button->text());
+            EXPECT_FALSE(key.isNull()) << button->objectName().toStdString();
+            letters.append(key);
+        }
+        QList<QLabel *> labels;
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->text().endsWith(QLatin1Char(':')))
+                labels.append(label);
+        }
+        ASSERT_FALSE(labels.isEmpty());
+        for (QLabel *label : labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            ASSERT_NE(label->buddy(), nullptr);
+            const QChar key = letter(label->text());
+            ASSERT_FALSE(key.isNull());
+            letters.append(key);
+            QTest::keyClick(d, key.toLower().toLatin1(), Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), label->buddy());
+        }
+        for (const QString &l : letters)
+            EXPECT_EQ(letters.count(l), 1) << l.toStdString();
+    }
+}
+
+// Ctrl+Tab and Ctrl+PgDn go to the next page of the dialog, Ctrl+Shift+Tab and
+// Ctrl+PgUp to the one before, wherever the focus is, an inner page's grid too.
+TEST_F(ConfigurationDialog, CtrlTabAndCtrlPageKeysTurnTheOuterPages)
+{
+    showActive(d->PanelTabSheet);
+    d->PanelPageControl->setCurrentWidget(d->CaptionsTabSheet);
+    d->CaptionsTabulon->setFocus(Qt::TabFocusReason);
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *TfrmConfiguration::*page;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, &TfrmConfiguration::ButtonsTabSheet},
+        {Qt::Key_PageDown, Qt::ControlModifier, &TfrmConfiguration::CommunicationTabSheet},
+        {Qt::Key_PageDown, Qt::ControlModifier, &TfrmConfiguration::AboutTabSheet},
+        {Qt::Key_Tab, Qt::ControlModifier, &TfrmConfiguration::GeneralTabSheet},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, &TfrmConfiguration::AboutTabSheet},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, &TfrmConfiguration::CommunicationTabSheet},
+        {Qt::Key_PageUp, Qt::ControlModifier, &TfrmConfiguration::ButtonsTabSheet},
+        {Qt::Key_PageUp, Qt::ControlModifier, &TfrmConfiguration::PanelTabSheet},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, step.key, step.modifiers);
+        EXPECT_EQ(d->PageControl->currentWidget(), d->*step.page);
+        // The inner pages stay where they were.
+        EXPECT_EQ(d->PanelPageControl->currentWidget(), d->CaptionsTabSheet);
+    }
 }
 
 } // namespace
