@@ -6,8 +6,8 @@
 #include "ReadNumber.h"
 #include "TColorDialog.h"
 
-#include <QGridLayout>
 #include <QColor>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +82,7 @@ std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
     return std::nullopt;
 }
 
-// The columns' titles, in Column order; two lines each keeps the grid narrow.
+// The columns' titles, in Column order; the long ones on two lines keep the grid narrow.
 const char *const ColumnTitles[TLimitsPage::ColumnCount] = {
     QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),      QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
     QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"), QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),

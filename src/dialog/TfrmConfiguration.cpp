@@ -192,11 +192,11 @@ TfrmConfiguration::~TfrmConfiguration()
 void TfrmConfiguration::buildGeneralPage()
 {
     GeneralTabSheet = newPage(PageControl, QStringLiteral("GeneralTabSheet"), tr("General"));
-    QWidget *general8 = scrolledContent(GeneralTabSheet);
-    auto *page = new QVBoxLayout(general8);
+    QWidget *content = scrolledContent(GeneralTabSheet);
+    auto *page = new QVBoxLayout(content);
 
     // Which file the panel is, and whether it still holds what the panel shows.
-    FileGroupBox = new QGroupBox(tr("Configuration file"), general8);
+    FileGroupBox = new QGroupBox(tr("Configuration file"), content);
     FileGroupBox->setObjectName(QStringLiteral("FileGroupBox"));
     auto *file = new QGridLayout(FileGroupBox);
     file->setColumnStretch(1, 1);
@@ -215,7 +215,7 @@ void TfrmConfiguration::buildGeneralPage()
     file->addWidget(btnRevertARX, 1, 2);
     page->addWidget(FileGroupBox);
 
-    GroupBox8 = newGroupBox(general8, QStringLiteral("GroupBox8"), tr("General"), 145);
+    GroupBox8 = newGroupBox(content, QStringLiteral("GroupBox8"), tr("General"), 145);
     auto *general = new QGridLayout(GroupBox8);
     general->setColumnStretch(0, 1);
     general->setVerticalSpacing(2);
@@ -238,7 +238,7 @@ void TfrmConfiguration::buildGeneralPage()
     general->addWidget(TopmostCheckBox, 4, 0);
     page->addWidget(GroupBox8);
 
-    GroupBox7 = newGroupBox(general8, QStringLiteral("GroupBox7"), tr("Title"), 121);
+    GroupBox7 = newGroupBox(content, QStringLiteral("GroupBox7"), tr("Title"), 121);
     auto *title = newGrid(GroupBox7);
     EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable t&itle"));
     EnableWindowTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableWindowTitleCheckBox"),
@@ -259,10 +259,11 @@ void TfrmConfiguration::buildGeneralPage()
     page->addStretch(1);
 
     // Row by row, as the page reads, not in the order the controls were made.
-    const QList<QWidget *> order{ConfigFileEdit,         btnRevertARX,        ConfirmCloseCheckBox,   btnLoadARX,          AutoSaveCheckBox,
-                                 btnSaveARX,             SendUnknownCmdCheckBox, SendSetValueOKCheckBox,
-                                 TopmostCheckBox,        EnableTitleCheckBox, EnableWindowTitleCheckBox,
-                                 TitleEdit,              WindowTitleEdit};
+    const QList<QWidget *> order{ConfigFileEdit,         btnRevertARX,           ConfirmCloseCheckBox,
+                                 btnLoadARX,             AutoSaveCheckBox,       btnSaveARX,
+                                 SendUnknownCmdCheckBox, SendSetValueOKCheckBox, TopmostCheckBox,
+                                 EnableTitleCheckBox,    EnableWindowTitleCheckBox, TitleEdit,
+                                 WindowTitleEdit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -540,22 +541,16 @@ QRect keptIn(QRect rect, const QRect &area)
 }
 
 // Beside the main window, so that every edit shows on it at once: right, else
-// left, else below, wherever the screen has room for the whole dialog.
+// left, else below, wherever the screen has room for the whole dialog. Kept on
+// the screen, a place without that room would cover the main window.
 std::optional<QRect> besideMain(const QRect &main, QSize size, const QRect &area)
 {
-    const QRect candidates[] = {
-        QRect(QPoint(main.right() + 1, main.top()), size),
-        QRect(QPoint(main.left() - size.width(), main.top()), size),
-        QRect(QPoint(main.left(), main.bottom() + 1), size),
-    };
-    for (int i = 0; i < 3; ++i) {
-        QRect placed = candidates[i];
-        // Beside it may slide up or down to stay on the screen; below, left or right.
-        if (i < 2)
-            placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - size.height() + 1)));
-        else
-            placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - size.width() + 1)));
-        if (area.contains(placed))
+    const QPoint corners[] = {{main.right() + 1, main.top()},
+                              {main.left() - size.width(), main.top()},
+                              {main.left(), main.bottom() + 1}};
+    for (const QPoint &corner : corners) {
+        const QRect placed = keptIn(QRect(corner, size), area);
+        if (!placed.intersects(main) && area.contains(placed))
             return placed;
     }
     return std::nullopt;

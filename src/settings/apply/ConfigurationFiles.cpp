@@ -513,8 +513,9 @@ void TfrmConfiguration::btnRevertARXClick()
 
 void TfrmConfiguration::showFileName()
 {
-    const QString file =
-        FMain->ConfigFile.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(FMain->ConfigFile).absoluteFilePath());
+    const QString file = FMain->ConfigFile.isEmpty()
+        ? QString()
+        : QDir::toNativeSeparators(QFileInfo(FMain->ConfigFile).absoluteFilePath());
     ConfigFileEdit->setText(file.isEmpty() ? tr("(none: the panel was started without one)") : file);
     ConfigFileEdit->setCursorPosition(0);
     AboutFileLabel->setText(file.isEmpty() ? tr("No configuration file") : tr("Configuration file: %1").arg(file));
@@ -529,7 +530,7 @@ void TfrmConfiguration::ShowFileState()
     bool modified = false;
     QString state;
     if (file.isEmpty() || !FMain->FStartedUp) {
-        state = QString();
+        // Nothing to compare with.
     } else if (!QFileInfo::exists(file)) {
         modified = true;
         state = tr("Not saved yet: the file does not exist.");
