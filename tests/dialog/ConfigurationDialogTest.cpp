@@ -274,6 +274,18 @@ TEST_F(ConfigurationDialog, TheFileIsNamedAndAnEditNotSavedIsMarkedUntilReverted
     EXPECT_TRUE(FileHoldsText(panelFile(), frmMain->Store->GetXml()));
 }
 
+// The main window's place and size are saved too: moving it marks the dialog.
+TEST_F(ConfigurationDialog, MovingTheMainWindowMarksTheDialog)
+{
+    frmMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    ASSERT_TRUE(frmMain->saveAtClose());
+    showActive(d->GeneralTabSheet);
+    QTRY_VERIFY(d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")));
+    frmMain->move(frmMain->pos() + QPoint(30, 20));
+    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+}
+
 // A file not written yet is no file to go back to.
 TEST_F(ConfigurationDialog, APanelWhoseFileIsNotThereYetIsMarkedAndHasNothingToRevertTo)
 {
