@@ -1,18 +1,20 @@
 #include "TLimitsPage.h"
 
 #include "ColorField.h"
-#include "MessageBoxes.h"
 #include "NumberLocale.h"
 #include "PanelModel.h"
 #include "ReadNumber.h"
 #include "TColorDialog.h"
 
+#include <QColor>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +81,15 @@ std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
     return std::nullopt;
 }
 
+// The columns' titles, in Column order; the long ones on two lines keep the grid narrow.
+const char *const ColumnTitles[TLimitsPage::ColumnCount] = {
+    QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),      QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"), QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "High\nalarm"),  QT_TRANSLATE_NOOP("TLimitsPage", "Deadband"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Stale\n(s)"),   QT_TRANSLATE_NOOP("TLimitsPage", "Trend\n(s)"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Alarm\npacket"),
+};
+
 QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&display, const QString &name,
                          const QString &buttonName)
 {
@@ -88,7 +99,9 @@ QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&d
     display->setObjectName(name);
     auto *button = new QPushButton(QObject::tr("Set"), parent);
     button->setObjectName(buttonName);
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(display, row, 1);
     grid->addWidget(button, row, 2);
     return button;
@@ -102,25 +115,39 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
 {
     LimitsGrid = new QTableWidget(0, ColumnCount, this);
     LimitsGrid->setObjectName(QStringLiteral("LimitsGrid"));
-    LimitsGrid->setHorizontalHeaderLabels({tr("Caption"), tr("Low alarm"), tr("Low warning"), tr("High warning"),
-                                           tr("High alarm"), tr("Deadband"), tr("Stale (s)"), tr("Trend (s)"),
-                                           tr("Alarm packet")});
-    // Numbers are short: columns as wide as the widest title, the packet takes the rest.
-    LimitsGrid->horizontalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().horizontalAdvance(tr("High warning")) + 16);
-    LimitsGrid->horizontalHeader()->setStretchLastSection(true);
+    QStringList titles;
+    for (const char *title : ColumnTitles)
+        titles.append(tr(title));
+    LimitsGrid->setHorizontalHeaderLabels(titles);
+    // Numbers are short: each column as wide as its title or a number with
+    // decimals, whichever is wider; the packet takes the rest.
+    QHeaderView *header = LimitsGrid->horizontalHeader();
+    const int number = LimitsGrid->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000")) + 8;
+    for (int column = 0; column < ColumnCount; ++column)
+        header->resizeSection(column, std::max(header->sectionSizeHint(column), column == Caption ? 2 * number : number));
+    header->setStretchLastSection(true);
+    // The dialog takes its first width from this: every column shows.
+    LimitsGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
     LimitsGrid->verticalHeader()->setDefaultSectionSize(LimitsGrid->fontMetrics().height() + 6);
 
     auto *colors = new QWidget(this);
     auto *grid = new QGridLayout(colors);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
-    btnSetWarningColor = addColorRow(grid, tr("Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
+    btnSetWarningColor = addColorRow(grid, tr("&Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
                                      QStringLiteral("btnSetWarningColor"));
-    btnSetAlarmColor = addColorRow(grid, tr("Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
+    btnSetAlarmColor = addColorRow(grid, tr("&Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
                                    QStringLiteral("btnSetAlarmColor"));
+
+    LimitsErrorLabel = new QLabel(this);
+    LimitsErrorLabel->setObjectName(QStringLiteral("LimitsErrorLabel"));
+    LimitsErrorLabel->setWordWrap(true);
+    LimitsErrorLabel->setStyleSheet(QStringLiteral("color: #b00000"));
+    LimitsErrorLabel->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LimitsGrid, 1);
+    layout->addWidget(LimitsErrorLabel);
     layout->addWidget(colors);
 
     connect(LimitsGrid, &QTableWidget::cellChanged, this, &TLimitsPage::cellEdited);
@@ -138,6 +165,7 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
 
 void TLimitsPage::rebuild()
 {
+    mark(-1, -1, QString());
     FShowing = true;
     LimitsGrid->setRowCount(FModel->lineCount());
     FShowing = false;
@@ -170,6 +198,11 @@ void TLimitsPage::showColors()
     AlarmColorEdit->setColor(FModel->alarmColor());
 }
 
+QString TLimitsPage::columnTitle(int column)
+{
+    return tr(ColumnTitles[column]).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 void TLimitsPage::cellEdited(int row, int column)
 {
     if (FShowing || column == Caption || row >= FModel->lineCount())
@@ -181,12 +214,36 @@ void TLimitsPage::cellEdited(int row, int column)
     if (error) {
         // Shown again first, so the grid never holds what the model refused.
         showRow(row);
-        MessageBoxes::showError(this, tr("Line %1: %2. The last valid value is kept.").arg(row + 1).arg(*error));
+        const QString caption = FModel->line(row).Caption;
+        const QString where = caption.isEmpty() ? tr("Line %1").arg(row + 1) : caption;
+        mark(row, column, tr("%1, %2: %3. The last valid value is kept.").arg(where, columnTitle(column), *error));
         return;
     }
     FModel->setLimits(row, l);
     // The model may have taken the text in another form ("1,50" as 1.5).
     showRow(row);
+    if (FMarked && FMarked->first == row)
+        mark(-1, -1, QString());
+}
+
+void TLimitsPage::mark(int row, int column, const QString &text)
+{
+    FShowing = true;
+    if (FMarked) {
+        if (QTableWidgetItem *item = LimitsGrid->item(FMarked->first, FMarked->second)) {
+            item->setData(Qt::BackgroundRole, QVariant());
+            item->setToolTip(QString());
+        }
+        FMarked.reset();
+    }
+    if (QTableWidgetItem *item = row >= 0 ? LimitsGrid->item(row, column) : nullptr) {
+        item->setBackground(QColor(255, 210, 210));
+        item->setToolTip(text);
+        FMarked = std::pair(row, column);
+    }
+    FShowing = false;
+    LimitsErrorLabel->setText(text);
+    LimitsErrorLabel->setVisible(!text.isEmpty());
 }
 
 void TLimitsPage::btnSetWarningColorClick()

@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -46,6 +48,23 @@ QWidget *newPage(QTabWidget *pages, const QString &objectName, const QString &ca
     page->setObjectName(objectName);
     pages->addTab(page, caption);
     return page;
+}
+
+// The page's controls go on the widget returned, inside a scroll area: a page
+// taller than the dialog scrolls instead of making the dialog taller than the screen.
+QWidget *scrolledContent(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(page->objectName() + QStringLiteral("Content"));
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    return content;
 }
 
 QTabWidget *newPageControl(QWidget *parent, const QString &objectName, int tabWidth)
@@ -96,7 +115,9 @@ TUpDown *addUpDownRow(QGridLayout *grid, const QString &label, QLineEdit *&edit,
     auto *upDown = new TUpDown(edit, parent);
     upDown->setObjectName(upDownName);
     upDown->setPosition(formValue);
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(upDown, row, 2);
     return upDown;
@@ -111,7 +132,10 @@ QPushButton *addSetRow(QGridLayout *grid, const QString &label, QLineEdit *&disp
     display = newEdit(parent, displayName);
     display->setEnabled(false);
     auto *button = newButton(parent, buttonName, QObject::tr("Set"));
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    // The display cannot take the focus: the label's letter goes to its button.
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(display, row, 1);
     grid->addWidget(button, row, 2);
     return button;
@@ -126,7 +150,10 @@ QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&d
     display = new ColorField(parent);
     display->setObjectName(displayName);
     auto *button = newButton(parent, buttonName, QObject::tr("Set"));
-    grid->addWidget(new QLabel(label, parent), row, 0);
+    // The swatch takes no focus: the label's letter goes to its button.
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(display, row, 1);
     grid->addWidget(button, row, 2);
     return button;
@@ -153,7 +180,6 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
-    resize(477, 513);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -167,6 +193,9 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
     buildAboutPage();
     buildDialogs();
     connectHandlers();
+    connectPageKeys();
+    // Wide enough for every column of the limits grid; the pages scroll below that.
+    resize(std::max(477, sizeHint().width()), 513);
 }
 
 TfrmConfiguration::~TfrmConfiguration()
@@ -182,22 +211,43 @@ TfrmConfiguration::~TfrmConfiguration()
 void TfrmConfiguration::buildGeneralPage()
 {
     GeneralTabSheet = newPage(PageControl, QStringLiteral("GeneralTabSheet"), tr("General"));
-    auto *page = new QVBoxLayout(GeneralTabSheet);
+    QWidget *content = scrolledContent(GeneralTabSheet);
+    auto *page = new QVBoxLayout(content);
 
-    GroupBox8 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox8"), tr("General"), 145);
+    // Which file the panel is, and whether it still holds what the panel shows.
+    FileGroupBox = new QGroupBox(tr("Configuration file"), content);
+    FileGroupBox->setObjectName(QStringLiteral("FileGroupBox"));
+    auto *file = new QGridLayout(FileGroupBox);
+    file->setColumnStretch(1, 1);
+    file->setVerticalSpacing(2);
+    ConfigFileEdit = newEdit(FileGroupBox, QStringLiteral("ConfigFileEdit"));
+    ConfigFileEdit->setReadOnly(true);
+    ModifiedLabel = new QLabel(FileGroupBox);
+    ModifiedLabel->setObjectName(QStringLiteral("ModifiedLabel"));
+    btnRevertARX = newButton(FileGroupBox, QStringLiteral("btnRevertARX"), tr("&Revert to file"));
+    btnRevertARX->setEnabled(false);
+    auto *fileLabel = new QLabel(tr("&File:"), FileGroupBox);
+    fileLabel->setBuddy(ConfigFileEdit);
+    file->addWidget(fileLabel, 0, 0);
+    file->addWidget(ConfigFileEdit, 0, 1, 1, 2);
+    file->addWidget(ModifiedLabel, 1, 0, 1, 2);
+    file->addWidget(btnRevertARX, 1, 2);
+    page->addWidget(FileGroupBox);
+
+    GroupBox8 = newGroupBox(content, QStringLiteral("GroupBox8"), tr("General"), 145);
     auto *general = new QGridLayout(GroupBox8);
     general->setColumnStretch(0, 1);
     general->setVerticalSpacing(2);
-    ConfirmCloseCheckBox = newCheckBox(GroupBox8, QStringLiteral("ConfirmCloseCheckBox"), tr("Confirm close"));
+    ConfirmCloseCheckBox = newCheckBox(GroupBox8, QStringLiteral("ConfirmCloseCheckBox"), tr("&Confirm close"));
     AutoSaveCheckBox = newCheckBox(GroupBox8, QStringLiteral("AutoSaveCheckBox"),
-                                   tr("Always save state when closing application"));
+                                   tr("Always &save state when closing application"));
     SendUnknownCmdCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendUnknownCmdCheckBox"),
-                                         tr("Send response to unknown command"));
+                                         tr("Send response to &unknown command"));
     SendSetValueOKCheckBox = newCheckBox(GroupBox8, QStringLiteral("SendSetValueOKCheckBox"),
-                                         tr("Send response to correct SetValue commands"));
-    TopmostCheckBox = newCheckBox(GroupBox8, QStringLiteral("TopmostCheckBox"), tr("Topmost"));
-    btnLoadARX = newButton(GroupBox8, QStringLiteral("btnLoadARX"), tr("Load ARX..."));
-    btnSaveARX = newButton(GroupBox8, QStringLiteral("btnSaveARX"), tr("Save ARX..."));
+                                         tr("Send response to correct Set&Value commands"));
+    TopmostCheckBox = newCheckBox(GroupBox8, QStringLiteral("TopmostCheckBox"), tr("&Topmost"));
+    btnLoadARX = newButton(GroupBox8, QStringLiteral("btnLoadARX"), tr("&Load ARX..."));
+    btnSaveARX = newButton(GroupBox8, QStringLiteral("btnSaveARX"), tr("Save &ARX..."));
     general->addWidget(ConfirmCloseCheckBox, 0, 0);
     general->addWidget(btnLoadARX, 0, 1);
     general->addWidget(AutoSaveCheckBox, 1, 0);
@@ -207,27 +257,32 @@ void TfrmConfiguration::buildGeneralPage()
     general->addWidget(TopmostCheckBox, 4, 0);
     page->addWidget(GroupBox8);
 
-    GroupBox7 = newGroupBox(GeneralTabSheet, QStringLiteral("GroupBox7"), tr("Title"), 121);
+    GroupBox7 = newGroupBox(content, QStringLiteral("GroupBox7"), tr("Title"), 121);
     auto *title = newGrid(GroupBox7);
-    EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable title"));
+    EnableTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableTitleCheckBox"), tr("Enable t&itle"));
     EnableWindowTitleCheckBox = newCheckBox(GroupBox7, QStringLiteral("EnableWindowTitleCheckBox"),
-                                            tr("Enable window title"));
+                                            tr("Enable &window title"));
     TitleEdit = newEdit(GroupBox7, QStringLiteral("TitleEdit"));
     WindowTitleEdit = newEdit(GroupBox7, QStringLiteral("WindowTitleEdit"));
     title->addWidget(EnableTitleCheckBox, 0, 0, 1, 2);
     title->addWidget(EnableWindowTitleCheckBox, 1, 0, 1, 2);
-    title->addWidget(new QLabel(tr("Caption - Title:"), GroupBox7), 2, 0);
+    auto *titleLabel = new QLabel(tr("Caption - Titl&e:"), GroupBox7);
+    titleLabel->setBuddy(TitleEdit);
+    auto *windowTitleLabel = new QLabel(tr("Wi&ndow title:"), GroupBox7);
+    windowTitleLabel->setBuddy(WindowTitleEdit);
+    title->addWidget(titleLabel, 2, 0);
     title->addWidget(TitleEdit, 2, 1);
-    title->addWidget(new QLabel(tr("Window title:"), GroupBox7), 3, 0);
+    title->addWidget(windowTitleLabel, 3, 0);
     title->addWidget(WindowTitleEdit, 3, 1);
     page->addWidget(GroupBox7);
     page->addStretch(1);
 
     // Row by row, as the page reads, not in the order the controls were made.
-    const QList<QWidget *> order{ConfirmCloseCheckBox,   btnLoadARX,          AutoSaveCheckBox,
-                                 btnSaveARX,             SendUnknownCmdCheckBox, SendSetValueOKCheckBox,
-                                 TopmostCheckBox,        EnableTitleCheckBox, EnableWindowTitleCheckBox,
-                                 TitleEdit,              WindowTitleEdit};
+    const QList<QWidget *> order{ConfigFileEdit,         btnRevertARX,           ConfirmCloseCheckBox,
+                                 btnLoadARX,             AutoSaveCheckBox,       btnSaveARX,
+                                 SendUnknownCmdCheckBox, SendSetValueOKCheckBox, TopmostCheckBox,
+                                 EnableTitleCheckBox,    EnableWindowTitleCheckBox, TitleEdit,
+                                 WindowTitleEdit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -240,38 +295,39 @@ void TfrmConfiguration::buildValuesPage()
     outer->addWidget(PanelPageControl);
 
     LinesPosTabSheet = newPage(PanelPageControl, QStringLiteral("LinesPosTabSheet"), tr("Lines"));
-    auto *page = new QVBoxLayout(LinesPosTabSheet);
+    QWidget *lines = scrolledContent(LinesPosTabSheet);
+    auto *page = new QVBoxLayout(lines);
 
-    PositionsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
+    PositionsGroupBox = newGroupBox(lines, QStringLiteral("PositionsGroupBox"), tr("Positions"), 225);
     QGridLayout *grid = newGrid(PositionsGroupBox);
-    MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin above title:"), MarginAboveTitleEdit,
+    MarginAboveTitleUpDown = addUpDownRow(grid, tr("Margin &above title:"), MarginAboveTitleEdit,
                                           QStringLiteral("MarginAboveTitleEdit"),
                                           QStringLiteral("MarginAboveTitleUpDown"), 10);
-    MarginBelowTitleUpDown = addUpDownRow(grid, tr("Margin below title:"), MarginBelowTitleEdit,
+    MarginBelowTitleUpDown = addUpDownRow(grid, tr("Margin &below title:"), MarginBelowTitleEdit,
                                           QStringLiteral("MarginBelowTitleEdit"),
                                           QStringLiteral("MarginBelowTitleUpDown"), 20);
-    MargCaptionUpDown = addUpDownRow(grid, tr("Margin - Captions:"), MargCaptionEdit,
+    MargCaptionUpDown = addUpDownRow(grid, tr("&Margin - Captions:"), MargCaptionEdit,
                                      QStringLiteral("MargCaptionEdit"), QStringLiteral("MargCaptionUpDown"), 0);
-    PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - First Caption:"), PosFirstCaptionEdit,
+    PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - &First Caption:"), PosFirstCaptionEdit,
                                          QStringLiteral("PosFirstCaptionEdit"),
                                          QStringLiteral("PosFirstCaptionUpDown"), 0);
-    LineDistanceUpDown = addUpDownRow(grid, tr("Line height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
+    LineDistanceUpDown = addUpDownRow(grid, tr("Line &height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
                                       QStringLiteral("LineDistanceUpDown"), 70);
-    NoOfLinesUpDown = addUpDownRow(grid, tr("Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
+    NoOfLinesUpDown = addUpDownRow(grid, tr("&Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
                                    QStringLiteral("NoOfLinesUpDown"), 0);
-    PosCaptionsUpDown = addUpDownRow(grid, tr("Position - Captions:"), PosCaptionsEdit,
+    PosCaptionsUpDown = addUpDownRow(grid, tr("Position - &Captions:"), PosCaptionsEdit,
                                      QStringLiteral("PosCaptionsEdit"), QStringLiteral("PosCaptionsUpDown"), 0);
-    PosValuesUpDown = addUpDownRow(grid, tr("Position - Values:"), PosValuesEdit, QStringLiteral("PosValuesEdit"),
+    PosValuesUpDown = addUpDownRow(grid, tr("Position - &Values:"), PosValuesEdit, QStringLiteral("PosValuesEdit"),
                                    QStringLiteral("PosValuesUpDown"), 250);
     page->addWidget(PositionsGroupBox);
 
-    FontsGroupBox = newGroupBox(LinesPosTabSheet, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
+    FontsGroupBox = newGroupBox(lines, QStringLiteral("FontsGroupBox"), tr("Fonts and colors"), 96);
     grid = newGrid(FontsGroupBox);
-    btnSetTitleFont = addSetRow(grid, tr("Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
+    btnSetTitleFont = addSetRow(grid, tr("&Title:"), TitleFontEdit, QStringLiteral("TitleFontEdit"),
                                 QStringLiteral("btnSetTitleFont"));
-    btnSetLinesFont = addSetRow(grid, tr("Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
+    btnSetLinesFont = addSetRow(grid, tr("&Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
                                 QStringLiteral("btnSetLinesFont"));
-    btnSetBackgroundColor = addColorRow(grid, tr("Background color:"), BackgroundColorEdit,
+    btnSetBackgroundColor = addColorRow(grid, tr("Bac&kground color:"), BackgroundColorEdit,
                                         QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
     page->addWidget(FontsGroupBox);
 
@@ -305,31 +361,34 @@ void TfrmConfiguration::buildButtonsPage()
     outer->addWidget(ButtonsPageControl);
 
     PositoningTabSheet = newPage(ButtonsPageControl, QStringLiteral("PositoningTabSheet"), tr("Layout"));
-    auto *page = new QVBoxLayout(PositoningTabSheet);
-    ButtonsGroupBox = newGroupBox(PositoningTabSheet, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
+    QWidget *layoutPage = scrolledContent(PositoningTabSheet);
+    auto *page = new QVBoxLayout(layoutPage);
+    ButtonsGroupBox = newGroupBox(layoutPage, QStringLiteral("ButtonsGroupBox"), tr("Buttons"), 241);
     QGridLayout *grid = newGrid(ButtonsGroupBox);
-    ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("Show button panel"));
+    ShowBtnsCheckBox = newCheckBox(ButtonsGroupBox, QStringLiteral("ShowBtnsCheckBox"), tr("&Show button panel"));
     grid->addWidget(ShowBtnsCheckBox, 0, 0, 1, 3);
     PanelPosComboBox = new QComboBox(ButtonsGroupBox);
     PanelPosComboBox->setObjectName(QStringLiteral("PanelPosComboBox"));
     PanelPosComboBox->addItems({tr("Left"), tr("Right"), tr("Top"), tr("Bottom")});
     // The form selects nothing; the dialog's creation selects "Left".
     PanelPosComboBox->setCurrentIndex(-1);
-    grid->addWidget(new QLabel(tr("Buttons position:"), ButtonsGroupBox), 1, 0);
+    auto *sideLabel = new QLabel(tr("Buttons &position:"), ButtonsGroupBox);
+    sideLabel->setBuddy(PanelPosComboBox);
+    grid->addWidget(sideLabel, 1, 0);
     grid->addWidget(PanelPosComboBox, 1, 1, 1, 2);
-    WHUpDown = addUpDownRow(grid, tr("Panel width / height:"), PanelWHEdit, QStringLiteral("PanelWHEdit"),
+    WHUpDown = addUpDownRow(grid, tr("Panel &width / height:"), PanelWHEdit, QStringLiteral("PanelWHEdit"),
                             QStringLiteral("WHUpDown"), 0);
-    NoOfButtonsUpDown = addUpDownRow(grid, tr("Number of buttons:"), NoOfButtonsEdit,
+    NoOfButtonsUpDown = addUpDownRow(grid, tr("&Number of buttons:"), NoOfButtonsEdit,
                                      QStringLiteral("NoOfButtonsEdit"), QStringLiteral("NoOfButtonsUpDown"), 0);
-    PosFirstBtnUpDown = addUpDownRow(grid, tr("Position - first button:"), PosFirstBtnEdit,
+    PosFirstBtnUpDown = addUpDownRow(grid, tr("Position - &first button:"), PosFirstBtnEdit,
                                      QStringLiteral("PosFirstBtnEdit"), QStringLiteral("PosFirstBtnUpDown"), 10);
-    ButtonSpacingUpDown = addUpDownRow(grid, tr("Spacing:"), ButtonSpacingEdit, QStringLiteral("ButtonSpacingEdit"),
+    ButtonSpacingUpDown = addUpDownRow(grid, tr("Spa&cing:"), ButtonSpacingEdit, QStringLiteral("ButtonSpacingEdit"),
                                        QStringLiteral("ButtonSpacingUpDown"), 2);
-    ButtonHeightUpDown = addUpDownRow(grid, tr("Button height:"), ButtonHeightEdit, QStringLiteral("ButtonHeightEdit"),
+    ButtonHeightUpDown = addUpDownRow(grid, tr("Button &height:"), ButtonHeightEdit, QStringLiteral("ButtonHeightEdit"),
                                       QStringLiteral("ButtonHeightUpDown"), 22);
-    ButtonWidthUpDown = addUpDownRow(grid, tr("Button width:"), ButtonWidthEdit, QStringLiteral("ButtonWidthEdit"),
+    ButtonWidthUpDown = addUpDownRow(grid, tr("Button wi&dth:"), ButtonWidthEdit, QStringLiteral("ButtonWidthEdit"),
                                      QStringLiteral("ButtonWidthUpDown"), 70);
-    btnSetButtonFonts = addSetRow(grid, tr("Font:"), ButtonFontsEdit, QStringLiteral("ButtonFontsEdit"),
+    btnSetButtonFonts = addSetRow(grid, tr("F&ont:"), ButtonFontsEdit, QStringLiteral("ButtonFontsEdit"),
                                   QStringLiteral("btnSetButtonFonts"));
     page->addWidget(ButtonsGroupBox);
     page->addStretch(1);
@@ -354,15 +413,24 @@ void TfrmConfiguration::buildCommunicationPage()
     NexoCmdProtocol5X->setTimeout(20);
     NexoCmdProtocol5X->setChecksum(false);
     NexoCmdProtocol5X->setSeparator(59);
-    auto *layout = new QVBoxLayout(CommunicationTabSheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, CommunicationTabSheet);
+    // The event log and the broker's settings each have a page: stacked, they were
+    // taller than a small screen.
+    auto *outer = new QVBoxLayout(CommunicationTabSheet);
+    CommunicationPageControl = newPageControl(CommunicationTabSheet, QStringLiteral("CommunicationPageControl"), 130);
+    outer->addWidget(CommunicationPageControl);
+    ProtocolTabSheet = newPage(CommunicationPageControl, QStringLiteral("ProtocolTabSheet"), tr("Protocol"));
+    auto *protocol = new QVBoxLayout(scrolledContent(ProtocolTabSheet));
+    protocol->setContentsMargins(0, 0, 0, 0);
+    NexoCmdProtocol5XPage = new TNexoCmdProtocol5XPage(NexoCmdProtocol5X, ProtocolTabSheet);
     NexoCmdProtocol5XPage->setObjectName(QStringLiteral("NexoCmdProtocol5X"));
-    layout->addWidget(NexoCmdProtocol5XPage, 1);
+    protocol->addWidget(NexoCmdProtocol5XPage, 1);
+    MqttTabSheet = newPage(CommunicationPageControl, QStringLiteral("MqttTabSheet"), tr("MQTT"));
+    auto *mqtt = new QVBoxLayout(scrolledContent(MqttTabSheet));
     FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes,
                            [this] { return FMain ? FMain->ConfigFile : QString(); }, this);
-    MqttGroupBox = new MqttBridgeBox(FMqtt, CommunicationTabSheet);
-    layout->addWidget(MqttGroupBox);
+    MqttGroupBox = new MqttBridgeBox(FMqtt, MqttTabSheet);
+    mqtt->addWidget(MqttGroupBox);
+    mqtt->addStretch(1);
 }
 
 void TfrmConfiguration::buildAboutPage()
@@ -378,6 +446,13 @@ void TfrmConfiguration::buildAboutPage()
     FrameAbout->resize(313, FrameAbout->height());
     FrameAbout->setWebLink(TFrameAbout::webAddress());
     Dock::setAlign(FrameAbout, TAlign::Left);
+
+    AboutFileLabel = new QLabel(AboutTabSheet);
+    AboutFileLabel->setObjectName(QStringLiteral("AboutFileLabel"));
+    AboutFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AboutFileLabel->setContentsMargins(4, 2, 4, 2);
+    AboutFileLabel->resize(AboutFileLabel->width(), AboutFileLabel->sizeHint().height());
+    Dock::setAlign(AboutFileLabel, TAlign::Bottom);
 
     VersionInfoView = new TVersionInfoView(AboutTabSheet);
     VersionInfoView->setObjectName(QStringLiteral("VersionInfoView"));
@@ -425,11 +500,38 @@ void TfrmConfiguration::connectHandlers()
     connectFileHandlers();
 }
 
+void TfrmConfiguration::connectPageKeys()
+{
+    // Shortcuts of the whole dialog, so an inner page's tabs or a grid do not take the keys first.
+    const struct
+    {
+        QKeyCombination key;
+        int step;
+    } keys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                {Qt::CTRL | Qt::Key_PageDown, 1},
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(k.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int step = k.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { TurnPage(step); });
+    }
+}
+
+void TfrmConfiguration::TurnPage(int step)
+{
+    const int count = PageControl->count();
+    PageControl->setCurrentIndex((PageControl->currentIndex() + step + count) % count);
+}
+
 void TfrmConfiguration::FormCreate()
 {
     PageControl->setCurrentWidget(GeneralTabSheet);
     PanelPageControl->setCurrentWidget(LinesPosTabSheet);
     ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
+    CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
     FCollector.ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
     if (!FMain->Store->GetXml().isEmpty())
@@ -448,27 +550,76 @@ void TfrmConfiguration::reject()
     QDialog::reject();
 }
 
+namespace {
+
+// rect moved by the least into area, its top-left corner first.
+QRect keptIn(QRect rect, const QRect &area)
+{
+    rect.moveLeft(std::max(area.left(), std::min(rect.left(), area.right() - rect.width() + 1)));
+    rect.moveTop(std::max(area.top(), std::min(rect.top(), area.bottom() - rect.height() + 1)));
+    return rect;
+}
+
+// Beside the main window, so that every edit shows on it at once: right, else
+// left, else below, wherever the screen has room for the whole dialog. Kept on
+// the screen, a place without that room would cover the main window.
+std::optional<QRect> besideMain(const QRect &main, QSize size, const QRect &area)
+{
+    const QPoint corners[] = {{main.right() + 1, main.top()},
+                              {main.left() - size.width(), main.top()},
+                              {main.left(), main.bottom() + 1}};
+    for (const QPoint &corner : corners) {
+        const QRect placed = keptIn(QRect(corner, size), area);
+        if (!placed.intersects(main) && area.contains(placed))
+            return placed;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QPoint TfrmConfiguration::openingPlace()
+{
+    // The size the layout will give the dialog, before it is placed by it.
+    if (layout())
+        layout()->activate();
+    QRect placed = frameGeometry();
+    const QScreen *screen = FMain->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(placed.topLeft(), placed.size());
+    if (FUserPlace) {
+        placed.moveTopLeft(*FUserPlace);
+    } else if (const std::optional<QRect> beside = besideMain(FMain->frameGeometry(), placed.size(), area)) {
+        placed = *beside;
+    } else if (FLastPlace) {
+        placed.moveTopLeft(*FLastPlace);
+    } else {
+        placed.moveCenter(FMain->frameGeometry().center());
+    }
+    return keptIn(placed, area).topLeft();
+}
+
 void TfrmConfiguration::setVisible(bool visible)
 {
     if (visible && !isVisible() && FMain) {
-        // The size the layout will give the dialog, before it is placed by it.
-        if (layout())
-            layout()->activate();
-        QRect placed = frameGeometry();
-        placed.moveCenter(FMain->frameGeometry().center());
-        // Kept on the main window's screen, title bar first.
-        if (const QScreen *screen = FMain->screen()) {
-            const QRect area = screen->availableGeometry();
-            placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
-            placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
-        }
-        move(placed.topLeft());
+        FPlacedAt = openingPlace();
+        move(FPlacedAt);
+    } else if (!visible && isVisible()) {
+        // A window manager may nudge a window it maps; a move further than that is the user's.
+        FLastPlace = pos();
+        if ((*FLastPlace - FPlacedAt).manhattanLength() > 16)
+            FUserPlace = FLastPlace;
     }
+    const bool opening = visible && !isVisible();
     QDialog::setVisible(visible);
+    if (opening && FMain) {
+        showFileName();
+        ScheduleFileStateCheck();
+    }
 }
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 {
     FMain->ConfigFile = FileName;
     PageControl->setCurrentWidget(GeneralTabSheet);
+    showFileName();
 }

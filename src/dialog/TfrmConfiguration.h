@@ -8,6 +8,9 @@
 #include "TCommandCollector.h"
 
 #include <QDialog>
+#include <QPoint>
+
+#include <optional>
 
 class ColorField;
 class QCheckBox;
@@ -15,6 +18,7 @@ class QComboBox;
 class QFileDialog;
 class TFileDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -49,6 +53,8 @@ public:
     void FormCreate();
     void FormClose();
     void SetConfigFileName(const QString &FileName);
+    // The page step pages on, wrapping round (Ctrl+Tab, Ctrl+PgDn: 1; Ctrl+Shift+Tab, Ctrl+PgUp: -1).
+    void TurnPage(int step);
 
     // Title area and value lines.
     void LayoutLines();
@@ -155,6 +161,13 @@ public:
     // Configuration files.
     void btnLoadARXClick();
     void btnSaveARXClick();
+    // Loads the configuration file again, after asking, dropping the edits not saved to it.
+    void btnRevertARXClick();
+    // Shows the file's name and whether the panel differs from what the file holds
+    // (its bytes, as a save would write them). ScheduleFileStateCheck runs it a
+    // moment after the last of a burst of edits, while the dialog shows.
+    void ShowFileState();
+    void ScheduleFileStateCheck();
 
     // Pages.
     QTabWidget *PageControl = nullptr;
@@ -171,6 +184,9 @@ public:
     QTabWidget *ButtonsPageControl = nullptr;
     QWidget *PositoningTabSheet = nullptr;
     QWidget *CaptionsCommandsTabSheet = nullptr;
+    QTabWidget *CommunicationPageControl = nullptr;
+    QWidget *ProtocolTabSheet = nullptr;
+    QWidget *MqttTabSheet = nullptr;
 
     // General page.
     QGroupBox *GroupBox8 = nullptr;
@@ -181,6 +197,12 @@ public:
     QCheckBox *TopmostCheckBox = nullptr;
     QPushButton *btnLoadARX = nullptr;
     QPushButton *btnSaveARX = nullptr;
+    QGroupBox *FileGroupBox = nullptr;
+    QLineEdit *ConfigFileEdit = nullptr;
+    QLabel *ModifiedLabel = nullptr;
+    QPushButton *btnRevertARX = nullptr;
+    // Runs ShowFileState once edits pause.
+    QTimer *FileStateTimer = nullptr;
     QGroupBox *GroupBox7 = nullptr;
     QCheckBox *EnableTitleCheckBox = nullptr;
     QCheckBox *EnableWindowTitleCheckBox = nullptr;
@@ -246,7 +268,7 @@ public:
     // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
     TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
     TNexoCmdProtocol5XPage *NexoCmdProtocol5XPage = nullptr;
-    // The MQTT broker bridge, beside the protocol control; its box under the control's page.
+    // The MQTT broker bridge, beside the protocol control; its box on a page of its own.
     MqttBridge *FMqtt = nullptr;
     MqttBridgeBox *MqttGroupBox = nullptr;
     // The configuration file held the bridge's section: it is saved again even when
@@ -255,6 +277,7 @@ public:
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;
+    QLabel *AboutFileLabel = nullptr;
 
     // Dialogs.
     TFileDialog *OpenDialog = nullptr;
@@ -274,7 +297,9 @@ public:
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
     void reject() override;
-    // Each opening places the dialog centred on the main window.
+    // Each opening places the dialog where the user last put it; else beside the
+    // main window (right, left or below) where the screen has room; else where it
+    // was last, the first time centred on the main window. Remembered for the run.
     void setVisible(bool visible) override;
 
 private:
@@ -282,6 +307,14 @@ private:
     // True while a line widget is being shown a change of the model: what it
     // reports back then is the model's own content, not a user's edit.
     bool FShowingLineChange = false;
+    // Where the dialog was opened, where it was when last hidden, and where the
+    // user moved it (frame top-left corners).
+    QPoint FPlacedAt;
+    std::optional<QPoint> FLastPlace;
+    std::optional<QPoint> FUserPlace;
+
+    QPoint openingPlace();
+    void showFileName();
 
     void buildGeneralPage();
     void buildValuesPage();
@@ -304,5 +337,6 @@ private:
     // show requests to the main window.
     void connectPanelModel();
     void connectFileHandlers();
+    void connectPageKeys();
     void fillModuleList();
 };

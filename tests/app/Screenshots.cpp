@@ -1,5 +1,6 @@
 // Renders the main window and every page of the Configuration dialog to PNG files,
-// built as the program builds its forms, and then the lines of a panel with
+// built as the program builds its forms, the two as they open on a screen of
+// 1366x768 pixels (desktop-1366x768.png), and then the lines of a panel with
 // several formats, units and trends (sparkline-column.png):
 //   app_screenshots OUTPUT_DIR [FILE.arx]
 #include "GridText.h"
@@ -16,7 +17,11 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -77,12 +82,38 @@ void saveTrendWindows(TfrmConfiguration *d, const QString &out)
     model.setClock(nullptr);
 }
 
+// The windows where they stand on the screen, each with a plain frame: what the
+// user sees once the dialog has opened beside the main window.
+void saveDesktop(const QList<QWidget *> &windows, const QString &dir, const QString &name)
+{
+    QApplication::processEvents();
+    const QScreen *screen = windows.first()->screen();
+    QImage desktop(screen->geometry().size(), QImage::Format_RGB32);
+    desktop.fill(QColor(0x3a, 0x5f, 0x7f));
+    QPainter painter(&desktop);
+    for (QWidget *w : windows) {
+        const QRect frame = w->frameGeometry().translated(-screen->geometry().topLeft());
+        painter.fillRect(frame, QColor(0x50, 0x50, 0x50));
+        painter.drawPixmap(w->geometry().topLeft() - screen->geometry().topLeft(), w->grab());
+    }
+    painter.end();
+    const QString path = QDir(dir).filePath(name);
+    if (desktop.save(path))
+        std::printf("wrote %s\n", qPrintable(path));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One screen of 1366x768 pixels with window frames, the smallest the dialog is made for.
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/orvane-screens-XXXXXX.json"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screens.open()) {
+        screens.write(R"({"windowFrameMargins": true, "screens": [{"name": "Screen1366", "x": 0, "y": 0,
+            "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     const QStringList args = QApplication::arguments();
@@ -109,7 +140,10 @@ int main(int argc, char **argv)
     save(window, out, QStringLiteral("main-window.png"));
 
     TfrmConfiguration *d = forms.configuration();
+    // The main window at the screen's left edge; the dialog opens beside it.
+    window->move(window->screen()->availableGeometry().topLeft());
     d->show();
+    saveDesktop({window, d}, out, QStringLiteral("desktop-1366x768.png"));
     const struct
     {
         QWidget *page;
@@ -123,7 +157,8 @@ int main(int argc, char **argv)
         {d->PanelTabSheet, d->PanelPageControl, d->FormatStringsTabSheet, "dialog-values-format-strings.png"},
         {d->ButtonsTabSheet, d->ButtonsPageControl, d->PositoningTabSheet, "dialog-buttons-layout.png"},
         {d->ButtonsTabSheet, d->ButtonsPageControl, d->CaptionsCommandsTabSheet, "dialog-buttons-commands.png"},
-        {d->CommunicationTabSheet, nullptr, nullptr, "dialog-communication.png"},
+        {d->CommunicationTabSheet, d->CommunicationPageControl, d->ProtocolTabSheet, "dialog-communication.png"},
+        {d->CommunicationTabSheet, d->CommunicationPageControl, d->MqttTabSheet, "dialog-communication-mqtt.png"},
         {d->AboutTabSheet, nullptr, nullptr, "dialog-about.png"},
     };
     for (const auto &p : pages) {

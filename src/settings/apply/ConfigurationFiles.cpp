@@ -22,8 +22,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -465,6 +468,7 @@ void TfrmConfiguration::btnLoadARXClick()
         FMain->ApplyComponentConfigurations();
         FMain->ApplyConfiguration();
     });
+    ShowFileState();
 }
 
 void TfrmConfiguration::btnSaveARXClick()
@@ -484,10 +488,103 @@ void TfrmConfiguration::btnSaveARXClick()
                 tr("The configuration could not be saved to %1: %2").arg(FMain->ConfigFile, FMain->FLastFileError));
         }
     });
+    ShowFileState();
+}
+
+void TfrmConfiguration::btnRevertARXClick()
+{
+    guarded(this, [this] {
+        const QString file = FMain->ConfigFile;
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return;
+        const MessageBoxes::Answer answer = MessageBoxes::show(
+            {MessageBoxes::Kind::Confirmation,
+             tr("Drop the changes not saved to %1 and load that file again?").arg(file),
+             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, this});
+        if (answer != MessageBoxes::Answer::Yes)
+            return;
+        FMain->Store->Clear();
+        FMain->LoadConfigurationFile();
+        FMain->ApplyComponentConfigurations();
+        FMain->ApplyConfiguration();
+    });
+    ShowFileState();
+}
+
+void TfrmConfiguration::showFileName()
+{
+    const QString file = FMain->ConfigFile.isEmpty()
+        ? QString()
+        : QDir::toNativeSeparators(QFileInfo(FMain->ConfigFile).absoluteFilePath());
+    ConfigFileEdit->setText(file.isEmpty() ? tr("(none: the panel was started without one)") : file);
+    ConfigFileEdit->setCursorPosition(0);
+    AboutFileLabel->setText(file.isEmpty() ? tr("No configuration file") : tr("Configuration file: %1").arg(file));
+}
+
+void TfrmConfiguration::ShowFileState()
+{
+    FileStateTimer->stop();
+    showFileName();
+    const QString file = FMain->ConfigFile;
+    // Before the start-up sequence the store holds no more than the defaults.
+    bool modified = false;
+    QString state;
+    if (file.isEmpty() || !FMain->FStartedUp) {
+        // Nothing to compare with.
+    } else if (!QFileInfo::exists(file)) {
+        modified = true;
+        state = tr("Not saved yet: the file does not exist.");
+    } else {
+        try {
+            FMain->BuildConfiguration();
+            modified = !FileHoldsText(file, FMain->Store->GetXml());
+        } catch (const std::exception &) {
+            modified = true; // what cannot be built cannot be in the file
+        }
+        state = modified ? tr("Modified: the panel differs from the file.") : tr("The panel is as the file holds it.");
+    }
+    ModifiedLabel->setText(state);
+    btnRevertARX->setEnabled(modified && QFileInfo::exists(file));
+    setWindowTitle(modified ? tr("Configuration *") : tr("Configuration"));
+}
+
+void TfrmConfiguration::ScheduleFileStateCheck()
+{
+    if (isVisible())
+        FileStateTimer->start();
 }
 
 void TfrmConfiguration::connectFileHandlers()
 {
     connect(btnLoadARX, &QPushButton::clicked, this, &TfrmConfiguration::btnLoadARXClick);
     connect(btnSaveARX, &QPushButton::clicked, this, &TfrmConfiguration::btnSaveARXClick);
+    connect(btnRevertARX, &QPushButton::clicked, this, &TfrmConfiguration::btnRevertARXClick);
+
+    // Building the configuration costs a pass over every line: once edits pause,
+    // not once per keystroke, and never for a value received.
+    FileStateTimer = new QTimer(this);
+    FileStateTimer->setSingleShot(true);
+    FileStateTimer->setInterval(300);
+    connect(FileStateTimer, &QTimer::timeout, this, &TfrmConfiguration::ShowFileState);
+    const auto schedule = [this] { ScheduleFileStateCheck(); };
+    connect(FPanel, &PanelModel::titleChanged, this, schedule);
+    connect(FPanel, &PanelModel::titleShownChanged, this, schedule);
+    connect(FPanel, &PanelModel::windowTitleChanged, this, schedule);
+    connect(FPanel, &PanelModel::titleFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::linesFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::backgroundColorChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonCountChanged, this, schedule);
+    connect(FPanel, &PanelModel::lineCountChanged, this, schedule);
+    connect(FPanel, &PanelModel::optionsChanged, this, schedule);
+    connect(FPanel, &PanelModel::settingChanged, this, schedule);
+    connect(FPanel, &PanelModel::limitColorsChanged, this, schedule);
+    connect(FPanel, &PanelModel::lineChanged, this, [this](int, PanelModel::LinePart what) {
+        using Part = PanelModel::LinePart;
+        if (what == Part::Caption || what == Part::Dimension || what == Part::Format || what == Part::Limits)
+            ScheduleFileStateCheck();
+    });
+    connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::settingsChanged, this, schedule);
+    connect(FMqtt, &MqttBridge::settingsChanged, this, schedule);
 }

@@ -91,32 +91,52 @@ TEST_F(LimitsPage, ValuesBeyondTheLimitsTakeTheirColoursAndTheLampStaysAsSet)
     EXPECT_FALSE(page->AlarmColorEdit->text().isEmpty());
 }
 
+// A refused edit opens no box: the page names the line's caption and the column
+// below the grid and marks the cell, until that cell takes a valid value.
 TEST_F(LimitsPage, RefusedEditsKeepTheLastValidValue)
 {
     type(0, TLimitsPage::HighWarning, QStringLiteral("80"));
     const LineLimits before = model().limits(0);
     const struct {
+        int row;
         int column;
         const char *text;
         const char *why;
+        const char *where;
     } refused[] = {
-        {TLimitsPage::LowAlarm, "ten", "not a number"},
-        {TLimitsPage::LowWarning, "100", "rise"},
-        {TLimitsPage::Deadband, "-1", "negative"},
-        {TLimitsPage::StaleSeconds, "-5", "seconds"},
-        {TLimitsPage::TrendSeconds, "1.5", "seconds"},
+        {0, TLimitsPage::LowAlarm, "ten", "not a number", "Speed, Low alarm: "},
+        {0, TLimitsPage::LowWarning, "100", "rise", "Speed, Low warning: "},
+        {0, TLimitsPage::Deadband, "-1", "negative", "Speed, Deadband: "},
+        {0, TLimitsPage::StaleSeconds, "-5", "seconds", "Speed, Stale (s): "},
+        {0, TLimitsPage::TrendSeconds, "1.5", "seconds", "Speed, Trend (s): "},
+        {2, TLimitsPage::HighAlarm, "x", "not a number", "Level, High alarm: "},
+    };
+    QTableWidget *grid = page->LimitsGrid;
+    const auto marked = [&](int row, int column) {
+        return !grid->item(row, column)->toolTip().isEmpty()
+            && grid->item(row, column)->background() != grid->item(1, column)->background();
     };
     for (const auto &r : refused) {
-        shown.clear();
-        type(0, r.column, QString::fromLatin1(r.text));
-        ASSERT_EQ(shown.size(), 1) << r.text;
-        EXPECT_TRUE(shown[0].request.text.contains(QLatin1String(r.why))) << shown[0].request.text.toStdString();
-        EXPECT_EQ(model().limits(0), before) << r.text;
+        SCOPED_TRACE(r.text);
+        type(r.row, r.column, QString::fromLatin1(r.text));
+        EXPECT_TRUE(shown.isEmpty());
+        const QString error = page->LimitsErrorLabel->text();
+        EXPECT_TRUE(page->LimitsErrorLabel->isVisible());
+        EXPECT_TRUE(error.startsWith(QLatin1String(r.where))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(r.why))) << error.toStdString();
+        EXPECT_TRUE(marked(r.row, r.column));
+        EXPECT_TRUE(grid->item(r.row, r.column)->toolTip().contains(QLatin1String(r.why)));
+        EXPECT_EQ(model().limits(0), before);
         EXPECT_EQ(cell(0, TLimitsPage::HighWarning), QStringLiteral("80"));
-        EXPECT_EQ(cell(0, r.column), r.column >= TLimitsPage::StaleSeconds ? QStringLiteral("0") : QString());
+        EXPECT_EQ(cell(r.row, r.column), r.column >= TLimitsPage::StaleSeconds ? QStringLiteral("0") : QString());
     }
+    // A valid value in the marked cell clears the mark and the message.
+    type(2, TLimitsPage::HighAlarm, QStringLiteral("95"));
+    EXPECT_FALSE(marked(2, TLimitsPage::HighAlarm));
+    EXPECT_TRUE(grid->item(2, TLimitsPage::HighAlarm)->toolTip().isEmpty());
+    EXPECT_FALSE(page->LimitsErrorLabel->isVisible());
+    EXPECT_EQ(model().limits(2).HighAlarm, 95);
     // An emptied limit is no limit.
-    shown.clear();
     type(0, TLimitsPage::HighWarning, QString());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(model().limits(0).isOff());
