@@ -61,7 +61,8 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
     setLineCount(5);
     const TNumira fresh;
     for (int n : {4, 5}) {
-        EXPECT_EQ(line(n)->CaptionString(), fresh.CaptionString());
+        // The caption comes back from the line's row in the captions grid, made when it was first added.
+        EXPECT_EQ(line(n)->CaptionString(), dialog()->CaptionsTabulon->KeyAt(n - 1));
         EXPECT_EQ(line(n)->TagName(), fresh.TagName());
         EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FPanel->backgroundColor());
     }
