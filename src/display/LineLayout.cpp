@@ -32,6 +32,20 @@ int positionOf(const TUpDown *upDown)
     return upDown->PositionOrLast();
 }
 
+// The smallest line height that shows a line's text whole in the lines' font.
+int minimumLineHeight(const PanelModel &panel)
+{
+    const PanelFont &font = panel.linesFont();
+    return TNumira::textHeightFor(font.Name, font.Size) + LineGap;
+}
+
+// The line height as last entered (not as being typed), and never so low that
+// the text of a line vanishes: a file may hold less than the font needs.
+int lineHeightOf(const TfrmConfiguration *d)
+{
+    return std::max(d->LineDistanceUpDown->appliedPosition(), minimumLineHeight(*d->FPanel));
+}
+
 QRect lineGeometry(int left, int top, int width, int height)
 {
     // Sizes below zero come from margins wider than the panel or lines lower than
@@ -96,7 +110,7 @@ void TfrmMain::AdjustLineCount()
     }
 
     const int margin = s.MarginCaptions;
-    const int lineHeight = s.LineHeight;
+    const int lineHeight = lineHeightOf(d);
     const bool storeHasSections = Store->SectionNames(QString()).has_value();
     // The panel's present width, also after the window was resized while hidden.
     Dock::relayout(this);
@@ -168,7 +182,7 @@ void TfrmConfiguration::LayoutLines()
 
     const int margin = positionOf(MargCaptionUpDown);
     const int first = positionOf(PosFirstCaptionUpDown);
-    const int lineHeight = positionOf(LineDistanceUpDown);
+    const int lineHeight = lineHeightOf(this);
     const int posCaptions = positionOf(PosCaptionsUpDown);
     const int posValues = positionOf(PosValuesUpDown);
     // Lines are anchored left and right, so a wider panel widens them without a
@@ -296,7 +310,11 @@ void layoutUnlessEmpty(Dialog *d, const QLineEdit *edit)
 void TfrmConfiguration::MarginBelowTitleEditChange() { layoutUnlessEmpty(this, MarginBelowTitleEdit); }
 void TfrmConfiguration::MargCaptionEditChange() { layoutUnlessEmpty(this, MargCaptionEdit); }
 void TfrmConfiguration::PosFirstCaptionEditChange() { layoutUnlessEmpty(this, PosFirstCaptionEdit); }
-void TfrmConfiguration::LineDistanseEditChange() { layoutUnlessEmpty(this, LineDistanseEdit); }
+// Runs when the height is entered (Enter, leaving the field, an arrow), not at each key.
+void TfrmConfiguration::LineDistanseEditChange()
+{
+    guarded(this, [this] { LayoutLines(); });
+}
 void TfrmConfiguration::PosCaptionsEditChange() { layoutUnlessEmpty(this, PosCaptionsEdit); }
 void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValuesEdit); }
 
@@ -320,7 +338,14 @@ void TfrmConfiguration::connectLineHandlers()
     connect(MarginBelowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginBelowTitleEditChange);
     connect(MargCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MargCaptionEditChange);
     connect(PosFirstCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstCaptionEditChange);
-    connect(LineDistanseEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::LineDistanseEditChange);
+    connect(LineDistanceUpDown, &TUpDown::Click, this, &TfrmConfiguration::LineDistanseEditChange);
+    // The user enters no line height lower than the lines' text needs.
+    const auto followLinesFont = [this] {
+        LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
+        guarded(this, [this] { LayoutLines(); });
+    };
+    LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
+    connect(FPanel, &PanelModel::linesFontChanged, this, followLinesFont);
     connect(PosCaptionsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosCaptionsEditChange);
     connect(PosValuesEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosValuesEditChange);
     connect(NoOfLinesUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfLinesUpDownClick);
