@@ -42,6 +42,10 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     setGeometry(194, 114, 401, 282);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    // The window itself holds the focus until the user moves it (Tab, a click):
+    // activating it must not hand it to the first command button, where a stray
+    // Space would send that button's command.
+    setFocusPolicy(Qt::ClickFocus);
 
     buildTitleArea();
     buildPanels();
@@ -367,6 +371,8 @@ void TfrmMain::showEvent(QShowEvent *event)
         // applied afterwards places it where it was saved.
         if (QScreen *s = screen())
             move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
+        if (!focusWidget())
+            setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
 }

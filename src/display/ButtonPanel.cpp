@@ -3,6 +3,7 @@
 #include "Dock.h"
 #include "MqttBridge.h"
 #include "ErrorGuard.h"
+#include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -189,8 +190,11 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     if (!Sender || Sender->Command.isEmpty())
         return;
     const QString command = Sender->Command;
+    const int index = int(FMain->CommandButtons.indexOf(Sender));
+    if (FPanel->buttonAsks(index) && !ConfirmButtonCommand(Sender))
+        return;
     if (FMqtt)
-        FMqtt->buttonClicked(int(FMain->CommandButtons.indexOf(Sender)) + 1, command);
+        FMqtt->buttonClicked(index + 1, command);
     const QPointer<TCommandButton> button(Sender);
     const auto show = [button](bool delivered, const QString &detail) {
         if (button)
@@ -204,6 +208,14 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
             throw;
         }
     });
+}
+
+bool TfrmConfiguration::ConfirmButtonCommand(const TCommandButton *Sender)
+{
+    const QString text = tr("Send the command \"%1\" of the button \"%2\"?").arg(Sender->Command, Sender->text());
+    return MessageBoxes::show({MessageBoxes::Kind::Confirmation, text,
+                               {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, FMain})
+        == MessageBoxes::Answer::Yes;
 }
 
 void TfrmConfiguration::ShowBtnsCheckBoxClick()

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QTcpServer>
@@ -496,4 +497,59 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
     EXPECT_TRUE(button(1)->text().isEmpty());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(button(i)->font().family(), QStringLiteral("DejaVu Serif"));
+}
+
+// Activating the window puts the focus on no command button: a stray Space
+// sends nothing.
+TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
+{
+    setItems({{QStringLiteral("Start"), QStringLiteral("Start;Stand=3")}, {QStringLiteral("Stop"), QStringLiteral("Stop")}});
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (int i = 0; i < m->ButtonCount; ++i)
+        clicks.push_back(std::make_unique<QSignalSpy>(button(i), &QPushButton::clicked));
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<TCommandButton *>(focused), nullptr) << (focused ? focused->objectName().toStdString() : std::string());
+    QTest::keyClick(focused ? focused : m, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    for (const auto &spy : clicks)
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
+    // Tab still reaches the buttons from the keyboard.
+    QTest::keyClick(focused ? focused : m, Qt::Key_Tab);
+    EXPECT_NE(qobject_cast<TCommandButton *>(QApplication::focusWidget()), nullptr);
+}
+
+// A button ticked "Ask before sending" on the Buttons page asks, naming the
+// command, and sends only on Yes; the others send at once.
+TEST_F(ButtonPanel, AnAskingButtonSendsOnlyOnceTheUserSaysYes)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    setItems({{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}, {QStringLiteral("Reset"), QStringLiteral("Reset")}});
+    QListWidget *ask = d->AskBeforeSendingList;
+    ASSERT_EQ(ask->count(), 3);
+    ask->item(0)->setCheckState(Qt::Checked);
+
+    answer = MessageBoxes::Answer::No;
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("Stop;All"))) << shown[0].request.text.toStdString();
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("E-stop"))) << shown[0].request.text.toStdString();
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
+
+    // The button that does not ask sends without a box, and is the first to arrive.
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 1);
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Reset"));
+
+    answer = MessageBoxes::Answer::Yes;
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Stop;All"));
 }
