@@ -151,11 +151,11 @@ void TfrmMain::buildMenus()
         addAction(action);
     }
 
-    // Where the configuration is, for a user who has not found the menu yet.
-    const QString hint = tr("Right-click or %1 for Configuration")
-                             .arg(PopUpConfiguration->shortcut().toString(QKeySequence::NativeText));
-    TitlePanel->setToolTip(hint);
-    MainPanel->setToolTip(hint);
+    // Where the configuration is, for a user who has not found the menu yet: over
+    // the lines, which show it wherever they have no tip of their own. The title
+    // keeps none, as its label tells a cut title there.
+    MainPanel->setToolTip(tr("Right-click or %1 for Configuration")
+                              .arg(PopUpConfiguration->shortcut().toString(QKeySequence::NativeText)));
 
     FSystemMenu = new SystemMenu(this);
 }

@@ -3,6 +3,8 @@
 #include "HelpSystem.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
+#include "TNumiraPanel.h"
+#include "ToolTipProbe.h"
 #include "TPanel.h"
 #include "TValueListEditor.h"
 
@@ -286,6 +288,13 @@ TEST_F(FormsFixture, TheWindowSaysHowToReachTheConfiguration)
 {
     create();
     frmMain->StartTimerTimer();
-    for (const QWidget *w : {static_cast<QWidget *>(frmMain->TitlePanel), static_cast<QWidget *>(frmMain->MainPanel)})
-        EXPECT_EQ(w->toolTip(), QStringLiteral("Right-click or Ctrl+, for Configuration")) << w->objectName().toStdString();
+    EXPECT_EQ(frmMain->MainPanel->toolTip(), QStringLiteral("Right-click or Ctrl+, for Configuration"));
+    // Over a line without a cut text, the hint is what shows.
+    ASSERT_GE(frmMain->LinePanels.size(), 1);
+    frmMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    TNumiraPanel *panel = frmMain->LinePanels.first();
+    QWidget *line = panel->childAt(panel->rect().center());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(ToolTipProbe::toolTipOf(line), frmMain->MainPanel->toolTip());
 }
