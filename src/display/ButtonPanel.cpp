@@ -191,7 +191,9 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
         return;
     const QString command = Sender->Command;
     const int index = int(FMain->CommandButtons.indexOf(Sender));
-    if (FPanel->buttonAsks(index) && !ConfirmButtonCommand(Sender))
+    // The question waits in a loop of its own, where a reload may rebuild the buttons.
+    const QPointer<TCommandButton> asked(Sender);
+    if (FPanel->buttonAsks(index) && (!ConfirmButtonCommand(Sender) || !asked))
         return;
     if (FMqtt)
         FMqtt->buttonClicked(index + 1, command);

@@ -553,3 +553,26 @@ TEST_F(ButtonPanel, AnAskingButtonSendsOnlyOnceTheUserSaysYes)
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Stop;All"));
 }
+
+// While the question waits, a reload may rebuild the buttons: the one asked about
+// is gone, and nothing is sent for it.
+TEST_F(ButtonPanel, AButtonRebuiltWhileItAsksSendsNothing)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    setItems({{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}});
+    d->AskBeforeSendingList->item(0)->setCheckState(Qt::Checked);
+    const QPointer<TCommandButton> asked(button(0));
+    int questions = 0;
+    MessageBoxes::setHandler([this, &questions](const MessageBoxes::Request &) {
+        ++questions;
+        m->ApplyConfiguration();
+        return MessageBoxes::Answer::Yes;
+    });
+
+    asked->click();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(asked.isNull());
+    EXPECT_FALSE(peer.waitForNewConnection(300));
+}
