@@ -43,9 +43,8 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     setGeometry(194, 114, 401, 282);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // The window itself holds the focus until the user moves it (Tab, a click):
-    // activating it must not hand it to the first command button, where a stray
-    // Space would send that button's command.
+    // The window itself holds the focus until the user moves it (Tab, a click);
+    // a click on the window's background takes it back from a button.
     setFocusPolicy(Qt::ClickFocus);
 
     buildTitleArea();
@@ -429,10 +428,18 @@ void TfrmMain::showEvent(QShowEvent *event)
         // applied afterwards places it where it was saved.
         if (QScreen *s = screen())
             move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
-        if (!focusWidget())
-            setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    // Activation hands the focus to the first command button when nothing in the
+    // window holds it (at the start, or after the focused button was rebuilt):
+    // the window takes it first, so a stray Space sends nothing.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusWidget())
+        setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(event);
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)

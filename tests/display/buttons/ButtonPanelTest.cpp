@@ -520,6 +520,16 @@ TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
     // Tab still reaches the buttons from the keyboard.
     QTest::keyClick(focused ? focused : m, Qt::Key_Tab);
     EXPECT_NE(qobject_cast<TCommandButton *>(QApplication::focusWidget()), nullptr);
+
+    // The focused button rebuilt (a configuration applied), the window activated
+    // again: still no button has the focus.
+    m->ApplyConfiguration();
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    EXPECT_EQ(qobject_cast<TCommandButton *>(QApplication::focusWidget()), nullptr);
 }
 
 // A button ticked "Ask before sending" on the Buttons page asks, naming the
