@@ -293,8 +293,8 @@ TEST_F(ButtonPanel, ALongCaptionIsCutVisiblyAndShownWholeInTheToolTip)
     EXPECT_EQ(toolTipOf(button(0)), QStringLiteral("own"));
 }
 
-// The panel's first button takes the focus when the window is activated, and
-// Space then sends its command: the focus must show however it came.
+// A button takes the focus by Tab or a click, and Space then sends its command:
+// the focus must show however it came.
 TEST_F(ButtonPanel, AButtonShowsItsFocus)
 {
     setItems({{QStringLiteral("Start"), QStringLiteral("Run")}, {QStringLiteral("Stop"), QStringLiteral("Halt")}});
