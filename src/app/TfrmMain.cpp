@@ -19,6 +19,7 @@
 #include "WindowOptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -44,6 +45,9 @@ TfrmMain::TfrmMain(const QStringList &arguments)
     setGeometry(194, 114, 401, 282);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    // The window itself holds the focus until the user moves it (Tab, a click);
+    // a click on the window's background takes it back from a button.
+    setFocusPolicy(Qt::ClickFocus);
 
     buildTitleArea();
     buildPanels();
@@ -134,6 +138,27 @@ void TfrmMain::buildMenus()
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
     PopUpClose = MainPopupMenu->addAction(tr("Close"));
     PopUpClose->setObjectName(QStringLiteral("PopUpClose"));
+    PopUpSave = new QAction(tr("Save configuration"), this);
+    PopUpSave->setObjectName(QStringLiteral("PopUpSave"));
+    PopUpMenuKey = new QAction(tr("Menu"), this);
+    PopUpMenuKey->setObjectName(QStringLiteral("PopUpMenuKey"));
+
+    // The keys work wherever this window has the focus, a command button's
+    // included; the menu shows them beside its entries.
+    PopUpConfiguration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    PopUpHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    PopUpSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    PopUpMenuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    for (QAction *action : {PopUpConfiguration, PopUpHelp, PopUpSave, PopUpMenuKey}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    // Where the configuration is, for a user who has not found the menu yet: over
+    // the lines, which show it wherever they have no tip of their own. The title
+    // keeps none, as its label tells a cut title there.
+    MainPanel->setToolTip(tr("Right-click or %1 for Configuration")
+                              .arg(PopUpConfiguration->shortcut().toString(QKeySequence::NativeText)));
 
     FSystemMenu = new SystemMenu(this);
 }
@@ -172,6 +197,8 @@ void TfrmMain::connectHandlers()
     connect(PopUpAbout, &QAction::triggered, this, &TfrmMain::PopUpAboutClick);
     connect(PopUpClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
     connect(PopUpFitWindow, &QAction::triggered, this, &TfrmMain::PopUpFitWindowClick);
+    connect(PopUpSave, &QAction::triggered, this, &TfrmMain::PopUpSaveClick);
+    connect(PopUpMenuKey, &QAction::triggered, this, &TfrmMain::PopUpMenuKeyClick);
     connect(MainPanel, &TPanel::resized, this, &TfrmMain::UpdateLineArea);
     connect(LinesScrollBar, &QScrollBar::valueChanged, this, &TfrmMain::UpdateLineArea);
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
@@ -285,6 +312,40 @@ void TfrmMain::PopUpFitWindowClick()
     FitWindowToLines();
 }
 
+void TfrmMain::PopUpSaveClick()
+{
+    if (!FConfiguration || !FStartedUp)
+        return;
+    if (ConfigFile.isEmpty()) {
+        FConfiguration->btnSaveARXClick();
+        return;
+    }
+    guarded(this, [this] {
+        // A file that could not be read in full is replaced only on the user's word.
+        if (FConfigFileRejected
+            && MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                                   tr("The configuration file %1 could not be read or used in full. Replace it "
+                                      "with the panel as it is now?")
+                                       .arg(ConfigFile),
+                                   {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, this})
+                != MessageBoxes::Answer::Yes)
+            return;
+        BuildConfiguration();
+        if (WriteConfigurationFile())
+            FConfigFileRejected = false;
+        else
+            reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, FLastFileError));
+    });
+}
+
+void TfrmMain::PopUpMenuKeyClick()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    const QPoint at = focused && focused->window() == this ? focused->mapToGlobal(focused->rect().center())
+                                                           : mapToGlobal(rect().center());
+    MainPopupMenu->popup(at);
+}
+
 void TfrmMain::OpenHelp()
 {
     HelpSystem::setHelpFile(QStringLiteral("Orvane.hlp"));
@@ -379,6 +440,16 @@ void TfrmMain::showEvent(QShowEvent *event)
             move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
     }
     QWidget::showEvent(event);
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    // Activation hands the focus to the first command button when nothing in the
+    // window holds it (at the start, or after the focused button was rebuilt):
+    // the window takes it first, so a stray Space sends nothing.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusWidget())
+        setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(event);
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)

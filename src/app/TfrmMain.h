@@ -56,6 +56,12 @@ public:
     void PopUpCloseClick();
     void TrayShowHideClick();
     void PopUpFitWindowClick();
+    // Ctrl+S: the configuration saved to ConfigFile as the dialog's Save writes it
+    // (the dialog's Save asks where while the panel has no file yet).
+    void PopUpSaveClick();
+    // Shift+F10 or the Menu key: the pop-up menu at the focused widget, or at the
+    // window's centre.
+    void PopUpMenuKeyClick();
     void OpenHelp();
 
     // Ends the run as a desktop session's end would: no confirmation question, the
@@ -127,6 +133,9 @@ public:
     QAction *PopUpAbout = nullptr;
     QAction *PopUpClose = nullptr;
     QAction *PopUpFitWindow = nullptr;
+    // Window actions with keys but no menu entry.
+    QAction *PopUpSave = nullptr;
+    QAction *PopUpMenuKey = nullptr;
     SystemMenu *FSystemMenu = nullptr;
     // The way back to a hidden window: the tray icon's menu (the icon shown only where
     // the desktop has a tray; the menu always, so it is the same everywhere).
@@ -189,6 +198,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -110,7 +110,21 @@ void PanelModel::setButtonCount(int count)
     if (count == buttonCount())
         return;
     FButtons.resize(count);
+    FButtonAsks.resize(count, false);
     Q_EMIT buttonCountChanged(count);
+}
+
+bool PanelModel::buttonAsks(int index) const
+{
+    return index >= 0 && index < FButtonAsks.size() && FButtonAsks.at(index);
+}
+
+void PanelModel::setButtonAsks(int index, bool asks)
+{
+    if (index < 0 || index >= FButtonAsks.size() || FButtonAsks.at(index) == asks)
+        return;
+    FButtonAsks[index] = asks;
+    Q_EMIT buttonAsksChanged(index);
 }
 
 const PanelButton &PanelModel::button(int index) const

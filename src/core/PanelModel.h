@@ -94,6 +94,11 @@ public:
     const PanelButton &button(int index) const;
     // Out-of-range indexes are ignored.
     void setButton(int index, const PanelButton &button);
+    // Whether a click on the button asks before its command is sent. A button
+    // added by setButtonCount does not ask; out-of-range indexes read false and
+    // are ignored.
+    bool buttonAsks(int index) const;
+    void setButtonAsks(int index, bool asks);
 
     // Lines 0..lineCount()-1. Lines added by setLineCount do not exist until
     // setLine marks them so; lines beyond a smaller count are dropped.
@@ -215,6 +220,7 @@ Q_SIGNALS:
     void backgroundColorChanged(TColor color);
     void buttonChanged(int index);
     void buttonCountChanged(int count);
+    void buttonAsksChanged(int index);
     void lineChanged(int index, PanelModel::LinePart what);
     void lineCountChanged(int count);
     void optionsChanged();
@@ -265,6 +271,8 @@ private:
     PanelFont FButtonFont;
     TColor FBackgroundColor = clBlack;
     QList<PanelButton> FButtons;
+    // One entry per button.
+    QList<bool> FButtonAsks;
     // Mutable for settle(): a line's text is formatted from its pending value when read.
     mutable QList<PanelLine> FLines;
     mutable std::vector<ReceivedValue> FReceived;

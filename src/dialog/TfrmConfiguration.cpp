@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -398,7 +399,16 @@ void TfrmConfiguration::buildButtonsPage()
     ButtonsTabulon = new TTabulon2(CaptionsCommandsTabSheet);
     ButtonsTabulon->setObjectName(QStringLiteral("ButtonsTabulon"));
     ButtonsTabulon->setColumnTitles(tr("Caption"), tr("Command"));
-    (new QVBoxLayout(CaptionsCommandsTabSheet))->addWidget(ButtonsTabulon);
+    auto *captions = new QVBoxLayout(CaptionsCommandsTabSheet);
+    captions->addWidget(ButtonsTabulon, 1);
+    auto *askLabel = new QLabel(tr("Ask before sending (for buttons such as an emergency stop):"),
+                                CaptionsCommandsTabSheet);
+    AskBeforeSendingList = new QListWidget(CaptionsCommandsTabSheet);
+    AskBeforeSendingList->setObjectName(QStringLiteral("AskBeforeSendingList"));
+    AskBeforeSendingList->setMaximumHeight(90);
+    askLabel->setBuddy(AskBeforeSendingList);
+    captions->addWidget(askLabel);
+    captions->addWidget(AskBeforeSendingList);
 }
 
 void TfrmConfiguration::buildCommunicationPage()
@@ -495,6 +505,7 @@ void TfrmConfiguration::connectHandlers()
     connectLineHandlers();
     connectLimitHandlers();
     connectButtonHandlers();
+    connectButtonOptionHandlers();
     connectAppearanceHandlers();
     connectProtocolHandlers();
     connectFileHandlers();

@@ -20,6 +20,7 @@ class TFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -109,6 +110,8 @@ public:
     // Button number (from 1) pressed from afar, through its click: the same command,
     // paths and feedback as a click of the mouse.
     void PressButton(int Number);
+    // For a button that asks before sending: true when the user says Yes.
+    bool ConfirmButtonCommand(const TCommandButton *Sender);
     void ShowBtnsCheckBoxClick();
     void PanelPosComboBoxChange();
     void WidthHeightEditChange();
@@ -118,6 +121,10 @@ public:
     void ButtonSpacingEditChange();
     void ButtonHeightEditChange();
     void ButtonCaptionsTabulonUserChange();
+    // Which buttons ask before sending: from the store into the model (reporting
+    // what it could not use), and the list that shows and edits them.
+    void ApplyButtonOptions();
+    void ShowButtonOptions();
 
     // Fonts, colours and window options. The setters write the panel model; the
     // Show functions draw the model's value on the main window and the dialog.
@@ -263,6 +270,8 @@ public:
     QLineEdit *ButtonFontsEdit = nullptr;
     QPushButton *btnSetButtonFonts = nullptr;
     TTabulon2 *ButtonsTabulon = nullptr;
+    // One checkable row per button: a click on a checked one asks before it sends.
+    QListWidget *AskBeforeSendingList = nullptr;
 
     // Communication and About pages.
     // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
@@ -331,6 +340,7 @@ private:
     void connectLineHandlers();
     void connectLimitHandlers();
     void connectButtonHandlers();
+    void connectButtonOptionHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();
     // The version line and the main window's visibility into the panel model; its

@@ -3,6 +3,7 @@
 #include "Dock.h"
 #include "MqttBridge.h"
 #include "ErrorGuard.h"
+#include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -189,9 +190,14 @@ void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
     if (!Sender || Sender->Command.isEmpty())
         return;
     const QString command = Sender->Command;
+    const int index = int(FMain->CommandButtons.indexOf(Sender));
+    // The question waits in a loop of its own, where a reload may rebuild the buttons.
+    const QPointer<TCommandButton> asked(Sender);
+    if (FPanel->buttonAsks(index) && (!ConfirmButtonCommand(Sender) || !asked))
+        return;
     std::optional<MqttBridge::ButtonDelivery> mqtt;
     if (FMqtt)
-        mqtt = FMqtt->buttonClicked(int(FMain->CommandButtons.indexOf(Sender)) + 1, command);
+        mqtt = FMqtt->buttonClicked(index + 1, command);
     const QPointer<TCommandButton> button(Sender);
     // The command went out when any path took it; with the bridge on, the tip names
     // each path and what became of it there.
@@ -222,6 +228,14 @@ void TfrmConfiguration::PressButton(int Number)
     if (index < 0 || index >= FMain->ButtonCount || index >= buttons.size() || !buttons[index])
         return;
     buttons[index]->click();
+}
+
+bool TfrmConfiguration::ConfirmButtonCommand(const TCommandButton *Sender)
+{
+    const QString text = tr("Send the command \"%1\" of the button \"%2\"?").arg(Sender->Command, Sender->text());
+    return MessageBoxes::show({MessageBoxes::Kind::Confirmation, text,
+                               {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, FMain})
+        == MessageBoxes::Answer::Yes;
 }
 
 void TfrmConfiguration::ShowBtnsCheckBoxClick()

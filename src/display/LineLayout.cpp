@@ -32,11 +32,56 @@ int positionOf(const TUpDown *upDown)
     return upDown->PositionOrLast();
 }
 
+// The smallest line height that shows a line's text whole in the lines' font.
+int minimumLineHeight(const PanelModel &panel)
+{
+    const PanelFont &font = panel.linesFont();
+    return TNumira::textHeightFor(font.Name, font.Size) + LineGap;
+}
+
+// The line height as last entered (not as being typed), and never so low that
+// the text of a line vanishes: a file may hold less than the font needs.
+int lineHeightOf(const TfrmConfiguration *d)
+{
+    return std::max(d->LineDistanceUpDown->appliedPosition(), minimumLineHeight(*d->FPanel));
+}
+
 QRect lineGeometry(int left, int top, int width, int height)
 {
     // Sizes below zero come from margins wider than the panel or lines lower than
     // the gap; such a line simply shows nothing.
     return {left, top, std::max(0, width), std::max(0, height)};
+}
+
+// A caption for line number n that no item of the grid has, ignoring case, as
+// lines are found by caption.
+QString freeCaption(const TTabulon2 *grid, const QString &wanted)
+{
+    const auto taken = [grid](const QString &caption) {
+        for (int i = 0; i < grid->ItemCount(); ++i) {
+            if (grid->KeyAt(i).compare(caption, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    QString caption = wanted;
+    for (int k = 2; taken(caption); ++k)
+        caption = QStringLiteral("%1 (%2)").arg(wanted).arg(k);
+    return caption;
+}
+
+// Every line gets a row in the captions grid, so that a line just added shows a
+// caption and a value at once: its own caption where it has one (stored settings),
+// else "Line n".
+void addCaptionRows(TfrmConfiguration *d, const QList<TNumiraPanel *> &lines, int lineCount)
+{
+    TTabulon2 *grid = d->CaptionsTabulon;
+    for (int i = grid->ItemCount(); i < lineCount; ++i) {
+        const TNumiraPanel *panel = lines.value(i);
+        const QString own = panel && panel->NX ? panel->NX->CaptionString() : QString();
+        const QString caption = freeCaption(grid, own.isEmpty() ? TfrmConfiguration::tr("Line %1").arg(i + 1) : own);
+        grid->SetValueOf(caption, panel && panel->NX ? panel->NX->Dimension() : QString());
+    }
 }
 
 } // namespace
@@ -65,7 +110,7 @@ void TfrmMain::AdjustLineCount()
     }
 
     const int margin = s.MarginCaptions;
-    const int lineHeight = s.LineHeight;
+    const int lineHeight = lineHeightOf(d);
     const bool storeHasSections = Store->SectionNames(QString()).has_value();
     // The panel's present width, also after the window was resized while hidden.
     Dock::relayout(this);
@@ -140,7 +185,7 @@ void TfrmConfiguration::LayoutLines()
 
     const int margin = positionOf(MargCaptionUpDown);
     const int first = positionOf(PosFirstCaptionUpDown);
-    const int lineHeight = positionOf(LineDistanceUpDown);
+    const int lineHeight = lineHeightOf(this);
     const int posCaptions = positionOf(PosCaptionsUpDown);
     const int posValues = positionOf(PosValuesUpDown);
     // Lines are anchored left and right, so a wider panel widens them without a
@@ -268,7 +313,11 @@ void layoutUnlessEmpty(Dialog *d, const QLineEdit *edit)
 void TfrmConfiguration::MarginBelowTitleEditChange() { layoutUnlessEmpty(this, MarginBelowTitleEdit); }
 void TfrmConfiguration::MargCaptionEditChange() { layoutUnlessEmpty(this, MargCaptionEdit); }
 void TfrmConfiguration::PosFirstCaptionEditChange() { layoutUnlessEmpty(this, PosFirstCaptionEdit); }
-void TfrmConfiguration::LineDistanseEditChange() { layoutUnlessEmpty(this, LineDistanseEdit); }
+// Runs when the height is entered (Enter, leaving the field, an arrow), not at each key.
+void TfrmConfiguration::LineDistanseEditChange()
+{
+    guarded(this, [this] { LayoutLines(); });
+}
 void TfrmConfiguration::PosCaptionsEditChange() { layoutUnlessEmpty(this, PosCaptionsEdit); }
 void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValuesEdit); }
 
@@ -277,6 +326,7 @@ void TfrmConfiguration::NoOfLinesUpDownClick()
     try {
         if (FPanel->settings().NoOfLines != FMain->LineCount)
             FMain->AdjustLineCount();
+        addCaptionRows(this, FMain->LinePanels, FMain->LineCount);
         LayoutLines();
         ApplyCaptions();
         ApplyFormatStrings();
@@ -291,7 +341,14 @@ void TfrmConfiguration::connectLineHandlers()
     connect(MarginBelowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginBelowTitleEditChange);
     connect(MargCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MargCaptionEditChange);
     connect(PosFirstCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstCaptionEditChange);
-    connect(LineDistanseEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::LineDistanseEditChange);
+    connect(LineDistanceUpDown, &TUpDown::Click, this, &TfrmConfiguration::LineDistanseEditChange);
+    // The user enters no line height lower than the lines' text needs.
+    const auto followLinesFont = [this] {
+        LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
+        guarded(this, [this] { LayoutLines(); });
+    };
+    LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
+    connect(FPanel, &PanelModel::linesFontChanged, this, followLinesFont);
     connect(PosCaptionsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosCaptionsEditChange);
     connect(PosValuesEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosValuesEditChange);
     connect(NoOfLinesUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfLinesUpDownClick);

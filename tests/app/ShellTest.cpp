@@ -1,9 +1,17 @@
 #include "FormsFixture.h"
 
+#include "HelpSystem.h"
 #include "SystemMenu.h"
+#include "TCommandButton.h"
+#include "TNumiraPanel.h"
+#include "ToolTipProbe.h"
+#include "TPanel.h"
 #include "TValueListEditor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextBrowser>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -255,4 +263,70 @@ TEST_F(FormsFixture, ClosingTheDialogDropsAPartlyReceivedCommandAndHides)
     EXPECT_TRUE(frmConfiguration->FCollector.ValueList().isEmpty());
     frmConfiguration->show();
     EXPECT_TRUE(frmConfiguration->isVisible());
+}
+
+// The window's commands have keys that work wherever the window has the focus,
+// a command button's included, and the pop-up menu shows them.
+TEST_F(FormsFixture, ShortcutsWorkWhereverTheWindowHasTheFocus)
+{
+    create();
+    frmMain->StartTimerTimer();
+    frmMain->show();
+    QApplication::setActiveWindow(frmMain);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    EXPECT_EQ(frmMain->PopUpConfiguration->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(frmMain->PopUpHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    ASSERT_GE(frmMain->CommandButtons.size(), 1);
+    TCommandButton *button = frmMain->CommandButtons.first();
+    QWindow *window = frmMain->windowHandle();
+    const auto focusButton = [&] {
+        QApplication::setActiveWindow(frmMain);
+        button->setFocus(Qt::TabFocusReason);
+        return button->hasFocus();
+    };
+
+    ASSERT_TRUE(focusButton());
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(frmConfiguration->isVisible());
+    frmConfiguration->hide();
+
+    // Ctrl+S writes the panel's own file, as the dialog's Save does.
+    ASSERT_FALSE(QFileInfo::exists(panelFile()));
+    ASSERT_TRUE(focusButton());
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(panelFile()));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Shift+F10 and the Menu key open the pop-up menu at the focused widget.
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(int(key));
+        ASSERT_TRUE(focusButton());
+        QTest::keyClick(window, key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frmMain->MainPopupMenu->isVisible(); }, 5000));
+        EXPECT_TRUE(frmMain->MainPopupMenu->geometry().contains(button->mapToGlobal(button->rect().center())));
+        frmMain->MainPopupMenu->hide();
+    }
+
+    // F1: the help window, or the box that says where the document was looked for.
+    ASSERT_TRUE(focusButton());
+    QTest::keyClick(window, Qt::Key_F1);
+    EXPECT_TRUE(HelpSystem::window() != nullptr || !shown.isEmpty());
+    if (HelpSystem::window())
+        HelpSystem::window()->window()->close();
+}
+
+// A new user learns where the configuration is from the window itself.
+TEST_F(FormsFixture, TheWindowSaysHowToReachTheConfiguration)
+{
+    create();
+    frmMain->StartTimerTimer();
+    EXPECT_EQ(frmMain->MainPanel->toolTip(), QStringLiteral("Right-click or Ctrl+, for Configuration"));
+    // Over a line without a cut text, the hint is what shows.
+    ASSERT_GE(frmMain->LinePanels.size(), 1);
+    frmMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    TNumiraPanel *panel = frmMain->LinePanels.first();
+    QWidget *line = panel->childAt(panel->rect().center());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(ToolTipProbe::toolTipOf(line), frmMain->MainPanel->toolTip());
 }

@@ -150,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, FilesWindowE2E,
                                            WindowRow{"X11WithTitleBar", true, true}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
+// A panel whose button asks before sending keeps that in its own section, with
+// what this version does not know in it, across a run and its close-time save.
+TEST_F(FilesE2E, AButtonThatAsksKeepsItsSectionAcrossARun)
+{
+    const QByteArray options = "  <ARX name=\"ButtonOptions\">\r\n"
+                               "    <NTP_TXT name=\"Style\" value=\"red\"/>\r\n"
+                               "    <ARX name=\"Button2\">\r\n"
+                               "      <NTP_BOOL name=\"AskBeforeSending\" value=\"true\"/>\r\n"
+                               "    </ARX>\r\n"
+                               "  </ARX>\r\n";
+    QByteArray bytes = demo;
+    ASSERT_TRUE(bytes.endsWith("</ARX>\r\n"));
+    bytes.insert(bytes.size() - int(qstrlen("</ARX>\r\n")), options);
+    OrvaneProcess orvane;
+    startOn(bytes, orvane);
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+    EXPECT_FALSE(orvane.errors().contains(QStringLiteral("button"))) << orvane.errors().toStdString();
+    // Written back where it was: after the program's own sections.
+    EXPECT_EQ(readBytes(file), bytes);
+}
+
 // A disk that takes no more than 4 KiB of the new file: the old one stays whole
 // and the failure is reported.
 TEST_F(FilesE2E, AFullDiskLeavesTheFileWholeAndSaysSo)

@@ -100,6 +100,11 @@ void TNumira::requestFrame()
         NumiraFrameClock::instance()->schedule(this);
 }
 
+int TNumira::textHeightFor(const QString &name, int points)
+{
+    return QFontMetrics(makeFont(name, points)).height();
+}
+
 void TNumira::fontChanged()
 {
     FFont = makeFont(FFontName, FFontSize);

@@ -41,6 +41,10 @@ public:
     void setFontSize(int points);
     TColor FontColor() const { return FFontColor; }
     void setFontColor(TColor color);
+    // The height of one line of text in the line's font, and in the font a line
+    // of that name and size draws with.
+    int textHeight() const { return FMetrics.height(); }
+    static int textHeightFor(const QString &name, int points);
 
     // clNone and clDefault leave the parent's background showing.
     TColor BackgroundColor() const { return FBackgroundColor; }

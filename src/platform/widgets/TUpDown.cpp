@@ -56,6 +56,11 @@ void TUpDown::setRange(int min, int max)
     FApplied = clamp(FApplied);
 }
 
+void TUpDown::setInputMinimum(int min)
+{
+    FInputMin = min;
+}
+
 std::optional<int> TUpDown::typed() const
 {
     if (!FAssociate)
@@ -91,7 +96,13 @@ void TUpDown::stepBy(int delta)
 {
     const int current = Position().value_or(FLastValid);
     // Widened so that a step from a bound near INT_MAX cannot overflow.
-    setPosition(int(std::clamp<qint64>(qint64(current) + delta, FMin, FMax)));
+    const int low = inputMinimum();
+    qint64 wanted = std::clamp<qint64>(qint64(current) + delta, FMin, FMax);
+    // Up from a number below the input minimum (code set it) goes to the minimum;
+    // down never goes lower than where it is.
+    if (wanted < low)
+        wanted = delta > 0 ? low : std::min(current, low);
+    setPosition(int(wanted));
     Q_EMIT Click();
 }
 
@@ -104,7 +115,8 @@ void TUpDown::applyTypedText()
     const QString typed = FAssociate->text().trimmed();
     bool ok = false;
     const int v = typed.toInt(&ok, 10);
-    if (ok && v >= FMin && v <= FMax) {
+    const int low = inputMinimum();
+    if (ok && v >= low && v <= FMax) {
         const bool changed = v != FApplied;
         setPosition(v);
         if (changed)
@@ -112,8 +124,8 @@ void TUpDown::applyTypedText()
     } else {
         setPosition(FApplied);
         const QString text = typed.isEmpty()
-            ? tr("Please enter a whole number from %1 to %2.").arg(FMin).arg(FMax)
-            : tr("\"%1\" is not accepted: please enter a whole number from %2 to %3.").arg(typed).arg(FMin).arg(FMax);
+            ? tr("Please enter a whole number from %1 to %2.").arg(low).arg(FMax)
+            : tr("\"%1\" is not accepted: please enter a whole number from %2 to %3.").arg(typed).arg(low).arg(FMax);
         MessageBoxes::show({MessageBoxes::Kind::Warning, text, {MessageBoxes::Answer::Ok}, std::nullopt, window()});
     }
     FApplying = false;
@@ -125,6 +137,12 @@ bool TUpDown::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+        // Enter applies the number and goes no further: in a dialog it would
+        // press the default button as well.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            applyTypedText();
             return true;
         }
     }

@@ -4,13 +4,14 @@
 // fails while the edit holds no integer. An arrow press writes the new number into
 // the edit (so the edit's textChanged handlers run) and then emits Click().
 //
-// When editing finishes (Enter, or the edit losing focus) the typed text is
+// When editing finishes (Enter, which goes no further, or the edit losing focus) the typed text is
 // applied as an arrow press would: a whole number in the range is written back as
 // such and Click() is emitted when it differs from the last applied position;
 // anything else (empty, not a number, out of range) is refused with a message
 // naming the range, and the edit gets the last applied position back.
 
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 class QLineEdit;
@@ -28,6 +29,14 @@ public:
     void setRange(int min, int max);
     int minimum() const { return FMin; }
     int maximum() const { return FMax; }
+    // The smallest number the user may enter, typed or by the arrows (at least the
+    // range's minimum); code, a loaded file among it, may still set any number of
+    // the range.
+    void setInputMinimum(int min);
+    int inputMinimum() const { return std::max(FMin, FInputMin); }
+    // The position last set by code, an arrow or an accepted entry: what the edit
+    // holds once editing has finished.
+    int appliedPosition() const { return FApplied; }
 
     // The integer in the edit held to the range; nullopt when the edit holds none.
     // A number read here becomes the last valid position.
@@ -69,6 +78,7 @@ private:
     QToolButton *FDown;
     int FMin = 0;
     int FMax = 1000;
+    int FInputMin = 0;
     mutable int FLastValid = 0;
     // The position last written by code, an arrow or an accepted entry.
     int FApplied = 0;

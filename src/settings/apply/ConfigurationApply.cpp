@@ -265,6 +265,7 @@ void TfrmMain::ApplyConfiguration()
         panel->buttonFont(), PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor},
         [panel](const PanelFont &f) { panel->setButtonFont(f); }, [d](const PanelFont &f) { d->ShowButtonFont(f); });
     d->ApplyButtonCaptions();
+    d->ApplyButtonOptions();
 
     setLeft(s.XPos);
     setTop(s.YPos);

@@ -2,6 +2,7 @@
 // configurations inside the store.
 #include "ARXAccess.h"
 #include "ArxXInifile.h"
+#include "ButtonOptionsSection.h"
 #include "ConfigurationText.h"
 #include "ErrorGuard.h"
 #include "EventLog.h"
@@ -277,6 +278,10 @@ void TfrmMain::BuildConfiguration()
         const QString limits = LimitsSectionXml(*d->FPanel);
         if (!limits.isEmpty())
             put(QString(), LimitsSectionName, [&limits] { return limits; });
+        // Only a panel with a button that asks before sending has this one.
+        const QString buttonOptions = ButtonOptionsXml(*d->FPanel);
+        if (!buttonOptions.isEmpty())
+            put(QString(), ButtonOptionsSectionName, [&buttonOptions] { return buttonOptions; });
         keepUnknown(*previous);
     } catch (...) {
         Store = std::move(previous);
@@ -299,6 +304,7 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
     const auto gridSections = grids(FConfiguration);
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
         const bool known = name == ProtocolSection || name == OlderProtocolSection || name == LimitsSectionName
+            || name == ButtonOptionsSectionName
             || std::any_of(gridSections.begin(), gridSections.end(), [&name](const auto &g) { return g.first == name; })
             || lineSection.match(name).hasMatch();
         if (!known && Store->SectionExists(root, name) == 0)
@@ -308,6 +314,7 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
     PanelSettings previousSettings = PanelSettings::from(previous);
     previousSettings.holdToRanges();
     KeepUnknownLimitsSettings(*Store, previous, previousSettings.NoOfLines);
+    KeepUnknownButtonOptions(*Store, previous, previousSettings.NoOfButtons);
 }
 
 bool TfrmMain::WriteConfigurationFile()

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QTcpServer>
@@ -295,8 +296,8 @@ TEST_F(ButtonPanel, ALongCaptionIsCutVisiblyAndShownWholeInTheToolTip)
     EXPECT_EQ(toolTipOf(button(0)), QStringLiteral("own"));
 }
 
-// The panel's first button takes the focus when the window is activated, and
-// Space then sends its command: the focus must show however it came.
+// A button takes the focus by Tab or a click, and Space then sends its command:
+// the focus must show however it came.
 TEST_F(ButtonPanel, AButtonShowsItsFocus)
 {
     setItems({{QStringLiteral("Start"), QStringLiteral("Run")}, {QStringLiteral("Stop"), QStringLiteral("Halt")}});
@@ -585,4 +586,92 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
     EXPECT_TRUE(button(1)->text().isEmpty());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(button(i)->font().family(), QStringLiteral("DejaVu Serif"));
+}
+
+// Activating the window puts the focus on no command button: a stray Space
+// sends nothing.
+TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
+{
+    setItems({{QStringLiteral("Start"), QStringLiteral("Start;Stand=3")}, {QStringLiteral("Stop"), QStringLiteral("Stop")}});
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (int i = 0; i < m->ButtonCount; ++i)
+        clicks.push_back(std::make_unique<QSignalSpy>(button(i), &QPushButton::clicked));
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<TCommandButton *>(focused), nullptr) << (focused ? focused->objectName().toStdString() : std::string());
+    QTest::keyClick(focused ? focused : m, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    for (const auto &spy : clicks)
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
+    // Tab still reaches the buttons from the keyboard.
+    QTest::keyClick(focused ? focused : m, Qt::Key_Tab);
+    EXPECT_NE(qobject_cast<TCommandButton *>(QApplication::focusWidget()), nullptr);
+
+    // The focused button rebuilt (a configuration applied), the window activated
+    // again: still no button has the focus.
+    m->ApplyConfiguration();
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    EXPECT_EQ(qobject_cast<TCommandButton *>(QApplication::focusWidget()), nullptr);
+}
+
+// A button ticked "Ask before sending" on the Buttons page asks, naming the
+// command, and sends only on Yes; the others send at once.
+TEST_F(ButtonPanel, AnAskingButtonSendsOnlyOnceTheUserSaysYes)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    setItems({{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}, {QStringLiteral("Reset"), QStringLiteral("Reset")}});
+    QListWidget *ask = d->AskBeforeSendingList;
+    ASSERT_EQ(ask->count(), 3);
+    ask->item(0)->setCheckState(Qt::Checked);
+
+    answer = MessageBoxes::Answer::No;
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("Stop;All"))) << shown[0].request.text.toStdString();
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("E-stop"))) << shown[0].request.text.toStdString();
+    EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
+
+    // The button that does not ask sends without a box, and is the first to arrive.
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 1);
+    std::unique_ptr<QTcpSocket> socket;
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Reset"));
+
+    answer = MessageBoxes::Answer::Yes;
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(receiveLine(peer, socket), QStringLiteral("Stop;All"));
+}
+
+// While the question waits, a reload may rebuild the buttons: the one asked about
+// is gone, and nothing is sent for it.
+TEST_F(ButtonPanel, AButtonRebuiltWhileItAsksSendsNothing)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
+    setItems({{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}});
+    d->AskBeforeSendingList->item(0)->setCheckState(Qt::Checked);
+    const QPointer<TCommandButton> asked(button(0));
+    int questions = 0;
+    MessageBoxes::setHandler([this, &questions](const MessageBoxes::Request &) {
+        ++questions;
+        m->ApplyConfiguration();
+        return MessageBoxes::Answer::Yes;
+    });
+
+    asked->click();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(asked.isNull());
+    EXPECT_FALSE(peer.waitForNewConnection(300));
 }

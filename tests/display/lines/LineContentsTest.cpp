@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -174,7 +175,8 @@ TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)
         line(n)->setStrValue(QStringLiteral("1.5"));
         line(n)->setFormatString(QStringLiteral("%.3f"));
     }
-    editCaptions({{QStringLiteral("A"), QString()}, {QStringLiteral("B"), QString()}, {QStringLiteral("C"), QString()}});
+    // The arrows gave every line a row; the grid is cut back to three.
+    replaceCaptions({{QStringLiteral("A"), QString()}, {QStringLiteral("B"), QString()}, {QStringLiteral("C"), QString()}});
 
     EXPECT_EQ(captionOf(line(3)), QStringLiteral("C"));
     for (int n : {4, 5}) {
@@ -311,5 +313,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{false, "-1", "%u", "-1"}, FormatCase{false, "3.5", "%p", "3.5"},
                       FormatCase{false, "3.5", "%f%f", "3.5"}, FormatCase{false, "3.5", "%6.", "3.5"},
                       FormatCase{false, "3.5", "Offline", "Offline"}, FormatCase{false, "3.5", "", "3.5"}));
+
+} // namespace
+
+namespace {
+
+// A line added by the arrows shows at once: a caption of its own, "-" for its
+// value, and a row in the captions grid that names it, with its format string.
+TEST_F(LineContentsTest, LinesAddedByTheArrowsShowAtOnceWithTheirCaptionRows)
+{
+    // The panel starts without captions: each line it shows gets a row.
+    setLineCount(4);
+    ASSERT_EQ(dialog()->CaptionsTabulon->ItemCount(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(dialog()->CaptionsTabulon->KeyAt(n - 1), u"Line %1"_s.arg(n));
+        EXPECT_EQ(line(n)->strValue(), u"-"_s);
+    }
+    // Line 1's caption is taken, so line 5 gets one no other line has.
+    replaceCaptions({{u"Line 5"_s, u"bar"_s}, {u"B"_s, {}}, {u"C"_s, {}}, {u"D"_s, {}}});
+    auto *up = dialog()->NoOfLinesUpDown->findChild<QToolButton *>(u"up"_s);
+    ASSERT_NE(up, nullptr);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
+
+    ASSERT_EQ(mainWindow()->LineCount, 6);
+    const TTabulon2 *captions = dialog()->CaptionsTabulon;
+    ASSERT_EQ(captions->ItemCount(), 6);
+    const QStringList expected{u"Line 5 (2)"_s, u"Line 6"_s};
+    for (int n : {5, 6}) {
+        const QString caption = expected[n - 5];
+        EXPECT_EQ(captions->KeyAt(n - 1), caption);
+        EXPECT_EQ(line(n)->CaptionString(), caption);
+        EXPECT_EQ(line(n)->shownCaption(), caption);
+        EXPECT_EQ(line(n)->strValue(), u"-"_s);
+        EXPECT_EQ(dialog()->FormatStringsTabulon->ValueOf(caption), u"%6.2f"_s);
+    }
+    EXPECT_EQ(captionOf(line(1)), u"Line 5"_s);
+    EXPECT_EQ(captionOf(line(4)), u"D"_s);
+
+}
 
 } // namespace

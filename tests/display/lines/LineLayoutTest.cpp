@@ -61,7 +61,8 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
     setLineCount(5);
     const TNumira fresh;
     for (int n : {4, 5}) {
-        EXPECT_EQ(line(n)->CaptionString(), fresh.CaptionString());
+        // The caption comes back from the line's row in the captions grid, made when it was first added.
+        EXPECT_EQ(line(n)->CaptionString(), dialog()->CaptionsTabulon->KeyAt(n - 1));
         EXPECT_EQ(line(n)->TagName(), fresh.TagName());
         EXPECT_EQ(line(n)->BackgroundColor(), dialog()->FPanel->backgroundColor());
     }
@@ -73,6 +74,7 @@ TEST_F(LineLayoutTest, LinesStandAtTheirPitchInsideTheMargins)
     dialog()->MargCaptionEdit->setText(QStringLiteral("10"));
     dialog()->PosFirstCaptionEdit->setText(QStringLiteral("5"));
     dialog()->LineDistanseEdit->setText(QStringLiteral("70"));
+    dialog()->LineDistanceUpDown->applyTypedText();
     dialog()->PosCaptionsEdit->setText(QStringLiteral("30"));
     dialog()->PosValuesEdit->setText(QStringLiteral("200"));
 
@@ -239,6 +241,7 @@ TEST_F(LineLayoutTest, EmptyOrNonNumericEditsKeepTheLastNumbers)
     d->MargCaptionEdit->setText(QStringLiteral("10"));
     d->PosFirstCaptionEdit->setText(QStringLiteral("5"));
     d->LineDistanseEdit->setText(QStringLiteral("70"));
+    d->LineDistanceUpDown->applyTypedText();
     const QList<QRect> before = lineGeometries();
 
     // The margin above lays out even when emptied, with its last number.
@@ -260,11 +263,59 @@ TEST_F(LineLayoutTest, ExtremeNumbersGiveEmptyLinesAndNoFailure)
     ASSERT_TRUE(showWithMainPanelWidth(400));
     dialog()->MargCaptionEdit->setText(QStringLiteral("1000"));
     dialog()->LineDistanseEdit->setText(QStringLiteral("2"));
-    for (const QRect &g : lineGeometries()) {
+    for (const QRect &g : lineGeometries())
         EXPECT_EQ(g.width(), 0);
-        EXPECT_EQ(g.height(), 0);
-    }
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// The line height is taken as the other number fields take theirs: on Enter or
+// on leaving the field, not at each key; and never below what the lines' text
+// needs, so no value line vanishes.
+TEST_F(LineLayoutTest, TheLineHeightAppliesOnEnterAndKeepsTheTextVisible)
+{
+    ASSERT_TRUE(showWithMainPanelWidth(400));
+    TfrmConfiguration *d = dialog();
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    const QList<QRect> before = lineGeometries();
+    const int textHeight = line(1)->textHeight();
+
+    d->LineDistanseEdit->setFocus();
+    d->LineDistanseEdit->selectAll();
+    QTest::keyClicks(d->LineDistanseEdit, QStringLiteral("30"));
+    EXPECT_EQ(lineGeometries(), before) << "applied while typing";
+    QTest::keyClick(d->LineDistanseEdit, Qt::Key_Return);
+    ASSERT_GE(30 - 4, textHeight);
+    EXPECT_EQ(lineGeometries().value(1).top() - lineGeometries().value(0).top(), 30);
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Too low for the text: refused with the range it takes, the lines stay.
+    const QList<QRect> at30 = lineGeometries();
+    d->LineDistanseEdit->selectAll();
+    QTest::keyClicks(d->LineDistanseEdit, QStringLiteral("3"));
+    QTest::keyClick(d->LineDistanseEdit, Qt::Key_Return);
+    ASSERT_EQ(shown.size(), 1);
+    const int minimum = d->LineDistanceUpDown->inputMinimum();
+    EXPECT_EQ(minimum, textHeight + 4);
+    EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("from %1 to 1000").arg(minimum)))
+        << shown[0].request.text.toStdString();
+    EXPECT_EQ(d->LineDistanseEdit->text(), QStringLiteral("30"));
+    EXPECT_EQ(lineGeometries(), at30);
+
+    // The arrows stop there too.
+    d->LineDistanceUpDown->setPosition(minimum + 1);
+    press(d->LineDistanceUpDown, -3);
+    EXPECT_EQ(d->LineDistanseEdit->text(), QString::number(minimum));
+
+    // A file may hold less, and keeps it; its lines are still as high as their text.
+    mainWindow()->Store->SetIntegerPropertyValue(QString(), QStringLiteral("LineHeight"), 3);
+    mainWindow()->ApplyConfiguration();
+    EXPECT_EQ(d->FPanel->settings().LineHeight, 3);
+    for (const QRect &g : lineGeometries())
+        EXPECT_GE(g.height(), textHeight);
+    for (TNumira *nx : lines())
+        EXPECT_GE(nx->height(), textHeight);
 }
 
 TEST_F(LineLayoutTest, UnusableStoredLineSettingsAreReportedAndTheLineIsStillBuilt)

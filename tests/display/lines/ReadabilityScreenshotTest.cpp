@@ -95,6 +95,7 @@ TEST_F(ReadabilityScreenshot, CutTextsEndInAnEllipsisAndShowWholeInTheirToolTip)
 TEST_F(ReadabilityScreenshot, FortyLinesScrollInTheWindow)
 {
     dialog()->LineDistanseEdit->setText(QStringLiteral("30"));
+    dialog()->LineDistanceUpDown->applyTypedText();
     setLineCount(40);
     QList<std::pair<QString, QString>> items;
     for (int n = 1; n <= 40; ++n)

@@ -1,0 +1,59 @@
+// The command buttons' own options: which buttons ask before they send, kept in
+// a configuration section of their own.
+#include "ArxXInifile.h"
+#include "ButtonOptionsSection.h"
+#include "PanelModel.h"
+#include "TfrmConfiguration.h"
+#include "TfrmMain.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+
+void TfrmConfiguration::ApplyButtonOptions()
+{
+    const ButtonOptionsRead read = ReadButtonOptions(*FMain->Store, *FPanel);
+    for (int i = 0; i < FPanel->buttonCount(); ++i)
+        FPanel->setButtonAsks(i, read.Asks.value(i));
+    if (read.Errors.isEmpty())
+        return;
+    // Those settings were not used: saving them at close would lose the user's text.
+    FMain->FConfigFileRejected = true;
+    if (FMain->FReloadProblems) {
+        FMain->FReloadProblems->append(read.Errors);
+        return;
+    }
+    const QString text = tr("Some button options in the configuration file %1 could not be used, and the panel "
+                            "will not overwrite that file when it closes: %2.")
+                             .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
+    TfrmMain *window = FMain;
+    QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
+}
+
+void TfrmConfiguration::ShowButtonOptions()
+{
+    const QSignalBlocker quiet(AskBeforeSendingList);
+    const int count = FPanel->buttonCount();
+    while (AskBeforeSendingList->count() > count)
+        delete AskBeforeSendingList->takeItem(AskBeforeSendingList->count() - 1);
+    while (AskBeforeSendingList->count() < count) {
+        auto *item = new QListWidgetItem(AskBeforeSendingList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    }
+    for (int i = 0; i < count; ++i) {
+        QListWidgetItem *item = AskBeforeSendingList->item(i);
+        const QString caption = FPanel->button(i).Caption;
+        item->setText(caption.isEmpty() ? tr("Button %1").arg(i + 1) : tr("%1: %2").arg(i + 1).arg(caption));
+        item->setCheckState(FPanel->buttonAsks(i) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmConfiguration::connectButtonOptionHandlers()
+{
+    connect(AskBeforeSendingList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        FPanel->setButtonAsks(AskBeforeSendingList->row(item), item->checkState() == Qt::Checked);
+    });
+    connect(FPanel, &PanelModel::buttonCountChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    connect(FPanel, &PanelModel::buttonChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    connect(FPanel, &PanelModel::buttonAsksChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    ShowButtonOptions();
+}
