@@ -1,8 +1,12 @@
 #pragma once
 // Starts the real orvane program on the offscreen platform and talks to it over TCP.
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -11,13 +15,46 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <optional>
 
-// A loopback port nobody listens on right now.
+// A loopback port nobody listens on right now, and that no other test takes
+// before the panel listens on it. Tests run side by side: a port the kernel hands
+// out for "any port" may be handed to another test's server or client between
+// this probe and the panel's own listen. So the port is taken below the kernel's
+// range for such ports, where neither lands, and reserved for this test process
+// by a lock on a file of its number, held until the process ends.
 inline quint16 freeLoopbackPort()
 {
+    static const QString folder = QDir::temp().filePath(QStringLiteral("orvane-test-ports"));
+    QDir().mkpath(folder);
+    int first = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        first = QString::fromLatin1(range.readAll()).split(QLatin1Char('\t')).value(0).trimmed().toInt();
+    const int low = std::max(1024, first - 12000);
+    const int count = std::max(1, first - low);
+    static QRandomGenerator random(quint32(QCoreApplication::applicationPid()) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto port = quint16(low + random.bounded(count));
+        const int fd = ::open(qPrintable(QDir(folder).filePath(QString::number(port))), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port; // the lock stays with this process
+        ::close(fd);
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
