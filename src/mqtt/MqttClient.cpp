@@ -1,7 +1,5 @@
 #include "MqttClient.h"
 
-#include "FrameGate.h"
-
 #include <mosquitto.h>
 
 #include <QFile>
@@ -65,7 +63,6 @@ QString MqttClient::failureText(Failure failure, const QString &broker, const QS
 
 MqttClient::MqttClient(QObject *parent)
     : QObject(parent)
-    , FGate(new FrameGate([this] { drain(); }, this))
 {
 }
 
@@ -141,7 +138,7 @@ void MqttClient::stop()
         FMosq = nullptr;
     }
     FConnected = false;
-    FGate->cancel();
+    // A drain still posted finds the queue empty, or takes the next session's first messages.
     const std::lock_guard lock(FQueueMutex);
     FQueue.clear();
     FQueuedBytes = 0;
@@ -267,8 +264,10 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
         }
         request = !std::exchange(c->FDrainPosted, true);
     }
+    // The next pass of the GUI thread's loop takes all that came by then: a value
+    // is seen as soon as it can be, and a flood costs one call per pass.
     if (request)
-        c->post([c] { c->FGate->request(); });
+        c->post([c] { c->drain(); });
 }
 
 void MqttClient::drain()
