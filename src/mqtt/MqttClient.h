@@ -117,6 +117,8 @@ private:
     int session();
     bool waitBeforeRetry(int ms);
     void finishSession();
+    // Either thread; false when the library did not take it.
+    bool publishOffline();
     void drain();
     void post(std::function<void()> call);
 
@@ -127,6 +129,7 @@ private:
     std::atomic<bool> FConnected{false};
     std::mutex FWaitMutex;
     std::condition_variable FWake;
+    bool FOfflineQueued = false; // by stop(), under FWaitMutex
 
     // Filled by the network thread, taken by the GUI thread.
     std::mutex FQueueMutex;

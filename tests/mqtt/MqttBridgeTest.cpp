@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -290,6 +292,48 @@ TEST_F(MqttBridgeTest, EveryIncomingValueAndColourIsAppliedInOrderWithoutWaiting
     EXPECT_EQ(colours, expectedColours);
     EXPECT_EQ(timers.count, 0) << "messages are applied at the next pass of the event loop";
     EXPECT_EQ(errorCount(), 0);
+}
+
+namespace {
+
+// Context switches of every thread of this process but the calling one.
+qint64 otherThreadsSwitches()
+{
+    qint64 n = 0;
+    const QString self = QString::number(qint64(gettid()));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // a thread that ended
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MqttBridgeTest, AConnectedBridgeWithNothingToDoSleeps)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    waitUntil([] { return false; }, 500);
+
+    const qint64 before = otherThreadsSwitches();
+    QThread::sleep(2);
+    // Its network thread waking every 100 ms would make 20; within the keep-alive
+    // (30 s) it has no reason to wake at all.
+    EXPECT_LE(otherThreadsSwitches() - before, 2);
+
+    // Woken for a stop at once, and the offline status goes as before.
+    bridge.setSettings(MqttSettings{});
+    EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "offline");
 }
 
 TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
