@@ -2,9 +2,10 @@
 // The panel as a client of an MQTT broker, beside its own TCP protocol.
 //
 // Incoming "set/<caption>" and "tagcolor/<caption>" messages run through the
-// same CommandExecutor as SetValue and SetTagColor, in batches on the GUI thread
-// (see MqttClient); a "press/<n>" message raises pressRequested for a button with
-// a command, and is dropped with one log entry for any other n or when retained.
+// same CommandExecutor as SetValue and SetTagColor, in the order they came, on
+// the GUI thread at the next pass of its loop (see MqttClient); a "press/<n>"
+// message raises pressRequested for a button with a command, and is dropped with
+// one log entry for any other n or when retained.
 // A message whose payload is no UTF-8, is longer than the protocol's packet cap,
 // holds ";", CR, LF or NUL (which no SetValue can carry), names no line or no
 // colour is dropped with one entry in the event log. A line

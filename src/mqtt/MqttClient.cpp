@@ -1,7 +1,5 @@
 #include "MqttClient.h"
 
-#include "FrameGate.h"
-
 #include <mosquitto.h>
 
 #include <QFile>
@@ -12,7 +10,10 @@
 
 namespace {
 
-// Blocks of the network thread wait at most this long, so a stop is noticed soon.
+// Blocks of the network thread wait at most this long before a session is
+// established, so a stop is noticed soon; once it is, a stop wakes the loop
+// with the offline status, and the loop waits up to a quarter of the
+// keep-alive, which lets the library send its ping in time.
 constexpr int LoopTimeoutMs = 100;
 // Passes of the loop that may flush the offline status and the disconnect at a stop.
 constexpr int FlushPassesAtStop = 10;
@@ -65,7 +66,6 @@ QString MqttClient::failureText(Failure failure, const QString &broker, const QS
 
 MqttClient::MqttClient(QObject *parent)
     : QObject(parent)
-    , FGate(new FrameGate([this] { drain(); }, this))
 {
 }
 
@@ -80,6 +80,7 @@ std::optional<QString> MqttClient::start(const Options &options)
     initLibrary();
     FOptions = options;
     FStop = false;
+    FOfflineQueued = false;
     const QByteArray id = options.clientId.toUtf8();
     FMosq = mosquitto_new(id.constData(), true, this);
     if (!FMosq)
@@ -132,6 +133,8 @@ void MqttClient::stop()
         {
             const std::lock_guard lock(FWaitMutex);
             FStop = true;
+            // Queued, the status wakes the loop of an established session at once.
+            FOfflineQueued = FConnected && publishOffline();
         }
         FWake.notify_all();
         FThread.join();
@@ -141,7 +144,7 @@ void MqttClient::stop()
         FMosq = nullptr;
     }
     FConnected = false;
-    FGate->cancel();
+    // A drain still posted finds the queue empty, or takes the next session's first messages.
     const std::lock_guard lock(FQueueMutex);
     FQueue.clear();
     FQueuedBytes = 0;
@@ -205,8 +208,9 @@ int MqttClient::session()
     const QByteArray host = FOptions.host.toUtf8();
     errno = 0;
     int rc = mosquitto_connect_async(FMosq, host.constData(), FOptions.port, FOptions.keepAlive);
+    const int establishedTimeoutMs = std::max(LoopTimeoutMs, FOptions.keepAlive * 1000 / 4);
     while (rc == MOSQ_ERR_SUCCESS && !FStop)
-        rc = mosquitto_loop(FMosq, LoopTimeoutMs, 1);
+        rc = mosquitto_loop(FMosq, FConnected ? establishedTimeoutMs : LoopTimeoutMs, 1);
     return rc;
 }
 
@@ -220,14 +224,26 @@ void MqttClient::finishSession()
 {
     if (!FEstablished)
         return;
-    const QByteArray status = FOptions.statusTopic.toUtf8();
-    mosquitto_publish(FMosq, nullptr, status.constData(), int(FOptions.offlinePayload.size()),
-                      FOptions.offlinePayload.constData(), 1, true);
+    bool queued = false;
+    {
+        const std::lock_guard lock(FWaitMutex);
+        queued = FOfflineQueued;
+    }
+    if (!queued)
+        publishOffline();
     mosquitto_disconnect(FMosq);
     for (int i = 0; i < FlushPassesAtStop; ++i) {
         if (mosquitto_loop(FMosq, LoopTimeoutMs, 1) != MOSQ_ERR_SUCCESS)
             break;
     }
+}
+
+bool MqttClient::publishOffline()
+{
+    const QByteArray status = FOptions.statusTopic.toUtf8();
+    return mosquitto_publish(FMosq, nullptr, status.constData(), int(FOptions.offlinePayload.size()),
+                             FOptions.offlinePayload.constData(), 1, true)
+           == MOSQ_ERR_SUCCESS;
 }
 
 void MqttClient::onConnect(mosquitto *m, void *self, int rc)
@@ -267,8 +283,10 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
         }
         request = !std::exchange(c->FDrainPosted, true);
     }
+    // The next pass of the GUI thread's loop takes all that came by then: a value
+    // is seen as soon as it can be, and a flood costs one call per pass.
     if (request)
-        c->post([c] { c->FGate->request(); });
+        c->post([c] { c->drain(); });
 }
 
 void MqttClient::drain()

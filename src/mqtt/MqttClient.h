@@ -16,8 +16,8 @@
 // status line read alone says which broker it is about.
 //
 // Everything this object signals is raised on the thread it lives on (the GUI
-// thread): connection events by queued calls, received messages in batches at
-// most once per FrameGate::FrameMs. The queue of received messages is bounded by
+// thread): connection events by queued calls, received messages in the order
+// they came, in one batch at the next pass of its event loop. The queue of received messages is bounded by
 // MaxQueuedMessages and MaxQueuedBytes; messages beyond are dropped and counted.
 // publish() may be called from the GUI thread at any time; it fails while no
 // session is established.
@@ -36,7 +36,6 @@
 #include <optional>
 #include <thread>
 
-class FrameGate;
 struct mosquitto;
 struct mosquitto_message;
 
@@ -118,6 +117,8 @@ private:
     int session();
     bool waitBeforeRetry(int ms);
     void finishSession();
+    // Either thread; false when the library did not take it.
+    bool publishOffline();
     void drain();
     void post(std::function<void()> call);
 
@@ -128,6 +129,7 @@ private:
     std::atomic<bool> FConnected{false};
     std::mutex FWaitMutex;
     std::condition_variable FWake;
+    bool FOfflineQueued = false; // by stop(), under FWaitMutex
 
     // Filled by the network thread, taken by the GUI thread.
     std::mutex FQueueMutex;
@@ -135,7 +137,6 @@ private:
     qint64 FQueuedBytes = 0;
     qint64 FDropped = 0;
     bool FDrainPosted = false;
-    FrameGate *FGate;
 
     // Network thread only: the broker's refusal of the last attempt, if any.
     QString FRefusal;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -228,6 +230,110 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("missing.crt"))) << bridge.statusText().toStdString();
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("cannot be read (No such file or directory)")))
         << bridge.statusText().toStdString();
+}
+
+namespace {
+
+// Counts the timer events the GUI thread delivers, to any object.
+class TimerEventCounter : public QObject
+{
+public:
+    TimerEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Timer;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MqttBridgeTest, EveryIncomingValueAndColourIsAppliedInOrderWithoutWaitingForATimer)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    QStringList texts;
+    QList<TColor> colours;
+    QObject::connect(&model, &PanelModel::lineChanged, &model, [&](int index, PanelModel::LinePart what) {
+        if (index == 1 && what == PanelModel::LinePart::Text)
+            texts.append(model.line(1).Text);
+        if (index == 1 && what == PanelModel::LinePart::TagColor)
+            colours.append(model.line(1).TagColor);
+    });
+    constexpr int Count = 300;
+
+    QList<QByteArray> values;
+    QStringList expectedTexts;
+    for (int i = 1; i <= Count; ++i) {
+        values.append("v" + QByteArray::number(i));
+        expectedTexts.append(QString::fromLatin1(values.last()));
+    }
+    ASSERT_TRUE(broker.publishEach(QStringLiteral("t/set/in%2Fout"), values));
+    ASSERT_TRUE(waitUntil([&] { return texts.size() >= Count; })) << texts.size();
+    EXPECT_EQ(texts, expectedTexts);
+
+    // Colours change nothing published, so no timer of the bridge's own runs for them.
+    waitUntil([] { return false; }, 200);
+    QList<QByteArray> names;
+    QList<TColor> expectedColours;
+    for (int i = 0; i < Count; ++i) {
+        names.append(i % 2 ? "Silver" : "Red");
+        expectedColours.append(i % 2 ? clSilver : clRed);
+    }
+    TimerEventCounter timers;
+    ASSERT_TRUE(broker.publishEach(QStringLiteral("t/tagcolor/in%2Fout"), names));
+    ASSERT_TRUE(waitUntil([&] { return colours.size() >= Count; })) << colours.size();
+    EXPECT_EQ(colours, expectedColours);
+    EXPECT_EQ(timers.count, 0) << "messages are applied at the next pass of the event loop";
+    EXPECT_EQ(errorCount(), 0);
+}
+
+namespace {
+
+// Context switches of every thread of this process but the calling one.
+qint64 otherThreadsSwitches()
+{
+    qint64 n = 0;
+    const QString self = QString::number(qint64(gettid()));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // a thread that ended
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MqttBridgeTest, AConnectedBridgeWithNothingToDoSleeps)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    waitUntil([] { return false; }, 500);
+
+    const qint64 before = otherThreadsSwitches();
+    QThread::sleep(2);
+    // Its network thread waking every 100 ms would make 20; within the keep-alive
+    // (30 s) it has no reason to wake at all.
+    EXPECT_LE(otherThreadsSwitches() - before, 2);
+
+    // Woken for a stop at once, and the offline status goes as before.
+    bridge.setSettings(MqttSettings{});
+    EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "offline");
 }
 
 TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)

@@ -135,6 +135,21 @@ public:
         return pub.waitForFinished(10000) && pub.exitStatus() == QProcess::NormalExit && pub.exitCode() == 0;
     }
 
+    // Each payload as a message of its own on topic, in order, from one client.
+    bool publishEach(const QString &topic, const QList<QByteArray> &payloads) const
+    {
+        QStringList args = common();
+        args << QStringLiteral("-t") << topic << QStringLiteral("-l");
+        QProcess pub;
+        pub.start(tool("mosquitto_pub"), args);
+        if (!pub.waitForStarted(5000))
+            return false;
+        for (const QByteArray &payload : payloads)
+            pub.write(payload + '\n');
+        pub.closeWriteChannel();
+        return pub.waitForFinished(10000) && pub.exitStatus() == QProcess::NormalExit && pub.exitCode() == 0;
+    }
+
     // The first message on topic (a retained one at once), or nothing within timeoutSeconds.
     std::optional<QByteArray> receive(const QString &topic, int timeoutSeconds = 10) const
     {

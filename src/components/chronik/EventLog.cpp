@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -32,7 +33,8 @@ EventLog::EventLog(QObject *parent)
     : QObject(parent)
 {
     // A flood writes through FPending; the timer bounds how stale the file gets.
-    FFlushTimer.setInterval(500);
+    FFlushTimer.setSingleShot(true);
+    FFlushTimer.setInterval(FlushDelayMs);
     connect(&FFlushTimer, &QTimer::timeout, this, &EventLog::flush);
 }
 
@@ -51,7 +53,14 @@ void EventLog::setMaxEntries(int count)
         dropOldest();
     straighten();
     FRing.shrink_to_fit();
+    bumpRevision();
+}
+
+void EventLog::bumpRevision()
+{
     ++FRevision;
+    if (std::exchange(FNotifyChange, false))
+        Q_EMIT changed();
 }
 
 void EventLog::dropOldest()
@@ -148,7 +157,7 @@ void EventLog::put(EventLogEntry::Direction direction, const QString &station, c
     FBytes += bytesOf(entry);
     while (FBytes > MaxTotalBytes && FCount > 1)
         dropOldest(); // never the entry just written: it is the newest
-    ++FRevision;
+    bumpRevision();
 }
 
 void EventLog::writeToFile(const EventLogEntry &entry)
@@ -167,6 +176,8 @@ void EventLog::writeToFile(const EventLogEntry &entry)
     FFileBytes += line.size();
     if (FPending.size() >= FileBufferBytes)
         writePending();
+    else if (!FFlushTimer.isActive())
+        FFlushTimer.start();
 }
 
 bool EventLog::writePending()
@@ -320,7 +331,7 @@ void EventLog::clear()
     FHead = 0;
     FCount = 0;
     FBytes = 0;
-    ++FRevision;
+    bumpRevision();
 }
 
 qint64 EventLog::bytesOf(const EventLogEntry &entry)
@@ -362,7 +373,6 @@ bool EventLog::setLogFile(bool enabled, const QString &fileName)
                              .arg(fileName, fileName.isEmpty() ? tr("no file name") : FFile.errorString()));
         return false;
     }
-    FFlushTimer.start();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The event log: a bounded list of entries, the oldest dropped first, and an
 // optional log file receiving every entry. Appending is cheap and raises no
-// signal, so a flood of packets costs no screen work; views poll revision().
+// signal but the one a view asked for with notifyNextChange(), so a flood of
+// packets costs no screen work; views read revision() when they refresh.
 //
 // Bounded in memory by entries and by bytes: an entry keeps at most
 // MaxEntryTextChars of its text (and MaxEntryRawBytes of its raw bytes), its
@@ -9,7 +10,8 @@
 // is bounded too: past its size limit it is renamed NAME.1 (NAME.1 to NAME.2,
 // and so on) and a new one begun; the oldest beyond the kept count is deleted.
 // Lines wait in a buffer of at most FileBufferBytes (and one line) before they
-// are written, at the latest on the next flush.
+// are written, at the latest on the next flush, which comes FlushDelayMs after
+// the first line waiting (no timer runs while none waits).
 //
 // A write that fails (a full disk) takes off the line it tore and is told once
 // through fileError; every later entry tries again, the first to succeed after
@@ -40,6 +42,7 @@ public:
     static constexpr int DefaultFilesKept = 3;
     static constexpr int MaxFilesKept = 99;
     static constexpr qsizetype FileBufferBytes = 64 * 1024;
+    static constexpr int FlushDelayMs = 500;
 
     explicit EventLog(QObject *parent = nullptr);
     ~EventLog() override;
@@ -62,6 +65,8 @@ public:
     EventLogEntry::Direction directionAt(int index) const { return FRing[ringIndex(index)].Entry.direction; }
     // Changes with every append and clear.
     quint64 revision() const { return FRevision; }
+    // changed() is raised once, at the next change of revision().
+    void notifyNextChange() { FNotifyChange = true; }
     // What the entries hold, by the estimate the byte cap uses.
     qint64 bytes() const { return FBytes; }
     // What an entry, as shortened, counts towards that: its slot in the ring,
@@ -84,6 +89,8 @@ public:
 
 Q_SIGNALS:
     void fileError(const QString &message);
+    // See notifyNextChange().
+    void changed();
 
 private:
     // An entry as the ring keeps it. A short station and text (a packet's, as a
@@ -128,6 +135,7 @@ private:
     bool openFile();
     bool rotate();
     void dropOldest();
+    void bumpRevision();
     // The ring's entries moved so that the oldest is first, its size the count.
     void straighten();
 
@@ -140,6 +148,7 @@ private:
     int FMax = DefaultMaxEntries;
     qint64 FBytes = 0;
     quint64 FRevision = 0;
+    bool FNotifyChange = false;
     QFile FFile;
     QByteArray FPending; // lines not yet written
     qint64 FFileBytes = 0; // the file's size with the lines waiting

@@ -73,12 +73,12 @@ EventLogView::EventLogView(EventLog *log, QWidget *parent)
     // keeps following, not only a table that got new rows.
     connect(FTable->verticalScrollBar(), &QScrollBar::rangeChanged, this, &EventLogView::followIfOn);
     connect(FTable->horizontalHeader(), &QHeaderView::sectionResized, this, &EventLogView::columnsResized);
-    // A hidden table is brought up to date when it shows, not four times a second.
-    connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            refreshNow();
-    });
-    FRefreshTimer.start(RefreshIntervalMs);
+    // A hidden table is brought up to date when it shows; a shown one at most
+    // every RefreshIntervalMs, and only once the log changed.
+    FRefreshTimer.setSingleShot(true);
+    connect(&FRefreshTimer, &QTimer::timeout, this, &EventLogView::refreshNow);
+    if (FLog)
+        connect(FLog, &EventLog::changed, this, &EventLogView::onLogChanged);
     setSettings(Settings{});
 }
 
@@ -172,8 +172,28 @@ void EventLogView::showEvent(QShowEvent *event)
     refreshNow();
 }
 
+void EventLogView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    FRefreshTimer.stop();
+}
+
+void EventLogView::onLogChanged()
+{
+    // Hidden: the next showEvent refreshes and watches again.
+    if (!isVisible() || FRefreshTimer.isActive())
+        return;
+    const qint64 since = FLastRefresh.isValid() ? FLastRefresh.elapsed() : RefreshIntervalMs;
+    FRefreshTimer.start(int(std::max<qint64>(0, RefreshIntervalMs - since)));
+}
+
 void EventLogView::refreshNow()
 {
+    FRefreshTimer.stop();
+    FLastRefresh.start();
+    // Watched from before the refresh, so no entry falls between the two.
+    if (FLog && isVisible())
+        FLog->notifyNextChange();
     if (!FModel->refresh())
         return;
     followIfOn();

@@ -1,10 +1,13 @@
 #pragma once
 // The event log on screen: a table refreshed a few times a second at most, so
 // that thousands of packets a second cost the panel nothing but the log's append.
+// It refreshes only while shown and only after the log changed: an idle panel
+// runs no timer for it.
 
 #include "EventLogModel.h"
 #include "EventLogViewSettings.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,11 +46,13 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void copySelectedRows();
     void layOutColumns();
     void followIfOn();
+    void onLogChanged();
 
     EventLog *FLog;
     EventLogModel *FModel;
@@ -56,4 +61,5 @@ private:
     QLineEdit *FFilter;
     QPushButton *FClear;
     QTimer FRefreshTimer;
+    QElapsedTimer FLastRefresh;
 };

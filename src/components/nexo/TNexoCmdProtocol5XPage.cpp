@@ -31,7 +31,7 @@ TNexoCmdProtocol5XPage::TNexoCmdProtocol5XPage(TNexoCmdProtocol5X *control, QWid
     layout->addLayout(left);
     layout->addWidget(buildLogBox(), 1);
     FStatusTimer = new QTimer(this);
-    FStatusTimer->start(1000); // the peer's retry countdown
+    FStatusTimer->setInterval(1000); // the countdowns to the next try, while there is one
 
     connectConnectionEditors();
     connectLogEditors();
@@ -340,4 +340,10 @@ void TNexoCmdProtocol5XPage::updateStatus()
     if (FControl->settings().showIllustration)
         FIllustration->setState(listen, transport->listeningPort() != 0, stations, FControl->settings().portParametres,
                                 transport->peerState() == PacketTransport::PeerState::Connected);
+    // Everything else shown here changes with statusChanged.
+    const bool counting = transport->listenFailed() || transport->peerState() == PacketTransport::PeerState::Waiting;
+    if (!counting)
+        FStatusTimer->stop();
+    else if (!FStatusTimer->isActive())
+        FStatusTimer->start();
 }

@@ -178,6 +178,32 @@ TEST(EventLogTest, AWriteThatFailsIsReportedBeforeItsEntryByAHandlerThatLogsIt)
     EXPECT_EQ(texts(log), expected);
 }
 
+// The file follows the log without a flush from outside, burst after burst,
+// and one changed() answers each notifyNextChange().
+TEST(EventLogTest, LinesReachTheFileOnTheirOwnAndAChangeIsSignalledOnceWhenAskedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    EventLog log;
+    int changes = 0;
+    QObject::connect(&log, &EventLog::changed, &log, [&] { ++changes; });
+    ASSERT_TRUE(log.setLogFile(true, path));
+    for (const QString &text : {QStringLiteral("first"), QStringLiteral("second")}) {
+        log.append(Dir::In, QStringLiteral("s"), text);
+        log.append(Dir::In, QStringLiteral("s"), text + u'2');
+        EXPECT_TRUE(QTest::qWaitFor([&] { return readBytes(path).endsWith(" s " + text.toUtf8() + "2\n"); }, 10000))
+            << readBytes(path).toStdString();
+    }
+    EXPECT_EQ(changes, 0);
+    log.notifyNextChange();
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("a"));
+    log.append(Dir::In, QStringLiteral("s"), QStringLiteral("b"));
+    EXPECT_EQ(changes, 1);
+    log.notifyNextChange();
+    log.clear();
+    EXPECT_EQ(changes, 2);
+}
+
 // A disk that fills while the panel runs: the line it tore is taken off again,
 // the failure is told once, and the next entry after the disk has room again is
 // written, after a line that tells how many entries the file misses.

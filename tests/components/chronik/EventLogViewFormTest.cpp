@@ -84,6 +84,27 @@ TEST_F(EventLogViewForm, TheFilterShowsTheRowsHoldingItsTextAndFollowsNewOnes)
     EXPECT_EQ(shownPackets(), QStringList({u"GetValue;Value=Torque"_s, u"SetValue;Torque=3"_s}));
 }
 
+TEST_F(EventLogViewForm, NewEntriesShowWhileShownAndOnceShownAgainAfterBeingHidden)
+{
+    log.append(Dir::In, u"127.0.0.1:5000"_s, u"SetValue;Speed=1"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 5; }, WaitMs));
+
+    view.hide();
+    log.append(Dir::In, u"127.0.0.1:5000"_s, u"SetValue;Speed=2"_s);
+    QTest::qWait(2 * EventLogView::RefreshIntervalMs);
+    EXPECT_EQ(table->model()->rowCount(), 5) << "a hidden table is not refreshed";
+    view.show();
+    EXPECT_EQ(table->model()->rowCount(), 6);
+
+    // Shown again, it follows the log as before, also for a burst.
+    for (int i = 3; i <= 5; ++i)
+        log.append(Dir::In, u"127.0.0.1:5000"_s, u"SetValue;Speed=%1"_s.arg(i));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 9; }, WaitMs));
+    log.append(Dir::In, u"127.0.0.1:5000"_s, u"SetValue;Speed=6"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 10; }, WaitMs));
+    EXPECT_EQ(shownPackets().last(), u"SetValue;Speed=6"_s);
+}
+
 TEST_F(EventLogViewForm, CtrlCCopiesTheSelectedRowsWhole)
 {
     const QString longPacket = u"GetValue;"_s + u"Value=Speed;"_s.repeated(60);

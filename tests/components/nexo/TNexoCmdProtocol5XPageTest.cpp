@@ -16,6 +16,9 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +122,28 @@ TEST_F(PageTest, PortInUseIsReportedAndShown)
     EXPECT_TRUE(status->text().contains(QString::number(squatter.serverPort()))) << status->text().toStdString();
     control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n")));
     EXPECT_NE(control->listeningPort(), 0);
+}
+
+TEST_F(PageTest, TheStatusTicksOnlyWhileAListenerWaitsForItsNextTry)
+{
+    const auto ticking = [this] {
+        const QList<QTimer *> timers = page->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer *t) { return t->isActive(); });
+    };
+    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n")));
+    ASSERT_NE(control->listeningPort(), 0);
+    EXPECT_FALSE(ticking());
+
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    control->setConfigXML(
+        bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n").arg(squatter.serverPort())));
+    ASSERT_EQ(control->listeningPort(), 0);
+    EXPECT_TRUE(ticking()) << "the countdown to the next try moves on";
+
+    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n")));
+    ASSERT_NE(control->listeningPort(), 0);
+    EXPECT_FALSE(ticking());
 }
 
 TEST_F(PageTest, SimulatorInjectsTheSelectedLineAsStationSimulator)
