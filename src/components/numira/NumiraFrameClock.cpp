@@ -44,7 +44,7 @@ void NumiraFrameClock::schedule(TNumira *line)
         return;
     if (!FTimer.isActive()) {
         // Idle: paint now; the running timer makes the next interval a cooldown.
-        line->update();
+        line->paintFrame();
         FTimer.start();
         return;
     }
@@ -69,9 +69,14 @@ void NumiraFrameClock::tick()
     // update() only posts a request, so no line can come or go while flushing;
     // the swap keeps both vectors' capacity for the next frames.
     FFlushing.swap(FPending);
+    // Every value first, so the shared columns have settled before any line
+    // says which part of it to repaint; a line they move meanwhile is in this
+    // frame already, or asks for the next.
+    for (TNumira *line : FFlushing)
+        line->value();
     for (TNumira *line : FFlushing) {
         line->FFramePending = false;
-        line->update();
+        line->paintFrame();
     }
     FFlushing.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -94,10 +95,36 @@ TNumira::~TNumira()
     }
 }
 
-void TNumira::requestFrame()
+void TNumira::requestFrame(bool whole)
 {
+    FWholeFrame = FWholeFrame || whole;
     if (isVisible())
         NumiraFrameClock::instance()->schedule(this);
+}
+
+void TNumira::paintFrame()
+{
+    if (FWholeFrame) {
+        FWholeFrame = false;
+        update();
+        return;
+    }
+    // Only the value's part changed: the caption and the lamp keep their pixels.
+    update(FPaintedValue.united(valueArea(placement())));
+}
+
+QRect TNumira::valueArea(const Placement &at) const
+{
+    if (FRightDivider <= FLeftMargin)
+        return rect();
+    int right = at.Cut                 ? width()
+                : FDimension.isEmpty() ? at.DecimalX + FOwnWidths.Fraction
+                                       : at.DimensionX + FOwnWidths.Dimension;
+    if (!at.Sparkline.isEmpty())
+        right = std::max(right, at.Sparkline.right() + 1);
+    const int left = std::max(FRightDivider, at.ValueX - FSpaceWidth);
+    right = std::min(width(), right + FSpaceWidth);
+    return right > left ? QRect(left, 0, right - left, height()) : QRect();
 }
 
 void TNumira::fontChanged()
@@ -105,6 +132,7 @@ void TNumira::fontChanged()
     FFont = makeFont(FFontName, FFontSize);
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    FDimensionWidth = -1;
     measure();
     updateGeometry();
     requestFrame();
@@ -200,7 +228,10 @@ void TNumira::measure() const
         now.Integer = FMetrics.horizontalAdvance(FShownValue.left(FPointAt));
         now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
     }
-    now.Dimension = FMetrics.horizontalAdvance(FDimension);
+    // The dimension changes seldom; the value at every frame.
+    if (FDimensionWidth < 0)
+        FDimensionWidth = FMetrics.horizontalAdvance(FDimension);
+    now.Dimension = FDimensionWidth;
     const NumiraColumnWidths before = FOwnWidths;
     FOwnWidths = now;
     if (FColumns && !(before == now))
@@ -218,7 +249,7 @@ void TNumira::valueSourceChanged()
     if (!FValueSource || FValueOutOfDate)
         return;
     FValueOutOfDate = true;
-    requestFrame();
+    requestFrame(false);
 }
 
 void TNumira::setStrValue(const QString &value)
@@ -226,7 +257,7 @@ void TNumira::setStrValue(const QString &value)
     if (value == this->value())
         return;
     storeValue(value);
-    requestFrame();
+    requestFrame(false);
     Q_EMIT ContentChanged();
 }
 
@@ -252,6 +283,7 @@ void TNumira::setDimension(const QString &dimension)
     if (dimension == FDimension)
         return;
     FDimension = dimension;
+    FDimensionWidth = -1;
     measure();
     requestFrame();
     Q_EMIT ContentChanged();
@@ -286,7 +318,7 @@ void TNumira::setValueColor(TColor color)
         return;
     FValueColor = color;
     FValueQColor = color == clNone ? QColor() : ColorToQColor(color);
-    requestFrame();
+    requestFrame(false);
 }
 
 void TNumira::setStale(bool stale)
@@ -294,7 +326,7 @@ void TNumira::setStale(bool stale)
     if (stale == FStale)
         return;
     FStale = stale;
-    requestFrame();
+    requestFrame(false);
 }
 
 void TNumira::setExtraTip(const QString &tip)
@@ -314,7 +346,7 @@ void TNumira::setSparklineSource(SparklineSource source)
 void TNumira::sparklineChanged()
 {
     if (FSparkline)
-        requestFrame();
+        requestFrame(false);
 }
 
 QString TNumira::ConfigXML() const
@@ -582,16 +614,17 @@ QRect TNumira::tagRect() const
     return {x, (height() - side) / 2, side, side};
 }
 
-void TNumira::paintEvent(QPaintEvent *)
+void TNumira::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const int h = height();
+    const QRect dirty = event->rect();
     if (FBackgroundQColor.isValid())
-        painter.fillRect(rect(), FBackgroundQColor);
+        painter.fillRect(dirty, FBackgroundQColor);
 
     if (FTagQColor.isValid()) {
         const QRect lamp = tagRect();
-        if (!lamp.isEmpty()) {
+        if (!lamp.isEmpty() && dirty.intersects(lamp.adjusted(-1, -1, 1, 1))) {
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(QPen(FTagQColor.darker(170), 1));
             painter.setBrush(FTagQColor);
@@ -606,9 +639,12 @@ void TNumira::paintEvent(QPaintEvent *)
     painter.setPen(FFontQColor);
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    if (!FCaptionString.isEmpty())
+    // A frame of a new value repaints right of the divider alone.
+    const bool captionDirty = dirty.left() < FRightDivider || FRightDivider <= FLeftMargin;
+    if (!FCaptionString.isEmpty() && captionDirty)
         painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
     const Placement at = placement();
+    FPaintedValue = valueArea(at);
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);

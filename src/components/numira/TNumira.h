@@ -168,7 +168,15 @@ private:
     void storeValue(const QString &value) const;
     void paintStaleMark(QPainter &painter, const Placement &at, int baseline);
 
-    void requestFrame();
+    // Asks the frame clock for a paint; whole = false when only the value's
+    // part of the line (its text, dimension, stale mark and plot) changed.
+    void requestFrame(bool whole = true);
+    // The frame has come: repaints what changed since the last one.
+    void paintFrame();
+    // What the value's part covers now: the value, its dimension and plot, with
+    // a blank's room on either side for overhanging glyphs; the whole line when
+    // the caption may reach into it.
+    QRect valueArea(const Placement &at) const;
     void fontChanged();
     void refreshColors();
     QRect tagRect() const;
@@ -201,6 +209,10 @@ private:
     QColor FFontQColor;
     QColor FBackgroundQColor;
     bool FFramePending = false;
+    bool FWholeFrame = true;
+    // The value's part as last painted: a new value clears it with its own.
+    QRect FPaintedValue;
+    mutable int FDimensionWidth = -1;
 
     TColor FValueColor = clNone;
     QColor FValueQColor;
