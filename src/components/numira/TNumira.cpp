@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,16 @@ int sparklineWidth(const QFontMetrics &metrics)
 constexpr int MinUsableSparklineWidth = 40;
 // Points closer together than this, in pixels, are not yet a trend.
 constexpr double MinSparklineSpan = 2.0;
+
+// Whole pixels of ink left of a text's start and right of its advance, one more
+// each for the edges' shading, from the bounding box of all its glyphs.
+std::pair<int, int> overhangOf(const QFontMetrics &metrics, const QString &text, int advance)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    const QRect ink = metrics.boundingRect(text);
+    return {std::max(0, -ink.left()) + 1, std::max(0, ink.right() + 1 - advance) + 1};
+}
 
 QFont makeFont(const QString &name, int points)
 {
@@ -109,22 +120,45 @@ void TNumira::paintFrame()
         update();
         return;
     }
-    // Only the value's part changed: the caption and the lamp keep their pixels.
-    update(FPaintedValue.united(valueArea(placement())));
+    // Only the value changed: its old and new room, and the dimension's and the
+    // plot's where they moved or may have; the caption and the lamp stay.
+    const Parts now = parts(placement());
+    QRegion dirty = QRegion(now.Value) + FPainted.Value;
+    if (now.Dimension != FPainted.Dimension)
+        dirty += QRegion(now.Dimension) + FPainted.Dimension;
+    if (now.Sparkline != FPainted.Sparkline || FSparkline)
+        dirty += QRegion(now.Sparkline) + FPainted.Sparkline;
+    update(dirty);
 }
 
-QRect TNumira::valueArea(const Placement &at) const
+TNumira::Parts TNumira::parts(const Placement &at) const
 {
-    if (FRightDivider <= FLeftMargin)
-        return rect();
-    int right = at.Cut                 ? width()
-                : FDimension.isEmpty() ? at.DecimalX + FOwnWidths.Fraction
-                                       : at.DimensionX + FOwnWidths.Dimension;
+    const int h = height();
+    const auto span = [h](int left, int advance, const Overhang &ink) {
+        return QRect(left - ink.Left, 0, std::max(0, advance) + ink.Left + ink.Right, h);
+    };
+    Parts p;
+    if (FTagQColor.isValid()) {
+        const QRect lamp = tagRect();
+        if (!lamp.isEmpty())
+            p.Lamp = lamp.adjusted(-1, -1, 1, 1);
+    }
+    if (!FCaptionString.isEmpty()) {
+        cutCaption();
+        p.Caption = span(FLeftMargin, FShownCaptionWidth, FCaptionInk);
+    }
+    if (at.Cut) {
+        // Cut texts end in an ellipsis anywhere up to their right end: all of it.
+        const int right = at.Sparkline.isEmpty() ? width() : at.Sparkline.left() - FSpaceWidth;
+        p.Value = span(at.ValueX, right - at.ValueX, {FValueInk.Left, FSpaceWidth});
+    } else {
+        p.Value = span(at.ValueX, FOwnWidths.Integer + FOwnWidths.Fraction, FValueInk);
+        if (!FDimension.isEmpty())
+            p.Dimension = span(at.DimensionX, FOwnWidths.Dimension, FDimensionInk);
+    }
     if (!at.Sparkline.isEmpty())
-        right = std::max(right, at.Sparkline.right() + 1);
-    const int left = std::max(FRightDivider, at.ValueX - FSpaceWidth);
-    right = std::min(width(), right + FSpaceWidth);
-    return right > left ? QRect(left, 0, right - left, height()) : QRect();
+        p.Sparkline = QRect(at.Sparkline.left() - 1, 0, at.Sparkline.width() + 2, h);
+    return p;
 }
 
 void TNumira::fontChanged()
@@ -133,6 +167,7 @@ void TNumira::fontChanged()
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
     FDimensionWidth = -1;
+    FShownCaptionValid = false;
     measure();
     updateGeometry();
     requestFrame();
@@ -229,9 +264,18 @@ void TNumira::measure() const
         now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
     }
     // The dimension changes seldom; the value at every frame.
-    if (FDimensionWidth < 0)
+    if (FDimensionWidth < 0) {
         FDimensionWidth = FMetrics.horizontalAdvance(FDimension);
+        const auto [left, right] = overhangOf(FMetrics, FDimension, FDimensionWidth);
+        FDimensionInk = {left, right};
+    }
     now.Dimension = FDimensionWidth;
+    // A number's ink reaches no further out than its first and last glyphs'.
+    FValueInk = {};
+    if (!FShownValue.isEmpty()) {
+        FValueInk.Left = std::max(0, -FMetrics.leftBearing(FShownValue.front())) + 1;
+        FValueInk.Right = std::max(0, -FMetrics.rightBearing(FShownValue.back())) + 1;
+    }
     const NumiraColumnWidths before = FOwnWidths;
     FOwnWidths = now;
     if (FColumns && !(before == now))
@@ -274,6 +318,7 @@ void TNumira::setCaptionString(const QString &caption)
     if (caption == FCaptionString)
         return;
     FCaptionString = caption;
+    FShownCaptionValid = false;
     requestFrame();
     Q_EMIT ContentChanged();
 }
@@ -318,7 +363,8 @@ void TNumira::setValueColor(TColor color)
         return;
     FValueColor = color;
     FValueQColor = color == clNone ? QColor() : ColorToQColor(color);
-    requestFrame(false);
+    // The dimension is drawn in the value's colour too.
+    requestFrame();
 }
 
 void TNumira::setStale(bool stale)
@@ -326,7 +372,7 @@ void TNumira::setStale(bool stale)
     if (stale == FStale)
         return;
     FStale = stale;
-    requestFrame(false);
+    requestFrame();
 }
 
 void TNumira::setExtraTip(const QString &tip)
@@ -511,7 +557,21 @@ int TNumira::dimensionX() const
 
 QString TNumira::shownCaption() const
 {
-    return elided(FMetrics, FCaptionString, captionWidth());
+    return cutCaption();
+}
+
+const QString &TNumira::cutCaption() const
+{
+    const int room = captionWidth();
+    if (!FShownCaptionValid || room != FShownCaptionFor) {
+        FShownCaptionValid = true;
+        FShownCaptionFor = room;
+        FShownCaption = elided(FMetrics, FCaptionString, room);
+        FShownCaptionWidth = FMetrics.horizontalAdvance(FShownCaption);
+        const auto [left, right] = overhangOf(FMetrics, FShownCaption, FShownCaptionWidth);
+        FCaptionInk = {left, right};
+    }
+    return FShownCaption;
 }
 
 QString TNumira::shownValue() const
@@ -618,19 +678,21 @@ void TNumira::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const int h = height();
-    const QRect dirty = event->rect();
+    const QRegion &dirty = event->region();
     if (FBackgroundQColor.isValid())
-        painter.fillRect(dirty, FBackgroundQColor);
+        painter.fillRect(event->rect(), FBackgroundQColor);
+    const Placement at = placement();
+    // A frame of a new value reaches only the value's parts: the others keep their pixels.
+    const Parts reached = parts(at);
+    FPainted = reached;
 
-    if (FTagQColor.isValid()) {
+    if (FTagQColor.isValid() && dirty.intersects(reached.Lamp)) {
         const QRect lamp = tagRect();
-        if (!lamp.isEmpty() && dirty.intersects(lamp.adjusted(-1, -1, 1, 1))) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(QPen(FTagQColor.darker(170), 1));
-            painter.setBrush(FTagQColor);
-            painter.drawRoundedRect(QRectF(lamp).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(FTagQColor.darker(170), 1));
+        painter.setBrush(FTagQColor);
+        painter.drawRoundedRect(QRectF(lamp).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
     if (!FFontQColor.isValid())
@@ -639,28 +701,26 @@ void TNumira::paintEvent(QPaintEvent *event)
     painter.setPen(FFontQColor);
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    // A frame of a new value repaints right of the divider alone.
-    const bool captionDirty = dirty.left() < FRightDivider || FRightDivider <= FLeftMargin;
-    if (!FCaptionString.isEmpty() && captionDirty)
-        painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
-    const Placement at = placement();
-    FPaintedValue = valueArea(at);
+    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption))
+        painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())
             painter.setPen(FValueQColor);
         if (at.Cut) {
-            painter.drawText(QPoint(at.ValueX, baseline), shownValue());
+            if (dirty.intersects(reached.Value))
+                painter.drawText(QPoint(at.ValueX, baseline), shownValue());
         } else {
-            painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
-            if (!FDimension.isEmpty())
+            if (dirty.intersects(reached.Value))
+                painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
+            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension))
                 painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
         }
-        if (FStale && FValueQColor.isValid())
+        if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);
     }
-    if (FSparkline)
+    if (FSparkline && dirty.intersects(reached.Sparkline))
         paintSparkline(painter, at.Sparkline);
 }
 

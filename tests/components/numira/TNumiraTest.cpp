@@ -755,13 +755,17 @@ TEST(NumiraFrames, AValueFrameRepaintsTheValueAloneAndLeavesTheScreenAsAWholePai
         EXPECT_TRUE(onScreen == whole) << step.what;
     }
 
-    // The first line's value frames never reached its caption or its lamp.
+    // The first line's value frames reached neither its lamp, its caption nor its unit.
     dirty.region = {};
     lines[0]->setStrValue(QStringLiteral("  3.5"));
     lines[0]->setStrValue(QStringLiteral("  4.5"));
     QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
     ASSERT_FALSE(dirty.region.isEmpty());
-    EXPECT_GE(dirty.region.boundingRect().left(), lines[0]->RightDivider());
+    const int h = lines[0]->height();
+    EXPECT_FALSE(dirty.region.intersects(QRect(0, 0, lines[0]->RightDivider() - 20, h)))
+        << dirty.region.boundingRect().left();
+    EXPECT_FALSE(dirty.region.intersects(QRect(lines[0]->dimensionX() + 8, 0, 10, h)))
+        << dirty.region.boundingRect().right() << " " << lines[0]->dimensionX();
 }
 
 TEST(NumiraFrames, ALineDestroyedWhileWaitingForAFrameIsForgotten)
