@@ -74,6 +74,17 @@ void NumiraFrameClock::tick()
     // frame already, or asks for the next.
     for (TNumira *line : FFlushing)
         line->value();
+    // Top to bottom: the window's dirty region then grows by appending a band
+    // per line, where lines in the order they changed cost a merge each.
+    if (FFlushing.size() > 1) {
+        FOrder.clear();
+        for (TNumira *line : FFlushing)
+            FOrder.push_back({line->mapTo(line->window(), QPoint()).y(), line});
+        std::sort(FOrder.begin(), FOrder.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < FOrder.size(); ++i)
+            FFlushing[i] = FOrder[i].second;
+    }
     for (TNumira *line : FFlushing) {
         line->FFramePending = false;
         line->paintFrame();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 class TNumira;
@@ -34,4 +35,5 @@ private:
     QTimer FTimer;
     std::vector<TNumira *> FPending;
     std::vector<TNumira *> FFlushing;
+    std::vector<std::pair<int, TNumira *>> FOrder;
 };
