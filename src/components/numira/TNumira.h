@@ -219,6 +219,7 @@ private:
     QColor FFontQColor;
     QColor FBackgroundQColor;
     bool FFramePending = false;
+    int FFrameSlot = -1; // the frame clock's slice for this line
     bool FWholeFrame = true;
     // The value's parts as last painted: a new value clears them with its own.
     Parts FPainted;

@@ -685,6 +685,67 @@ TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
     EXPECT_EQ(watch.lastPainted, QStringLiteral("2.00"));
 }
 
+// Lines take turns within a frame: a flood over many lines never has the
+// window paint them all in one go, which would hold up its event loop.
+TEST(NumiraFrames, AFloodOverManyLinesPaintsThemInTurnsWithinTheFrame)
+{
+    constexpr int Lines = 32;
+    QWidget window;
+    window.resize(300, Lines * 20);
+    std::vector<TNumira *> lines;
+    for (int i = 0; i < Lines; ++i) {
+        auto *n = new TNumira(&window);
+        n->setGeometry(0, 20 * i, 300, 20);
+        lines.push_back(n);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+
+    // Paints of lines counted per update request of the window.
+    struct Batches : QObject
+    {
+        QWidget *window = nullptr;
+        int current = 0;
+        int largest = 0;
+        int requests = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == window && event->type() == QEvent::UpdateRequest) {
+                largest = std::max(largest, current);
+                current = 0;
+                ++requests;
+            } else if (watched != window && event->type() == QEvent::Paint) {
+                ++current;
+            }
+            return false;
+        }
+    } batches;
+    batches.window = &window;
+    window.installEventFilter(&batches);
+    for (TNumira *n : lines)
+        n->installEventFilter(&batches);
+
+    int counter = 0;
+    QTimer flood;
+    flood.setInterval(0);
+    QObject::connect(&flood, &QTimer::timeout, &window, [&] {
+        ++counter;
+        for (TNumira *n : lines)
+            n->setStrValue(QString::number(counter));
+    });
+    flood.start();
+    QTest::qWait(300);
+    flood.stop();
+    QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
+    batches.largest = std::max(batches.largest, batches.current);
+
+    EXPECT_GT(batches.requests, 10);
+    EXPECT_LE(batches.largest, Lines / 2) << batches.requests << " requests";
+    for (TNumira *n : lines)
+        EXPECT_EQ(n->strValue(), QString::number(counter));
+}
+
 // A frame of a new value repaints the value's part of the line alone, and what
 // stays on screen is what a whole repaint would draw, through values that widen
 // and narrow the shared columns, a stale value, a limit colour and the plot.
