@@ -75,6 +75,6 @@ void NumiraColumns::repaintAllBut(const TNumira *line)
 {
     for (TNumira *l : FLines) {
         if (l != line)
-            l->requestFrame();
+            l->requestFrame(false);
     }
 }

@@ -32,24 +32,61 @@ NumiraFrameClock::NumiraFrameClock(QObject *parent)
     : QObject(parent)
 {
     FTimer.setTimerType(Qt::PreciseTimer);
-    FTimer.setInterval(FrameIntervalMs);
+    FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &NumiraFrameClock::tick);
-    FPending.reserve(64);
+    for (std::vector<TNumira *> &slice : FPending)
+        slice.reserve(64);
     FFlushing.reserve(64);
+    FClock.start();
+}
+
+qint64 NumiraFrameClock::turnOf(int slice, qint64 now) const
+{
+    const qint64 frame = now / FrameIntervalMs * FrameIntervalMs;
+    qint64 at = frame + qint64(slice) * SliceMs;
+    // One turn a frame: not again the turn it just had, however late that came.
+    if (at < now || at <= FLastTurn[slice])
+        at += FrameIntervalMs;
+    return at;
+}
+
+void NumiraFrameClock::arm(qint64 now)
+{
+    FArmedSlice = -1;
+    for (int s = 0; s < Slices; ++s) {
+        if (FPending[s].empty())
+            continue;
+        const qint64 at = turnOf(s, now);
+        if (FArmedSlice < 0 || at < FArmedAt) {
+            FArmedSlice = s;
+            FArmedAt = at;
+        }
+    }
+    if (FArmedSlice < 0)
+        FTimer.stop();
+    else
+        FTimer.start(int(std::max<qint64>(0, FArmedAt - now)));
 }
 
 void NumiraFrameClock::schedule(TNumira *line)
 {
     if (line->FFramePending)
         return;
-    if (!FTimer.isActive()) {
-        // Idle: paint now; the running timer makes the next interval a cooldown.
-        line->update();
-        FTimer.start();
+    // Lines are dealt to the slices in turn as they first ask, so each slice
+    // holds about as many.
+    if (line->FFrameSlot < 0)
+        line->FFrameSlot = FNextSlot++ % Slices;
+    const qint64 now = FClock.elapsed();
+    if (!FTimer.isActive() && now >= FCooldownUntil) {
+        // Idle: paint now; changes within the next frame wait for their turn.
+        FCooldownUntil = now + FrameIntervalMs;
+        line->paintFrame();
         return;
     }
     line->FFramePending = true;
-    FPending.push_back(line);
+    FPending[line->FFrameSlot].push_back(line);
+    if (!FTimer.isActive() || turnOf(line->FFrameSlot, now) < FArmedAt)
+        arm(now);
 }
 
 void NumiraFrameClock::cancel(TNumira *line)
@@ -57,21 +94,41 @@ void NumiraFrameClock::cancel(TNumira *line)
     if (!line->FFramePending)
         return;
     line->FFramePending = false;
-    FPending.erase(std::remove(FPending.begin(), FPending.end(), line), FPending.end());
+    std::vector<TNumira *> &slice = FPending[line->FFrameSlot];
+    slice.erase(std::remove(slice.begin(), slice.end(), line), slice.end());
 }
 
 void NumiraFrameClock::tick()
 {
-    if (FPending.empty()) {
-        FTimer.stop();
+    if (FArmedSlice < 0)
         return;
-    }
+    const qint64 now = FClock.elapsed();
+    std::vector<TNumira *> &due = FPending[FArmedSlice];
+    FLastTurn[FArmedSlice] = FArmedAt;
+    FCooldownUntil = now + FrameIntervalMs;
     // update() only posts a request, so no line can come or go while flushing;
     // the swap keeps both vectors' capacity for the next frames.
-    FFlushing.swap(FPending);
+    FFlushing.swap(due);
+    // Every value first, so the shared columns have settled before any line
+    // says which part of it to repaint; a line they move meanwhile is in this
+    // frame already, or asks for the next.
+    for (TNumira *line : FFlushing)
+        line->value();
+    // Top to bottom: the window's dirty region then grows by appending a band
+    // per line, where lines in the order they changed cost a merge each.
+    if (FFlushing.size() > 1) {
+        FOrder.clear();
+        for (TNumira *line : FFlushing)
+            FOrder.push_back({line->mapTo(line->window(), QPoint()).y(), line});
+        std::sort(FOrder.begin(), FOrder.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < FOrder.size(); ++i)
+            FFlushing[i] = FOrder[i].second;
+    }
     for (TNumira *line : FFlushing) {
         line->FFramePending = false;
-        line->update();
+        line->paintFrame();
     }
     FFlushing.clear();
+    arm(now);
 }

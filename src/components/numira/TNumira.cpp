@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,6 +59,16 @@ constexpr int MinUsableSparklineWidth = 40;
 // Points closer together than this, in pixels, are not yet a trend.
 constexpr double MinSparklineSpan = 2.0;
 
+// Whole pixels of ink left of a text's start and right of its advance, one more
+// each for the edges' shading, from the bounding box of all its glyphs.
+std::pair<int, int> overhangOf(const QFontMetrics &metrics, const QString &text, int advance)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    const QRect ink = metrics.boundingRect(text);
+    return {std::max(0, -ink.left()) + 1, std::max(0, ink.right() + 1 - advance) + 1};
+}
+
 QFont makeFont(const QString &name, int points)
 {
     QFont font(name);
@@ -94,8 +106,9 @@ TNumira::~TNumira()
     }
 }
 
-void TNumira::requestFrame()
+void TNumira::requestFrame(bool whole)
 {
+    FWholeFrame = FWholeFrame || whole;
     if (isVisible())
         NumiraFrameClock::instance()->schedule(this);
 }
@@ -105,11 +118,61 @@ int TNumira::textHeightFor(const QString &name, int points)
     return QFontMetrics(makeFont(name, points)).height();
 }
 
+void TNumira::paintFrame()
+{
+    if (FWholeFrame) {
+        FWholeFrame = false;
+        update();
+        return;
+    }
+    // Only the value changed: its old and new room, and the dimension's and the
+    // plot's where they moved or may have; the caption and the lamp stay.
+    const Parts now = parts(placement());
+    QRegion dirty = QRegion(now.Value) + FPainted.Value;
+    if (now.Dimension != FPainted.Dimension)
+        dirty += QRegion(now.Dimension) + FPainted.Dimension;
+    if (now.Sparkline != FPainted.Sparkline || FSparkline)
+        dirty += QRegion(now.Sparkline) + FPainted.Sparkline;
+    update(dirty);
+}
+
+TNumira::Parts TNumira::parts(const Placement &at) const
+{
+    const int h = height();
+    const auto span = [h](int left, int advance, const Overhang &ink) {
+        return QRect(left - ink.Left, 0, std::max(0, advance) + ink.Left + ink.Right, h);
+    };
+    Parts p;
+    if (FTagQColor.isValid()) {
+        const QRect lamp = tagRect();
+        if (!lamp.isEmpty())
+            p.Lamp = lamp.adjusted(-1, -1, 1, 1);
+    }
+    if (!FCaptionString.isEmpty()) {
+        cutCaption();
+        p.Caption = span(FLeftMargin, FShownCaptionWidth, FCaptionInk);
+    }
+    if (at.Cut) {
+        // Cut texts end in an ellipsis anywhere up to their right end: all of it.
+        const int right = at.Sparkline.isEmpty() ? width() : at.Sparkline.left() - FSpaceWidth;
+        p.Value = span(at.ValueX, right - at.ValueX, {FValueInk.Left, FSpaceWidth});
+    } else {
+        p.Value = span(at.ValueX, FOwnWidths.Integer + FOwnWidths.Fraction, FValueInk);
+        if (!FDimension.isEmpty())
+            p.Dimension = span(at.DimensionX, FOwnWidths.Dimension, FDimensionInk);
+    }
+    if (!at.Sparkline.isEmpty())
+        p.Sparkline = QRect(at.Sparkline.left() - 1, 0, at.Sparkline.width() + 2, h);
+    return p;
+}
+
 void TNumira::fontChanged()
 {
     FFont = makeFont(FFontName, FFontSize);
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    FDimensionWidth = -1;
+    FShownCaptionValid = false;
     measure();
     updateGeometry();
     requestFrame();
@@ -205,7 +268,19 @@ void TNumira::measure() const
         now.Integer = FMetrics.horizontalAdvance(FShownValue.left(FPointAt));
         now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
     }
-    now.Dimension = FMetrics.horizontalAdvance(FDimension);
+    // The dimension changes seldom; the value at every frame.
+    if (FDimensionWidth < 0) {
+        FDimensionWidth = FMetrics.horizontalAdvance(FDimension);
+        const auto [left, right] = overhangOf(FMetrics, FDimension, FDimensionWidth);
+        FDimensionInk = {left, right};
+    }
+    now.Dimension = FDimensionWidth;
+    // A number's ink reaches no further out than its first and last glyphs'.
+    FValueInk = {};
+    if (!FShownValue.isEmpty()) {
+        FValueInk.Left = std::max(0, -FMetrics.leftBearing(FShownValue.front())) + 1;
+        FValueInk.Right = std::max(0, -FMetrics.rightBearing(FShownValue.back())) + 1;
+    }
     const NumiraColumnWidths before = FOwnWidths;
     FOwnWidths = now;
     if (FColumns && !(before == now))
@@ -223,7 +298,7 @@ void TNumira::valueSourceChanged()
     if (!FValueSource || FValueOutOfDate)
         return;
     FValueOutOfDate = true;
-    requestFrame();
+    requestFrame(false);
 }
 
 void TNumira::setStrValue(const QString &value)
@@ -231,7 +306,7 @@ void TNumira::setStrValue(const QString &value)
     if (value == this->value())
         return;
     storeValue(value);
-    requestFrame();
+    requestFrame(false);
     Q_EMIT ContentChanged();
 }
 
@@ -248,6 +323,7 @@ void TNumira::setCaptionString(const QString &caption)
     if (caption == FCaptionString)
         return;
     FCaptionString = caption;
+    FShownCaptionValid = false;
     requestFrame();
     Q_EMIT ContentChanged();
 }
@@ -257,6 +333,7 @@ void TNumira::setDimension(const QString &dimension)
     if (dimension == FDimension)
         return;
     FDimension = dimension;
+    FDimensionWidth = -1;
     measure();
     requestFrame();
     Q_EMIT ContentChanged();
@@ -291,6 +368,7 @@ void TNumira::setValueColor(TColor color)
         return;
     FValueColor = color;
     FValueQColor = color == clNone ? QColor() : ColorToQColor(color);
+    // The dimension is drawn in the value's colour too.
     requestFrame();
 }
 
@@ -319,7 +397,7 @@ void TNumira::setSparklineSource(SparklineSource source)
 void TNumira::sparklineChanged()
 {
     if (FSparkline)
-        requestFrame();
+        requestFrame(false);
 }
 
 QString TNumira::ConfigXML() const
@@ -484,7 +562,21 @@ int TNumira::dimensionX() const
 
 QString TNumira::shownCaption() const
 {
-    return elided(FMetrics, FCaptionString, captionWidth());
+    return cutCaption();
+}
+
+const QString &TNumira::cutCaption() const
+{
+    const int room = captionWidth();
+    if (!FShownCaptionValid || room != FShownCaptionFor) {
+        FShownCaptionValid = true;
+        FShownCaptionFor = room;
+        FShownCaption = elided(FMetrics, FCaptionString, room);
+        FShownCaptionWidth = FMetrics.horizontalAdvance(FShownCaption);
+        const auto [left, right] = overhangOf(FMetrics, FShownCaption, FShownCaptionWidth);
+        FCaptionInk = {left, right};
+    }
+    return FShownCaption;
 }
 
 QString TNumira::shownValue() const
@@ -587,22 +679,25 @@ QRect TNumira::tagRect() const
     return {x, (height() - side) / 2, side, side};
 }
 
-void TNumira::paintEvent(QPaintEvent *)
+void TNumira::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const int h = height();
+    const QRegion &dirty = event->region();
     if (FBackgroundQColor.isValid())
-        painter.fillRect(rect(), FBackgroundQColor);
+        painter.fillRect(event->rect(), FBackgroundQColor);
+    const Placement at = placement();
+    // A frame of a new value reaches only the value's parts: the others keep their pixels.
+    const Parts reached = parts(at);
+    FPainted = reached;
 
-    if (FTagQColor.isValid()) {
+    if (FTagQColor.isValid() && dirty.intersects(reached.Lamp)) {
         const QRect lamp = tagRect();
-        if (!lamp.isEmpty()) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(QPen(FTagQColor.darker(170), 1));
-            painter.setBrush(FTagQColor);
-            painter.drawRoundedRect(QRectF(lamp).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(FTagQColor.darker(170), 1));
+        painter.setBrush(FTagQColor);
+        painter.drawRoundedRect(QRectF(lamp).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
     if (!FFontQColor.isValid())
@@ -611,25 +706,26 @@ void TNumira::paintEvent(QPaintEvent *)
     painter.setPen(FFontQColor);
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    if (!FCaptionString.isEmpty())
-        painter.drawText(QPoint(FLeftMargin, baseline), shownCaption());
-    const Placement at = placement();
+    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption))
+        painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())
             painter.setPen(FValueQColor);
         if (at.Cut) {
-            painter.drawText(QPoint(at.ValueX, baseline), shownValue());
+            if (dirty.intersects(reached.Value))
+                painter.drawText(QPoint(at.ValueX, baseline), shownValue());
         } else {
-            painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
-            if (!FDimension.isEmpty())
+            if (dirty.intersects(reached.Value))
+                painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
+            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension))
                 painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
         }
-        if (FStale && FValueQColor.isValid())
+        if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);
     }
-    if (FSparkline)
+    if (FSparkline && dirty.intersects(reached.Sparkline))
         paintSparkline(painter, at.Sparkline);
 }
 

@@ -172,7 +172,25 @@ private:
     void storeValue(const QString &value) const;
     void paintStaleMark(QPainter &painter, const Placement &at, int baseline);
 
-    void requestFrame();
+    // Asks the frame clock for a paint; whole = false when only the value's
+    // part of the line (its text, dimension, stale mark and plot) changed.
+    void requestFrame(bool whole = true);
+    // The frame has come: repaints what changed since the last one.
+    void paintFrame();
+    // Where each part of the line may leave ink: its text's room widened by the
+    // font's largest overhang (and the plot's by its pen), the line's height.
+    // A paint draws every part it reaches, so a part's pixels are only ever
+    // replaced whole.
+    struct Parts
+    {
+        QRect Lamp;
+        QRect Caption;
+        QRect Value; // the cut value and dimension, when cut
+        QRect Dimension;
+        QRect Sparkline;
+    };
+    Parts parts(const Placement &at) const;
+    const QString &cutCaption() const;
     void fontChanged();
     void refreshColors();
     QRect tagRect() const;
@@ -205,6 +223,25 @@ private:
     QColor FFontQColor;
     QColor FBackgroundQColor;
     bool FFramePending = false;
+    int FFrameSlot = -1; // the frame clock's slice for this line
+    bool FWholeFrame = true;
+    // The value's parts as last painted: a new value clears them with its own.
+    Parts FPainted;
+    // How far a text's ink reaches left of its start and right of its advance.
+    struct Overhang
+    {
+        int Left = 0;
+        int Right = 0;
+    };
+    mutable Overhang FValueInk;
+    mutable Overhang FDimensionInk;
+    // The caption as cut for a width, its advance and its ink.
+    mutable bool FShownCaptionValid = false;
+    mutable int FShownCaptionFor = 0;
+    mutable QString FShownCaption;
+    mutable int FShownCaptionWidth = 0;
+    mutable Overhang FCaptionInk;
+    mutable int FDimensionWidth = -1;
 
     TColor FValueColor = clNone;
     QColor FValueQColor;

@@ -1,12 +1,15 @@
 #include "Arx.h"
 #include "NumiraColumns.h"
+#include "NumiraFrameClock.h"
 #include "QtPrinters.h"
 #include "TNumira.h"
 #include "ToolTipProbe.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -680,6 +683,150 @@ TEST(NumiraFrames, SettingTheCurrentValueSchedulesNoPaint)
     line->setStrValue(QStringLiteral("2.00"));
     (void)QTest::qWaitFor([&] { return watch.lastPainted == QStringLiteral("2.00"); }, 5000);
     EXPECT_EQ(watch.lastPainted, QStringLiteral("2.00"));
+}
+
+// Lines take turns within a frame: a flood over many lines never has the
+// window paint them all in one go, which would hold up its event loop.
+TEST(NumiraFrames, AFloodOverManyLinesPaintsThemInTurnsWithinTheFrame)
+{
+    constexpr int Lines = 32;
+    QWidget window;
+    window.resize(300, Lines * 20);
+    std::vector<TNumira *> lines;
+    for (int i = 0; i < Lines; ++i) {
+        auto *n = new TNumira(&window);
+        n->setGeometry(0, 20 * i, 300, 20);
+        lines.push_back(n);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+
+    // Paints of lines counted per update request of the window.
+    struct Batches : QObject
+    {
+        QWidget *window = nullptr;
+        int current = 0;
+        int largest = 0;
+        int requests = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == window && event->type() == QEvent::UpdateRequest) {
+                largest = std::max(largest, current);
+                current = 0;
+                ++requests;
+            } else if (watched != window && event->type() == QEvent::Paint) {
+                ++current;
+            }
+            return false;
+        }
+    } batches;
+    batches.window = &window;
+    window.installEventFilter(&batches);
+    for (TNumira *n : lines)
+        n->installEventFilter(&batches);
+
+    int counter = 0;
+    QTimer flood;
+    flood.setInterval(0);
+    QObject::connect(&flood, &QTimer::timeout, &window, [&] {
+        ++counter;
+        for (TNumira *n : lines)
+            n->setStrValue(QString::number(counter));
+    });
+    flood.start();
+    QTest::qWait(300);
+    flood.stop();
+    QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
+    batches.largest = std::max(batches.largest, batches.current);
+
+    EXPECT_GT(batches.requests, 10);
+    EXPECT_LE(batches.largest, Lines / 2) << batches.requests << " requests";
+    for (TNumira *n : lines)
+        EXPECT_EQ(n->strValue(), QString::number(counter));
+}
+
+// A frame of a new value repaints the value's part of the line alone, and what
+// stays on screen is what a whole repaint would draw, through values that widen
+// and narrow the shared columns, a stale value, a limit colour and the plot.
+TEST(NumiraFrames, AValueFrameRepaintsTheValueAloneAndLeavesTheScreenAsAWholePaint)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget window;
+    window.resize(520, 160);
+    NumiraColumns columns;
+    QList<QPointF> points{QPointF(0, 1), QPointF(1, 2)};
+    std::vector<TNumira *> lines;
+    for (int i = 0; i < 4; ++i) {
+        auto *n = new TNumira(&window);
+        n->setGeometry(0, 40 * i, 520, 40);
+        n->setBackgroundColor(0x00FFFFFF);
+        n->setTagColor(0x0000FF00);
+        n->setColumns(&columns);
+        n->setCaptionString(QStringLiteral("Caption of line %1").arg(i + 1));
+        n->setDimension(i == 1 ? QString() : QStringLiteral("km/h"));
+        n->setStrValue(QStringLiteral("  1.5"));
+        if (i == 2)
+            n->setSparklineSource([&points] { return points; });
+        lines.push_back(n);
+    }
+    // A divider left of the margin: the caption may reach into the value.
+    lines[3]->setRightDivider(10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+
+    struct Dirty : QObject
+    {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } dirty;
+    lines[0]->installEventFilter(&dirty);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a wider value widens the columns", [&] { lines[0]->setStrValue(QStringLiteral("12345.25")); }},
+        {"it narrows again", [&] { lines[0]->setStrValue(QStringLiteral("  2.5")); }},
+        {"a value in another line", [&] { lines[1]->setStrValue(QStringLiteral("-7.125")); }},
+        {"stale with a limit colour", [&] { lines[0]->setValueColor(0x000000FF); lines[0]->setStale(true); }},
+        {"fresh again", [&] { lines[0]->setStale(false); lines[0]->setValueColor(clNone); }},
+        {"the plot moves", [&] { points = {QPointF(0, 3), QPointF(0.5, 1), QPointF(1, 2)}; lines[2]->sparklineChanged(); }},
+        {"a value too long for the line",
+         [&] { lines[2]->setStrValue(QStringLiteral("123456789012345678901234567890.5")); }},
+        {"and short again", [&] { lines[2]->setStrValue(QStringLiteral("3.5")); }},
+        {"under a caption that reaches in", [&] { lines[3]->setStrValue(QStringLiteral("99.5")); }},
+    };
+    for (const Step &step : steps) {
+        dirty.region = {};
+        step.change();
+        // Two frames: a change waits for one at most, and columns moved by it for the next.
+        QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
+        const QImage onScreen =
+            window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(onScreen == whole) << step.what;
+    }
+
+    // The first line's value frames reached neither its lamp, its caption nor its unit.
+    dirty.region = {};
+    lines[0]->setStrValue(QStringLiteral("  3.5"));
+    lines[0]->setStrValue(QStringLiteral("  4.5"));
+    QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
+    ASSERT_FALSE(dirty.region.isEmpty());
+    const int h = lines[0]->height();
+    EXPECT_FALSE(dirty.region.intersects(QRect(0, 0, lines[0]->RightDivider() - 20, h)))
+        << dirty.region.boundingRect().left();
+    EXPECT_FALSE(dirty.region.intersects(QRect(lines[0]->dimensionX() + 8, 0, 10, h)))
+        << dirty.region.boundingRect().right() << " " << lines[0]->dimensionX();
 }
 
 TEST(NumiraFrames, ALineDestroyedWhileWaitingForAFrameIsForgotten)
