@@ -376,7 +376,7 @@ void PacketConnection::onTimer()
 bool PacketConnection::consume(QByteArrayView bytes)
 {
     if (FBusyPoll)
-        FBusyPoll->read(this, FSinceRead.nsecsElapsed());
+        FBusyPoll->read(FBusyPace, FSinceRead.nsecsElapsed());
     FSinceRead.start();
     FFramer.append(bytes);
     return handleFrames();

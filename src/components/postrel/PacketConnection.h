@@ -3,6 +3,7 @@
 // connection to a station. Owns its socket, frames what arrives and writes lines
 // straight to the socket buffer.
 
+#include "BusyPollPolicy.h"
 #include "PacketFramer.h"
 #include "StationAddress.h"
 
@@ -129,6 +130,7 @@ private:
     QElapsedTimer FSinceRead;    // since the last read that brought bytes
     QElapsedTimer FSinceRequest; // since the read that brought the last packet
     BusyPoll *FBusyPoll = nullptr;
+    BusyPollPolicy::Pace FBusyPace; // this connection's pace, kept for the busy poll
 
     // Room for bytes at the end of the send buffer (accepted sockets).
     char *outRoom(qsizetype bytes);
