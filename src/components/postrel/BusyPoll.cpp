@@ -36,9 +36,9 @@ std::chrono::microseconds BusyPoll::windowFromEnvironment()
     return DefaultWindow;
 }
 
-void BusyPoll::read(Pace &pace, qint64 gapNs)
+void BusyPoll::read(Pace &pace, qint64 waitNs)
 {
-    if (!FPolicy.read(pace, gapNs)) {
+    if (!FPolicy.read(pace, waitNs)) {
         FTimer.stop();
         return;
     }

@@ -46,9 +46,12 @@ public:
     // with a warning when it holds no valid window.
     static std::chrono::microseconds windowFromEnvironment();
 
-    // The connection of pace was read, gapNs after its read before: the loop
-    // spins for a window from now when the policy says so, and stops otherwise.
-    void read(Pace &pace, qint64 gapNs);
+    // False when the window is zero: reads need not be reported.
+    bool isOn() const { return FPolicy.windowNs() > 0; }
+    // The connection of pace was read, waitNs after its read before was
+    // handled: the loop spins for a window from now when the policy says so,
+    // and stops otherwise.
+    void read(Pace &pace, qint64 waitNs);
     bool isSpinning() const { return FTimer.isActive(); }
     const BusyPollPolicy &policy() const { return FPolicy; }
 

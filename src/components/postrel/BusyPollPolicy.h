@@ -1,12 +1,13 @@
 #pragma once
-// Whether waiting busily for a connection's next request pays, judged from the
-// gaps between its reads alone (no clock of its own, no socket), so that a
+// Whether waiting busily for a connection's next request pays, judged from how
+// long each of its reads came after the one before was handled (no clock of its
+// own, no socket), so that a
 // client asking back to back is answered without a wake-up while one that asks
 // every 50 or 90 µs, which a spin only keeps a core busy for, lets the loop sleep.
 //
 // A spin pays when the connection's next read comes within twice the quick
-// round trip: the time a client that asks again at once takes, measured from
-// the spins that paid. A connection spins while most of its last eight spins
+// round trip: how long a client that asks again at once takes to come back,
+// learnt from the spins that paid. A connection spins while most of its last eight spins
 // paid; once they did not, it sleeps and tries one spin again after a number of
 // reads that doubles with each try that does not pay, and consecutive tries that
 // pay bring the spinning back.
@@ -35,27 +36,27 @@ public:
     static constexpr int LastBackoff = 1024;
     // The quick round trip assumed until spins measured it.
     static constexpr std::chrono::nanoseconds FirstTurn{20000};
-    // The quickest round trip it learns: below, a read is a piece of the one before.
-    static constexpr std::chrono::nanoseconds MinTurn{2000};
+    // The quickest round trip it learns.
+    static constexpr std::chrono::nanoseconds MinTurn{5000};
 
     // A window of zero never spins.
     explicit BusyPollPolicy(std::chrono::microseconds window);
 
-    // pace's connection was read, gapNs after its read before (negative when
-    // none). True: keep the loop spinning for a window from now; false: let it
-    // sleep. A read of another connection than the read before never spins:
+    // pace's connection was read, waitNs after its read before was handled
+    // (negative when none). True: keep the loop spinning for a window from now;
+    // false: let it sleep. A read of another connection than the read before never spins:
     // with several clients busy the loop's turns come back to back anyway.
-    bool read(Pace &pace, qint64 gapNs);
+    bool read(Pace &pace, qint64 waitNs);
 
     qint64 windowNs() const { return FWindowNs; }
-    // The quick round trip as measured so far.
+    // The quick round trip as learnt so far.
     qint64 turnNs() const { return FTurnNs; }
     // A spin whose next read comes later than this did not pay.
     qint64 paidWithinNs() const;
 
 private:
-    void record(Pace &pace, qint64 gapNs);
-    void learnTurn(qint64 gapNs);
+    void record(Pace &pace, qint64 waitNs);
+    void learnTurn(qint64 waitNs);
 
     qint64 FWindowNs;
     qint64 FTurnNs;

@@ -129,6 +129,7 @@ private:
     bool FCp1252 = false;
     QElapsedTimer FSinceRead;    // since the last read that brought bytes
     QElapsedTimer FSinceRequest; // since the read that brought the last packet
+    QElapsedTimer FSinceHandled; // since the last read was handled, for the busy poll
     BusyPoll *FBusyPoll = nullptr;
     BusyPollPolicy::Pace FBusyPace; // this connection's pace, kept for the busy poll
 

@@ -38,6 +38,14 @@ public:
             spun += read(intervalNs + std::uniform_int_distribution<qint64>(-intervalNs / 5, intervalNs / 5)(FRandom));
         return spun;
     }
+    // count reads each between lowNs and highNs after the one before, evenly spread.
+    int readsBetween(int count, qint64 lowNs, qint64 highNs)
+    {
+        int spun = 0;
+        for (int i = 0; i < count; ++i)
+            spun += read(std::uniform_int_distribution<qint64>(lowNs, highNs)(FRandom));
+        return spun;
+    }
     // Reads until one spins again, at most limit; how many it took (limit + 1: none).
     int readsUntilSpinning(int limit, qint64 intervalNs)
     {
@@ -83,16 +91,24 @@ TEST(BusyPollPolicyTest, AClientAskingBackToBackKeepsSpinning)
 
 // Polled every 50 to 90 µs, a spin only keeps a core busy until the next
 // request: the loop stops spinning within a few requests, and tries again now
-// and then at a cost that shrinks as the tries keep failing.
+// and then at a cost that shrinks as the tries keep failing. So also after
+// pipelined requests, whose waits reach twice a single request's round trip
+// and must not teach the loop that the round trip is long.
 TEST(BusyPollPolicyTest, AClientPollingEveryFiftyToNinetyMicrosecondsStopsSpinningAndTriesAgainLater)
 {
+    enum class Before { Nothing, QuickRequests, Pipelined };
     for (const qint64 interval : {us(50), us(70), us(90)}) {
-        for (const qint64 turnBefore : {qint64(0), us(18)}) {
+        for (const Before before : {Before::Nothing, Before::QuickRequests, Before::Pipelined}) {
+            const int turnBefore = int(before);
             BusyPollPolicy policy(Window);
             Client client(policy);
             client.read(us(1000));
-            if (turnBefore)
-                client.reads(1000, turnBefore); // another pattern first: quick requests
+            if (before == Before::QuickRequests)
+                client.reads(1000, us(18));
+            if (before == Before::Pipelined) {
+                client.reads(1000, us(18));
+                EXPECT_GE(client.readsBetween(5000, us(14), us(34)), 4900);
+            }
             EXPECT_LE(client.reads(8, interval), BusyPollPolicy::Majority) << interval << " " << turnBefore;
             EXPECT_EQ(client.reads(8, interval), 0) << interval << " " << turnBefore;
             const int early = client.reads(2000, interval);
