@@ -54,14 +54,15 @@ void BusyPollPolicy::learnTurn(qint64 waitNs)
     // Far quicker than a round trip: the rest of requests that came in pieces.
     if (waitNs < FTurnNs / 4)
         return;
-    // Toward the wait that a quarter of the paid spins stay within: down three
-    // times as far as up. A single request's round trip is among the quickest
-    // waits; pipelined requests wait up to twice as long, and a client polling
-    // a little slower than the round trip waits longer still, and neither may
-    // teach the loop a longer round trip, which would make slower pollers pay.
+    // Toward the middle of the paid waits, but never above the round trip
+    // assumed at first: every wait a spin paid for is within twice the round
+    // trip, so a client polling a little slower than it would teach the loop a
+    // longer one, and the next a little slower still, until pollers that only
+    // keep a core busy paid. A quicker machine is learnt; a slower one pays
+    // for fewer pipelined spins.
     if (waitNs > FTurnNs)
-        FTurnNs += qMax<qint64>(1, FTurnNs / 48);
+        FTurnNs += qMax<qint64>(1, FTurnNs / 32);
     else
-        FTurnNs -= qMax<qint64>(1, FTurnNs / 16);
-    FTurnNs = qBound<qint64>(MinTurn.count(), FTurnNs, qMax<qint64>(MinTurn.count(), FWindowNs / 2));
+        FTurnNs -= qMax<qint64>(1, FTurnNs / 32);
+    FTurnNs = qBound<qint64>(MinTurn.count(), FTurnNs, qMax<qint64>(MinTurn.count(), qMin(FirstTurn.count(), FWindowNs / 2)));
 }

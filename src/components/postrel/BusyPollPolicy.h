@@ -7,7 +7,7 @@
 //
 // A spin pays when the connection's next read comes within twice the quick
 // round trip: how long a client that asks again at once takes to come back,
-// learnt from the spins that paid. A connection spins while most of its last eight spins
+// learnt from the spins that paid (never longer than FirstTurn). A connection spins while most of its last eight spins
 // paid; once they did not, it sleeps and tries one spin again after a number of
 // reads that doubles with each try that does not pay, and consecutive tries that
 // pay bring the spinning back.
@@ -34,7 +34,8 @@ public:
     // Quick reads slept through before the first try, and at most between two.
     static constexpr int FirstBackoff = 16;
     static constexpr int LastBackoff = 1024;
-    // The quick round trip assumed until spins measured it.
+    // The quick round trip assumed until spins measured it, and the longest
+    // learnt (that of the machines measured: 17 to 20 µs).
     static constexpr std::chrono::nanoseconds FirstTurn{20000};
     // The quickest round trip it learns.
     static constexpr std::chrono::nanoseconds MinTurn{5000};

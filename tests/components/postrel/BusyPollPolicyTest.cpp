@@ -93,12 +93,13 @@ TEST(BusyPollPolicyTest, AClientAskingBackToBackKeepsSpinning)
 // request: the loop stops spinning within a few requests, and tries again now
 // and then at a cost that shrinks as the tries keep failing. So also after
 // pipelined requests, whose waits reach twice a single request's round trip
-// and must not teach the loop that the round trip is long.
+// and must not teach the loop that the round trip is long; nor after pollers
+// that slowed step by step, each a little slower than the round trip learnt.
 TEST(BusyPollPolicyTest, AClientPollingEveryFiftyToNinetyMicrosecondsStopsSpinningAndTriesAgainLater)
 {
-    enum class Before { Nothing, QuickRequests, Pipelined };
+    enum class Before { Nothing, QuickRequests, Pipelined, SlowingDown };
     for (const qint64 interval : {us(50), us(70), us(90)}) {
-        for (const Before before : {Before::Nothing, Before::QuickRequests, Before::Pipelined}) {
+        for (const Before before : {Before::Nothing, Before::QuickRequests, Before::Pipelined, Before::SlowingDown}) {
             const int turnBefore = int(before);
             BusyPollPolicy policy(Window);
             Client client(policy);
@@ -108,6 +109,10 @@ TEST(BusyPollPolicyTest, AClientPollingEveryFiftyToNinetyMicrosecondsStopsSpinni
             if (before == Before::Pipelined) {
                 client.reads(1000, us(18));
                 EXPECT_GE(client.readsBetween(5000, us(14), us(34)), 4900);
+            }
+            if (before == Before::SlowingDown) {
+                for (const qint64 step : {us(18), us(22), us(26), us(30), us(34)})
+                    client.readsBetween(3000, step - us(1), step + us(1));
             }
             EXPECT_LE(client.reads(8, interval), BusyPollPolicy::Majority) << interval << " " << turnBefore;
             EXPECT_EQ(client.reads(8, interval), 0) << interval << " " << turnBefore;
