@@ -24,10 +24,8 @@ bool BusyPollPolicy::read(Pace &pace, qint64 waitNs)
         record(pace, waitNs);
     if (waitNs < 0 || waitNs > FWindowNs)
         return false;
-    if (std::popcount(pace.paid) >= Majority) {
-        pace.backoff = FirstBackoff;
+    if (std::popcount(pace.paid) >= Majority)
         return pace.spun = true;
-    }
     if (pace.sleepsLeft > 0) {
         --pace.sleepsLeft;
         return false;
@@ -41,12 +39,20 @@ void BusyPollPolicy::record(Pace &pace, qint64 waitNs)
     pace.paid = quint8(pace.paid << 1 | (paid ? 1 : 0));
     if (paid) {
         learnTurn(waitNs);
+        // Only a client that stays quick earns the short pause back. One that
+        // is quick only after the loop slept (it fell behind meanwhile, the
+        // loop's wake-ups being slower than its pace) makes the tries pay, and
+        // is back on time and at its slow pace after fewer spins than the
+        // requests it fell behind over.
+        if (++pace.paidRun >= qMax(SettledRun, 2 * pace.lastPause))
+            pace.backoff = FirstBackoff;
         return;
     }
+    pace.paidRun = 0;
     if (std::popcount(pace.paid) >= Majority)
         return;
-    pace.sleepsLeft = pace.backoff;
-    pace.backoff = qMin(2 * qMax(pace.backoff, FirstBackoff), LastBackoff);
+    pace.sleepsLeft = pace.lastPause = qMax(pace.backoff, FirstBackoff);
+    pace.backoff = qMin(2 * pace.sleepsLeft, LastBackoff);
 }
 
 void BusyPollPolicy::learnTurn(qint64 waitNs)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -140,6 +141,34 @@ TEST(BusyPollPolicyTest, AClientTurningQuickIsSpunForAgain)
     EXPECT_EQ(client.reads(1000, us(18)), 1000);
     EXPECT_LE(client.reads(8, us(70)), BusyPollPolicy::Majority);
     EXPECT_LE(client.reads(100, us(70)), 3); // tries only
+}
+
+// A client polling every 50 µs of a loop that takes 40 µs to wake: while the
+// loop sleeps, the client falls behind and asks back to back, so tries pay and
+// the loop spins until the client is on time again, when the spins stop paying.
+// Those spins are wasted, and must stay rare: at most one request in a hundred
+// (each costs a core for the client's whole interval).
+TEST(BusyPollPolicyTest, AClientThatOnlyFallsBehindWhileTheLoopSleepsStaysSleptFor)
+{
+    constexpr qint64 Interval = us(50);
+    constexpr qint64 WakeUp = us(40);
+    constexpr qint64 Handling = us(1);
+    constexpr qint64 Back = us(18); // from the answer to the next request, when the client is late
+    BusyPollPolicy policy(Window);
+    BusyPollPolicy::Pace pace;
+    qint64 handled = 0;
+    bool spinning = policy.read(pace, -1);
+    int wasted = 0;
+    for (int i = 1; i <= 20000; ++i) {
+        const qint64 sent = std::max(i * Interval, handled + Back);
+        const qint64 read = sent + (spinning ? 0 : WakeUp);
+        const qint64 wait = read - handled;
+        if (spinning && wait > policy.paidWithinNs())
+            ++wasted;
+        spinning = policy.read(pace, wait);
+        handled = read + Handling;
+    }
+    EXPECT_LE(wasted, 200);
 }
 
 // Reads further apart than the window never spin; a window of zero never spins.
