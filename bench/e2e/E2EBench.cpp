@@ -921,7 +921,8 @@ int main(int argc, char **argv)
         printCpu(subjects);
         std::vector<Subject *> polled;
         for (auto &s : subjects) {
-            if (s->measuresCpu() && (s.get() == &panel || s.get() == &unspunPanel || s.get() == redis || s.get() == before))
+            const Subject *subject = s.get();
+            if (subject == &panel || subject == &unspunPanel || subject == redis || subject == before)
                 polled.push_back(s.get());
         }
         printPolling(polled, redis, panel);

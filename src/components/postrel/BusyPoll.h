@@ -53,7 +53,6 @@ public:
     // and stops otherwise.
     void read(Pace &pace, qint64 waitNs);
     bool isSpinning() const { return FTimer.isActive(); }
-    const BusyPollPolicy &policy() const { return FPolicy; }
 
 private:
     void tick();

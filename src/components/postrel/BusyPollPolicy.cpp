@@ -70,5 +70,6 @@ void BusyPollPolicy::learnTurn(qint64 waitNs)
         FTurnNs += qMax<qint64>(1, FTurnNs / 32);
     else
         FTurnNs -= qMax<qint64>(1, FTurnNs / 32);
-    FTurnNs = qBound<qint64>(MinTurn.count(), FTurnNs, qMax<qint64>(MinTurn.count(), qMin(FirstTurn.count(), FWindowNs / 2)));
+    const qint64 longest = qMax<qint64>(MinTurn.count(), qMin(FirstTurn.count(), FWindowNs / 2));
+    FTurnNs = qBound<qint64>(MinTurn.count(), FTurnNs, longest);
 }

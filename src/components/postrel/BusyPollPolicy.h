@@ -1,16 +1,17 @@
 #pragma once
 // Whether waiting busily for a connection's next request pays, judged from how
 // long each of its reads came after the one before was handled (no clock of its
-// own, no socket), so that a
-// client asking back to back is answered without a wake-up while one that asks
-// every 50 or 90 µs, which a spin only keeps a core busy for, lets the loop sleep.
+// own, no socket), so that a client asking back to back is answered without a
+// wake-up while one that asks every 50 or 90 µs, which a spin only keeps a core
+// busy for, lets the loop sleep.
 //
 // A spin pays when the connection's next read comes within twice the quick
 // round trip: how long a client that asks again at once takes to come back,
-// learnt from the spins that paid (never longer than FirstTurn). A connection spins while most of its last eight spins
-// paid; once they did not, it sleeps and tries one spin again after a number of
-// reads that doubles each time, until a long run of spins paid. Consecutive
-// tries that pay bring the spinning back.
+// learnt from the spins that paid (never longer than FirstTurn). A connection
+// spins while most of its last eight spins paid; once they did not, it sleeps
+// and tries one spin again after a number of reads that doubles each time,
+// until a long run of spins paid. Consecutive tries that pay bring the spinning
+// back.
 
 #include <QtGlobal>
 
@@ -50,8 +51,9 @@ public:
 
     // pace's connection was read, waitNs after its read before was handled
     // (negative when none). True: keep the loop spinning for a window from now;
-    // false: let it sleep. A read of another connection than the read before never spins:
-    // with several clients busy the loop's turns come back to back anyway.
+    // false: let it sleep. A read of another connection than the read before
+    // never spins: with several clients busy the loop's turns come back to back
+    // anyway.
     bool read(Pace &pace, qint64 waitNs);
 
     qint64 windowNs() const { return FWindowNs; }
