@@ -37,20 +37,18 @@ void BusyPollPolicy::record(Pace &pace, qint64 waitNs)
 {
     const bool paid = waitNs >= 0 && waitNs <= paidWithinNs();
     pace.paid = quint8(pace.paid << 1 | (paid ? 1 : 0));
-    if (paid) {
+    if (paid)
         learnTurn(waitNs);
-        // Only a client that stays quick earns the short pause back. One that
-        // is quick only after the loop slept (it fell behind meanwhile, the
-        // loop's wake-ups being slower than its pace) makes the tries pay, and
-        // is back on time and at its slow pace after fewer spins than the
-        // requests it fell behind over.
-        if (++pace.paidRun >= qMax(SettledRun, 2 * pace.lastPause))
-            pace.backoff = FirstBackoff;
+    // Only a client that stays quick earns the short pause back: one that is
+    // quick only after the loop slept (it fell behind meanwhile, the loop's
+    // wake-ups being slower than its pace) makes the tries pay, and is on time
+    // and slow again after fewer spins than the requests it fell behind over.
+    // A late wait now and then (a loaded machine) does not end the spell.
+    if (++pace.spell >= qMax(SettledSpell, 2 * pace.lastPause))
+        pace.backoff = FirstBackoff;
+    if (paid || std::popcount(pace.paid) >= Majority)
         return;
-    }
-    pace.paidRun = 0;
-    if (std::popcount(pace.paid) >= Majority)
-        return;
+    pace.spell = 0;
     pace.sleepsLeft = pace.lastPause = qMax(pace.backoff, FirstBackoff);
     pace.backoff = qMin(2 * pace.sleepsLeft, LastBackoff);
 }

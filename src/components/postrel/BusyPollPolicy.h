@@ -10,8 +10,8 @@
 // learnt from the spins that paid (never longer than FirstTurn). A connection
 // spins while most of its last eight spins paid; once they did not, it sleeps
 // and tries one spin again after a number of reads that doubles each time,
-// until a long run of spins paid. Consecutive tries that pay bring the spinning
-// back.
+// until the spinning lasted long enough without a stop. Consecutive tries that
+// pay bring the spinning back.
 
 #include <QtGlobal>
 
@@ -28,7 +28,7 @@ public:
         bool spun = false;  // the read before started a spin
         int sleepsLeft = 0; // while spinning does not pay: quick reads until the next try
         int backoff = 0;    // the sleeps before the try after the next one fails
-        int paidRun = 0;    // spins in a row that paid
+        int spell = 0;      // spins since the spinning last stopped
         int lastPause = 0;  // the sleeps of the pause before
     };
 
@@ -37,9 +37,9 @@ public:
     // Quick reads slept through before the first try, and at most between two.
     static constexpr int FirstBackoff = 16;
     static constexpr int LastBackoff = 1024;
-    // Spins in a row that must pay before the pauses start again from the first
-    // (and at least twice the pause before).
-    static constexpr int SettledRun = 64;
+    // Spins without a stop before the pauses start again from the first (and at
+    // least twice the pause before).
+    static constexpr int SettledSpell = 64;
     // The quick round trip assumed until spins measured it, and the longest
     // learnt (that of the machines measured: 17 to 20 µs).
     static constexpr std::chrono::nanoseconds FirstTurn{20000};

@@ -171,6 +171,29 @@ TEST(BusyPollPolicyTest, AClientThatOnlyFallsBehindWhileTheLoopSleepsStaysSleptF
     EXPECT_LE(wasted, 200);
 }
 
+// On a loaded machine one wait in twenty of a client asking back to back
+// comes late (its thread was not on a core): the loop may sleep now and then,
+// but spins for nearly every request.
+TEST(BusyPollPolicyTest, AClientAskingBackToBackOnALoadedMachineKeepsSpinning)
+{
+    BusyPollPolicy policy(Window);
+    BusyPollPolicy::Pace pace;
+    std::minstd_rand random(7);
+    bool spinning = policy.read(pace, -1);
+    int slept = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const bool late = std::uniform_int_distribution<int>(0, 19)(random) == 0;
+        qint64 wait = late ? std::uniform_int_distribution<qint64>(us(40), us(80))(random)
+                           : std::uniform_int_distribution<qint64>(us(14), us(22))(random);
+        if (!spinning) {
+            wait += us(30); // the loop's wake-up
+            ++slept;
+        }
+        spinning = policy.read(pace, wait);
+    }
+    EXPECT_LE(slept, 200000 / 50);
+}
+
 // Reads further apart than the window never spin; a window of zero never spins.
 TEST(BusyPollPolicyTest, ReadsFurtherApartThanTheWindowAndAWindowOfZeroNeverSpin)
 {
