@@ -5,8 +5,12 @@
 // redis SET/GET over one connection in the same pattern:
 //   pipelined: SetValue (redis SET) with 16 requests in flight, each answered;
 //              applied per second;
-//   round trip: GetValue (redis GET) one at a time; p50, p99 and per second.
-// Prints every figure, the ratios and whether the targets are met.
+//   round trip: GetValue (redis GET) one at a time; p50, p99 and per second;
+//   polled: GetValue (redis GET) one every 20 µs to 10 ms; each server's time
+//           on a core per request.
+// The program is measured twice: as it runs, and with its busy poll off
+// (ORVANE_BUSY_POLL_US=0). Prints every figure, the ratios and whether the
+// targets are met.
 #include "PanelProcess.h"
 #include "RawEcho.h"
 
@@ -35,6 +39,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -140,6 +145,24 @@ private:
     std::string FBuffer;
     size_t FStart = 0;
 };
+
+// Waits until t: asleep while it is far, busily for the last 100 µs, so that
+// requests leave on time also 20 µs apart (a wake-up alone can take longer).
+void waitUntil(Clock::time_point t)
+{
+    using namespace std::chrono_literals;
+    if (t - Clock::now() > 200us)
+        std::this_thread::sleep_until(t - 100us);
+    while (Clock::now() < t) {
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // What one side is asked and how it answers.
 struct Protocol {
@@ -272,6 +295,20 @@ public:
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         return double(cpu.elapsedNs()) / 1e9 / seconds;
+    }
+
+    // count GET-like requests, one every intervalUs: the server's time on a core
+    // per request, in microseconds.
+    double pacedCpuPerRequestUs(int count, int intervalUs)
+    {
+        const CpuMeter cpu(FPid);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            waitUntil(t0 + std::chrono::microseconds(qint64(i) * intervalUs));
+            FConnection.send(FProtocol.gets[FNextGet++ % FProtocol.gets.size()]);
+            FConnection.answer(FProtocol.getAnswerLines);
+        }
+        return double(cpu.elapsedNs()) / 1e3 / count;
     }
 
     bool measuresCpu() const { return FPid > 0; }
@@ -484,6 +521,65 @@ void printCpu(std::vector<std::unique_ptr<Subject>> &subjects)
     }
 }
 
+// The polling intervals of the table, and the requests at each: at least 50,
+// and about 0.2 s of them.
+constexpr int PollIntervalsUs[] = {20, 50, 90, 250, 1000, 10000};
+constexpr int PollRounds = 3;
+int pollRequests(int intervalUs)
+{
+    return std::max(50, 200000 / intervalUs);
+}
+
+// Each server's time on a core per request while one client polls it at each
+// interval, in rounds taken in turn; the panel's beside redis's, with the
+// target: at most 1.2 times.
+void printPolling(std::vector<Subject *> subjects, const Subject *redis, const Subject &panel)
+{
+    std::printf("polling: one GET-like request every interval, %d rounds, the subjects in turn; time on a core "
+                "per request, medians\n",
+                PollRounds);
+    constexpr size_t Intervals = std::size(PollIntervalsUs);
+    // cpu[subject][interval] holds the rounds.
+    std::vector<std::vector<std::vector<double>>> cpu(subjects.size(), std::vector<std::vector<double>>(Intervals));
+    for (int round = 0; round < PollRounds; ++round) {
+        for (size_t k = 0; k < Intervals; ++k) {
+            for (size_t i = 0; i < subjects.size(); ++i) {
+                const size_t j = (i + size_t(round)) % subjects.size();
+                cpu[j][k].push_back(subjects[j]->pacedCpuPerRequestUs(pollRequests(PollIntervalsUs[k]),
+                                                                       PollIntervalsUs[k]));
+            }
+        }
+    }
+    std::printf("  %-9s", "interval");
+    for (const Subject *s : subjects)
+        std::printf(" %10s", s->name());
+    if (redis)
+        std::printf("   panel/redis (rounds)    target <= 1.2x");
+    std::printf("\n");
+    size_t panelIndex = 0;
+    size_t redisIndex = 0;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        if (subjects[i] == &panel)
+            panelIndex = i;
+        if (subjects[i] == redis)
+            redisIndex = i;
+    }
+    for (size_t k = 0; k < Intervals; ++k) {
+        std::printf("  %6d us", PollIntervalsUs[k]);
+        for (size_t i = 0; i < subjects.size(); ++i)
+            std::printf(" %7.2f us", median(cpu[i][k]));
+        if (redis) {
+            std::vector<double> perRound;
+            for (int round = 0; round < PollRounds; ++round)
+                perRound.push_back(cpu[panelIndex][k][size_t(round)] / cpu[redisIndex][k][size_t(round)]);
+            const auto [low, high] = std::minmax_element(perRound.begin(), perRound.end());
+            const double ratio = median(cpu[panelIndex][k]) / median(cpu[redisIndex][k]);
+            std::printf("   %5.2f (%.2f to %.2f)   %s", ratio, *low, *high, ratio <= 1.2 ? "PASS" : "FAIL");
+        }
+        std::printf("\n");
+    }
+}
+
 void ratios(const char *label, const Subject &a, const Subject &b)
 {
     std::printf("  %-15s SetValue %.2f   GetValue p50 %.2f  p99 %.2f  per second %.2f\n", label,
@@ -532,13 +628,6 @@ long memoryPackets()
 {
     const long n = qEnvironmentVariableIntValue("ORVANE_BENCH_MEMORY_PACKETS");
     return n > 1000000 ? n : 10000000;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The rates of one subject, round by round, and their median; with the
@@ -669,6 +758,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
+    ::prctl(PR_SET_TIMERSLACK, 1UL); // the polling client's sleeps end when asked, not up to 50 µs later
     std::printf("bench_e2e: %d lines; %d rounds of %d pipelined requests (%d in flight) and %d round trips\n", Lines,
                 Rounds, PipelinedRequests / Rounds, InFlight, RoundTrips / Rounds);
 
@@ -693,6 +783,16 @@ int main(int argc, char **argv)
             (previousFd = connectLoopbackWithin(previousPort, 20000)) < 0)
             fail("the previous program does not start");
     }
+    // The same program with its busy poll off: what it answers when it sleeps
+    // between requests as redis does.
+    QProcess unspun;
+    const quint16 unspunPort = freeLoopbackPort();
+    if (!startPanel(unspun, QStringLiteral(ORVANE_BINARY), dir.filePath(QStringLiteral("unspun.arx")),
+                    panelConfiguration(unspunPort), {QStringLiteral("ORVANE_BUSY_POLL_US=0")}))
+        fail("the program with its busy poll off does not start");
+    const int unspunFd = connectLoopbackWithin(unspunPort, 20000);
+    if (unspunFd < 0)
+        fail("the program with its busy poll off does not listen");
     {
         // The port opens with the configuration, and the lines come with it.
         Connection probe(connectLoopbackWithin(port, 1000));
@@ -722,6 +822,7 @@ int main(int argc, char **argv)
     // ORVANE_BENCH_FLOOD_ONLY=1 leaves out the one-connection rounds.
     if (qEnvironmentVariableIntValue("ORVANE_BENCH_FLOOD_ONLY") != 0) {
         ::close(panelFd);
+        ::close(unspunFd);
         if (previousFd >= 0)
             ::close(previousFd);
     } else {
@@ -757,6 +858,7 @@ int main(int argc, char **argv)
         };
         const Subject &raw = *add("raw echo", connectLoopback(echo.port()), panelProtocol(), 0);
         const Subject &panel = *add("panel", panelFd, panelProtocol(), orvane.processId());
+        const Subject &unspunPanel = *add("no spin", unspunFd, panelProtocol(), unspun.processId());
         const Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol(), redisProcess.processId()) : nullptr;
         const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
         const Subject &echoProcessSubject =
@@ -784,8 +886,10 @@ int main(int argc, char **argv)
         ratios("panel/echo proc", panel, echoProcessSubject);
         ratios("panel/echo poll", panel, pollingEcho);
         ratios("panel/echo spin", panel, spinningEcho);
-        if (redis)
+        if (redis) {
             ratios("panel/redis", panel, *redis);
+            ratios("no spin/redis", unspunPanel, *redis);
+        }
         if (before)
             ratios("panel/previous", panel, *before);
         std::printf("targets\n");
@@ -801,10 +905,27 @@ int main(int argc, char **argv)
             std::printf("  SetValue applied at least 1.0x redis SET with %d in flight: %.2fx  %s (aim: 2x)\n", InFlight,
                         panel.setsPerSecond() / redis->setsPerSecond(),
                         verdict(panel.setsPerSecond() >= redis->setsPerSecond()));
+            std::printf("  back to back at least 2x redis: GetValue per second %.2fx  %s, SetValue %.2fx  %s\n",
+                        panel.getsPerSecond() / redis->getsPerSecond(),
+                        verdict(panel.getsPerSecond() >= 2 * redis->getsPerSecond()),
+                        panel.setsPerSecond() / redis->setsPerSecond(),
+                        verdict(panel.setsPerSecond() >= 2 * redis->setsPerSecond()));
+            std::printf("  busy poll off at least 1.0x redis: GetValue per second %.2fx  %s, SetValue %.2fx  %s\n",
+                        unspunPanel.getsPerSecond() / redis->getsPerSecond(),
+                        verdict(unspunPanel.getsPerSecond() >= redis->getsPerSecond()),
+                        unspunPanel.setsPerSecond() / redis->setsPerSecond(),
+                        verdict(unspunPanel.setsPerSecond() >= redis->setsPerSecond()));
         } else {
             std::printf("  redis targets not checked: redis-server is not installed\n");
         }
         printCpu(subjects);
+        std::vector<Subject *> polled;
+        for (auto &s : subjects) {
+            const Subject *subject = s.get();
+            if (subject == &panel || subject == &unspunPanel || subject == redis || subject == before)
+                polled.push_back(s.get());
+        }
+        printPolling(polled, redis, panel);
         subjects.clear(); // the connections close, so the echo's thread and process end
         echoProcess.waitForFinished(10000);
         pollingEchoProcess.waitForFinished(10000);
@@ -814,7 +935,7 @@ int main(int argc, char **argv)
     floodAndMemory(port, previousPort, redisFd >= 0 ? redisPort : 0,
                    {orvane.processId(), previous.processId(), redisProcess.processId()});
 
-    for (QProcess *p : {&orvane, &previous}) {
+    for (QProcess *p : {&orvane, &previous, &unspun}) {
         if (p->state() != QProcess::NotRunning) {
             ::kill(pid_t(p->processId()), SIGTERM);
             p->waitForFinished(20000);

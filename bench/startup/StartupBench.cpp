@@ -1,6 +1,8 @@
 // Start-up until the panel answers GetVersion on its port, with the demo panel and
 // with a 1,000-line panel; and one save of each (the close of the run, which
-// rebuilds the store from the window and writes the file).
+// rebuilds the store from the window and writes the file). Then the resident
+// memory of a panel of 1 line and of 1,000 lines once started, beside a bare Qt
+// widgets program, and what each line adds.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,7 +64,32 @@ struct Run
 {
     double startMs = -1;
     double closeMs = -1;
+    long rssKb = -1; // SettleMs after it answered
 };
+
+// The time a started program is left before its memory is read: its window
+// shown and painted, the timers of its first seconds run.
+constexpr int SettleMs = 1000;
+
+// The resident set of a process, in kB, or -1.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &row : status.readAll().split('\n')) {
+        if (row.startsWith("VmRSS:"))
+            return row.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
 
 Run measure(const QString &binary, const QString &file)
 {
@@ -76,9 +103,7 @@ Run measure(const QString &binary, const QString &file)
         return quint16(text.mid(at, text.indexOf('"', at) - at).toUInt());
     }();
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(offscreen());
     QElapsedTimer t;
     t.start();
     p.start(binary, {file});
@@ -95,6 +120,10 @@ Run measure(const QString &binary, const QString &file)
         }
         QThread::usleep(500);
     }
+    if (run.startMs >= 0) {
+        QThread::msleep(SettleMs);
+        run.rssKb = residentKb(p.processId());
+    }
     QElapsedTimer c;
     c.start();
     ::kill(pid_t(p.processId()), SIGTERM);
@@ -109,6 +138,32 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// The bare widgets program's resident set once its window is shown, in kB.
+long bareWidgetsKb()
+{
+    QProcess p;
+    p.setProcessEnvironment(offscreen());
+    p.start(QStringLiteral(BARE_WIDGETS_BINARY), {});
+    long kb = -1;
+    if (p.waitForStarted() && p.waitForReadyRead(30000)) {
+        QThread::msleep(SettleMs);
+        kb = residentKb(p.processId());
+    }
+    p.kill();
+    p.waitForFinished();
+    return kb;
+}
+
+// One file of a generated panel of the given lines on a free port.
+QString writePanel(const QTemporaryDir &dir, const QString &demo, int lines, const QString &name)
+{
+    const QString file = dir.filePath(name);
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(configuration(demo, lines, freePort()));
+    return file;
 }
 
 } // namespace
@@ -136,5 +191,27 @@ int main(int argc, char **argv)
                     *std::max_element(starts.begin(), starts.end()), median(closes));
     }
     std::printf("targets: demo start under 500 ms, 1,000 lines under 2000 ms\n");
+
+    // Memory: three of each, taken in turn, the medians.
+    std::vector<double> one, thousand, bare;
+    for (int i = 0; i < 3; ++i) {
+        one.push_back(double(measure(binary, writePanel(dir, demo, 1, QStringLiteral("rss1-%1.arx").arg(i))).rssKb));
+        thousand.push_back(
+            double(measure(binary, writePanel(dir, demo, 1000, QStringLiteral("rss1000-%1.arx").arg(i))).rssKb));
+        bare.push_back(double(bareWidgetsKb()));
+    }
+    const auto range = [](const std::vector<double> &v) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        return QStringLiteral("%1 to %2").arg(*low, 0, 'f', 0).arg(*high, 0, 'f', 0).toStdString();
+    };
+    std::printf("resident memory %d ms after start, medians of 3 (range)\n", SettleMs);
+    std::printf("  bare Qt widgets program %8.0f kB (%s)\n", median(bare), range(bare).c_str());
+    std::printf("  panel, 1 line           %8.0f kB (%s)   %+.0f kB beside bare Qt\n", median(one), range(one).c_str(),
+                median(one) - median(bare));
+    std::printf("  panel, 1,000 lines      %8.0f kB (%s)   %+.0f kB beside bare Qt\n", median(thousand),
+                range(thousand).c_str(), median(thousand) - median(bare));
+    const double perLine = (median(thousand) - median(one)) / 999;
+    std::printf("  growth per line         %8.1f kB\n", perLine);
+    std::printf("target: at most 10 kB a line: %s\n", perLine <= 10 ? "PASS" : "FAIL");
     return 0;
 }

@@ -98,7 +98,8 @@ void endsWithThisProcess(QProcess &process)
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
-bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration)
+bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration,
+                const QStringList &environment)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(configuration) != configuration.size())
@@ -106,6 +107,8 @@ bool startPanel(QProcess &process, const QString &binary, const QString &file, c
     f.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endsWithThisProcess(process);

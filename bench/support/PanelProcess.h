@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -27,5 +28,7 @@ QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers
 // Call before QProcess::start.
 void endsWithThisProcess(QProcess &process);
 // Writes configuration to file and starts binary on it on the offscreen platform,
-// its standard error passed on; false when it does not start.
-bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration);
+// its standard error passed on, with the NAME=value entries of environment
+// added; false when it does not start.
+bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration,
+                const QStringList &environment = {});

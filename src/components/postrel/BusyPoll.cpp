@@ -3,11 +3,10 @@
 #include <QtGlobal>
 
 #include <charconv>
-#include <utility>
 
 BusyPoll::BusyPoll(std::chrono::microseconds window, QObject *parent)
     : QObject(parent)
-    , FWindowNs(qMax<qint64>(0, std::chrono::nanoseconds(window).count()))
+    , FPolicy(window)
 {
     FTimer.setInterval(0);
     connect(&FTimer, &QTimer::timeout, this, &BusyPoll::tick);
@@ -37,14 +36,12 @@ std::chrono::microseconds BusyPoll::windowFromEnvironment()
     return DefaultWindow;
 }
 
-void BusyPoll::read(const void *reader, qint64 gapNs)
+void BusyPoll::read(Pace &pace, qint64 waitNs)
 {
-    if (std::exchange(FLastReader, reader) != reader) {
+    if (!FPolicy.read(pace, waitNs)) {
         FTimer.stop();
         return;
     }
-    if (FWindowNs == 0 || gapNs > FWindowNs)
-        return;
     FSinceRead.start();
     if (!FTimer.isActive())
         FTimer.start();
@@ -52,6 +49,6 @@ void BusyPoll::read(const void *reader, qint64 gapNs)
 
 void BusyPoll::tick()
 {
-    if (FSinceRead.nsecsElapsed() > FWindowNs)
+    if (FSinceRead.nsecsElapsed() > FPolicy.windowNs())
         FTimer.stop();
 }

@@ -375,11 +375,16 @@ void PacketConnection::onTimer()
 
 bool PacketConnection::consume(QByteArrayView bytes)
 {
-    if (FBusyPoll)
-        FBusyPoll->read(this, FSinceRead.nsecsElapsed());
+    const bool busyPoll = FBusyPoll && FBusyPoll->isOn();
+    if (busyPoll)
+        FBusyPoll->read(FBusyPace, FSinceHandled.isValid() ? FSinceHandled.nsecsElapsed() : -1);
     FSinceRead.start();
     FFramer.append(bytes);
-    return handleFrames();
+    const bool stillOpen = handleFrames();
+    // A spin costs from here: what the client takes to come back is what it waits.
+    if (stillOpen && busyPoll)
+        FSinceHandled.start();
+    return stillOpen;
 }
 
 bool PacketConnection::handleFrames()

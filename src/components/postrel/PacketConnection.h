@@ -3,6 +3,7 @@
 // connection to a station. Owns its socket, frames what arrives and writes lines
 // straight to the socket buffer.
 
+#include "BusyPollPolicy.h"
 #include "PacketFramer.h"
 #include "StationAddress.h"
 
@@ -128,7 +129,9 @@ private:
     bool FCp1252 = false;
     QElapsedTimer FSinceRead;    // since the last read that brought bytes
     QElapsedTimer FSinceRequest; // since the read that brought the last packet
+    QElapsedTimer FSinceHandled; // since the last read was handled, for the busy poll
     BusyPoll *FBusyPoll = nullptr;
+    BusyPollPolicy::Pace FBusyPace; // this connection's pace, kept for the busy poll
 
     // Room for bytes at the end of the send buffer (accepted sockets).
     char *outRoom(qsizetype bytes);
