@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -47,7 +48,17 @@ std::optional<QString> readBytes(QFile &file, QByteArray &bytes)
                                  .arg(TArx::MaxTextLength);
     if (file.size() > TArx::MaxTextLength)
         return tooLarge;
-    bytes = file.read(TArx::MaxTextLength + 1);
+    // Read in pieces: one read of the whole limit would reserve that much for a
+    // file of a few kilobytes.
+    constexpr qint64 Piece = 64 * 1024;
+    bytes.clear();
+    bytes.reserve(qsizetype(std::min<qint64>(file.size() + 1, TArx::MaxTextLength + 1)));
+    while (bytes.size() <= TArx::MaxTextLength) {
+        const QByteArray piece = file.read(std::min<qint64>(Piece, TArx::MaxTextLength + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > TArx::MaxTextLength)
         return tooLarge;
     if (file.error() != QFileDevice::NoError)
