@@ -87,6 +87,9 @@ public:
     // Reads ConfigFile into the store; a file that cannot be read, or holds values
     // that cannot be read, is reported and kept from the close-time save.
     bool LoadConfigurationFile();
+    // Empties the store, then loads ConfigFile and applies it as the start does:
+    // Load ARX and Revert to file.
+    void LoadAndApplyConfigurationFile();
     // Reads ConfigFile again and applies it (a headless panel's SIGHUP). A file
     // that cannot be read or used in full leaves the panel as it was, and says
     // why on standard error and in the event log. Raises nothing.

@@ -125,6 +125,10 @@ public:
     // what it could not use), and the list that shows and edits them.
     void ApplyButtonOptions();
     void ShowButtonOptions();
+    // A section of the file that could not be used in full: it keeps the file from
+    // the close-time save, and text (%1 the file, %2 the errors) is reported once
+    // the start is through, or the errors go to the reload that is reading it.
+    void reportUnusedSection(const QString &text, const QStringList &errors);
 
     // Fonts, colours and window options. The setters write the panel model; the
     // Show functions draw the model's value on the main window and the dialog.

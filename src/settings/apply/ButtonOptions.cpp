@@ -14,19 +14,10 @@ void TfrmConfiguration::ApplyButtonOptions()
     const ButtonOptionsRead read = ReadButtonOptions(*FMain->Store, *FPanel);
     for (int i = 0; i < FPanel->buttonCount(); ++i)
         FPanel->setButtonAsks(i, read.Asks.value(i));
-    if (read.Errors.isEmpty())
-        return;
-    // Those settings were not used: saving them at close would lose the user's text.
-    FMain->FConfigFileRejected = true;
-    if (FMain->FReloadProblems) {
-        FMain->FReloadProblems->append(read.Errors);
-        return;
-    }
-    const QString text = tr("Some button options in the configuration file %1 could not be used, and the panel "
-                            "will not overwrite that file when it closes: %2.")
-                             .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
-    TfrmMain *window = FMain;
-    QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
+    if (!read.Errors.isEmpty())
+        reportUnusedSection(tr("Some button options in the configuration file %1 could not be used, and the panel "
+                               "will not overwrite that file when it closes: %2."),
+                            read.Errors);
 }
 
 void TfrmConfiguration::ShowButtonOptions()

@@ -402,26 +402,38 @@ void TfrmMain::reportFileError(const QString &text)
     MessageBoxes::showError(this, text);
 }
 
+void TfrmMain::LoadAndApplyConfigurationFile()
+{
+    Store->Clear();
+    LoadConfigurationFile();
+    ApplyComponentConfigurations();
+    ApplyConfiguration();
+}
+
+void TfrmConfiguration::reportUnusedSection(const QString &text, const QStringList &errors)
+{
+    // Those settings were not used: saving them at close would lose the user's text.
+    FMain->FConfigFileRejected = true;
+    if (FMain->FReloadProblems) {
+        FMain->FReloadProblems->append(errors);
+        return;
+    }
+    const QString whole = text.arg(FMain->ConfigFile, errors.join(QStringLiteral("; ")));
+    // Dropped with the window if it goes first.
+    TfrmMain *window = FMain;
+    QMetaObject::invokeMethod(window, [window, whole] { window->reportFileError(whole); }, Qt::QueuedConnection);
+}
+
 void TfrmConfiguration::ApplyLineLimits()
 {
     const LimitsSectionRead read = ReadLimitsSection(*FMain->Store, *FPanel);
     FPanel->setLimitColors(read.WarningColor, read.AlarmColor);
     for (int i = 0; i < FPanel->lineCount(); ++i)
         FPanel->setLimits(i, read.Lines[size_t(i)]);
-    if (read.Errors.isEmpty())
-        return;
-    // Those settings were not used: saving them at close would lose the user's text.
-    FMain->FConfigFileRejected = true;
-    if (FMain->FReloadProblems) {
-        FMain->FReloadProblems->append(read.Errors);
-        return;
-    }
-    const QString text = tr("Some limits in the configuration file %1 could not be used, and the panel will not "
-                            "overwrite that file when it closes: %2.")
-                             .arg(FMain->ConfigFile, read.Errors.join(QStringLiteral("; ")));
-    // Dropped with the window if it goes first.
-    TfrmMain *window = FMain;
-    QMetaObject::invokeMethod(window, [window, text] { window->reportFileError(text); }, Qt::QueuedConnection);
+    if (!read.Errors.isEmpty())
+        reportUnusedSection(tr("Some limits in the configuration file %1 could not be used, and the panel will not "
+                               "overwrite that file when it closes: %2."),
+                            read.Errors);
 }
 
 namespace {
@@ -470,10 +482,7 @@ void TfrmConfiguration::btnLoadARXClick()
             FMain->FConfigFileStamp = FileStamp{};
             return;
         }
-        FMain->Store->Clear();
-        FMain->LoadConfigurationFile();
-        FMain->ApplyComponentConfigurations();
-        FMain->ApplyConfiguration();
+        FMain->LoadAndApplyConfigurationFile();
     });
     ShowFileState();
 }
@@ -510,10 +519,7 @@ void TfrmConfiguration::btnRevertARXClick()
              {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, this});
         if (answer != MessageBoxes::Answer::Yes)
             return;
-        FMain->Store->Clear();
-        FMain->LoadConfigurationFile();
-        FMain->ApplyComponentConfigurations();
-        FMain->ApplyConfiguration();
+        FMain->LoadAndApplyConfigurationFile();
     });
     ShowFileState();
 }
