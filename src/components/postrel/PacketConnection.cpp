@@ -418,12 +418,9 @@ bool PacketConnection::handleFrames()
         FResumeTimer.start(0);
         return true;
     }
-    if (handled == postrel::PacketsPerTurn) {
-        // A full share with nothing behind it: a busy sender, whose next packets are
-        // on their way. It is read again next turn, before the loop waits for it,
-        // its notifier left on (pausing that would cost the loop two wake-ups).
-        FResumeTimer.start(0);
-    }
+    // A full share with nothing behind it is left to the notifier, which stays on:
+    // bytes already waiting are seen by the loop's next poll, and a sender waiting
+    // for its answers costs no read that finds nothing.
     if (!FFramer.hasPartial()) {
         FTimer.stop();
     } else if (!FTimer.isActive() || FFramer.lineEnds() != FTimerLineEnds) {
@@ -442,11 +439,7 @@ void PacketConnection::resume()
         return;
     if (FSocket)
         readSocket();
-    else if (FDraining)
-        return;
-    else if (FReadNotifier->isEnabled())
-        readDescriptor(); // a busy sender, looked at again
-    else
+    else if (!FDraining)
         FReadNotifier->setEnabled(true);
 }
 

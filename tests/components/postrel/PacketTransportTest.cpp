@@ -22,6 +22,9 @@
 #include <optional>
 #include <vector>
 
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -805,6 +808,52 @@ TEST(ConnectionShareTest, AFullShareWithNothingBehindItIsNoBacklog)
         EXPECT_FALSE(connection.hasBacklog()) << packets;
         ::close(fds[1]);
     }
+}
+
+// Read calls this thread has made so far (/proc/thread-self/io, whose own read
+// counts one); -1 where the kernel keeps no such count.
+long threadReads()
+{
+    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const char *at = std::strstr(text, "syscr:");
+    return at ? std::atol(at + 6) : -1;
+}
+
+// A sender that gave exactly a share and waits for its answers is not read
+// again until it sends: the read would find nothing and cost two system calls
+// (a poll and the read) for each share of such a client.
+TEST(ConnectionShareTest, AFullShareWithNothingBehindItIsNotReadAgainUntilMoreComes)
+{
+    if (threadReads() < 0)
+        GTEST_SKIP() << "no read count in /proc/thread-self/io";
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    PacketConnection connection(fds[0], QStringLiteral("pair"), 20, nullptr);
+    int handled = 0;
+    connection.setFrameHandler([&](PacketConnection *, const PacketFrame &) { ++handled; });
+    QByteArray lines;
+    for (int i = 0; i < postrel::PacketsPerTurn; ++i)
+        lines += "SetValue;a=" + QByteArray::number(i) + '\n';
+    ASSERT_EQ(::write(fds[1], lines.constData(), size_t(lines.size())), lines.size());
+    for (QDeadlineTimer deadline(WaitMs); handled == 0 && !deadline.hasExpired();)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(handled, postrel::PacketsPerTurn);
+    const long before = threadReads();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(threadReads() - before, 1) << "reads beside the count's own";
+    // Still read as soon as more comes.
+    ASSERT_EQ(::write(fds[1], "SetValue;a=x\n", 13), 13);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled == postrel::PacketsPerTurn + 1; }, WaitMs));
+    ::close(fds[1]);
 }
 
 // The packets of one read look at the default locale once, the transport's
