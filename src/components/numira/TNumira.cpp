@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTextLine>
+#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ TNumira::TNumira(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
     refreshColors();
-    measure();
+    layoutFontChanged();
 }
 
 TNumira::~TNumira()
@@ -171,11 +173,43 @@ void TNumira::fontChanged()
     FFont = makeFont(FFontName, FFontSize);
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    layoutFontChanged();
+    updateGeometry();
+    requestFrame();
+}
+
+void TNumira::layoutFontChanged()
+{
+    // What QPainter::setFont makes of the font on this widget, made once here.
+    const QFont drawn(FFont.resolve(font()), this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(layoutDirection());
+    for (QTextLayout *layout : {&FCaptionLayout, &FValueLayout, &FDimensionLayout}) {
+        layout->setFont(drawn);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+    }
     FDimensionWidth = -1;
     FShownCaptionValid = false;
     measure();
-    updateGeometry();
-    requestFrame();
+}
+
+void TNumira::shape(QTextLayout &layout, const QString &text) const
+{
+    layout.setText(text);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+void TNumira::drawShaped(QPainter &painter, const QTextLayout &layout, int x, int baseline)
+{
+    if (layout.lineCount() == 0 || layout.text().isEmpty())
+        return;
+    const QTextLine line = layout.lineAt(0);
+    line.draw(&painter, QPointF(x, baseline - line.ascent()));
 }
 
 void TNumira::refreshColors()
@@ -261,15 +295,23 @@ void TNumira::measure() const
     FShownValue = withFigureSpaces(FStrValue);
     // The separator the format routine writes.
     FPointAt = FShownValue.indexOf(QLocale().decimalPoint());
+    // One shaping for the widths and the paints: the separator's x as drawn.
+    shape(FValueLayout, FShownValue);
     NumiraColumnWidths now;
-    if (FPointAt < 0) {
-        now.Integer = FMetrics.horizontalAdvance(FShownValue);
-    } else {
-        now.Integer = FMetrics.horizontalAdvance(FShownValue.left(FPointAt));
-        now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
+    if (!FShownValue.isEmpty()) {
+        const QTextLine line = FValueLayout.lineAt(0);
+        const qreal whole = line.horizontalAdvance();
+        if (FPointAt < 0) {
+            now.Integer = qRound(whole);
+        } else {
+            const qreal point = line.cursorToX(int(FPointAt));
+            now.Integer = qRound(point);
+            now.Fraction = qRound(whole - point);
+        }
     }
     // The dimension changes seldom; the value at every frame.
     if (FDimensionWidth < 0) {
+        shape(FDimensionLayout, FDimension);
         FDimensionWidth = FMetrics.horizontalAdvance(FDimension);
         const auto [left, right] = overhangOf(FMetrics, FDimension, FDimensionWidth);
         FDimensionInk = {left, right};
@@ -572,6 +614,7 @@ const QString &TNumira::cutCaption() const
         FShownCaptionValid = true;
         FShownCaptionFor = room;
         FShownCaption = elided(FMetrics, FCaptionString, room);
+        shape(FCaptionLayout, FShownCaption);
         FShownCaptionWidth = FMetrics.horizontalAdvance(FShownCaption);
         const auto [left, right] = overhangOf(FMetrics, FShownCaption, FShownCaptionWidth);
         FCaptionInk = {left, right};
@@ -702,25 +745,28 @@ void TNumira::paintEvent(QPaintEvent *event)
 
     if (!FFontQColor.isValid())
         return;
-    painter.setFont(FFont);
     painter.setPen(FFontQColor);
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption))
-        painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
+    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption)) {
+        cutCaption();
+        drawShaped(painter, FCaptionLayout, FLeftMargin, baseline);
+    }
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())
             painter.setPen(FValueQColor);
         if (at.Cut) {
-            if (dirty.intersects(reached.Value))
+            if (dirty.intersects(reached.Value)) {
+                painter.setFont(FFont);
                 painter.drawText(QPoint(at.ValueX, baseline), shownValue());
+            }
         } else {
             if (dirty.intersects(reached.Value))
-                painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
+                drawShaped(painter, FValueLayout, at.ValueX, baseline);
             if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension))
-                painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
+                drawShaped(painter, FDimensionLayout, at.DimensionX, baseline);
         }
         if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);
@@ -761,6 +807,11 @@ void TNumira::changeEvent(QEvent *event)
     // System colours follow the palette, so a new palette may change them.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         refreshColors();
+        update();
+    }
+    // The layouts draw in what the widget's font and direction make of the line's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        layoutFontChanged();
         update();
     }
     QWidget::changeEvent(event);

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <functional>
@@ -191,6 +192,12 @@ private:
     };
     Parts parts(const Placement &at) const;
     const QString &cutCaption() const;
+    // Texts are shaped once, when they or the font change, and drawn from that
+    // shaping at every paint.
+    void shape(QTextLayout &layout, const QString &text) const;
+    static void drawShaped(QPainter &painter, const QTextLayout &layout, int x, int baseline);
+    // The font the layouts draw with: the line's, as a painter on the line has it.
+    void layoutFontChanged();
     void fontChanged();
     void refreshColors();
     QRect tagRect() const;
@@ -218,6 +225,9 @@ private:
     // Drawing state derived from the properties, kept so a paint does no lookups.
     QFont FFont;
     QFontMetrics FMetrics;
+    mutable QTextLayout FCaptionLayout;
+    mutable QTextLayout FValueLayout; // the value as drawn, pad blanks included
+    mutable QTextLayout FDimensionLayout;
     int FSpaceWidth = 0;
     QColor FTagQColor;
     QColor FFontQColor;
