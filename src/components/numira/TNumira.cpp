@@ -4,6 +4,7 @@
 #include "NumiraFrameClock.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QHelpEvent>
@@ -185,7 +186,8 @@ void TNumira::layoutFontChanged()
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setTextDirection(layoutDirection());
+    // Texts are laid out in the application's direction, as the painter did.
+    option.setTextDirection(QGuiApplication::layoutDirection());
     for (QTextLayout *layout : {&FCaptionLayout, &FValueLayout, &FDimensionLayout}) {
         layout->setFont(drawn);
         layout->setTextOption(option);
@@ -809,8 +811,9 @@ void TNumira::changeEvent(QEvent *event)
         refreshColors();
         update();
     }
-    // The layouts draw in what the widget's font and direction make of the line's font.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+    // The layouts draw in what the widget's font and the application's direction
+    // make of the line's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationLayoutDirectionChange) {
         layoutFontChanged();
         update();
     }
