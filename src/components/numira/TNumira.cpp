@@ -182,36 +182,38 @@ void TNumira::fontChanged()
 void TNumira::layoutFontChanged()
 {
     // What QPainter::setFont makes of the font on this widget, made once here.
-    const QFont drawn(FFont.resolve(font()), this);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    FDrawnFont = QFont(FFont.resolve(font()), this);
+    FTextOption.setWrapMode(QTextOption::NoWrap);
+    FTextOption.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     // Texts are laid out in the application's direction, as the painter did.
-    option.setTextDirection(QGuiApplication::layoutDirection());
-    for (QTextLayout *layout : {&FCaptionLayout, &FValueLayout, &FDimensionLayout}) {
-        layout->setFont(drawn);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-    }
+    FTextOption.setTextDirection(QGuiApplication::layoutDirection());
     FDimensionWidth = -1;
     FShownCaptionValid = false;
     measure();
 }
 
-void TNumira::shape(QTextLayout &layout, const QString &text) const
+QTextLine TNumira::shape(QList<QGlyphRun> &glyphs, const QString &text) const
 {
-    layout.setText(text);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
+    // One layout for all lines: a line keeps only its glyphs. Never destroyed,
+    // as its font must not outlive the application's font database.
+    static QTextLayout *const scratch = new QTextLayout;
+    scratch->setCacheEnabled(true);
+    scratch->setFont(FDrawnFont);
+    scratch->setTextOption(FTextOption);
+    scratch->setText(text);
+    scratch->beginLayout();
+    const QTextLine line = scratch->createLine();
+    scratch->endLayout();
+    FGlyphAscent = line.ascent();
+    glyphs = text.isEmpty() ? QList<QGlyphRun>() : line.glyphRuns();
+    return line;
 }
 
-void TNumira::drawShaped(QPainter &painter, const QTextLayout &layout, int x, int baseline)
+void TNumira::drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const
 {
-    if (layout.lineCount() == 0 || layout.text().isEmpty())
-        return;
-    const QTextLine line = layout.lineAt(0);
-    line.draw(&painter, QPointF(x, baseline - line.ascent()));
+    const QPointF origin(x, baseline - FGlyphAscent);
+    for (const QGlyphRun &run : glyphs)
+        painter.drawGlyphRun(origin, run);
 }
 
 void TNumira::refreshColors()
@@ -298,10 +300,9 @@ void TNumira::measure() const
     // The separator the format routine writes.
     FPointAt = FShownValue.indexOf(QLocale().decimalPoint());
     // One shaping for the widths and the paints: the separator's x as drawn.
-    shape(FValueLayout, FShownValue);
+    const QTextLine line = shape(FValueGlyphs, FShownValue);
     NumiraColumnWidths now;
     if (!FShownValue.isEmpty()) {
-        const QTextLine line = FValueLayout.lineAt(0);
         const qreal whole = line.horizontalAdvance();
         if (FPointAt < 0) {
             now.Integer = qRound(whole);
@@ -313,7 +314,6 @@ void TNumira::measure() const
     }
     // The dimension changes seldom; the value at every frame.
     if (FDimensionWidth < 0) {
-        shape(FDimensionLayout, FDimension);
         FDimensionWidth = FMetrics.horizontalAdvance(FDimension);
         const auto [left, right] = overhangOf(FMetrics, FDimension, FDimensionWidth);
         FDimensionInk = {left, right};
@@ -616,7 +616,6 @@ const QString &TNumira::cutCaption() const
         FShownCaptionValid = true;
         FShownCaptionFor = room;
         FShownCaption = elided(FMetrics, FCaptionString, room);
-        shape(FCaptionLayout, FShownCaption);
         FShownCaptionWidth = FMetrics.horizontalAdvance(FShownCaption);
         const auto [left, right] = overhangOf(FMetrics, FShownCaption, FShownCaptionWidth);
         FCaptionInk = {left, right};
@@ -748,11 +747,17 @@ void TNumira::paintEvent(QPaintEvent *event)
     if (!FFontQColor.isValid())
         return;
     painter.setPen(FFontQColor);
+    // Set only for the texts drawn from their characters: it builds a font.
+    bool fontSet = false;
+    const auto setFont = [&] {
+        if (!std::exchange(fontSet, true))
+            painter.setFont(FFont);
+    };
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
     if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption)) {
-        cutCaption();
-        drawShaped(painter, FCaptionLayout, FLeftMargin, baseline);
+        setFont();
+        painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
     }
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
@@ -761,14 +766,16 @@ void TNumira::paintEvent(QPaintEvent *event)
             painter.setPen(FValueQColor);
         if (at.Cut) {
             if (dirty.intersects(reached.Value)) {
-                painter.setFont(FFont);
+                setFont();
                 painter.drawText(QPoint(at.ValueX, baseline), shownValue());
             }
         } else {
             if (dirty.intersects(reached.Value))
-                drawShaped(painter, FValueLayout, at.ValueX, baseline);
-            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension))
-                drawShaped(painter, FDimensionLayout, at.DimensionX, baseline);
+                drawShaped(painter, FValueGlyphs, at.ValueX, baseline);
+            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension)) {
+                setFont();
+                painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
+            }
         }
         if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);

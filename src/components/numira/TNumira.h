@@ -16,7 +16,9 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
-#include <QTextLayout>
+#include <QGlyphRun>
+#include <QTextLine>
+#include <QTextOption>
 #include <QWidget>
 
 #include <functional>
@@ -192,11 +194,12 @@ private:
     };
     Parts parts(const Placement &at) const;
     const QString &cutCaption() const;
-    // Texts are shaped once, when they or the font change, and drawn from that
-    // shaping at every paint.
-    void shape(QTextLayout &layout, const QString &text) const;
-    static void drawShaped(QPainter &painter, const QTextLayout &layout, int x, int baseline);
-    // The font the layouts draw with: the line's, as a painter on the line has it.
+    // The value is shaped once per value and font, and its glyphs drawn at
+    // every paint; the caption and the dimension, painted seldom, keep no
+    // glyphs. The line shaped is valid until the next shaping.
+    QTextLine shape(QList<QGlyphRun> &glyphs, const QString &text) const;
+    void drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const;
+    // The font the glyphs are shaped in: the line's, as a painter on the line has it.
     void layoutFontChanged();
     void fontChanged();
     void refreshColors();
@@ -225,9 +228,10 @@ private:
     // Drawing state derived from the properties, kept so a paint does no lookups.
     QFont FFont;
     QFontMetrics FMetrics;
-    mutable QTextLayout FCaptionLayout;
-    mutable QTextLayout FValueLayout; // the value as drawn, pad blanks included
-    mutable QTextLayout FDimensionLayout;
+    QFont FDrawnFont;
+    QTextOption FTextOption;
+    mutable qreal FGlyphAscent = 0;
+    mutable QList<QGlyphRun> FValueGlyphs; // the value as drawn, pad blanks included
     int FSpaceWidth = 0;
     QColor FTagQColor;
     QColor FFontQColor;
