@@ -11,8 +11,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
-#include <QTextLine>
-#include <QTextOption>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>

@@ -13,10 +13,10 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QString>
-#include <QGlyphRun>
 #include <QTextLine>
 #include <QTextOption>
 #include <QWidget>

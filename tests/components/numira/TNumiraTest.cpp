@@ -313,11 +313,11 @@ TEST(NumiraDrawing, PadBlanksAreDrawnAsFigureSpaces)
     }
 }
 
-// The texts are shaped once and drawn from that shaping: the pixels are those a
+// The value is shaped once and drawn from its glyphs: the pixels are those a
 // painter draws the same texts with at the line's positions, in the line's font
-// as the widget's own font completes it, and the columns' widths
-// are the advances of the value's halves.
-TEST(NumiraDrawing, ShapedTextsDrawAsThePainterDrawsThem)
+// as the widget's own font completes it, and the columns' widths are the
+// advances of the value's halves.
+TEST(NumiraDrawing, ShapedValuesDrawAsThePainterDrawsThem)
 {
     struct Case
     {
