@@ -4,12 +4,14 @@
 #include "NumiraFrameClock.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ TNumira::TNumira(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
     refreshColors();
-    measure();
+    layoutFontChanged();
 }
 
 TNumira::~TNumira()
@@ -171,11 +173,46 @@ void TNumira::fontChanged()
     FFont = makeFont(FFontName, FFontSize);
     FMetrics = QFontMetrics(FFont);
     FSpaceWidth = FMetrics.horizontalAdvance(QLatin1Char(' '));
+    layoutFontChanged();
+    updateGeometry();
+    requestFrame();
+}
+
+void TNumira::layoutFontChanged()
+{
+    // What QPainter::setFont makes of the font on this widget, made once here.
+    FDrawnFont = QFont(FFont.resolve(font()), this);
+    FTextOption.setWrapMode(QTextOption::NoWrap);
+    FTextOption.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    // Texts are laid out in the application's direction, as the painter did.
+    FTextOption.setTextDirection(QGuiApplication::layoutDirection());
     FDimensionWidth = -1;
     FShownCaptionValid = false;
     measure();
-    updateGeometry();
-    requestFrame();
+}
+
+QTextLine TNumira::shape(QList<QGlyphRun> &glyphs, const QString &text) const
+{
+    // One layout for all lines: a line keeps only its glyphs. Never destroyed,
+    // as its font must not outlive the application's font database.
+    static QTextLayout *const scratch = new QTextLayout;
+    scratch->setCacheEnabled(true);
+    scratch->setFont(FDrawnFont);
+    scratch->setTextOption(FTextOption);
+    scratch->setText(text);
+    scratch->beginLayout();
+    const QTextLine line = scratch->createLine();
+    scratch->endLayout();
+    FGlyphAscent = line.ascent();
+    glyphs = text.isEmpty() ? QList<QGlyphRun>() : line.glyphRuns();
+    return line;
+}
+
+void TNumira::drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const
+{
+    const QPointF origin(x, baseline - FGlyphAscent);
+    for (const QGlyphRun &run : glyphs)
+        painter.drawGlyphRun(origin, run);
 }
 
 void TNumira::refreshColors()
@@ -261,12 +298,18 @@ void TNumira::measure() const
     FShownValue = withFigureSpaces(FStrValue);
     // The separator the format routine writes.
     FPointAt = FShownValue.indexOf(QLocale().decimalPoint());
+    // One shaping for the widths and the paints: the separator's x as drawn.
+    const QTextLine line = shape(FValueGlyphs, FShownValue);
     NumiraColumnWidths now;
-    if (FPointAt < 0) {
-        now.Integer = FMetrics.horizontalAdvance(FShownValue);
-    } else {
-        now.Integer = FMetrics.horizontalAdvance(FShownValue.left(FPointAt));
-        now.Fraction = FMetrics.horizontalAdvance(FShownValue.mid(FPointAt));
+    if (!FShownValue.isEmpty()) {
+        const qreal whole = line.horizontalAdvance();
+        if (FPointAt < 0) {
+            now.Integer = qRound(whole);
+        } else {
+            const qreal point = line.cursorToX(int(FPointAt));
+            now.Integer = qRound(point);
+            now.Fraction = qRound(whole - point);
+        }
     }
     // The dimension changes seldom; the value at every frame.
     if (FDimensionWidth < 0) {
@@ -702,25 +745,36 @@ void TNumira::paintEvent(QPaintEvent *event)
 
     if (!FFontQColor.isValid())
         return;
-    painter.setFont(FFont);
     painter.setPen(FFontQColor);
+    // Set only for the texts drawn from their characters: it builds a font.
+    bool fontSet = false;
+    const auto setFont = [&] {
+        if (!std::exchange(fontSet, true))
+            painter.setFont(FFont);
+    };
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
-    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption))
+    if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption)) {
+        setFont();
         painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
+    }
     if (!FStrValue.isEmpty() || !FDimension.isEmpty()) {
         if (FStale)
             painter.setPen(StaleColor);
         else if (FValueQColor.isValid())
             painter.setPen(FValueQColor);
         if (at.Cut) {
-            if (dirty.intersects(reached.Value))
+            if (dirty.intersects(reached.Value)) {
+                setFont();
                 painter.drawText(QPoint(at.ValueX, baseline), shownValue());
+            }
         } else {
             if (dirty.intersects(reached.Value))
-                painter.drawText(QPoint(at.ValueX, baseline), FShownValue);
-            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension))
+                drawShaped(painter, FValueGlyphs, at.ValueX, baseline);
+            if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension)) {
+                setFont();
                 painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
+            }
         }
         if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);
@@ -761,6 +815,12 @@ void TNumira::changeEvent(QEvent *event)
     // System colours follow the palette, so a new palette may change them.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         refreshColors();
+        update();
+    }
+    // The layouts draw in what the widget's font and the application's direction
+    // make of the line's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationLayoutDirectionChange) {
+        layoutFontChanged();
         update();
     }
     QWidget::changeEvent(event);

@@ -13,9 +13,12 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTextLine>
+#include <QTextOption>
 #include <QWidget>
 
 #include <functional>
@@ -191,6 +194,13 @@ private:
     };
     Parts parts(const Placement &at) const;
     const QString &cutCaption() const;
+    // The value is shaped once per value and font, and its glyphs drawn at
+    // every paint; the caption and the dimension, painted seldom, keep no
+    // glyphs. The line shaped is valid until the next shaping.
+    QTextLine shape(QList<QGlyphRun> &glyphs, const QString &text) const;
+    void drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const;
+    // The font the glyphs are shaped in: the line's, as a painter on the line has it.
+    void layoutFontChanged();
     void fontChanged();
     void refreshColors();
     QRect tagRect() const;
@@ -218,6 +228,10 @@ private:
     // Drawing state derived from the properties, kept so a paint does no lookups.
     QFont FFont;
     QFontMetrics FMetrics;
+    QFont FDrawnFont;
+    QTextOption FTextOption;
+    mutable qreal FGlyphAscent = 0;
+    mutable QList<QGlyphRun> FValueGlyphs; // the value as drawn, pad blanks included
     int FSpaceWidth = 0;
     QColor FTagQColor;
     QColor FFontQColor;

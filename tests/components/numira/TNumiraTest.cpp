@@ -6,8 +6,11 @@
 #include "ToolTipProbe.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -307,6 +310,80 @@ TEST(NumiraDrawing, PadBlanksAreDrawnAsFigureSpaces)
         EXPECT_EQ(n.shownValue(), QString::fromUtf8(c.shown)) << c.value;
         EXPECT_EQ(n.strValue(), QString::fromUtf8(c.value));
         EXPECT_EQ(n.cutTextTip(), QString()) << c.value;
+    }
+}
+
+// The value is shaped once and drawn from its glyphs: the pixels are those a
+// painter draws the same texts with at the line's positions, in the line's font
+// as the widget's own font completes it, and the columns' widths are the
+// advances of the value's halves.
+TEST(NumiraDrawing, ShapedValuesDrawAsThePainterDrawsThem)
+{
+    struct Case
+    {
+        const char *caption;
+        const char *value;
+        const char *dimension;
+        int fontSize;
+        bool boldWidget;
+        // The widget's direction is the layout's, not its texts'.
+        Qt::LayoutDirection widgetDirection = Qt::LeftToRight;
+    };
+    const Case cases[] = {
+        {"Temperature", "  21.50", "°C", 16, false},
+        {"Flow", "-1234.5  ", "m³/h", 11, false},
+        {"Druck Kessel", "OK", "", 24, true},
+        {"\u05dc\u05d7\u05e5 abc", "7.25", "bar", 16, false, Qt::RightToLeft},
+        {"", "   ", "V", 16, false},
+        {"abc \u05dc\u05d7\u05e5", "7.25", "\u05dc\u05d7", 16, false, Qt::RightToLeft},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        TNumira n;
+        n.resize(520, 48);
+        n.setLayoutDirection(c.widgetDirection);
+        if (c.boldWidget) {
+            QFont bold = n.font();
+            bold.setBold(true);
+            n.setFont(bold);
+        }
+        n.setBackgroundColor(0x00FFFFFF);
+        n.setFontColor(clBlack);
+        n.setFontSize(c.fontSize);
+        n.setRightDivider(200);
+        n.setCaptionString(QString::fromUtf8(c.caption));
+        n.setStrValue(QString::fromUtf8(c.value));
+        n.setDimension(QString::fromUtf8(c.dimension));
+        const QImage drawn = render(n).image;
+
+        QFont font(n.FontName());
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(c.fontSize);
+        // A painter completes the line's font from the widget's: bold here.
+        font.setBold(c.boldWidget);
+        const QFontMetrics metrics(font);
+        const QString shown = n.shownValue();
+        const QString value = shown.left(shown.size() - (n.Dimension().isEmpty() ? 0 : n.Dimension().size() + 1));
+        const qsizetype point = value.indexOf(QLocale().decimalPoint());
+        const int integer = metrics.horizontalAdvance(point < 0 ? value : value.left(point));
+        EXPECT_EQ(n.decimalX() - n.valueRect().left(), integer);
+        EXPECT_EQ(n.valueRect().width(), integer + (point < 0 ? 0 : metrics.horizontalAdvance(value.mid(point))));
+
+        QImage expected(drawn.size(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(drawn.devicePixelRatio());
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            // The line lays its texts out in the application's direction.
+            painter.setLayoutDirection(QGuiApplication::layoutDirection());
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            const int baseline = (n.height() - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+            painter.drawText(QPoint(n.LeftMargin(), baseline), n.shownCaption());
+            painter.drawText(QPoint(n.valueRect().left(), baseline), value);
+            painter.drawText(QPoint(n.dimensionX(), baseline), n.Dimension());
+        }
+        EXPECT_TRUE(drawn == expected);
     }
 }
 
