@@ -41,6 +41,8 @@
 // caption), the fonts and colours (fields of the dialog set through its font and
 // colour dialogs) and the window's place and size. Each is applied and collected
 // by name in ConfigurationApply.cpp.
+// Grouped by what they belong to, which the formatter would not keep.
+// clang-format off
 #define ORVANE_SETTING_ELSEWHERE(X)                                                          \
     X(Title) X(WindowTitle)                                                                  \
     X(ButtonFontName) X(ButtonFontSize) X(ButtonFontColor)                                   \
@@ -48,3 +50,4 @@
     X(BackgroundColor)                                                                       \
     X(TitleFontName) X(TitleFontSize) X(TitleFontColor)                                      \
     X(LinesFontName) X(LinesFontSize) X(LinesFontColor)
+// clang-format on
