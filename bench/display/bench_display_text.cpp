@@ -21,10 +21,22 @@ void formatWith(benchmark::State &state, const char *format)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FormatFloat_Fixed(benchmark::State &state) { formatWith(state, "%6.2f"); }
-void BM_FormatFloat_General(benchmark::State &state) { formatWith(state, "%g"); }
-void BM_FormatFloat_Thousands(benchmark::State &state) { formatWith(state, "%n"); }
-void BM_FormatFloat_Currency(benchmark::State &state) { formatWith(state, "%m"); }
+void BM_FormatFloat_Fixed(benchmark::State &state)
+{
+    formatWith(state, "%6.2f");
+}
+void BM_FormatFloat_General(benchmark::State &state)
+{
+    formatWith(state, "%g");
+}
+void BM_FormatFloat_Thousands(benchmark::State &state)
+{
+    formatWith(state, "%n");
+}
+void BM_FormatFloat_Currency(benchmark::State &state)
+{
+    formatWith(state, "%m");
+}
 
 void BM_ReadNumber(benchmark::State &state)
 {

@@ -165,7 +165,8 @@ double median(std::vector<double> values)
 }
 
 // What one side is asked and how it answers.
-struct Protocol {
+struct Protocol
+{
     std::vector<std::string> sets; // requests of the pipelined run, used in turn
     std::vector<std::string> gets; // requests of the round trips, used in turn
     int setAnswerLines = 1;
@@ -350,7 +351,8 @@ private:
 // per second.
 double flood(const std::vector<int> &fds, const Protocol &protocol, long count)
 {
-    struct Client {
+    struct Client
+    {
         int fd;
         std::string in;
         long sent = 0;
@@ -489,7 +491,8 @@ Protocol redisProtocol()
 {
     Protocol p;
     for (int i = 0; i < 100; ++i)
-        p.sets.push_back(resp({QStringLiteral("SET"), QString::fromStdString(line(i)), QString::fromStdString(number(i))}));
+        p.sets.push_back(
+            resp({QStringLiteral("SET"), QString::fromStdString(line(i)), QString::fromStdString(number(i))}));
     for (int i = 0; i < Lines; ++i)
         p.gets.push_back(resp({QStringLiteral("GET"), QString::fromStdString(line(i))}));
     p.getAnswerLines = 2; // "$n" and the value
@@ -545,8 +548,8 @@ void printPolling(std::vector<Subject *> subjects, const Subject *redis, const S
         for (size_t k = 0; k < Intervals; ++k) {
             for (size_t i = 0; i < subjects.size(); ++i) {
                 const size_t j = (i + size_t(round)) % subjects.size();
-                cpu[j][k].push_back(subjects[j]->pacedCpuPerRequestUs(pollRequests(PollIntervalsUs[k]),
-                                                                       PollIntervalsUs[k]));
+                cpu[j][k].push_back(
+                    subjects[j]->pacedCpuPerRequestUs(pollRequests(PollIntervalsUs[k]), PollIntervalsUs[k]));
             }
         }
     }
@@ -758,7 +761,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
-    ::prctl(PR_SET_TIMERSLACK, 1UL); // the polling client's sleeps end when asked, not up to 50 µs later
+    ::prctl(PR_SET_TIMERSLACK, 1UL);          // the polling client's sleeps end when asked, not up to 50 µs later
     std::printf("bench_e2e: %d lines; %d rounds of %d pipelined requests (%d in flight) and %d round trips\n", Lines,
                 Rounds, PipelinedRequests / Rounds, InFlight, RoundTrips / Rounds);
 
@@ -778,9 +781,8 @@ int main(int argc, char **argv)
     quint16 previousPort = 0;
     if (const QString binary = qEnvironmentVariable("ORVANE_BENCH_PREVIOUS"); !binary.isEmpty()) {
         previousPort = freeLoopbackPort();
-        if (!startPanel(previous, binary, dir.filePath(QStringLiteral("previous.arx")),
-                        panelConfiguration(previousPort)) ||
-            (previousFd = connectLoopbackWithin(previousPort, 20000)) < 0)
+        if (!startPanel(previous, binary, dir.filePath(QStringLiteral("previous.arx")), panelConfiguration(previousPort))
+            || (previousFd = connectLoopbackWithin(previousPort, 20000)) < 0)
             fail("the previous program does not start");
     }
     // The same program with its busy poll off: what it answers when it sleeps
@@ -860,13 +862,14 @@ int main(int argc, char **argv)
         const Subject &panel = *add("panel", panelFd, panelProtocol(), orvane.processId());
         const Subject &unspunPanel = *add("no spin", unspunFd, panelProtocol(), unspun.processId());
         const Subject *redis = redisFd >= 0 ? add("redis", redisFd, redisProtocol(), redisProcess.processId()) : nullptr;
-        const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId()) : nullptr;
-        const Subject &echoProcessSubject =
-            *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(), echoProcess.processId());
-        const Subject &pollingEcho =
-            *add("echo poll", connectLoopback(pollingEchoPort), panelProtocol(), pollingEchoProcess.processId());
-        const Subject &spinningEcho =
-            *add("echo spin", connectLoopback(spinningEchoPort), panelProtocol(), spinningEchoProcess.processId());
+        const Subject *before = previousFd >= 0 ? add("previous", previousFd, panelProtocol(), previous.processId())
+                                                : nullptr;
+        const Subject &echoProcessSubject = *add("echo proc", connectLoopback(echoProcessPort), panelProtocol(),
+                                                 echoProcess.processId());
+        const Subject &pollingEcho = *add("echo poll", connectLoopback(pollingEchoPort), panelProtocol(),
+                                          pollingEchoProcess.processId());
+        const Subject &spinningEcho = *add("echo spin", connectLoopback(spinningEchoPort), panelProtocol(),
+                                           spinningEchoProcess.processId());
         for (auto &s : subjects)
             s->warmUp();
         for (int round = 0; round < Rounds; ++round) {
@@ -894,7 +897,8 @@ int main(int argc, char **argv)
             ratios("panel/previous", panel, *before);
         std::printf("targets\n");
         std::printf("  GetValue p50 within 1.2x the raw echo's:                    %.2fx  %s\n",
-                    panel.percentile(50) / raw.percentile(50), verdict(panel.percentile(50) <= 1.2 * raw.percentile(50)));
+                    panel.percentile(50) / raw.percentile(50),
+                    verdict(panel.percentile(50) <= 1.2 * raw.percentile(50)));
         std::printf("    and within 1.2x the echo process's:                      %.2fx  %s\n",
                     panel.percentile(50) / echoProcessSubject.percentile(50),
                     verdict(panel.percentile(50) <= 1.2 * echoProcessSubject.percentile(50)));

@@ -143,14 +143,16 @@ QByteArray panelConfiguration(quint16 port)
            "  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"false\"/>\r\n"
            "  <ARX name=\"NexoCmdProtocol5\">\r\n"
            "    <NTP_INT name=\"Mode\" value=\"0\"/>\r\n"
-           "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) + "\"/>\r\n"
-           "  </ARX>\r\n"
-           "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n"
-           "      <ARX name=\"Item1\">\r\n        <NTP_TXT name=\"Key\" value=\"Line1\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n"
-           "      <ARX name=\"Item2\">\r\n        <NTP_TXT name=\"Key\" value=\"Line2\"/>\r\n"
-           "        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n"
-           "    </ARX>\r\n  </ARX>\r\n</ARX>\r\n";
+           "    <NTP_TXT name=\"ListenPort\" value=\""
+           + QByteArray::number(port)
+           + "\"/>\r\n"
+             "  </ARX>\r\n"
+             "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n"
+             "      <ARX name=\"Item1\">\r\n        <NTP_TXT name=\"Key\" value=\"Line1\"/>\r\n"
+             "        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n"
+             "      <ARX name=\"Item2\">\r\n        <NTP_TXT name=\"Key\" value=\"Line2\"/>\r\n"
+             "        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n"
+             "    </ARX>\r\n  </ARX>\r\n</ARX>\r\n";
 }
 
 double percentile(std::vector<double> samples, int p)

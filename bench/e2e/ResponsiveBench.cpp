@@ -73,7 +73,8 @@ public:
     void stop() { FTimer.stop(); }
 
     // Milliseconds: the median, the 99th percentile and the largest lateness.
-    struct Figures {
+    struct Figures
+    {
         double p50 = 0, p99 = 0, max = 0;
         size_t samples = 0;
     };
@@ -138,7 +139,8 @@ std::string lineName(int i)
 }
 
 // One flooding connection: which lines it sets, in turn, and what it sent last to each.
-struct Client {
+struct Client
+{
     int fd = -1;
     std::vector<int> lines;
     size_t nextLine = 0;
@@ -202,14 +204,16 @@ double flood(std::vector<Client> &clients, int inFlight, double seconds, std::ve
     return double(applied) / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-struct Phase {
+struct Phase
+{
     const char *name;
     int connections;
     bool linePerClient; // client i sets line i only; otherwise each sets every line in turn
     int inFlight;       // requests each client keeps unanswered
 };
 
-struct PhaseResult {
+struct PhaseResult
+{
     double valuesPerSecond = 0;
     LatenessProbe::Figures lateness;
     double fewestPaintsPerLineSecond = 0;
@@ -275,8 +279,8 @@ PhaseResult runPhase(const Phase &phase, quint16 port, double seconds, LatenessP
             continue;
         const QString wanted = LineText(lines[i]->FormatString(), QString::fromStdString(last[size_t(i)]));
         if (lines[i]->strValue() != wanted && ++result.stale <= 3)
-            std::fprintf(stderr, "bench_responsive: %s shows \"%s\", its newest value is \"%s\"\n",
-                         lineName(i).c_str(), qPrintable(lines[i]->strValue()), qPrintable(wanted));
+            std::fprintf(stderr, "bench_responsive: %s shows \"%s\", its newest value is \"%s\"\n", lineName(i).c_str(),
+                         qPrintable(lines[i]->strValue()), qPrintable(wanted));
     }
     return result;
 }

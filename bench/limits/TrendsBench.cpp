@@ -45,7 +45,8 @@ protected:
     }
 };
 
-struct RoundResult {
+struct RoundResult
+{
     double valuesPerSecond = 0;
     double paintsPerLineSecond = 0;
 };

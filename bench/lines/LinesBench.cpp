@@ -24,7 +24,10 @@ namespace {
 constexpr int Lines = 1000;
 constexpr int Lookups = 100000;
 
-QString caption(int i) { return QStringLiteral("Measured value %1").arg(i); }
+QString caption(int i)
+{
+    return QStringLiteral("Measured value %1").arg(i);
+}
 
 // The forms with the defaults applied, then 1,000 lines captioned from the grid;
 // built by the first benchmark that runs.

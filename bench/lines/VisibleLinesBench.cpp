@@ -225,7 +225,8 @@ std::vector<qint64> ask(int fd, const std::atomic<bool> &stop)
     return trips;
 }
 
-struct Figures {
+struct Figures
+{
     double paintPercent = 0, guiPercent = 0, askP50 = 0, askP99 = 0, lateP99 = 0, fewestPaints = 0, values = 0;
 };
 
@@ -347,8 +348,12 @@ bool runChild(const QString &binary, double seconds, std::vector<double> &out)
 
 int compare(const QString &self, const QString &previous, double seconds, int rounds)
 {
-    const char *names[] = {"painting, % of a core", "GUI thread, % of a core", "second client p50, ms",
-                           "second client p99, ms", "timer lateness p99, ms", "fewest paints/line/s",
+    const char *names[] = {"painting, % of a core",
+                           "GUI thread, % of a core",
+                           "second client p50, ms",
+                           "second client p99, ms",
+                           "timer lateness p99, ms",
+                           "fewest paints/line/s",
                            "SetValue/s"};
     std::vector<std::vector<double>> now(7), before(7);
     std::vector<double> r;

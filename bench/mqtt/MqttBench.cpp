@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Lines = 20;
 constexpr int Rounds = 4;
-constexpr int Values = 100000; // per round
+constexpr int Values = 100000;      // per round
 constexpr int LatencySamples = 100; // per round
 constexpr int SpacingMs = 20;
 const char *const Prefix = "bench/panel/";
@@ -255,7 +255,8 @@ private:
         auto *w = static_cast<BrokerWatcher *>(self);
         const std::string topic = m->topic;
         const std::lock_guard lock(w->FMutex);
-        w->FLast[topic.substr(topic.rfind('/') + 1)].assign(static_cast<const char *>(m->payload), size_t(m->payloadlen));
+        w->FLast[topic.substr(topic.rfind('/') + 1)].assign(static_cast<const char *>(m->payload),
+                                                            size_t(m->payloadlen));
     }
 
     mosquitto *FMosq = nullptr;
@@ -357,7 +358,8 @@ void measurePaced(Producer &producer, Watcher &watcher, Paced &f, int perSecond,
         if (!seen[size_t(k)])
             ++f.unseen;
         else
-            f.latencies.push_back(std::chrono::duration<double, std::micro>(seenAt[size_t(k)] - sentAt[size_t(k)]).count());
+            f.latencies.push_back(
+                std::chrono::duration<double, std::micro>(seenAt[size_t(k)] - sentAt[size_t(k)]).count());
     }
 }
 
@@ -367,15 +369,19 @@ QByteArray panelConfiguration(quint16 port, quint16 brokerPort, const char *pref
                                    "  <ARX name=\"MqttBridge\">\r\n"
                                    "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
                                    "    <NTP_TXT name=\"Host\" value=\"127.0.0.1\"/>\r\n"
-                                   "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(brokerPort) + "\"/>\r\n"
-                                   "    <NTP_TXT name=\"TopicPrefix\" value=\"" + QByteArray(prefix) + "\"/>\r\n"
-                                   "  </ARX>\r\n");
+                                   "    <NTP_INT name=\"Port\" value=\""
+                                       + QByteArray::number(brokerPort)
+                                       + "\"/>\r\n"
+                                         "    <NTP_TXT name=\"TopicPrefix\" value=\""
+                                       + QByteArray(prefix)
+                                       + "\"/>\r\n"
+                                         "  </ARX>\r\n");
 }
 
 void startBroker(QProcess &broker, const QTemporaryDir &dir, quint16 port)
 {
-    const QString program = QStandardPaths::findExecutable(
-        QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"),
+                                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (program.isEmpty())
         fail("mosquitto is not installed");
     QFile config(dir.filePath(QStringLiteral("mosquitto.conf")));

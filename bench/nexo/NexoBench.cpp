@@ -306,8 +306,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    std::printf("bench_nexo: %d pipelined packets of %zu bytes, %d round trips (after %d warm-up)\n",
-                PipelinedPackets, Request.size(), RoundTrips, WarmUp);
+    std::printf("bench_nexo: %d pipelined packets of %zu bytes, %d round trips (after %d warm-up)\n", PipelinedPackets,
+                Request.size(), RoundTrips, WarmUp);
     const double rawRate = rawPipelined();
     const double controlRate = controlPipelined();
     std::printf("pipelined   raw echo %12.0f packets/s\n", rawRate);
@@ -321,11 +321,14 @@ int main(int argc, char **argv)
     const Latency raw = rawRoundTrip();
     const Latency ctl = controlRoundTrip();
     std::printf("round trip  raw echo  p50 %7.1f us   p99 %7.1f us   (blocking thread)\n", raw.p50us, raw.p99us);
-    std::printf("round trip  loop echo p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   (socket notifier on the event loop)\n",
+    std::printf("round trip  loop echo p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   (socket notifier on the event "
+                "loop)\n",
                 floor.p50us, floor.p99us, floor.p50us / raw.p50us);
-    std::printf("round trip  qt socket p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   (QTcpSocket echo on the event loop)\n",
+    std::printf("round trip  qt socket p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   (QTcpSocket echo on the event "
+                "loop)\n",
                 qtSocket.p50us, qtSocket.p99us, qtSocket.p50us / raw.p50us);
-    std::printf("round trip  control   p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   p99 ratio %.2f   target p50 <= 1.25x: %s\n",
+    std::printf("round trip  control   p50 %7.1f us   p99 %7.1f us   p50 ratio %.2f   p99 ratio %.2f   target p50 <= "
+                "1.25x: %s\n",
                 ctl.p50us, ctl.p99us, ctl.p50us / raw.p50us, ctl.p99us / raw.p99us,
                 ctl.p50us <= 1.25 * raw.p50us ? "met" : "NOT met");
     return 0;

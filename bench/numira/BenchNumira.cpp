@@ -68,8 +68,8 @@ struct Result
 };
 
 // Runs the event loop for seconds; every intervalMs each line gets perTick new values.
-Result flood(QList<TNumira *> &lines, PaintCounter &counter, const QStringList &values, double seconds,
-             int intervalMs, int perTick)
+Result flood(QList<TNumira *> &lines, PaintCounter &counter, const QStringList &values, double seconds, int intervalMs,
+             int perTick)
 {
     QTest::qWait(100);
     counter.reset();

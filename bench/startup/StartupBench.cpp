@@ -45,17 +45,18 @@ QByteArray configuration(const QString &demoPath, int lines, quint16 port)
     t += "  <NTP_INT name=\"NoOfLines\" value=\"" + QByteArray::number(lines) + "\"/>\r\n";
     t += "  <NTP_INT name=\"LineHeight\" value=\"24\"/>\r\n";
     t += "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n";
-    t += "  <ARX name=\"NexoCmdProtocol5\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port) +
-         "\"/>\r\n  </ARX>\r\n";
+    t += "  <ARX name=\"NexoCmdProtocol5\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(port)
+         + "\"/>\r\n  </ARX>\r\n";
     t += "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n";
     for (int i = 1; i <= lines; ++i)
-        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line" +
-             QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
+        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line"
+             + QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
     t += "    </ARX>\r\n  </ARX>\r\n";
     for (int i = 1; i <= lines; ++i)
-        t += "  <ARX name=\"Numira" + QByteArray::number(i) +
-             "\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_INT name=\"TagColor\" value=\"65280\"/>\r\n"
-             "      <NTP_TXT name=\"TagName\" value=\"T" + QByteArray::number(i) + "\"/>\r\n    </ARX>\r\n  </ARX>\r\n";
+        t += "  <ARX name=\"Numira" + QByteArray::number(i)
+             + "\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_INT name=\"TagColor\" value=\"65280\"/>\r\n"
+               "      <NTP_TXT name=\"TagName\" value=\"T"
+             + QByteArray::number(i) + "\"/>\r\n    </ARX>\r\n  </ARX>\r\n";
     t += "</ARX>\r\n";
     return t;
 }

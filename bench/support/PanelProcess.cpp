@@ -76,17 +76,20 @@ QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers
     t += "  <NTP_INT name=\"NoOfLines\" value=\"" + QByteArray::number(lines) + "\"/>\r\n";
     t += "  <NTP_INT name=\"LineHeight\" value=\"30\"/>\r\n";
     t += "  <NTP_BOOL name=\"ConfirmClose\" value=\"false\"/>\r\n";
-    t += QByteArray("  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"") + (okAnswers ? "true" : "false") + "\"/>\r\n";
+    t += QByteArray("  <NTP_BOOL name=\"SendSetValueOKCmdResponse\" value=\"") + (okAnswers ? "true" : "false")
+         + "\"/>\r\n";
     t += "  <ARX name=\"NexoCmdProtocol5\">\r\n"
          "    <NTP_INT name=\"Mode\" value=\"0\"/>\r\n"
-         "    <NTP_TXT name=\"ListenPort\" value=\"" + QByteArray::number(listenPort) + "\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowInMessages\" value=\"false\"/>\r\n"
-         "    <NTP_BOOL name=\"ShowOutMessages\" value=\"false\"/>\r\n"
-         "  </ARX>\r\n";
+         "    <NTP_TXT name=\"ListenPort\" value=\""
+         + QByteArray::number(listenPort)
+         + "\"/>\r\n"
+           "    <NTP_BOOL name=\"ShowInMessages\" value=\"false\"/>\r\n"
+           "    <NTP_BOOL name=\"ShowOutMessages\" value=\"false\"/>\r\n"
+           "  </ARX>\r\n";
     t += "  <ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n";
     for (int i = 1; i <= lines; ++i)
-        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line" +
-             QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
+        t += "      <ARX name=\"Item" + QByteArray::number(i) + "\">\r\n        <NTP_TXT name=\"Key\" value=\"Line"
+             + QByteArray::number(i) + "\"/>\r\n        <NTP_TXT name=\"Value\" value=\"bar\"/>\r\n      </ARX>\r\n";
     t += "    </ARX>\r\n  </ARX>\r\n";
     t += sections;
     t += "</ARX>\r\n";

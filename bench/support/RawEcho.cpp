@@ -53,8 +53,8 @@ RawEcho::RawEcho(Wait wait)
                 pollfd readable{fd, POLLIN, 0};
                 const auto spinUntil = std::chrono::steady_clock::now() + SpinWindow;
                 int ready = 0;
-                while (wait == Wait::Spin && (ready = ::poll(&readable, 1, 0)) == 0 &&
-                       std::chrono::steady_clock::now() < spinUntil) {
+                while (wait == Wait::Spin && (ready = ::poll(&readable, 1, 0)) == 0
+                       && std::chrono::steady_clock::now() < spinUntil) {
                 }
                 if (ready == 0 && ::poll(&readable, 1, -1) < 0)
                     break;

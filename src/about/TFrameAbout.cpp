@@ -231,8 +231,7 @@ void TFrameAbout::LabelWebLinkClick(QLabel *Sender)
     // and the desktop's default handler would run it.
     const QUrl url(Sender->text().trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     // A failing desktop call has no visible effect.
     QDesktopServices::openUrl(url);

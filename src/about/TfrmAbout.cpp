@@ -22,8 +22,8 @@ TfrmAbout::TfrmAbout(QWidget *owner)
     FrameAbout1->setObjectName(QStringLiteral("FrameAbout1"));
     QFont larger(QStringLiteral("MS Sans Serif"));
     larger.setPixelSize(12);
-    for (QLabel *label : {FrameAbout1->LabelName, FrameAbout1->LabelVersion, FrameAbout1->LabelCopyright,
-                          FrameAbout1->LabelWebLink})
+    for (QLabel *label :
+         {FrameAbout1->LabelName, FrameAbout1->LabelVersion, FrameAbout1->LabelCopyright, FrameAbout1->LabelWebLink})
         label->setFont(larger);
     // The labels were sized to their texts in the frame's own font.
     for (QLabel *label : FrameAbout1->findChildren<QLabel *>())

@@ -166,20 +166,19 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                                   QCoreApplication::translate("Program", "Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QCoreApplication::translate("Program", "Show the version line and exit."));
-    const QCommandLineOption headless(
-        QStringLiteral("headless"),
-        QCoreApplication::translate("Program", "Serve the protocol without a window (Qt's offscreen platform)."));
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QCoreApplication::translate("Program", "Serve the protocol without a window "
+                                                                             "(Qt's offscreen platform)."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(headless);
-    parser.addPositionalArgument(
-        QStringLiteral("FILE.arx"),
-        QCoreApplication::translate("Program", "The configuration file; after -- a name may start with '-'."),
-        QStringLiteral("[FILE.arx]"));
+    parser.addPositionalArgument(QStringLiteral("FILE.arx"),
+                                 QCoreApplication::translate("Program", "The configuration file; after -- a name may "
+                                                                        "start with '-'."),
+                                 QStringLiteral("[FILE.arx]"));
 
     CommandLine line;
-    const QString program =
-        arguments.isEmpty() ? QStringLiteral("orvane") : QFileInfo(arguments.first()).fileName();
+    const QString program = arguments.isEmpty() ? QStringLiteral("orvane") : QFileInfo(arguments.first()).fileName();
     // Without an application object the parser cannot name the program in its usage line.
     const auto usage = [&parser, &program] {
         QString text = parser.helpText();
@@ -196,27 +195,27 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(help)) {
         line.action = CommandLine::ShowHelp;
         line.message = usage() + QLatin1Char('\n')
-            + QCoreApplication::translate(
-                "Program",
-                "The panel listens on 127.0.0.1:8701 unless its file names another ListenPort.\n"
-                "Protocol: one packet per line over TCP, parts separated by ';': a command, then\n"
-                "  name=value parameters. 'SetValue;Speed=12.5' sets a line; 'GetValue;Value=Speed'\n"
-                "  answers 'GetValueResponse;Speed=  12.5;'. Also GetTagColor, SetTagColor,\n"
-                "  GetVersion and Show.\n"
-                "MQTT: switched on in the Configuration dialog (Communication page), the panel takes\n"
-                "  values from orvane/HOST/FILE/set/CAPTION and publishes .../value/CAPTION,\n"
-                "  .../button/N and .../status (FILE is the file's base name; the prefix can be set).\n"
-                "Signals: SIGTERM and SIGINT save and end; SIGHUP makes a headless panel read its\n"
-                "  file again and closes a desktop panel.\n"
-                "Files: FILE.arx holds every setting; the help document Orvane.html (the Help...\n"
-                "  command) describes them all.\n"
-                "\n"
-                "Examples:\n"
-                "  orvane examples/demo.arx\n"
-                "  orvane --headless ~/.config/orvane/stand3.arx\n"
-                "  orvane-send 'SetValue;Speed=12.5' 'GetValue;Value=Speed'\n"
-                "\n"
-                "More in man orvane and orvane-send --help.\n");
+                       + QCoreApplication::translate(
+                           "Program",
+                           "The panel listens on 127.0.0.1:8701 unless its file names another ListenPort.\n"
+                           "Protocol: one packet per line over TCP, parts separated by ';': a command, then\n"
+                           "  name=value parameters. 'SetValue;Speed=12.5' sets a line; 'GetValue;Value=Speed'\n"
+                           "  answers 'GetValueResponse;Speed=  12.5;'. Also GetTagColor, SetTagColor,\n"
+                           "  GetVersion and Show.\n"
+                           "MQTT: switched on in the Configuration dialog (Communication page), the panel takes\n"
+                           "  values from orvane/HOST/FILE/set/CAPTION and publishes .../value/CAPTION,\n"
+                           "  .../button/N and .../status (FILE is the file's base name; the prefix can be set).\n"
+                           "Signals: SIGTERM and SIGINT save and end; SIGHUP makes a headless panel read its\n"
+                           "  file again and closes a desktop panel.\n"
+                           "Files: FILE.arx holds every setting; the help document Orvane.html (the Help...\n"
+                           "  command) describes them all.\n"
+                           "\n"
+                           "Examples:\n"
+                           "  orvane examples/demo.arx\n"
+                           "  orvane --headless ~/.config/orvane/stand3.arx\n"
+                           "  orvane-send 'SetValue;Speed=12.5' 'GetValue;Value=Speed'\n"
+                           "\n"
+                           "More in man orvane and orvane-send --help.\n");
         return line;
     }
     if (parser.isSet(version)) {

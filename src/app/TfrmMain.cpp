@@ -157,8 +157,8 @@ void TfrmMain::buildMenus()
     // Where the configuration is, for a user who has not found the menu yet: over
     // the lines, which show it wherever they have no tip of their own. The title
     // keeps none, as its label tells a cut title there.
-    MainPanel->setToolTip(tr("Right-click or %1 for Configuration")
-                              .arg(PopUpConfiguration->shortcut().toString(QKeySequence::NativeText)));
+    MainPanel->setToolTip(
+        tr("Right-click or %1 for Configuration").arg(PopUpConfiguration->shortcut().toString(QKeySequence::NativeText)));
 
     FSystemMenu = new SystemMenu(this);
 }
@@ -203,7 +203,8 @@ void TfrmMain::connectHandlers()
     connect(LinesScrollBar, &QScrollBar::valueChanged, this, &TfrmMain::UpdateLineArea);
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
     connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
-    connect(TrayMenu, &QMenu::aboutToShow, this, [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
+    connect(TrayMenu, &QMenu::aboutToShow, this,
+            [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
     connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
     connect(TrayConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
     connect(TrayClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
@@ -222,8 +223,11 @@ void TfrmMain::FormCreate()
     if (!FArguments.isEmpty()) {
         ConfigFile = FArguments.first();
     } else {
-        MessageBoxes::show({MessageBoxes::Kind::Warning, tr("No configuration file is defined"),
-                            {MessageBoxes::Answer::Ok}, std::nullopt, nullptr});
+        MessageBoxes::show({MessageBoxes::Kind::Warning,
+                            tr("No configuration file is defined"),
+                            {MessageBoxes::Answer::Ok},
+                            std::nullopt,
+                            nullptr});
     }
     FSystemMenu->appendSeparator();
     FSystemMenu->appendItem(CmdConfiguration, tr("Configuration..."));
@@ -327,8 +331,10 @@ void TfrmMain::PopUpSaveClick()
                                    tr("The configuration file %1 could not be read or used in full. Replace it "
                                       "with the panel as it is now?")
                                        .arg(ConfigFile),
-                                   {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, this})
-                != MessageBoxes::Answer::Yes)
+                                   {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+                                   std::nullopt,
+                                   this})
+                   != MessageBoxes::Answer::Yes)
             return;
         BuildConfiguration();
         if (WriteConfigurationFile())
@@ -370,10 +376,11 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
     CanClose = true;
     if (FSessionEnding || !FConfiguration || !FConfiguration->FPanel->settings().ConfirmClose)
         return;
-    const MessageBoxes::Answer answer = MessageBoxes::show(
-        {MessageBoxes::Kind::Confirmation, tr("Do you want to terminate the application?"),
-         {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
-         confirmationPosition(Left(), Top(), Width(), Height()), this});
+    const MessageBoxes::Answer answer = MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                                                            tr("Do you want to terminate the application?"),
+                                                            {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+                                                            confirmationPosition(Left(), Top(), Width(), Height()),
+                                                            this});
     CanClose = answer == MessageBoxes::Answer::Yes;
 }
 
@@ -503,10 +510,22 @@ void TfrmMain::place(const QRect &outer)
     FPlaced = Placement{outer, geometry(), hasFrame()};
 }
 
-int TfrmMain::Left() const { return outerGeometry().left(); }
-int TfrmMain::Top() const { return outerGeometry().top(); }
-int TfrmMain::Width() const { return outerGeometry().width(); }
-int TfrmMain::Height() const { return outerGeometry().height(); }
+int TfrmMain::Left() const
+{
+    return outerGeometry().left();
+}
+int TfrmMain::Top() const
+{
+    return outerGeometry().top();
+}
+int TfrmMain::Width() const
+{
+    return outerGeometry().width();
+}
+int TfrmMain::Height() const
+{
+    return outerGeometry().height();
+}
 
 void TfrmMain::setLeft(int v)
 {

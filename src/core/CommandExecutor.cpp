@@ -183,7 +183,8 @@ std::optional<QString> CommandExecutor::runInPlace(CommandIndex index, std::span
 std::optional<CommandAnswer> CommandExecutor::getTagColor(const QList<ValueRec> &values) const
 {
     QString P;
-    requests(values, [](const PanelModel &model, int line) { return TagColorText(model.line(line).TagColor); }, P, 0);
+    requests(
+        values, [](const PanelModel &model, int line) { return TagColorText(model.line(line).TagColor); }, P, 0);
     return answer(W::GetTagColorResponse, std::move(P));
 }
 

@@ -23,7 +23,8 @@ class PanelModel;
 
 // An answer: the response name and its parameters, "Name=Result;" each (empty
 // for none); ResponsePacket() makes the packet text of it.
-struct CommandAnswer {
+struct CommandAnswer
+{
     QString ResponseName;
     QString Parameters;
 
@@ -31,7 +32,8 @@ struct CommandAnswer {
 };
 
 // A parameter as a view of the packet it came in.
-struct ValueView {
+struct ValueView
+{
     QStringView Name;
     QStringView Value;
 };

@@ -60,7 +60,7 @@ private:
     size_t FMask = 0;
     QLocale FLocale;
     quint64 FLocaleSerial = 0; // DefaultLocale::serial() of FLocale
-    bool FPlainAscii = false; // the locale lower-cases ASCII letters as ASCII
+    bool FPlainAscii = false;  // the locale lower-cases ASCII letters as ASCII
     int FCount = 0;
     bool FValid = false;
 };

@@ -12,12 +12,14 @@
 #include <optional>
 #include <vector>
 
-struct HistoryPoint {
+struct HistoryPoint
+{
     qint64 Ms = 0; // the model clock's time
     double Value = 0;
 };
 
-struct HistoryStats {
+struct HistoryStats
+{
     // All over the points in the window since the last reset; none after a reset
     // until a new value.
     std::optional<double> Min;

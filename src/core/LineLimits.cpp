@@ -68,11 +68,16 @@ bool IsWarning(LimitState state)
 QString LimitStateName(LimitState state)
 {
     switch (state) {
-    case LimitState::Normal: return QStringLiteral("Normal");
-    case LimitState::LowWarning: return QStringLiteral("LowWarning");
-    case LimitState::HighWarning: return QStringLiteral("HighWarning");
-    case LimitState::LowAlarm: return QStringLiteral("LowAlarm");
-    case LimitState::HighAlarm: return QStringLiteral("HighAlarm");
+    case LimitState::Normal:
+        return QStringLiteral("Normal");
+    case LimitState::LowWarning:
+        return QStringLiteral("LowWarning");
+    case LimitState::HighWarning:
+        return QStringLiteral("HighWarning");
+    case LimitState::LowAlarm:
+        return QStringLiteral("LowAlarm");
+    case LimitState::HighAlarm:
+        return QStringLiteral("HighAlarm");
     }
     return {};
 }

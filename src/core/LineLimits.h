@@ -14,15 +14,16 @@
 
 #include <optional>
 
-struct LineLimits {
+struct LineLimits
+{
     std::optional<double> LowAlarm;
     std::optional<double> LowWarning;
     std::optional<double> HighWarning;
     std::optional<double> HighAlarm;
     double Deadband = 0;
-    int StaleSeconds = 0;  // 0: values never go stale
-    int TrendSeconds = 0;  // 0: no history, no sparkline
-    QString AlarmPacket;   // empty: nothing is sent
+    int StaleSeconds = 0; // 0: values never go stale
+    int TrendSeconds = 0; // 0: no history, no sparkline
+    QString AlarmPacket;  // empty: nothing is sent
 
     // The largest stale and trend time, one day.
     static constexpr int MaxSeconds = 86400;

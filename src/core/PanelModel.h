@@ -23,7 +23,8 @@
 #include <vector>
 
 // One value line as the panel shows it.
-struct PanelLine {
+struct PanelLine
+{
     QString Caption;
     QString Dimension;
     QString Format; // the line's format string, applied to received values
@@ -37,7 +38,8 @@ struct PanelLine {
 };
 
 // One command button: its caption and the packet text it sends.
-struct PanelButton {
+struct PanelButton
+{
     QString Caption;
     QString Command;
 
@@ -45,7 +47,8 @@ struct PanelButton {
 };
 
 // A font as the configuration names it: family, size in points, colour.
-struct PanelFont {
+struct PanelFont
+{
     QString Name;
     int Size = 0;
     TColor Color = clBlack;
@@ -233,7 +236,8 @@ Q_SIGNALS:
 
 private:
     // What the model keeps of a line beside what it shows.
-    struct LineWatch {
+    struct LineWatch
+    {
         LineLimits Limits;
         LimitState State = LimitState::Normal;
         bool Stale = false;
@@ -244,7 +248,8 @@ private:
     // A value received for a line that does not watch its values, and the one its
     // text shows (valid while the text came from a received value). Pending is
     // meaningful only while IsPending; otherwise it keeps its room for the next.
-    struct ReceivedValue {
+    struct ReceivedValue
+    {
         QString Pending;
         bool IsPending = false;
         QString Shown;

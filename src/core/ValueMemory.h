@@ -26,7 +26,8 @@ public:
     qsizetype count() const { return FNewest.size(); }
 
 private:
-    struct Remembered {
+    struct Remembered
+    {
         QString Value;
         bool Number = false;
     };

@@ -47,8 +47,7 @@ QString inTwoLines(const QString &text, const QFont &font, int width)
     if (!first.isValid() || !second.isValid())
         return text;
     const QString rest = text.mid(second.textStart());
-    return text.left(second.textStart()).trimmed() + u'\n'
-           + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return text.left(second.textStart()).trimmed() + u'\n' + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
 }
 
 } // namespace
@@ -119,8 +118,8 @@ void MqttBridgeBox::connectControls()
 {
     for (QCheckBox *box : {EnabledCheckBox, TlsCheckBox})
         connect(box, &QCheckBox::toggled, this, &MqttBridgeBox::edit);
-    for (QLineEdit *e : {HostEdit, PortEdit, ClientIdEdit, KeepAliveEdit, TopicPrefixEdit, UserNameEdit, PasswordEdit,
-                         CaFileEdit})
+    for (QLineEdit *e :
+         {HostEdit, PortEdit, ClientIdEdit, KeepAliveEdit, TopicPrefixEdit, UserNameEdit, PasswordEdit, CaFileEdit})
         connect(e, &QLineEdit::editingFinished, this, &MqttBridgeBox::edit);
     if (FBridge) {
         connect(FBridge, &MqttBridge::settingsChanged, this, &MqttBridgeBox::showSettings);

@@ -23,11 +23,16 @@ using Limit = std::optional<double> LineLimits::*;
 Limit limitOf(int column)
 {
     switch (column) {
-    case TLimitsPage::LowAlarm: return &LineLimits::LowAlarm;
-    case TLimitsPage::LowWarning: return &LineLimits::LowWarning;
-    case TLimitsPage::HighWarning: return &LineLimits::HighWarning;
-    case TLimitsPage::HighAlarm: return &LineLimits::HighAlarm;
-    default: return nullptr;
+    case TLimitsPage::LowAlarm:
+        return &LineLimits::LowAlarm;
+    case TLimitsPage::LowWarning:
+        return &LineLimits::LowWarning;
+    case TLimitsPage::HighWarning:
+        return &LineLimits::HighWarning;
+    case TLimitsPage::HighAlarm:
+        return &LineLimits::HighAlarm;
+    default:
+        return nullptr;
     }
 }
 
@@ -42,11 +47,16 @@ QString cellText(const LineLimits &l, int column)
     if (const Limit limit = limitOf(column))
         return l.*limit ? numberText(*(l.*limit)) : QString();
     switch (column) {
-    case TLimitsPage::Deadband: return l.Deadband == 0 ? QString() : numberText(l.Deadband);
-    case TLimitsPage::StaleSeconds: return QString::number(l.StaleSeconds);
-    case TLimitsPage::TrendSeconds: return QString::number(l.TrendSeconds);
-    case TLimitsPage::AlarmPacket: return l.AlarmPacket;
-    default: return {};
+    case TLimitsPage::Deadband:
+        return l.Deadband == 0 ? QString() : numberText(l.Deadband);
+    case TLimitsPage::StaleSeconds:
+        return QString::number(l.StaleSeconds);
+    case TLimitsPage::TrendSeconds:
+        return QString::number(l.TrendSeconds);
+    case TLimitsPage::AlarmPacket:
+        return l.AlarmPacket;
+    default:
+        return {};
     }
 }
 
@@ -72,21 +82,28 @@ std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
         return std::nullopt;
     };
     switch (column) {
-    case TLimitsPage::Deadband: l.Deadband = number.value_or(0); break;
-    case TLimitsPage::StaleSeconds: return seconds(l.StaleSeconds);
-    case TLimitsPage::TrendSeconds: return seconds(l.TrendSeconds);
-    case TLimitsPage::AlarmPacket: l.AlarmPacket = text; break;
-    default: break;
+    case TLimitsPage::Deadband:
+        l.Deadband = number.value_or(0);
+        break;
+    case TLimitsPage::StaleSeconds:
+        return seconds(l.StaleSeconds);
+    case TLimitsPage::TrendSeconds:
+        return seconds(l.TrendSeconds);
+    case TLimitsPage::AlarmPacket:
+        l.AlarmPacket = text;
+        break;
+    default:
+        break;
     }
     return std::nullopt;
 }
 
 // The columns' titles, in Column order; the long ones on two lines keep the grid narrow.
 const char *const ColumnTitles[TLimitsPage::ColumnCount] = {
-    QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),      QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"), QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "High\nalarm"),  QT_TRANSLATE_NOOP("TLimitsPage", "Deadband"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "Stale\n(s)"),   QT_TRANSLATE_NOOP("TLimitsPage", "Trend\n(s)"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),       QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"),  QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "High\nalarm"),   QT_TRANSLATE_NOOP("TLimitsPage", "Deadband"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Stale\n(s)"),    QT_TRANSLATE_NOOP("TLimitsPage", "Trend\n(s)"),
     QT_TRANSLATE_NOOP("TLimitsPage", "Alarm\npacket"),
 };
 
@@ -124,7 +141,8 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     QHeaderView *header = LimitsGrid->horizontalHeader();
     const int number = LimitsGrid->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000")) + 8;
     for (int column = 0; column < ColumnCount; ++column)
-        header->resizeSection(column, std::max(header->sectionSizeHint(column), column == Caption ? 2 * number : number));
+        header->resizeSection(column,
+                              std::max(header->sectionSizeHint(column), column == Caption ? 2 * number : number));
     header->setStretchLastSection(true);
     // The dialog takes its first width from this: every column shows.
     LimitsGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);

@@ -25,8 +25,18 @@ class TLimitsPage : public QWidget
 {
     Q_OBJECT
 public:
-    enum Column { Caption, LowAlarm, LowWarning, HighWarning, HighAlarm, Deadband, StaleSeconds, TrendSeconds,
-                  AlarmPacket, ColumnCount };
+    enum Column {
+        Caption,
+        LowAlarm,
+        LowWarning,
+        HighWarning,
+        HighAlarm,
+        Deadband,
+        StaleSeconds,
+        TrendSeconds,
+        AlarmPacket,
+        ColumnCount
+    };
 
     explicit TLimitsPage(PanelModel *model, QWidget *parent = nullptr);
     // The dialog the "Set" buttons of the colours open.

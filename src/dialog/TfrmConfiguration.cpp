@@ -279,11 +279,11 @@ void TfrmConfiguration::buildGeneralPage()
     page->addStretch(1);
 
     // Row by row, as the page reads, not in the order the controls were made.
-    const QList<QWidget *> order{ConfigFileEdit,         btnRevertARX,           ConfirmCloseCheckBox,
-                                 btnLoadARX,             AutoSaveCheckBox,       btnSaveARX,
-                                 SendUnknownCmdCheckBox, SendSetValueOKCheckBox, TopmostCheckBox,
-                                 EnableTitleCheckBox,    EnableWindowTitleCheckBox, TitleEdit,
-                                 WindowTitleEdit};
+    const QList<QWidget *>
+        order{ConfigFileEdit,   btnRevertARX,        ConfirmCloseCheckBox,      btnLoadARX,
+              AutoSaveCheckBox, btnSaveARX,          SendUnknownCmdCheckBox,    SendSetValueOKCheckBox,
+              TopmostCheckBox,  EnableTitleCheckBox, EnableWindowTitleCheckBox, TitleEdit,
+              WindowTitleEdit};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -310,8 +310,8 @@ void TfrmConfiguration::buildValuesPage()
     MargCaptionUpDown = addUpDownRow(grid, tr("&Margin - Captions:"), MargCaptionEdit,
                                      QStringLiteral("MargCaptionEdit"), QStringLiteral("MargCaptionUpDown"), 0);
     PosFirstCaptionUpDown = addUpDownRow(grid, tr("Position - &First Caption:"), PosFirstCaptionEdit,
-                                         QStringLiteral("PosFirstCaptionEdit"),
-                                         QStringLiteral("PosFirstCaptionUpDown"), 0);
+                                         QStringLiteral("PosFirstCaptionEdit"), QStringLiteral("PosFirstCaptionUpDown"),
+                                         0);
     LineDistanceUpDown = addUpDownRow(grid, tr("Line &height:"), LineDistanseEdit, QStringLiteral("LineDistanseEdit"),
                                       QStringLiteral("LineDistanceUpDown"), 70);
     NoOfLinesUpDown = addUpDownRow(grid, tr("&Number of lines:"), NoOfLinesEdit, QStringLiteral("NoOfLinesEdit"),
@@ -436,8 +436,9 @@ void TfrmConfiguration::buildCommunicationPage()
     protocol->addWidget(NexoCmdProtocol5XPage, 1);
     MqttTabSheet = newPage(CommunicationPageControl, QStringLiteral("MqttTabSheet"), tr("MQTT"));
     auto *mqtt = new QVBoxLayout(scrolledContent(MqttTabSheet));
-    FMqtt = new MqttBridge(*FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes,
-                           [this] { return FMain ? FMain->ConfigFile : QString(); }, this);
+    FMqtt = new MqttBridge(
+        *FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes,
+        [this] { return FMain ? FMain->ConfigFile : QString(); }, this);
     MqttGroupBox = new MqttBridgeBox(FMqtt, MqttTabSheet);
     mqtt->addWidget(MqttGroupBox);
     mqtt->addStretch(1);

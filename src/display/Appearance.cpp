@@ -130,8 +130,8 @@ void TfrmConfiguration::ShowBackgroundColor(TColor Color)
     p.setColor(QPalette::Window, c.isValid() ? c : QPalette().color(QPalette::Window));
     title->setPalette(p);
     title->setAutoFillBackground(true);
-    for (TPanel *panel : {FMain->MargAboveTitlePanel, FMain->MargBelowTitlePanel, FMain->MainPanel,
-                          FMain->ButtonsPanel}) {
+    for (TPanel *panel :
+         {FMain->MargAboveTitlePanel, FMain->MargBelowTitlePanel, FMain->MainPanel, FMain->ButtonsPanel}) {
         usePlainRoles(panel);
         panel->setColor(c);
     }
@@ -214,8 +214,7 @@ void TfrmConfiguration::connectAppearanceHandlers()
     connect(btnSetButtonFonts, &QPushButton::clicked, this, &TfrmConfiguration::btnSetButtonsFontClick);
     connect(btnSetBackgroundColor, &QPushButton::clicked, this, &TfrmConfiguration::btnSetBackgroundColorClick);
     connect(TopmostCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::TopmostCheckBoxClick);
-    connect(EnableWindowTitleCheckBox, &QCheckBox::toggled, this,
-            &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
+    connect(EnableWindowTitleCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
     connect(WindowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WindowTitleEditChange);
     connect(FPanel, &PanelModel::windowTitleChanged, this, &TfrmConfiguration::ShowWindowTitle);
     connect(FPanel, &PanelModel::titleFontChanged, this, &TfrmConfiguration::ShowTitleFont);

@@ -233,9 +233,12 @@ void TfrmConfiguration::PressButton(int Number)
 bool TfrmConfiguration::ConfirmButtonCommand(const TCommandButton *Sender)
 {
     const QString text = tr("Send the command \"%1\" of the button \"%2\"?").arg(Sender->Command, Sender->text());
-    return MessageBoxes::show({MessageBoxes::Kind::Confirmation, text,
-                               {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, FMain})
-        == MessageBoxes::Answer::Yes;
+    return MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                               text,
+                               {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+                               std::nullopt,
+                               FMain})
+           == MessageBoxes::Answer::Yes;
 }
 
 void TfrmConfiguration::ShowBtnsCheckBoxClick()

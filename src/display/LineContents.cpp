@@ -120,8 +120,8 @@ bool TfrmConfiguration::FindLineByCaption(const QString &Caption, TNumira *&Line
 void TfrmConfiguration::BindLine(int Index, TNumira *Line)
 {
     const auto contents = [Line] {
-        return PanelLine{Line->CaptionString(), Line->Dimension(), Line->FormatString(), Line->strValue(),
-                         Line->TagColor(), true};
+        return PanelLine{Line->CaptionString(), Line->Dimension(), Line->FormatString(),
+                         Line->strValue(),      Line->TagColor(),  true};
     };
     FPanel->setLine(Index, contents());
     Line->setValueSource([panel = FPanel, Index] { return panel->line(Index).Text; });

@@ -180,8 +180,8 @@ void TfrmConfiguration::LayoutLines()
     Dock::setAlign(m->TitleLabel, TAlign::Top);
     Dock::setAlign(m->MargBelowTitlePanel, TAlign::Top);
     // The label counts even while hidden: the title area then keeps its space.
-    Dock::setHeight(m->TitlePanel, m->MargAboveTitlePanel->height() + m->TitleLabel->height()
-                                       + m->MargBelowTitlePanel->height());
+    Dock::setHeight(m->TitlePanel,
+                    m->MargAboveTitlePanel->height() + m->TitleLabel->height() + m->MargBelowTitlePanel->height());
 
     const int margin = positionOf(MargCaptionUpDown);
     const int first = positionOf(PosFirstCaptionUpDown);
@@ -310,16 +310,31 @@ void layoutUnlessEmpty(Dialog *d, const QLineEdit *edit)
 
 } // namespace
 
-void TfrmConfiguration::MarginBelowTitleEditChange() { layoutUnlessEmpty(this, MarginBelowTitleEdit); }
-void TfrmConfiguration::MargCaptionEditChange() { layoutUnlessEmpty(this, MargCaptionEdit); }
-void TfrmConfiguration::PosFirstCaptionEditChange() { layoutUnlessEmpty(this, PosFirstCaptionEdit); }
+void TfrmConfiguration::MarginBelowTitleEditChange()
+{
+    layoutUnlessEmpty(this, MarginBelowTitleEdit);
+}
+void TfrmConfiguration::MargCaptionEditChange()
+{
+    layoutUnlessEmpty(this, MargCaptionEdit);
+}
+void TfrmConfiguration::PosFirstCaptionEditChange()
+{
+    layoutUnlessEmpty(this, PosFirstCaptionEdit);
+}
 // Runs when the height is entered (Enter, leaving the field, an arrow), not at each key.
 void TfrmConfiguration::LineDistanseEditChange()
 {
     guarded(this, [this] { LayoutLines(); });
 }
-void TfrmConfiguration::PosCaptionsEditChange() { layoutUnlessEmpty(this, PosCaptionsEdit); }
-void TfrmConfiguration::PosValuesEditChange() { layoutUnlessEmpty(this, PosValuesEdit); }
+void TfrmConfiguration::PosCaptionsEditChange()
+{
+    layoutUnlessEmpty(this, PosCaptionsEdit);
+}
+void TfrmConfiguration::PosValuesEditChange()
+{
+    layoutUnlessEmpty(this, PosValuesEdit);
+}
 
 void TfrmConfiguration::NoOfLinesUpDownClick()
 {
@@ -355,8 +370,7 @@ void TfrmConfiguration::connectLineHandlers()
     connect(EnableTitleCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::EnableTitleCheckBoxClick);
     connect(TitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::TitleEditChange);
     connect(CaptionsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::TabulonUserChange);
-    connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this,
-            &TfrmConfiguration::FormatStringsTabulonUserChange);
+    connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::FormatStringsTabulonUserChange);
     connect(FPanel, &PanelModel::lineChanged, this, &TfrmConfiguration::ShowLineChange);
     connect(FPanel, &PanelModel::titleChanged, this, &TfrmConfiguration::ShowTitle);
     connect(FPanel, &PanelModel::titleShownChanged, this, &TfrmConfiguration::ShowTitleShown);

@@ -48,8 +48,9 @@ void TfrmConfiguration::ShowLineWatch(int Index, TNumira *Line)
     const bool trend = FPanel->limits(Index).TrendSeconds > 0;
     if (trend != Line->hasSparkline()) {
         const PanelModel *model = FPanel;
-        Line->setSparklineSource(trend ? TNumira::SparklineSource([model, Index] { return sparklinePoints(model, Index); })
-                                       : TNumira::SparklineSource());
+        Line->setSparklineSource(trend
+                                     ? TNumira::SparklineSource([model, Index] { return sparklinePoints(model, Index); })
+                                     : TNumira::SparklineSource());
     }
 }
 

@@ -215,8 +215,8 @@ std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
         points.push_back({wallMs(p.Ms, now, wallNow), p.Value});
     }
     const PanelLine &line = FModel->line(FLine);
-    const QByteArray text =
-        TrendCsvText(line.Caption, line.Dimension, FModel->limits(FLine), points, QTimeZone::systemTimeZone());
+    const QByteArray text = TrendCsvText(line.Caption, line.Dimension, FModel->limits(FLine), points,
+                                         QTimeZone::systemTimeZone());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

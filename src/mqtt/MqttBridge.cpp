@@ -50,8 +50,7 @@ std::optional<QString> forbiddenCharacter(const QString &text)
 
 } // namespace
 
-MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile,
-                       QObject *parent)
+MqttBridge::MqttBridge(PanelModel &model, EventLog &log, qsizetype maxPayloadBytes, PanelFile panelFile, QObject *parent)
     : QObject(parent)
     , FModel(model)
     , FLog(log)
@@ -208,7 +207,8 @@ void MqttBridge::press(const QString &topic, int number, bool retained)
     // press again each time the panel connects.
     if (retained)
         return drop(tr("The press on %1 is a retained message, which the broker would hand over again at every "
-                       "connection; dropped").arg(topic));
+                       "connection; dropped")
+                        .arg(topic));
     if (number < 1 || number > FModel.buttonCount()) {
         const QString has = FModel.buttonCount() == 0 ? tr("the panel has no buttons")
                                                       : tr("the panel has buttons 1 to %1").arg(FModel.buttonCount());
@@ -251,7 +251,8 @@ void MqttBridge::publishLine(int index)
         if (!FUnusableCaptions.contains(line.Caption)) {
             FUnusableCaptions.insert(line.Caption);
             drop(tr("The caption \"%1\" holds a control character, which no topic may hold; its values are not "
-                    "published").arg(line.Caption));
+                    "published")
+                     .arg(line.Caption));
         }
         return;
     }

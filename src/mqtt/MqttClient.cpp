@@ -93,7 +93,8 @@ std::optional<QString> MqttClient::start(const Options &options)
     if (!options.userName.isEmpty()) {
         const QByteArray user = options.userName.toUtf8();
         const QByteArray password = options.password.toUtf8();
-        rc = mosquitto_username_pw_set(FMosq, user.constData(), options.password.isEmpty() ? nullptr : password.constData());
+        rc = mosquitto_username_pw_set(FMosq, user.constData(),
+                                       options.password.isEmpty() ? nullptr : password.constData());
     }
     const QByteArray status = options.statusTopic.toUtf8();
     if (rc == MOSQ_ERR_SUCCESS)
@@ -109,13 +110,13 @@ std::optional<QString> MqttClient::start(const Options &options)
                 .arg(options.caFile, ca.errorString());
         }
         const QByteArray caFile = options.caFile.toLocal8Bit();
-        rc = options.caFile.isEmpty() ? mosquitto_tls_set(FMosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
-                                      : mosquitto_tls_set(FMosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        rc = options.caFile.isEmpty()
+                 ? mosquitto_tls_set(FMosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+                 : mosquitto_tls_set(FMosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             mosquitto_destroy(FMosq);
             FMosq = nullptr;
-            return tr("TLS could not be set up with the CA file \"%1\": %2")
-                .arg(options.caFile, errorText(rc, errno));
+            return tr("TLS could not be set up with the CA file \"%1\": %2").arg(options.caFile, errorText(rc, errno));
         }
     }
     if (rc != MOSQ_ERR_SUCCESS) {

@@ -29,7 +29,7 @@ struct MqttSettings
     QString userName;    // empty: no login
     QString password;
     bool tls = false;
-    QString caFile; // empty with TLS: the system's certificate folder
+    QString caFile;     // empty with TLS: the system's certificate folder
     int keepAlive = 30; // seconds
 
     bool operator==(const MqttSettings &) const = default;

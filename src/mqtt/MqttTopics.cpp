@@ -8,19 +8,17 @@ namespace {
 
 enum class Direction { In, Out };
 
-struct Entry {
+struct Entry
+{
     Kind kind;
     QStringView level;
     Direction direction;
 };
 
 constexpr Entry Table[] = {
-    {Kind::Set, u"set/", Direction::In},
-    {Kind::TagColor, u"tagcolor/", Direction::In},
-    {Kind::Press, u"press/", Direction::In},
-    {Kind::Value, u"value/", Direction::Out},
-    {Kind::Button, u"button/", Direction::Out},
-    {Kind::Status, u"status", Direction::Out},
+    {Kind::Set, u"set/", Direction::In},        {Kind::TagColor, u"tagcolor/", Direction::In},
+    {Kind::Press, u"press/", Direction::In},    {Kind::Value, u"value/", Direction::Out},
+    {Kind::Button, u"button/", Direction::Out}, {Kind::Status, u"status", Direction::Out},
 };
 
 // The button a press level names: a number from 1 in plain decimal digits, else 0.

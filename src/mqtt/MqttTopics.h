@@ -47,7 +47,8 @@ QString subscription(const QString &prefix, Kind kind);
 // The kinds that come in, in the order of the table.
 QList<Kind> incomingKinds();
 
-struct Incoming {
+struct Incoming
+{
     Kind kind;
     QString caption; // Set, TagColor
     int button = 0;  // Press: the button's number; 0 for a level that is no number from 1

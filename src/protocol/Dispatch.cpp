@@ -85,8 +85,7 @@ void TfrmConfiguration::ClearValues()
     FCollector.ClearValues();
 }
 
-void TfrmConfiguration::SendResponse(const QString &Destination, const QString &ResponseName,
-                                     const QString &Parameters)
+void TfrmConfiguration::SendResponse(const QString &Destination, const QString &ResponseName, const QString &Parameters)
 {
     SendAnswer(Destination, ResponseBody(ResponseName, Parameters));
 }
@@ -106,14 +105,12 @@ void TfrmConfiguration::connectProtocolHandlers()
 {
     connectPanelModel();
     FCollector.setExecute([this](const QString &source) { ExecuteCommand(source); });
-    NexoCmdProtocol5X->setPacketHandler(
-        [this](const QString &source, const QString &packet, QChar separator) {
-            return NexoCmdProtocol2XPacket(source, packet, separator);
-        });
+    NexoCmdProtocol5X->setPacketHandler([this](const QString &source, const QString &packet, QChar separator) {
+        return NexoCmdProtocol2XPacket(source, packet, separator);
+    });
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnPacketStart, this,
             &TfrmConfiguration::NexoCmdProtocol2XPacketStart);
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnCommand, this, &TfrmConfiguration::NexoCmdProtocol2XCommand);
     connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnValue, this, &TfrmConfiguration::NexoCmdProtocol2XValue);
-    connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnPacketEnd, this,
-            &TfrmConfiguration::NexoCmdProtocol2XPacketEnd);
+    connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::OnPacketEnd, this, &TfrmConfiguration::NexoCmdProtocol2XPacketEnd);
 }

@@ -44,8 +44,8 @@ FileStamp stampOf(const QFileInfo &info, const QByteArray &bytes)
 // A whole file's bytes, bounded as a configuration is; the reason when it cannot be read.
 std::optional<QString> readBytes(QFile &file, QByteArray &bytes)
 {
-    const QString tooLarge = QStringLiteral("the file is larger than %1 bytes, more than a configuration may be")
-                                 .arg(TArx::MaxTextLength);
+    const QString tooLarge =
+        QStringLiteral("the file is larger than %1 bytes, more than a configuration may be").arg(TArx::MaxTextLength);
     if (file.size() > TArx::MaxTextLength)
         return tooLarge;
     // Read in pieces: one read of the whole limit would reserve that much for a
@@ -190,8 +190,9 @@ BesideWrite WriteConfigurationTextBeside(const QString &path, const QString &tex
     // As private as the file it stands for, from the moment it exists.
     const QFileInfo original(path);
     const QFileDevice::Permissions permissions = original.exists()
-        ? original.permissions()
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+                                                     ? original.permissions()
+                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     // Created new, never renamed over anything: there is no old file to keep whole,
     // and whatever already has the name is someone's.
     for (int n = 1; n <= 99; ++n) {
@@ -242,8 +243,8 @@ void RemoveStaleSaveFiles(const QString &path)
     static const QRegularExpression random(QStringLiteral("^(?=.[A-Za-z]*[A-Z])(?=[A-Za-z]*[a-z])[A-Za-z]{6}$"));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-StaleSaveFileSeconds);
     const QDir folder = target.absoluteDir();
-    const QFileInfoList found =
-        folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList found = folder.entryInfoList({prefix + QStringLiteral("??????")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &info : found) {
         if (!info.fileName().startsWith(prefix) || info.isSymLink()
             || !random.match(QStringView(info.fileName()).mid(prefix.size())).hasMatch()

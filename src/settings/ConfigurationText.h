@@ -24,8 +24,8 @@ struct ConfigurationRead
 {
     enum class Status { Ok, Missing, Unreadable };
     Status status = Status::Missing;
-    QString text;   // lines joined with CR LF after each line, the last included
-    QString error;  // why it could not be read
+    QString text;    // lines joined with CR LF after each line, the last included
+    QString error;   // why it could not be read
     FileStamp stamp; // of the bytes read; exists is false for a missing file
 };
 
@@ -39,8 +39,7 @@ ConfigurationRead ReadConfigurationText(const QString &path);
 // nothing on success. Save files of this name left by an interrupted run go
 // first (RemoveStaleSaveFiles).
 // written, when given, receives the stamp of what was written on success.
-std::optional<QString> WriteConfigurationText(const QString &path, const QString &text,
-                                              FileStamp *written = nullptr);
+std::optional<QString> WriteConfigurationText(const QString &path, const QString &text, FileStamp *written = nullptr);
 
 // How the file at path differs from what stamp recorded, in words for a message
 // ("it was changed at ..."); nothing when it holds the same bytes (a new time

@@ -22,16 +22,45 @@ constexpr bool isPermutation(const std::array<SettingId, SettingCount> &order)
 }
 
 constexpr std::array<SettingId, SettingCount> savedOrder{
-    Id::EnableTitle, Id::Title, Id::EnableWindowTitle, Id::WindowTitle,
-    Id::MarginAboveTitle, Id::MarginBelowTitle, Id::MarginCaptions, Id::PosFirstCaption,
-    Id::LineHeight, Id::NoOfLines, Id::PosCaptions, Id::PosValues,
-    Id::BackgroundColor, Id::TitleFontName, Id::TitleFontSize, Id::TitleFontColor,
-    Id::LinesFontName, Id::LinesFontSize, Id::LinesFontColor,
-    Id::ConfirmClose, Id::AutoSave, Id::SendUnknownCmdResponse, Id::SendSetValueOKCmdResponse,
-    Id::Topmost, Id::ShowButtons, Id::PosShowButtons, Id::WidthShowButtons, Id::NoOfButtons,
-    Id::PosFirstButton, Id::ButtonFontName, Id::ButtonFontSize, Id::ButtonFontColor,
-    Id::ButtonSpacing, Id::ButtonHeight, Id::ButtonWidth,
-    Id::XPos, Id::YPos, Id::Height, Id::Width,
+    Id::EnableTitle,
+    Id::Title,
+    Id::EnableWindowTitle,
+    Id::WindowTitle,
+    Id::MarginAboveTitle,
+    Id::MarginBelowTitle,
+    Id::MarginCaptions,
+    Id::PosFirstCaption,
+    Id::LineHeight,
+    Id::NoOfLines,
+    Id::PosCaptions,
+    Id::PosValues,
+    Id::BackgroundColor,
+    Id::TitleFontName,
+    Id::TitleFontSize,
+    Id::TitleFontColor,
+    Id::LinesFontName,
+    Id::LinesFontSize,
+    Id::LinesFontColor,
+    Id::ConfirmClose,
+    Id::AutoSave,
+    Id::SendUnknownCmdResponse,
+    Id::SendSetValueOKCmdResponse,
+    Id::Topmost,
+    Id::ShowButtons,
+    Id::PosShowButtons,
+    Id::WidthShowButtons,
+    Id::NoOfButtons,
+    Id::PosFirstButton,
+    Id::ButtonFontName,
+    Id::ButtonFontSize,
+    Id::ButtonFontColor,
+    Id::ButtonSpacing,
+    Id::ButtonHeight,
+    Id::ButtonWidth,
+    Id::XPos,
+    Id::YPos,
+    Id::Height,
+    Id::Width,
 };
 static_assert(isPermutation(savedOrder), "every key is saved exactly once");
 
@@ -167,9 +196,9 @@ void PanelSettings::writeTo(TXArx &store) const
 {
     for (SettingId id : savedOrder) {
         switch (id) {
-#define ORVANE_SETTING_WRITE(key, type, def)              \
-    case SettingId::key:                                  \
-        writeValue(store, QStringLiteral(#key), key);     \
+#define ORVANE_SETTING_WRITE(key, type, def)          \
+    case SettingId::key:                              \
+        writeValue(store, QStringLiteral(#key), key); \
         break;
             ORVANE_SETTING_KEYS(ORVANE_SETTING_WRITE)
 #undef ORVANE_SETTING_WRITE

@@ -53,8 +53,7 @@ extern const std::array<SettingId, SettingCount> SavedSettingOrder;
 
 struct PanelSettings
 {
-#define ORVANE_SETTING_FIELD(key, type, def) \
-    ORVANE_SETTING_TYPE_##type key = ORVANE_SETTING_DEFAULT_##type(def);
+#define ORVANE_SETTING_FIELD(key, type, def) ORVANE_SETTING_TYPE_##type key = ORVANE_SETTING_DEFAULT_##type(def);
     ORVANE_SETTING_KEYS(ORVANE_SETTING_FIELD)
 #undef ORVANE_SETTING_FIELD
 
@@ -87,11 +86,12 @@ struct PanelSettings
 // is qint32 and its member is &PanelSettings::NoOfLines.
 template<SettingId Id>
 struct SettingField;
-#define ORVANE_SETTING_MEMBER(key, type, def)                                  \
-    template<>                                                                 \
-    struct SettingField<SettingId::key> {                                      \
-        using Type = ORVANE_SETTING_TYPE_##type;                               \
-        static constexpr Type PanelSettings::*member = &PanelSettings::key;    \
+#define ORVANE_SETTING_MEMBER(key, type, def)                               \
+    template<>                                                              \
+    struct SettingField<SettingId::key>                                     \
+    {                                                                       \
+        using Type = ORVANE_SETTING_TYPE_##type;                            \
+        static constexpr Type PanelSettings::*member = &PanelSettings::key; \
     };
 ORVANE_SETTING_KEYS(ORVANE_SETTING_MEMBER)
 #undef ORVANE_SETTING_MEMBER

@@ -87,42 +87,42 @@ void TXArx::write(const QString &type, const QString &path, const QString &name,
 
 bool TXArx::ReadBool(const QString &path, const QString &name, bool defaultValue)
 {
-    return read(QStringLiteral("Boolean"), path, name, defaultValue,
-                [&] { return BooleanPropertyValue(path, name); },
-                [&] { AddBooleanProperty(path, name, defaultValue); });
+    return read(
+        QStringLiteral("Boolean"), path, name, defaultValue, [&] { return BooleanPropertyValue(path, name); },
+        [&] { AddBooleanProperty(path, name, defaultValue); });
 }
 
 qint32 TXArx::ReadInteger(const QString &path, const QString &name, qint32 defaultValue)
 {
-    return read(QStringLiteral("Integer"), path, name, defaultValue,
-                [&] { return IntegerPropertyValue(path, name); },
-                [&] { AddIntegerProperty(path, name, defaultValue); });
+    return read(
+        QStringLiteral("Integer"), path, name, defaultValue, [&] { return IntegerPropertyValue(path, name); },
+        [&] { AddIntegerProperty(path, name, defaultValue); });
 }
 
 QString TXArx::ReadText(const QString &path, const QString &name, const QString &defaultValue)
 {
-    return read(QStringLiteral("Text"), path, name, defaultValue,
-                [&] { return TextPropertyValue(path, name); },
-                [&] { AddTextProperty(path, name, defaultValue); });
+    return read(
+        QStringLiteral("Text"), path, name, defaultValue, [&] { return TextPropertyValue(path, name); },
+        [&] { AddTextProperty(path, name, defaultValue); });
 }
 
 void TXArx::WriteBool(const QString &path, const QString &name, bool value)
 {
-    write(QStringLiteral("Boolean"), path, name,
-          [&] { SetBooleanPropertyValue(path, name, value); },
-          [&] { AddBooleanProperty(path, name, value); });
+    write(
+        QStringLiteral("Boolean"), path, name, [&] { SetBooleanPropertyValue(path, name, value); },
+        [&] { AddBooleanProperty(path, name, value); });
 }
 
 void TXArx::WriteInteger(const QString &path, const QString &name, qint32 value)
 {
-    write(QStringLiteral("Integer"), path, name,
-          [&] { SetIntegerPropertyValue(path, name, value); },
-          [&] { AddIntegerProperty(path, name, value); });
+    write(
+        QStringLiteral("Integer"), path, name, [&] { SetIntegerPropertyValue(path, name, value); },
+        [&] { AddIntegerProperty(path, name, value); });
 }
 
 void TXArx::WriteText(const QString &path, const QString &name, const QString &value)
 {
-    write(QStringLiteral("Text"), path, name,
-          [&] { SetTextPropertyValue(path, name, value); },
-          [&] { AddTextProperty(path, name, value); });
+    write(
+        QStringLiteral("Text"), path, name, [&] { SetTextPropertyValue(path, name, value); },
+        [&] { AddTextProperty(path, name, value); });
 }

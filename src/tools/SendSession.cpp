@@ -15,8 +15,7 @@ constexpr int MinConnectMs = 5000;
 // The commands the panel answers whatever its options, one answer each.
 bool alwaysAnswered(CommandIndex index)
 {
-    return index == CommandIndex::GetValue || index == CommandIndex::GetTagColor
-        || index == CommandIndex::GetVersion;
+    return index == CommandIndex::GetValue || index == CommandIndex::GetTagColor || index == CommandIndex::GetVersion;
 }
 
 constexpr QChar Separator = u';';
@@ -38,8 +37,8 @@ SendSession::SendSession(const Options &options, FILE *out, FILE *err, QObject *
     connect(&FIdleTimer, &QTimer::timeout, this, [this] { finish(0); });
     connect(&FQuietTimer, &QTimer::timeout, this, &SendSession::endIfAnswered);
     connect(&FConnectTimer, &QTimer::timeout, this, [this] {
-        std::fprintf(FErr, "orvane-send: cannot connect to %s:%u: no answer within %d s\n",
-                     qPrintable(FOptions.host), unsigned(FOptions.port), FConnectTimer.interval() / 1000);
+        std::fprintf(FErr, "orvane-send: cannot connect to %s:%u: no answer within %d s\n", qPrintable(FOptions.host),
+                     unsigned(FOptions.port), FConnectTimer.interval() / 1000);
         finish(1);
     });
 }

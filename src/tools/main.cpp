@@ -14,15 +14,15 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Sends packets to an Orvane panel and prints every packet it answers.\n"
-        "Each PACKET is sent as one line; without PACKET, each line of standard input is one.\n"
-        "\n"
-        "It ends as soon as every GetValue, GetTagColor and GetVersion command sent has\n"
-        "its answer (a packet of several commands has one answer per command). A\n"
-        "command the panel may leave unanswered (SetValue or SetTagColor with the\n"
-        "confirmation off, Show, any other) ends it once nothing was sent or received\n"
-        "for 0.15 s. An answer still due is waited for up to --timeout."));
+    parser.setApplicationDescription(
+        QStringLiteral("Sends packets to an Orvane panel and prints every packet it answers.\n"
+                       "Each PACKET is sent as one line; without PACKET, each line of standard input is one.\n"
+                       "\n"
+                       "It ends as soon as every GetValue, GetTagColor and GetVersion command sent has\n"
+                       "its answer (a packet of several commands has one answer per command). A\n"
+                       "command the panel may leave unanswered (SetValue or SetTagColor with the\n"
+                       "confirmation off, Show, any other) ends it once nothing was sent or received\n"
+                       "for 0.15 s. An answer still due is waited for up to --timeout."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Host of the panel (default 127.0.0.1)."),
@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port of the panel (default 8701)."),
                                   QStringLiteral("P"), QStringLiteral("8701"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds to wait at most for an answer still due, counted from the last packet sent or received (default 1)."),
+                                     QStringLiteral("Seconds to wait at most for an answer still due, counted from the "
+                                                    "last packet sent or received (default 1)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("1"));
     const QCommandLineOption checksum(QStringLiteral("checksum"),
                                       QStringLiteral("Append the checksum part to every packet sent."));

@@ -24,10 +24,10 @@ protected:
     {
         if (event->type() == QEvent::Timer) {
             const QObject *parent = receiver->parent();
-            receivers.append(QStringLiteral("%1 %2 in %3")
-                                 .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName(),
-                                      parent ? QString::fromLatin1(parent->metaObject()->className())
-                                             : QStringLiteral("-")));
+            receivers.append(
+                QStringLiteral("%1 %2 in %3")
+                    .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName(),
+                         parent ? QString::fromLatin1(parent->metaObject()->className()) : QStringLiteral("-")));
         }
         return false;
     }
@@ -70,10 +70,13 @@ TEST_P(IdleTest, NoTimerRunsWhileNothingCanChange)
     ASSERT_TRUE(client.waitForConnected(5000));
     client.write("SetValue;Speed=12.5\nGetValue;Value=Speed\n");
     QByteArray answers;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        answers += client.readAll();
-        return answers.count('\n') >= 1 && answers.contains("Speed");
-    }, 5000)) << answers.constData();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answers += client.readAll();
+            return answers.count('\n') >= 1 && answers.contains("Speed");
+        },
+        5000))
+        << answers.constData();
     // What the value started (a paint, the log's write) has its time to end.
     QTest::qWait(1500);
 

@@ -90,8 +90,8 @@ TEST_F(LinkIndicatorTest, ABridgeThatIsDownShowsWithItsReasonAndNothingShowsWhen
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     connectBridgeTo(broker.port());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frmConfiguration->FMqtt->state() == MqttBridge::State::Connected; },
-                                WaitMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return frmConfiguration->FMqtt->state() == MqttBridge::State::Connected; }, WaitMs))
         << frmConfiguration->FMqtt->statusText().toStdString();
     EXPECT_FALSE(shown());
 }
@@ -120,8 +120,8 @@ TEST_F(LinkIndicatorTest, AKeptPeerLinkThatIsLostShowsUntilItIsBack)
     // Both down: one line for each.
     RefusingPort refusing;
     connectBridgeTo(refusing.port());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frmConfiguration->FMqtt->state() == MqttBridge::State::Retrying; },
-                                WaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return frmConfiguration->FMqtt->state() == MqttBridge::State::Retrying; }, WaitMs));
     tip = ToolTipProbe::toolTipOf(indicator);
     EXPECT_EQ(tip.count(u'\n'), 1) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QLatin1String("MQTT")) && tip.contains(QLatin1String("Peer"))) << tip.toStdString();

@@ -71,8 +71,8 @@ void saveTrendWindows(TfrmConfiguration *d, const QString &out)
         // Six notches of the wheel at four fifths across: about the last sixteen seconds.
         QWidget *plot = trend->ChartView->viewport();
         const QRectF area = trend->ChartView->chart()->plotArea();
-        const QPoint at = trend->ChartView->mapFromScene(trend->ChartView->chart()->mapToScene(
-            QPointF(area.left() + area.width() * 0.8, area.center().y())));
+        const QPoint at = trend->ChartView->mapFromScene(
+            trend->ChartView->chart()->mapToScene(QPointF(area.left() + area.width() * 0.8, area.center().y())));
         QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 6 * 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(plot, &wheel);

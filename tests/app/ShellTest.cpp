@@ -74,9 +74,8 @@ TEST_F(FormsFixture, SystemMenuEndsWithTheThreeCommandsAndTheyActAsThePopUpItems
     create();
     const QStringList texts = menuTexts(frmMain->FSystemMenu->menu());
     ASSERT_GE(texts.size(), 4);
-    EXPECT_EQ(texts.mid(texts.size() - 4),
-              (QStringList{QStringLiteral("-"), QStringLiteral("Configuration..."), QStringLiteral("Help..."),
-                           QStringLiteral("About...")}));
+    EXPECT_EQ(texts.mid(texts.size() - 4), (QStringList{QStringLiteral("-"), QStringLiteral("Configuration..."),
+                                                        QStringLiteral("Help..."), QStringLiteral("About...")}));
     EXPECT_EQ(menuTexts(frmMain->MainPopupMenu),
               (QStringList{QStringLiteral("Configuration..."), QStringLiteral("Fit window to lines"),
                            QStringLiteral("Help..."), QStringLiteral("About..."), QStringLiteral("Close")}));
@@ -98,9 +97,8 @@ TEST_F(FormsFixture, TrayMenuBringsAHiddenWindowBackOpensTheDialogAndCloses)
     create();
     frmMain->show();
     Q_EMIT frmMain->TrayMenu->aboutToShow();
-    EXPECT_EQ(menuTexts(frmMain->TrayMenu),
-              (QStringList{QStringLiteral("Hide"), QStringLiteral("Configuration..."), QStringLiteral("-"),
-                           QStringLiteral("Close")}));
+    EXPECT_EQ(menuTexts(frmMain->TrayMenu), (QStringList{QStringLiteral("Hide"), QStringLiteral("Configuration..."),
+                                                         QStringLiteral("-"), QStringLiteral("Close")}));
     frmMain->TrayShowHide->trigger();
     EXPECT_FALSE(frmMain->isVisible());
     Q_EMIT frmMain->TrayMenu->aboutToShow();
@@ -231,20 +229,69 @@ TEST_F(FormsFixture, DialogStartsFromItsFormValuesSelectsLeftThenAppliesTheStore
 TEST_F(FormsFixture, EveryControlOfTheDialogIsThereByItsName)
 {
     create();
-    for (const char *name :
-         {"ConfirmCloseCheckBox", "AutoSaveCheckBox", "SendUnknownCmdCheckBox", "SendSetValueOKCheckBox",
-          "TopmostCheckBox", "btnLoadARX", "btnSaveARX", "EnableTitleCheckBox", "EnableWindowTitleCheckBox",
-          "TitleEdit", "WindowTitleEdit", "MarginAboveTitleEdit", "MarginAboveTitleUpDown", "MarginBelowTitleEdit",
-          "MarginBelowTitleUpDown", "MargCaptionEdit", "MargCaptionUpDown", "PosFirstCaptionEdit",
-          "PosFirstCaptionUpDown", "LineDistanseEdit", "LineDistanceUpDown", "NoOfLinesEdit", "NoOfLinesUpDown",
-          "PosCaptionsEdit", "PosCaptionsUpDown", "PosValuesEdit", "PosValuesUpDown", "TitleFontEdit",
-          "btnSetTitleFont", "LinesFontEdit", "btnSetLinesFont", "BackgroundColorEdit", "btnSetBackgroundColor",
-          "ValueListEditor", "CaptionsTabulon", "FormatStringsTabulon", "ShowBtnsCheckBox", "PanelPosComboBox",
-          "PanelWHEdit", "WHUpDown", "NoOfButtonsEdit", "NoOfButtonsUpDown", "PosFirstBtnEdit", "PosFirstBtnUpDown",
-          "ButtonSpacingEdit", "ButtonSpacingUpDown", "ButtonHeightEdit", "ButtonHeightUpDown", "ButtonWidthEdit",
-          "ButtonWidthUpDown", "ButtonFontsEdit", "btnSetButtonFonts", "ButtonsTabulon", "NexoCmdProtocol5X",
-          "AboutPanel", "FrameAbout", "VersionInfoView", "OpenDialog", "SaveDialog", "TitleFontDialog",
-          "LinesFontDialog", "ButtonFontDialog", "ColorDialog"}) {
+    for (const char *name : {"ConfirmCloseCheckBox",
+                             "AutoSaveCheckBox",
+                             "SendUnknownCmdCheckBox",
+                             "SendSetValueOKCheckBox",
+                             "TopmostCheckBox",
+                             "btnLoadARX",
+                             "btnSaveARX",
+                             "EnableTitleCheckBox",
+                             "EnableWindowTitleCheckBox",
+                             "TitleEdit",
+                             "WindowTitleEdit",
+                             "MarginAboveTitleEdit",
+                             "MarginAboveTitleUpDown",
+                             "MarginBelowTitleEdit",
+                             "MarginBelowTitleUpDown",
+                             "MargCaptionEdit",
+                             "MargCaptionUpDown",
+                             "PosFirstCaptionEdit",
+                             "PosFirstCaptionUpDown",
+                             "LineDistanseEdit",
+                             "LineDistanceUpDown",
+                             "NoOfLinesEdit",
+                             "NoOfLinesUpDown",
+                             "PosCaptionsEdit",
+                             "PosCaptionsUpDown",
+                             "PosValuesEdit",
+                             "PosValuesUpDown",
+                             "TitleFontEdit",
+                             "btnSetTitleFont",
+                             "LinesFontEdit",
+                             "btnSetLinesFont",
+                             "BackgroundColorEdit",
+                             "btnSetBackgroundColor",
+                             "ValueListEditor",
+                             "CaptionsTabulon",
+                             "FormatStringsTabulon",
+                             "ShowBtnsCheckBox",
+                             "PanelPosComboBox",
+                             "PanelWHEdit",
+                             "WHUpDown",
+                             "NoOfButtonsEdit",
+                             "NoOfButtonsUpDown",
+                             "PosFirstBtnEdit",
+                             "PosFirstBtnUpDown",
+                             "ButtonSpacingEdit",
+                             "ButtonSpacingUpDown",
+                             "ButtonHeightEdit",
+                             "ButtonHeightUpDown",
+                             "ButtonWidthEdit",
+                             "ButtonWidthUpDown",
+                             "ButtonFontsEdit",
+                             "btnSetButtonFonts",
+                             "ButtonsTabulon",
+                             "NexoCmdProtocol5X",
+                             "AboutPanel",
+                             "FrameAbout",
+                             "VersionInfoView",
+                             "OpenDialog",
+                             "SaveDialog",
+                             "TitleFontDialog",
+                             "LinesFontDialog",
+                             "ButtonFontDialog",
+                             "ColorDialog"}) {
         EXPECT_NE(frmConfiguration->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
     }
     EXPECT_FALSE(frmConfiguration->ValueListEditor->isVisibleTo(frmConfiguration));
@@ -298,7 +345,8 @@ TEST_F(FormsFixture, ShortcutsWorkWhereverTheWindowHasTheFocus)
     EXPECT_TRUE(shown.isEmpty());
 
     // Shift+F10 and the Menu key open the pop-up menu at the focused widget.
-    for (const auto &[key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
         SCOPED_TRACE(int(key));
         ASSERT_TRUE(focusButton());
         QTest::keyClick(window, key, modifiers);

@@ -18,7 +18,8 @@ namespace {
 
 // One packet step: what is received and the answer text ("Name;Params" as it goes
 // to the default destination), nullptr when nothing is answered.
-struct Step {
+struct Step
+{
     const char *packet;
     const char *answer;
 };
@@ -100,7 +101,8 @@ private:
 
 // ---- Tables of steps on the fixture's panel ----------------------------------
 
-struct ScriptCase {
+struct ScriptCase
+{
     const char *name;
     bool sendOK;
     bool sendUnknown;
@@ -138,44 +140,60 @@ TEST_P(Script, ReadInPlaceTheyAnswerAndActAlike)
 INSTANTIATE_TEST_SUITE_P(
     Commands, Script,
     ::testing::Values(
-        ScriptCase{"GetValueAnswersUnderTheCaptionAsSpelled", false, false,
+        ScriptCase{"GetValueAnswersUnderTheCaptionAsSpelled",
+                   false,
+                   false,
                    {{"SetValue;Speed=12.5;Mode=", nullptr},
                     {"GetValue;Value=SPEED;value=temperature;Name=Speed;Value=Mode;Value=Nowhere",
                      "GetValueResponse;SPEED= 12.50;temperature=-;Name=Error;Mode=Error;Nowhere=Error;"},
                     {"getvalue;Value=Nowhere", "GetValueResponse;Nowhere=Error;"},
                     {"GetValue", "GetValueResponse"},
                     {"GetValue;Value=Ghost", "GetValueResponse;Ghost=Error;"}}},
-        ScriptCase{"SetValueReportsSuccessesOnlyWhenAsked", false, false,
+        ScriptCase{"SetValueReportsSuccessesOnlyWhenAsked",
+                   false,
+                   false,
                    {{"SetValue;Speed=1;temperature=2", nullptr},
                     {"GetValue;Value=Speed;Value=Temperature", "GetValueResponse;Speed=  1.00;Temperature=  2.00;"},
                     {"SetValue;Speed=3;Nowhere=4", "SetValueResponse;Nowhere=Error;"},
                     {"SetValue;Ghost=4", "SetValueResponse;Ghost=Error;"},
                     {"SetValue", nullptr}}},
-        ScriptCase{"SetValueOKEntriesInOrderWithErrors", true, false,
+        ScriptCase{"SetValueOKEntriesInOrderWithErrors",
+                   true,
+                   false,
                    {{"SetValue;Nowhere=4;Speed=5;Speed=6", "SetValueResponse;Nowhere=Error;Speed=OK;Speed=OK;"},
                     {"GetValue;Value=Speed", "GetValueResponse;Speed=  6.00;"},
                     {"SetValue", nullptr}}},
-        ScriptCase{"SetTagColorErrorsLeaveTheLineAsItWas", false, false,
+        ScriptCase{"SetTagColorErrorsLeaveTheLineAsItWas",
+                   false,
+                   false,
                    {{"SetTagColor;Speed=Lime", nullptr},
                     {"SetTagColor;Speed=Crimson;Speed=12abc;Speed=;Speed=clcl;Nowhere=Red;Speed=Red ",
                      "SetTagColorResponse;Speed=Error;Speed=Error;Speed=Error;Speed=Error;Nowhere=Error;Speed=Error;"},
-                    {"GetTagColor;Value=Speed;Colour=Speed;Value=Nowhere",
-                     "GetTagColorResponse;Speed=Lime;Colour=Error;Nowhere=Error;"},
+                    {"GetTagColor;Value=Speed;Colour=Speed;Value=Nowhere", "GetTagColorResponse;Speed=Lime;Colour="
+                                                                           "Error;Nowhere=Error;"},
                     {"GetTagColor;Value=Mode", "GetTagColorResponse;Mode=None;"},
                     {"GetTagColor", "GetTagColorResponse"}}},
-        ScriptCase{"GetVersionIgnoresItsParameters", false, false,
+        ScriptCase{"GetVersionIgnoresItsParameters",
+                   false,
+                   false,
                    {{"GetVersion", "GetVersionResponse;Version=Version 1.0 update 6 build 7, 2026-12-16"},
                     {"getversion;Value=x;y=z", "GetVersionResponse;Version=Version 1.0 update 6 build 7, 2026-12-16"}}},
-        ScriptCase{"UnknownCommandsUnansweredWithTheOptionOff", false, false,
+        ScriptCase{"UnknownCommandsUnansweredWithTheOptionOff",
+                   false,
+                   false,
                    {{"Reset;Value=1", nullptr}, {" GetValue", nullptr}}},
-        ScriptCase{"UnknownCommandsAnsweredWithTheOptionOn", false, true,
+        ScriptCase{"UnknownCommandsAnsweredWithTheOptionOn",
+                   false,
+                   true,
                    {{"Reset;Value=1", "Unknown command"},
                     {"Reset", "Unknown command"},
                     {" GetValue", "Unknown command"},
                     {"GetValues", "Unknown command"},
                     {"", "Unknown command"},
                     {"unknown command", "Unknown command"}}},
-        ScriptCase{"AnswersAreNeverAnswered", true, true,
+        ScriptCase{"AnswersAreNeverAnswered",
+                   true,
+                   true,
                    {{"GetValueResponse;Speed=1", nullptr},
                     {"setvalueresponse;Speed=OK;", nullptr},
                     {"ShowResponse;Status=Visible", nullptr},
@@ -184,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- SetValue through the line's format, under a locale -------------------------
 
-struct SetValueCase {
+struct SetValueCase
+{
     const char *name;
     QLocale::Language language;
     const char *format; // of the Speed line
@@ -238,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetValueCase{"TextThroughATextFormat", QLocale::German, "[%s]", "v1.2, ok", "[v1.2, ok]", "[v1.2, ok]"},
         SetValueCase{"DottedDigitsAreText", QLocale::German, "", "1.234.567", "1.234.567", "1.234.567"},
         SetValueCase{"NumberWithAUnitIsText", QLocale::German, "%6.2f", "1,5 bar", "1,5 bar", "1,5 bar"},
-        SetValueCase{"TextOnAWatchedLine", QLocale::German, "%6.2f", "Stop, 1.5 h", "Stop, 1.5 h", "Stop, 1.5 h",
-                     true},
+        SetValueCase{"TextOnAWatchedLine", QLocale::German, "%6.2f", "Stop, 1.5 h", "Stop, 1.5 h", "Stop, 1.5 h", true},
         SetValueCase{"NumberOnAWatchedLine", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]", true},
         SetValueCase{"ExponentWithAComma", QLocale::German, "%g", " 1,5E3", "1500", "1500"},
         SetValueCase{"GroupPointsAreLeftOutOfTheAnswer", QLocale::German, "%.1n", "1234567.5", "1.234.567,5",
@@ -274,7 +292,8 @@ TEST_F(Commands, AlarmPacketsCarryTheValueAsGetValueAnswersIt)
 TEST_F(Commands, TextsSetOutrightAnswerAsTheyRead)
 {
     QLocale::setDefault(QLocale(QLocale::German));
-    const struct {
+    const struct
+    {
         const char *text;
         const char *answered;
     } cases[] = {{"  3,50", "  3.50"}, {"-1,5E3", "-1.5E3"}, {"Stop, 1,5 h", "Stop, 1,5 h"}, {"1.234,5", "1.234,5"}};
@@ -296,9 +315,9 @@ TEST_F(Commands, TextsSetOutrightAnswerAsTheyRead)
 // locale: a text is either turned and read, or kept and not read.
 TEST(WireNumbers, AreTheNumbersTheLinesRead)
 {
-    const char *texts[] = {"3.5", "3,5", " -1.5e2 ", "+.5", "7.", "1e-3", "\t2E+10\t", "0",
-                           ".", "-", "+", "e5", "1e", "1e+", "1.2.3", "1,2.3", "1.234.567", "1 000",
-                           "3.5 bar", "OK", "", " ", "1,5E3", "--1", "1e5.5", "0x10", "\u0663"};
+    const char *texts[] = {"3.5",     "3,5", " -1.5e2 ", "+.5", "7.",    "1e-3",  "\t2E+10\t", "0",         ".",
+                           "-",       "+",   "e5",       "1e",  "1e+",   "1.2.3", "1,2.3",     "1.234.567", "1 000",
+                           "3.5 bar", "OK",  "",         " ",   "1,5E3", "--1",   "1e5.5",     "0x10",      "\u0663"};
     const QLocale saved;
     for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
         QLocale::setDefault(locale);
@@ -336,17 +355,17 @@ INSTANTIATE_TEST_SUITE_P(Commands, SetTagColor,
                                            std::pair{"$0000FF", "Red"}, std::pair{"255", "Red"},
                                            std::pair{"0xff", "Red"}, std::pair{"  +255", "Red"},
                                            std::pair{"btnface", "BtnFace"}, std::pair{"None", "None"},
-                                           std::pair{"$00123456", "$00123456"},
-                                           std::pair{"-1", "$FFFFFFFF"}));
+                                           std::pair{"$00123456", "$00123456"}, std::pair{"-1", "$FFFFFFFF"}));
 
 // ---- Show: the request to the view and the status it reports -----------------
 
-struct ShowCase {
+struct ShowCase
+{
     const char *name;
     bool visibleBefore;
     const char *packet;
-    const char *answer;          // nullptr: nothing sent
-    std::vector<bool> requests;  // what the view was asked to do
+    const char *answer;         // nullptr: nothing sent
+    std::vector<bool> requests; // what the view was asked to do
 };
 
 class Show : public Commands, public ::testing::WithParamInterface<ShowCase>
@@ -368,17 +387,17 @@ TEST_P(Show, HidesShowsOrTellsByTheLastArgument)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, Show,
-    ::testing::Values(ShowCase{"Hide", true, "Show;Value=Hide", "ShowResponse;Status=Hidden", {false}},
-                      ShowCase{"NormalInAnyCase", false, "show;VALUE=nORMAL", "ShowResponse;Status=Visible", {true}},
-                      ShowCase{"NormalWhenVisible", true, "Show;Value=Normal", "ShowResponse;Status=Visible", {true}},
-                      ShowCase{"StatusVisible", true, "Show;Value=Status", "ShowResponse;Status=Visible", {}},
-                      ShowCase{"StatusHidden", false, "Show;Value=Status", "ShowResponse;Status=Hidden", {}},
-                      ShowCase{"TheLastArgumentCounts", true, "Show;Value=Hide;Value=Status",
-                               "ShowResponse;Status=Visible", {}},
-                      ShowCase{"AnotherParameterNameIsSilent", true, "Show;Value=Status;Name=Hide", nullptr, {}},
-                      ShowCase{"NoArgumentIsSilent", true, "Show", nullptr, {}},
-                      ShowCase{"AnUnknownArgumentIsSilent", true, "Show;Value=Minimize", nullptr, {}},
-                      ShowCase{"BlanksMakeAnArgumentUnknown", true, "Show;Value=Hide ", nullptr, {}}),
+    ::testing::Values(
+        ShowCase{"Hide", true, "Show;Value=Hide", "ShowResponse;Status=Hidden", {false}},
+        ShowCase{"NormalInAnyCase", false, "show;VALUE=nORMAL", "ShowResponse;Status=Visible", {true}},
+        ShowCase{"NormalWhenVisible", true, "Show;Value=Normal", "ShowResponse;Status=Visible", {true}},
+        ShowCase{"StatusVisible", true, "Show;Value=Status", "ShowResponse;Status=Visible", {}},
+        ShowCase{"StatusHidden", false, "Show;Value=Status", "ShowResponse;Status=Hidden", {}},
+        ShowCase{"TheLastArgumentCounts", true, "Show;Value=Hide;Value=Status", "ShowResponse;Status=Visible", {}},
+        ShowCase{"AnotherParameterNameIsSilent", true, "Show;Value=Status;Name=Hide", nullptr, {}},
+        ShowCase{"NoArgumentIsSilent", true, "Show", nullptr, {}},
+        ShowCase{"AnUnknownArgumentIsSilent", true, "Show;Value=Minimize", nullptr, {}},
+        ShowCase{"BlanksMakeAnArgumentUnknown", true, "Show;Value=Hide ", nullptr, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- The answer limit ------------------------------------------------------------

@@ -40,10 +40,18 @@ using LineCaptionIndexTest = RestoreLocale;
 TEST_F(LineCaptionIndexTest, AnswersAsTheScanDoesForRandomCaptionsCountsAndEdits)
 {
     // Few distinct words in mixed case, so duplicates and case variants abound.
-    const QStringList words{QStringLiteral("Speed"), QStringLiteral("SPEED"), QStringLiteral("Temp"),
-                            QStringLiteral("tEMP"), QString(), QStringLiteral(" Temp"), QStringLiteral("Straße"),
-                            QStringLiteral("STRASSE"), QStringLiteral("Ölstand"), QStringLiteral("öLSTAND"),
-                            QStringLiteral("a=b"), QStringLiteral("A")};
+    const QStringList words{QStringLiteral("Speed"),
+                            QStringLiteral("SPEED"),
+                            QStringLiteral("Temp"),
+                            QStringLiteral("tEMP"),
+                            QString(),
+                            QStringLiteral(" Temp"),
+                            QStringLiteral("Straße"),
+                            QStringLiteral("STRASSE"),
+                            QStringLiteral("Ölstand"),
+                            QStringLiteral("öLSTAND"),
+                            QStringLiteral("a=b"),
+                            QStringLiteral("A")};
     QRandomGenerator random(20261215);
     const auto word = [&] { return words[random.bounded(int(words.size()))]; };
 
@@ -89,7 +97,8 @@ TEST_F(LineCaptionIndexTest, ManyLinesAnswerAsTheScanDoes)
     for (int i = 0; i < 1600; i += 3) {
         for (const QString &wanted : {QStringLiteral("line%1").arg(i), QStringLiteral("LINE%1").arg(i),
                                       QStringLiteral("öL%1").arg(i), QStringLiteral("Line%1 ").arg(i)})
-            ASSERT_EQ(indexed(index, captions, int(captions.size()), wanted), scanLowered(wanted)) << wanted.toStdString();
+            ASSERT_EQ(indexed(index, captions, int(captions.size()), wanted), scanLowered(wanted))
+                << wanted.toStdString();
     }
 }
 

@@ -29,7 +29,8 @@ LineLimits fourLimits(double deadband)
     return l;
 }
 
-struct Crossing {
+struct Crossing
+{
     const char *name;
     double deadband;
     std::vector<double> values;
@@ -44,9 +45,18 @@ const Crossing Crossings[] = {
     {"DownFromHighAlarm", 0, {95, 90, 85, 80, 50}, {S::HighAlarm, S::HighWarning, S::HighWarning, S::Normal, S::Normal}},
     {"DownThroughLowLimits", 0, {50, 19.9, 9.9, 0}, {S::Normal, S::LowWarning, S::LowAlarm, S::LowAlarm}},
     {"UpFromLowAlarm", 0, {5, 10, 20, 21}, {S::LowAlarm, S::LowWarning, S::Normal, S::Normal}},
-    {"HighAlarmHeldWithinDeadband", 2, {91, 89, 88.5, 88, 95}, {S::HighAlarm, S::HighAlarm, S::HighAlarm, S::HighWarning, S::HighAlarm}},
-    {"HighWarningHeldWithinDeadband", 2, {81, 79, 78.1, 78, 80, 81}, {S::HighWarning, S::HighWarning, S::HighWarning, S::Normal, S::Normal, S::HighWarning}},
-    {"LowAlarmHeldWithinDeadband", 2, {9, 11, 11.9, 12, 10}, {S::LowAlarm, S::LowAlarm, S::LowAlarm, S::LowWarning, S::LowWarning}},
+    {"HighAlarmHeldWithinDeadband",
+     2,
+     {91, 89, 88.5, 88, 95},
+     {S::HighAlarm, S::HighAlarm, S::HighAlarm, S::HighWarning, S::HighAlarm}},
+    {"HighWarningHeldWithinDeadband",
+     2,
+     {81, 79, 78.1, 78, 80, 81},
+     {S::HighWarning, S::HighWarning, S::HighWarning, S::Normal, S::Normal, S::HighWarning}},
+    {"LowAlarmHeldWithinDeadband",
+     2,
+     {9, 11, 11.9, 12, 10},
+     {S::LowAlarm, S::LowAlarm, S::LowAlarm, S::LowWarning, S::LowWarning}},
     {"DeadbandDoesNotWidenEntry", 2, {50, 80, 20}, {S::Normal, S::Normal, S::Normal}},
     {"JumpBetweenAlarms", 2, {95, 5, 95}, {S::HighAlarm, S::LowAlarm, S::HighAlarm}},
 };
@@ -107,9 +117,16 @@ TEST(LineLimits, RefusesLimitsThatCannotBeUsed)
     };
     EXPECT_FALSE(with([](LineLimits &) {}));
     EXPECT_FALSE(with([](LineLimits &l) { l.LowWarning = 10; })); // equal limits are fine
-    EXPECT_FALSE(with([](LineLimits &l) { l.LowAlarm.reset(); l.HighWarning.reset(); }));
+    EXPECT_FALSE(with([](LineLimits &l) {
+        l.LowAlarm.reset();
+        l.HighWarning.reset();
+    }));
     EXPECT_TRUE(with([](LineLimits &l) { l.LowWarning = 85; }));
-    EXPECT_TRUE(with([](LineLimits &l) { l.LowAlarm = 95; l.LowWarning.reset(); l.HighWarning.reset(); }));
+    EXPECT_TRUE(with([](LineLimits &l) {
+        l.LowAlarm = 95;
+        l.LowWarning.reset();
+        l.HighWarning.reset();
+    }));
     EXPECT_TRUE(with([](LineLimits &l) { l.HighAlarm = 70; }));
     EXPECT_TRUE(with([](LineLimits &l) { l.Deadband = -0.1; }));
     EXPECT_TRUE(with([](LineLimits &l) { l.StaleSeconds = -1; }));
@@ -133,7 +150,8 @@ TEST(LineLimits, AlarmPacketTextFillsItsPlaceholdersOnce)
 }
 
 // A model with one existing line "Speed" on a clock the test moves.
-struct ClockedModel {
+struct ClockedModel
+{
     qint64 ms = 1'000'000;
     PanelModel model;
     ClockedModel()
@@ -153,8 +171,7 @@ TEST(LineLimits, AlarmPacketIsSentOncePerStateChange)
 {
     ClockedModel m;
     QStringList sent;
-    QObject::connect(&m.model, &PanelModel::alarmPacket, &m.model,
-                     [&](int, const QString &text) { sent.append(text); });
+    QObject::connect(&m.model, &PanelModel::alarmPacket, &m.model, [&](int, const QString &text) { sent.append(text); });
     LineLimits l = fourLimits(0);
     l.AlarmPacket = u"Alarm;Line=%caption%;State=%state%;Value=%value%"_s;
     m.model.setLimits(0, l);
@@ -162,10 +179,10 @@ TEST(LineLimits, AlarmPacketIsSentOncePerStateChange)
         m.receive(v);
     m.receive(u"5"_s);
     m.model.setLimits(0, LineLimits()); // limits off: the alarm is left
-    EXPECT_EQ(sent, (QStringList{u"Alarm;Line=Speed;State=HighAlarm;Value=95"_s,
-                                 u"Alarm;Line=Speed;State=HighWarning;Value=85"_s,
-                                 u"Alarm;Line=Speed;State=LowAlarm;Value=5"_s,
-                                 u"Alarm;Line=Speed;State=Normal;Value=5"_s}));
+    EXPECT_EQ(sent,
+              (QStringList{u"Alarm;Line=Speed;State=HighAlarm;Value=95"_s,
+                           u"Alarm;Line=Speed;State=HighWarning;Value=85"_s,
+                           u"Alarm;Line=Speed;State=LowAlarm;Value=5"_s, u"Alarm;Line=Speed;State=Normal;Value=5"_s}));
 }
 
 TEST(LineLimits, TheAlarmPacketCarriesTheValueWithAPoint)
@@ -174,8 +191,7 @@ TEST(LineLimits, TheAlarmPacketCarriesTheValueWithAPoint)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     ClockedModel m;
     QStringList sent;
-    QObject::connect(&m.model, &PanelModel::alarmPacket, &m.model,
-                     [&](int, const QString &text) { sent.append(text); });
+    QObject::connect(&m.model, &PanelModel::alarmPacket, &m.model, [&](int, const QString &text) { sent.append(text); });
     LineLimits l;
     l.HighAlarm = 90;
     l.AlarmPacket = u"%value%"_s;
@@ -205,7 +221,7 @@ TEST(LineLimits, StaleMarkingFollowsTheClock)
     EXPECT_TRUE(m.model.isStale(0));
     EXPECT_EQ(m.model.valueAgeMs(0), 5000);
     EXPECT_EQ(m.model.line(0).Text, u"-"_s); // the text is still there to read
-    m.receive(u"-"_s); // the same text again refreshes it
+    m.receive(u"-"_s);                       // the same text again refreshes it
     EXPECT_FALSE(m.model.isStale(0));
     m.ms += 6000;
     m.model.checkStale();

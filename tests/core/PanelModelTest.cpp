@@ -36,8 +36,11 @@ TEST(PanelModel, SignalsEachRealChangeOnce)
     model.setText(5, u"out of range"_s);
     model.setLine(1, model.line(1));
 
-    const std::vector<std::pair<int, Part>> expected{
-        {1, Part::Exists}, {1, Part::Caption}, {1, Part::Text}, {1, Part::Text}, {1, Part::TagColor}};
+    const std::vector<std::pair<int, Part>> expected{{1, Part::Exists},
+                                                     {1, Part::Caption},
+                                                     {1, Part::Text},
+                                                     {1, Part::Text},
+                                                     {1, Part::TagColor}};
     EXPECT_EQ(changes, expected);
     EXPECT_EQ(model.line(5), PanelLine());
 }
@@ -127,7 +130,8 @@ TEST(PanelModel, ButtonsSignalRealChangesAndStartBlank)
 // changed, and leaves the other two alone.
 TEST(PanelModel, FontsSignalEachRealChangeOnce)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         void (PanelModel::*set)(const PanelFont &);
         const PanelFont &(PanelModel::*get)() const;
@@ -161,7 +165,9 @@ TEST(PanelModel, FontsSignalEachRealChangeOnce)
         (model.*c.set)({u"Tahoma"_s, 13, clNone});
         (model.*c.set)({u"tahoma"_s, 13, clNone});
 
-        EXPECT_EQ(seen, (std::vector<PanelFont>{tahoma, {u"Tahoma"_s, 13, clRed}, {u"Tahoma"_s, 13, clNone},
+        EXPECT_EQ(seen, (std::vector<PanelFont>{tahoma,
+                                                {u"Tahoma"_s, 13, clRed},
+                                                {u"Tahoma"_s, 13, clNone},
                                                 {u"tahoma"_s, 13, clNone}}));
         EXPECT_EQ((model.*c.get)(), (PanelFont{u"tahoma"_s, 13, clNone}));
         EXPECT_EQ(others, 0);
@@ -225,7 +231,8 @@ TEST(PanelModel, AnswerOptionsAreTheirSettings)
     EXPECT_TRUE(model.sendUnknownCommand());
     EXPECT_TRUE(model.settings().SendSetValueOKCmdResponse);
     EXPECT_TRUE(model.settings().SendUnknownCmdResponse);
-    EXPECT_EQ(changed, (std::vector<SettingId>{SettingId::SendSetValueOKCmdResponse, SettingId::SendUnknownCmdResponse}));
+    EXPECT_EQ(changed,
+              (std::vector<SettingId>{SettingId::SendSetValueOKCmdResponse, SettingId::SendUnknownCmdResponse}));
     EXPECT_EQ(options, 2);
 
     model.setSetting<SettingId::SendSetValueOKCmdResponse>(false);

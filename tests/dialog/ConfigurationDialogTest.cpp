@@ -205,7 +205,8 @@ TEST_F(ConfigurationDialog, OpensBesideTheMainWindowAndWhereTheUserLeftIt)
         std::function<QPoint(QRect)> place;
     };
     const Case cases[] = {
-        {"right", QRect(screen.left() + 10, top, mw, size.height()), [](QRect m) { return QPoint(m.right() + 1, m.top()); }},
+        {"right", QRect(screen.left() + 10, top, mw, size.height()),
+         [](QRect m) { return QPoint(m.right() + 1, m.top()); }},
         {"left", QRect(screen.right() - mw - 10, top, mw, size.height()),
          [w](QRect m) { return QPoint(m.left() - w, m.top()); }},
         {"below", QRect(screen.left() + 40, top, screen.width() - 80, size.height() / 2),

@@ -25,7 +25,8 @@ protected:
         PanelConfig config;
         config.lines(1).caption(QStringLiteral("Speed"), QString());
         config.number(QStringLiteral("NoOfButtons"), 2).flag(QStringLiteral("ShowButtons"), true);
-        config.button(QStringLiteral("Start"), QStringLiteral("Start;1")).button(QStringLiteral("Stop"), QStringLiteral("Stop;1"));
+        config.button(QStringLiteral("Start"), QStringLiteral("Start;1"))
+            .button(QStringLiteral("Stop"), QStringLiteral("Stop;1"));
         ASSERT_TRUE(config.section(section).writeTo(panelFile()));
         create();
         frmMain->StartTimerTimer();
@@ -92,13 +93,16 @@ TEST_F(MqttBridgeBoxTest, AClickedButtonIsPublishedAndTheStatusShows)
     start("  <ARX name=\"MqttBridge\">\r\n"
           "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
           "    <NTP_TXT name=\"Host\" value=\"127.0.0.1\"/>\r\n"
-          "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(broker.port()) + "\"/>\r\n"
-          "    <NTP_TXT name=\"TopicPrefix\" value=\"p/\"/>\r\n"
-          "  </ARX>\r\n");
+          "    <NTP_INT name=\"Port\" value=\""
+          + QByteArray::number(broker.port())
+          + "\"/>\r\n"
+            "    <NTP_TXT name=\"TopicPrefix\" value=\"p/\"/>\r\n"
+            "  </ARX>\r\n");
     EXPECT_TRUE(box->EnabledCheckBox->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([this] { return bridge->state() == MqttBridge::State::Connected; }, 15000))
         << bridge->statusText().toStdString();
-    EXPECT_TRUE(box->StatusLabel->text().startsWith(QLatin1String("Connected"))) << box->StatusLabel->text().toStdString();
+    EXPECT_TRUE(box->StatusLabel->text().startsWith(QLatin1String("Connected")))
+        << box->StatusLabel->text().toStdString();
 
     MosquittoBroker::Subscriber buttons;
     ASSERT_TRUE(buttons.start(broker, QStringLiteral("p/button/+")));
@@ -116,7 +120,8 @@ TEST_F(MqttBridgeBoxTest, ThePlaceholdersShowTheDefaultsOfThisPanelFile)
 {
     start({});
     const QString name = QFileInfo(panelFile()).completeBaseName();
-    EXPECT_TRUE(box->ClientIdEdit->placeholderText().endsWith(u'-' + name)) << box->ClientIdEdit->placeholderText().toStdString();
+    EXPECT_TRUE(box->ClientIdEdit->placeholderText().endsWith(u'-' + name))
+        << box->ClientIdEdit->placeholderText().toStdString();
     EXPECT_TRUE(box->TopicPrefixEdit->placeholderText().endsWith(u'/' + name + u'/'))
         << box->TopicPrefixEdit->placeholderText().toStdString();
     EXPECT_EQ(box->ClientIdEdit->placeholderText(), bridge->clientId());
@@ -136,7 +141,8 @@ TEST_F(MqttBridgeBoxTest, ALongStatusMovesNothingAndShowsWholeInItsToolTip)
     const int labelWidth = box->StatusLabel->width();
 
     // TLS with a CA file that is not there fails at once, with a long sentence.
-    type(box->CaFileEdit, QStringLiteral("/srv/plant") + QStringLiteral("/north/hall-7").repeated(16) + QStringLiteral("/authority.crt"));
+    type(box->CaFileEdit, QStringLiteral("/srv/plant") + QStringLiteral("/north/hall-7").repeated(16)
+                              + QStringLiteral("/authority.crt"));
     box->TlsCheckBox->click();
     box->EnabledCheckBox->click();
     ASSERT_EQ(bridge->state(), MqttBridge::State::Failed) << bridge->statusText().toStdString();

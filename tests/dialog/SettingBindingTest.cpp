@@ -35,11 +35,9 @@ struct Row
 const std::vector<Row> &rows()
 {
     static const std::vector<Row> table{
-#define ORVANE_TEST_ROW(key, control)                                                              \
-    Row{#key, #control, [](const PanelSettings &s) { return qint32(s.key); },                      \
-        [](PanelModel &m, qint32 v) {                                                              \
-            m.setSetting<SettingId::key>(SettingField<SettingId::key>::Type(v));                   \
-        }},
+#define ORVANE_TEST_ROW(key, control)                                         \
+    Row{#key, #control, [](const PanelSettings &s) { return qint32(s.key); }, \
+        [](PanelModel &m, qint32 v) { m.setSetting<SettingId::key>(SettingField<SettingId::key>::Type(v)); }},
         ORVANE_SETTING_CONTROLS(ORVANE_TEST_ROW)
 #undef ORVANE_TEST_ROW
     };

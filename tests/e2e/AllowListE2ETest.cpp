@@ -41,7 +41,8 @@ protected:
     {
         ASSERT_TRUE(FDir.isValid());
         const QString file = FDir.filePath(QStringLiteral("panel.arx"));
-        ASSERT_TRUE(config.lines(1).confirmClose(false).listenPort(port).caption(QStringLiteral("Speed"), QString()).writeTo(file));
+        ASSERT_TRUE(
+            config.lines(1).confirmClose(false).listenPort(port).caption(QStringLiteral("Speed"), QString()).writeTo(file));
         OrvaneProcess::Launch launch;
         launch.captureErrors = true;
         orvane.start({file}, launch);
@@ -98,7 +99,8 @@ TEST_F(AllowListE2E, AnUnreadableListKeepsThePortAndTheChecksumAndLetsNoClientIn
     int sum = 0;
     for (char c : packet)
         sum += static_cast<unsigned char>(c);
-    link->write(packet + "\n" + packet + ";Checksum=" + QByteArray::number(sum % 256, 16).toUpper().rightJustified(2, '0') + "\n");
+    link->write(packet + "\n" + packet
+                + ";Checksum=" + QByteArray::number(sum % 256, 16).toUpper().rightJustified(2, '0') + "\n");
     ASSERT_TRUE(link->waitForBytesWritten(5000));
     while (!link->canReadLine())
         ASSERT_TRUE(link->waitForReadyRead(WaitMs));

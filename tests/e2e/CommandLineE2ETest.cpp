@@ -78,8 +78,8 @@ TEST(CommandLineE2E, OptionsAnswerOrAreRefusedAndNeverBecomeAFile)
             EXPECT_TRUE(run->out.startsWith(usage)) << run->out.toStdString();
             EXPECT_TRUE(run->out.contains(QStringLiteral("--headless"))) << run->out.toStdString();
             // What a new user needs before the man page: port, protocol, MQTT, signals, files, examples.
-            for (const char *fact : {"127.0.0.1:8701", "GetValue;Value=Speed", "MQTT", "SIGTERM", "SIGHUP",
-                                     "FILE.arx", "Examples:", "orvane-send 'SetValue;Speed=12.5'"})
+            for (const char *fact : {"127.0.0.1:8701", "GetValue;Value=Speed", "MQTT", "SIGTERM", "SIGHUP", "FILE.arx",
+                                     "Examples:", "orvane-send 'SetValue;Speed=12.5'"})
                 EXPECT_TRUE(run->out.contains(QString::fromUtf8(fact))) << fact;
             EXPECT_EQ(run->err, QString());
             break;

@@ -15,8 +15,9 @@
 
 namespace {
 
-struct Example {
-    int Line = 0;       // of the "$ " line in its document
+struct Example
+{
+    int Line = 0; // of the "$ " line in its document
     QString Command;
     QStringList Expected;
 };
@@ -131,9 +132,10 @@ TEST_P(DocsExamples, PrintWhatTheDocumentSays)
         for (qsizetype i = 0; same && i < printed.size(); ++i)
             same = matches(example.Expected.at(i), printed.at(i));
         EXPECT_TRUE(same) << GetParam() << ':' << example.Line << ": $ " << example.Command.toStdString()
-                          << "\nexpected:\n" << example.Expected.join(u'\n').toStdString()
-                          << "\nprinted (exit " << shell.exitCode() << "):\n" << out.toStdString()
-                          << QString::fromUtf8(shell.readAllStandardError()).toStdString();
+                          << "\nexpected:\n"
+                          << example.Expected.join(u'\n').toStdString() << "\nprinted (exit " << shell.exitCode()
+                          << "):\n"
+                          << out.toStdString() << QString::fromUtf8(shell.readAllStandardError()).toStdString();
     }
     orvane.stopWith(SIGTERM);
 }

@@ -128,10 +128,9 @@ TEST_P(FilesWindowE2E, TheWindowKeepsItsPlaceAndSizeRunAfterRun)
         launch.platform = QStringLiteral("xcb");
         launch.environment.insert(QStringLiteral("DISPLAY"), x11.display());
     }
-    const QByteArray panel =
-        row.titleBar ? demo
-                     : replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
-                                "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
+    const QByteArray panel = row.titleBar ? demo
+                                          : replaced(demo, "<NTP_BOOL name=\"EnableWindowTitle\" value=\"true\"/>",
+                                                     "<NTP_BOOL name=\"EnableWindowTitle\" value=\"false\"/>");
     write(panel);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
@@ -192,7 +191,8 @@ TEST_F(FilesE2E, AFullDiskLeavesTheFileWholeAndSaysSo)
     ASSERT_TRUE(client.connectTo(port));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     EXPECT_EQ(readBytes(file), demo);
-    EXPECT_TRUE(orvane.errors().contains(QStringLiteral("could not be saved to %1").arg(file))) << orvane.errors().toStdString();
+    EXPECT_TRUE(orvane.errors().contains(QStringLiteral("could not be saved to %1").arg(file)))
+        << orvane.errors().toStdString();
 }
 
 namespace {
@@ -228,7 +228,7 @@ bool mountSmallDisk(const char *folder, int pages)
     char options[32];
     ::snprintf(options, sizeof options, "size=%dk", pages * 4);
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-        && ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+           && ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
 }
 
 } // namespace
@@ -266,8 +266,8 @@ TEST_F(FilesE2E, AFullDiskSaysNoSpaceLeftOnDevice)
     ASSERT_TRUE(client.connectTo(port));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     const QString errors = orvane.errors();
-    EXPECT_TRUE(errors.contains(QStringLiteral("could not be saved to %1: No space left on device")
-                                    .arg(QFile::decodeName(panel))))
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("could not be saved to %1: No space left on device").arg(QFile::decodeName(panel))))
         << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("Unknown error"))) << errors.toStdString();
 }
@@ -387,14 +387,22 @@ TEST_F(FilesE2E, ALargePanelWithItsLineCountOutOfRangeKeepsItsFile)
     for (int n = 1; n <= 200; ++n) {
         const QByteArray number = QByteArray::number(n);
         if (n > 4) {
-            lines += "  <ARX name=\"Numira" + number + "\">\r\n    <ARX name=\"Numira\">\r\n"
-                     "      <NTP_TXT name=\"CaptionString\" value=\"Line " + number + "\"/>\r\n"
-                     "      <NTP_INT name=\"RightDivider\" value=\"200\"/>\r\n    </ARX>\r\n  </ARX>\r\n";
+            lines += "  <ARX name=\"Numira" + number
+                     + "\">\r\n    <ARX name=\"Numira\">\r\n"
+                       "      <NTP_TXT name=\"CaptionString\" value=\"Line "
+                     + number
+                     + "\"/>\r\n"
+                       "      <NTP_INT name=\"RightDivider\" value=\"200\"/>\r\n    </ARX>\r\n  </ARX>\r\n";
         }
-        limits += "    <ARX name=\"Line" + number + "\">\r\n"
-                  "      <NTP_TXT name=\"LowAlarm\" value=\"-" + number + ".5\"/>\r\n"
-                  "      <NTP_TXT name=\"HighAlarm\" value=\"" + number + "0\"/>\r\n"
-                  "      <NTP_INT name=\"TrendSeconds\" value=\"60\"/>\r\n    </ARX>\r\n";
+        limits += "    <ARX name=\"Line" + number
+                  + "\">\r\n"
+                    "      <NTP_TXT name=\"LowAlarm\" value=\"-"
+                  + number
+                  + ".5\"/>\r\n"
+                    "      <NTP_TXT name=\"HighAlarm\" value=\""
+                  + number
+                  + "0\"/>\r\n"
+                    "      <NTP_INT name=\"TrendSeconds\" value=\"60\"/>\r\n    </ARX>\r\n";
     }
     limits += "  </ARX>\r\n";
     QByteArray bytes = replaced(demo, "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
@@ -411,7 +419,8 @@ TEST_F(FilesE2E, ALargePanelWithItsLineCountOutOfRangeKeepsItsFile)
     EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Status=Error;")));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
     const QString errors = orvane.errors();
-    EXPECT_EQ(errors.count(QStringLiteral("NoOfLines (line 12, column 36): -1 is outside the range 0 to 1000; 0 is used")),
+    EXPECT_EQ(errors.count(
+                  QStringLiteral("NoOfLines (line 12, column 36): -1 is outside the range 0 to 1000; 0 is used")),
               1)
         << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("will not overwrite that file"))) << errors.toStdString();
@@ -477,8 +486,7 @@ TEST_P(FilesSectionE2E, ARefusedSectionIsNamedAndTheRestLoads)
     const QByteArray bytes = replaced(demo, row.stored, row.changed);
     OrvaneProcess orvane;
     startOn(bytes, orvane);
-    ASSERT_TRUE(orvane.waitForErrors(QLatin1String(row.section)))
-        << orvane.errors().toStdString();
+    ASSERT_TRUE(orvane.waitForErrors(QLatin1String(row.section))) << orvane.errors().toStdString();
     ASSERT_TRUE(orvane.running());
     if (row.listens) {
         LineClient client;
@@ -502,11 +510,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "section NexoCmdProtocol5:", "Mode", false},
         SectionRow{"TimeoutZero", "<NTP_INT name=\"Timeout\" value=\"20\"/>", "<NTP_INT name=\"Timeout\" value=\"0\"/>",
                    "section NexoCmdProtocol5:", "Timeout", false},
-        SectionRow{"CaptionItemAsARow", "<ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n      <ARX name=\"Item1\">",
+        SectionRow{"CaptionItemAsARow",
+                   "<ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n      <ARX name=\"Item1\">",
                    "<ARX name=\"CaptionsTabulon\">\r\n    <ARX name=\"Tabulon2X\">\r\n      <ARX name=\"Row1\">",
                    "section CaptionsTabulon:", "Row1", true},
-        SectionRow{"LineTagColourAsAWord", "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_INT name=\"TagColor\" value=\"65280\"/>",
-                   "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_TXT name=\"TagColor\" value=\"green\"/>",
+        SectionRow{"LineTagColourAsAWord",
+                   "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_INT name=\"TagColor\" "
+                   "value=\"65280\"/>",
+                   "<ARX name=\"Numira1\">\r\n    <ARX name=\"Numira\">\r\n      <NTP_TXT name=\"TagColor\" "
+                   "value=\"green\"/>",
                    "(section Numira1)", "TagColor", true}),
     [](const ::testing::TestParamInfo<SectionRow> &info) { return std::string(info.param.name); });
 
@@ -683,9 +695,9 @@ namespace {
 struct ReloadRow
 {
     const char *name;
-    const char *stored;  // replaced in the demo so; nothing: the file ends after the new caption
+    const char *stored; // replaced in the demo so; nothing: the file ends after the new caption
     const char *changed;
-    const char *reason;  // named in the message
+    const char *reason; // named in the message
 };
 
 void PrintTo(const ReloadRow &row, std::ostream *os)
@@ -730,11 +742,11 @@ TEST_P(FilesReloadE2E, ARefusedReloadLeavesThePanelAsItWas)
     EXPECT_EQ(readBytes(file + QStringLiteral(".unsaved")), demo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FilesReloadE2E,
-    ::testing::Values(ReloadRow{"CutShort", nullptr, nullptr, "Line 127, column 1: the text ends inside"},
-                      ReloadRow{"NoOfLinesAsAWord", "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
-                                "<NTP_TXT name=\"NoOfLines\" value=\"four\"/>", "NoOfLines"},
-                      ReloadRow{"TimeoutZero", "<NTP_INT name=\"Timeout\" value=\"20\"/>",
-                                "<NTP_INT name=\"Timeout\" value=\"0\"/>", "Timeout"}),
-    [](const ::testing::TestParamInfo<ReloadRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FilesReloadE2E,
+                         ::testing::Values(ReloadRow{"CutShort", nullptr, nullptr,
+                                                     "Line 127, column 1: the text ends inside"},
+                                           ReloadRow{"NoOfLinesAsAWord", "<NTP_INT name=\"NoOfLines\" value=\"4\"/>",
+                                                     "<NTP_TXT name=\"NoOfLines\" value=\"four\"/>", "NoOfLines"},
+                                           ReloadRow{"TimeoutZero", "<NTP_INT name=\"Timeout\" value=\"20\"/>",
+                                                     "<NTP_INT name=\"Timeout\" value=\"0\"/>", "Timeout"}),
+                         [](const ::testing::TestParamInfo<ReloadRow> &info) { return std::string(info.param.name); });

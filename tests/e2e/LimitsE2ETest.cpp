@@ -42,7 +42,8 @@ TEST(LimitsE2E, TheAlarmPacketGoesToThePeerOncePerStateChange)
                          "    <ARX name=\"Line1\">\r\n"
                          "      <NTP_TXT name=\"HighAlarm\" value=\"90\"/>\r\n"
                          "      <NTP_TXT name=\"Deadband\" value=\"2\"/>\r\n"
-                         "      <NTP_TXT name=\"AlarmPacket\" value=\"Alarm;Line=%caption%;State=%state%;Value=%value%\"/>\r\n"
+                         "      <NTP_TXT name=\"AlarmPacket\" "
+                         "value=\"Alarm;Line=%caption%;State=%state%;Value=%value%\"/>\r\n"
                          "    </ARX>\r\n"
                          "  </ARX>\r\n")
                 .toArx());

@@ -27,11 +27,13 @@ QByteArray bridgeSection(quint16 brokerPort, const QByteArray &host = "127.0.0.1
         prefix.isEmpty() ? QByteArray() : "    <NTP_TXT name=\"TopicPrefix\" value=\"" + prefix.toUtf8() + "\"/>\r\n";
     return "  <ARX name=\"MqttBridge\">\r\n"
            "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
-           "    <NTP_TXT name=\"Host\" value=\"" + host + "\"/>\r\n"
-           "    <NTP_INT name=\"Port\" value=\"" + QByteArray::number(brokerPort) + "\"/>\r\n"
-           + prefixKey +
-           "    <NTP_INT name=\"KeepAlive\" value=\"5\"/>\r\n"
-           "  </ARX>\r\n";
+           "    <NTP_TXT name=\"Host\" value=\""
+           + host
+           + "\"/>\r\n"
+             "    <NTP_INT name=\"Port\" value=\""
+           + QByteArray::number(brokerPort) + "\"/>\r\n" + prefixKey
+           + "    <NTP_INT name=\"KeepAlive\" value=\"5\"/>\r\n"
+             "  </ARX>\r\n";
 }
 
 // A panel file with two lines, Speed (%6.1f) and Load, listening on port.
@@ -90,7 +92,8 @@ protected:
 
     bool waitForValue(const QString &expected)
     {
-        return waitForAnswer(QStringLiteral("GetValue;Value=Speed"), QStringLiteral("GetValueResponse;Speed=%1;").arg(expected));
+        return waitForAnswer(QStringLiteral("GetValue;Value=Speed"),
+                             QStringLiteral("GetValueResponse;Speed=%1;").arg(expected));
     }
 
     MosquittoBroker broker;
@@ -120,7 +123,8 @@ TEST_F(MqttE2E, ValuesBothWaysThroughABrokerThatGoesAwayAndComesBack)
     ASSERT_TRUE(broker.publish(topic("set/Nobody"), "1"));
     ASSERT_TRUE(broker.publish(topic("tagcolor/Speed"), "Lime"));
     // Messages arrive in the order they were published: the colour comes after the bad ones.
-    ASSERT_TRUE(waitForAnswer(QStringLiteral("GetTagColor;Value=Speed"), QStringLiteral("GetTagColorResponse;Speed=Lime;")));
+    ASSERT_TRUE(
+        waitForAnswer(QStringLiteral("GetTagColor;Value=Speed"), QStringLiteral("GetTagColorResponse;Speed=Lime;")));
     EXPECT_EQ(ask(QStringLiteral("GetValue;Value=Speed")), QStringLiteral("GetValueResponse;Speed=   7.0;"));
 
     broker.stop();
@@ -175,15 +179,18 @@ TEST_F(MqttE2E, PayloadsNoSetValueCanCarryChangeNoLineAndLinesNotSetKeepTheirRet
     ASSERT_TRUE(broker.waitForRetained(topic("status"), "online"));
     EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=7.25")), QStringLiteral("SetValueResponse;Speed=OK;"));
     ASSERT_TRUE(broker.waitForRetained(topic("value/Speed"), "7.3"));
-    EXPECT_EQ(broker.receive(topic("value/Load"), 2), QByteArray("55")) << "a line not set since start publishes nothing";
+    EXPECT_EQ(broker.receive(topic("value/Load"), 2), QByteArray("55"))
+        << "a line not set since start publishes nothing";
 
     const QString both = QStringLiteral("GetValue;Value=Load;Value=Speed");
     const std::optional<QString> before = ask(both);
     ASSERT_TRUE(before.has_value());
-    for (const QByteArray &payload : {QByteArray("a;Speed=999;"), QByteArray("a\nb"), QByteArray("a\0b", 3), QByteArray("a\r")})
+    for (const QByteArray &payload :
+         {QByteArray("a;Speed=999;"), QByteArray("a\nb"), QByteArray("a\0b", 3), QByteArray("a\r")})
         ASSERT_TRUE(broker.publish(topic("set/Load"), payload));
     ASSERT_TRUE(broker.publish(topic("tagcolor/Load"), "Lime"));
-    ASSERT_TRUE(waitForAnswer(QStringLiteral("GetTagColor;Value=Load"), QStringLiteral("GetTagColorResponse;Load=Lime;")));
+    ASSERT_TRUE(
+        waitForAnswer(QStringLiteral("GetTagColor;Value=Load"), QStringLiteral("GetTagColorResponse;Load=Lime;")));
     EXPECT_EQ(ask(both), before);
 
     // Cleared on purpose: an empty retained message, so the broker holds no value.
@@ -257,6 +264,7 @@ TEST_F(MqttE2E, TwoPanelsOnOneHostKeepTheirOwnSessionsAndTopics)
         QFile saved(dir.filePath(p.name + QStringLiteral(".arx")));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
-        EXPECT_FALSE(text.contains("value=\"orvane")) << "the defaults are not written into the file: " << text.constData();
+        EXPECT_FALSE(text.contains("value=\"orvane"))
+            << "the defaults are not written into the file: " << text.constData();
     }
 }

@@ -40,10 +40,12 @@ inline quint16 freeLoopbackPort()
         first = QString::fromLatin1(range.readAll()).split(QLatin1Char('\t')).value(0).trimmed().toInt();
     const int low = std::max(1024, first - 12000);
     const int count = std::max(1, first - low);
-    static QRandomGenerator random(quint32(QCoreApplication::applicationPid()) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    static QRandomGenerator random(quint32(QCoreApplication::applicationPid())
+                                   ^ quint32(QDateTime::currentMSecsSinceEpoch()));
     for (int attempt = 0; attempt < 500; ++attempt) {
         const auto port = quint16(low + random.bounded(count));
-        const int fd = ::open(qPrintable(QDir(folder).filePath(QString::number(port))), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = ::open(qPrintable(QDir(folder).filePath(QString::number(port))), O_RDWR | O_CREAT | O_CLOEXEC,
+                              0666);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -11,12 +11,13 @@
 
 namespace {
 
-struct PanelOptions {
+struct PanelOptions
+{
     bool okResponses = true;
     bool unknownResponses = true;
-    int mode = 0;            // the protocol control's mode: -1 keeps a connection to the peer
-    quint16 peerPort = 0;    // 0: a port nobody listens on
-    QString logFile = {};    // the event log's file, when logging
+    int mode = 0;                         // the protocol control's mode: -1 keeps a connection to the peer
+    quint16 peerPort = 0;                 // 0: a port nobody listens on
+    QString logFile = {};                 // the event log's file, when logging
     QProcessEnvironment environment = {}; // set for the program on top of this one's (a locale)
 };
 
@@ -27,8 +28,7 @@ QByteArray panelConfiguration(quint16 listenPort, const PanelOptions &o)
     PanelConfig config;
     if (!o.logFile.isEmpty())
         config.protocolFlag(QStringLiteral("Logging"), true).protocolText(QStringLiteral("LogFileName"), o.logFile);
-    return config
-        .lines(3)
+    return config.lines(3)
         .confirmClose(false)
         .okResponses(o.okResponses)
         .unknownResponses(o.unknownResponses)
@@ -186,10 +186,9 @@ TEST_F(ProtocolE2E, OrvaneSendEndsOnceAnsweredWellBeforeItsTimeout)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.packets.join(u' ').toStdString() + c.input.toStdString());
         QProcess send;
-        send.start(QStringLiteral(ORVANE_SEND_BINARY),
-                   QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--timeout"),
-                               QStringLiteral("20")}
-                       + c.packets);
+        send.start(QStringLiteral(ORVANE_SEND_BINARY), QStringList{QStringLiteral("--port"), QString::number(port),
+                                                                   QStringLiteral("--timeout"), QStringLiteral("20")}
+                                                           + c.packets);
         ASSERT_TRUE(send.waitForStarted(10000));
         if (c.packets.isEmpty()) {
             send.write(c.input);
@@ -258,9 +257,9 @@ TEST_F(ProtocolE2E, GarbageFromOneClientHarmsNobody)
 
     LineClient bad;
     ASSERT_TRUE(bad.connectTo(port));
-    bad.sendRaw("SetValue;Nowhere=\xff\xfe\xc3\x28\n");               // not UTF-8: read as Windows-1252
-    bad.sendRaw(QByteArray(100 * 1024, 'A') + "=1\n");                  // longer than a packet may be
-    bad.sendRaw(QByteArray("GetValue;Value=Speed\0;x\n", 24));          // a NUL byte
+    bad.sendRaw("SetValue;Nowhere=\xff\xfe\xc3\x28\n");        // not UTF-8: read as Windows-1252
+    bad.sendRaw(QByteArray(100 * 1024, 'A') + "=1\n");         // longer than a packet may be
+    bad.sendRaw(QByteArray("GetValue;Value=Speed\0;x\n", 24)); // a NUL byte
     QRandomGenerator random(7);
     QByteArray noise(64 * 1024, Qt::Uninitialized);
     for (char &c : noise)

@@ -23,7 +23,8 @@
 
 namespace {
 
-struct Panel {
+struct Panel
+{
     int mode = 0;
     quint16 peerPort = 0; // 0: a port nobody listens on
     int timeout = 20;
@@ -205,7 +206,8 @@ TEST_F(WireE2E, ProtocolWordsMatchUnderATurkishLocale)
     const auto version = ask(client, QStringLiteral("GETVERSION"));
     ASSERT_TRUE(version);
     EXPECT_TRUE(version->startsWith(QStringLiteral("GetVersionResponse;Version="))) << version->toStdString();
-    struct Case {
+    struct Case
+    {
         const char *packet;
         const char *answer;
     };
@@ -256,7 +258,8 @@ TEST_F(WireE2E, EightBitSendersAreAnsweredInWindows1252)
     const quint16 port = start();
     LineClient client;
     ASSERT_TRUE(client.connectTo(port));
-    struct Case {
+    struct Case
+    {
         QByteArray sent;
         QByteArray answer;
     };
@@ -279,7 +282,8 @@ TEST_F(WireE2E, EveryRequestIsAnsweredHoweverLongTheAnswer)
     ASSERT_TRUE(client.connectTo(port));
     const QString value(40000, u'v');
     EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=") + value), line("SetValueResponse;Mode=OK;"));
-    struct Case {
+    struct Case
+    {
         QString request;
         QString answer;
     };
@@ -296,7 +300,8 @@ TEST_F(WireE2E, EveryRequestIsAnsweredHoweverLongTheAnswer)
     // An answer longer than a connection may queue (1 MiB): the connection closes, no part of it comes.
     EXPECT_EQ(ask(client, QStringLiteral("SetValue;Mode=") + QString(60000, u'w')), line("SetValueResponse;Mode=OK;"));
     client.send(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(20));
-    EXPECT_TRUE(client.socket().state() == QAbstractSocket::UnconnectedState || client.socket().waitForDisconnected(10000));
+    EXPECT_TRUE(client.socket().state() == QAbstractSocket::UnconnectedState
+                || client.socket().waitForDisconnected(10000));
     EXPECT_EQ(client.socket().readAll(), QByteArray());
 }
 
@@ -421,7 +426,8 @@ TEST_F(WireE2E, AFloodingClientDoesNotHoldUpOthersNorAStopRequest)
     ASSERT_TRUE(flood.running());
     // Answered while the flood goes on, each time.
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(ask(asker, QStringLiteral("GetValue;Value=Temperature")), line("GetValueResponse;Temperature=  3.00;"));
+        EXPECT_EQ(ask(asker, QStringLiteral("GetValue;Value=Temperature")),
+                  line("GetValueResponse;Temperature=  3.00;"));
     EXPECT_TRUE(flood.running());
     EXPECT_EQ(panel().stopWith(SIGTERM, 15000), std::optional<int>(0));
     flood.stop();
@@ -487,7 +493,8 @@ TEST_F(WireE2E, APanelWaitsForItsTakenPortAndListensOnNoOther)
     EXPECT_EQ(ask(client, QStringLiteral("Show;Value=Status")), line("ShowResponse;Status=Visible"));
     seen.unite(listeningPortsOf(panel().pid()));
     EXPECT_EQ(seen, QSet<quint16>{port});
-    EXPECT_TRUE(panel().waitForErrors(QStringLiteral("Listening on 127.0.0.1:%1").arg(port))) << panel().errors().toStdString();
+    EXPECT_TRUE(panel().waitForErrors(QStringLiteral("Listening on 127.0.0.1:%1").arg(port)))
+        << panel().errors().toStdString();
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST_F(MqttBridgeTest, MessagesRunAsTheCommandsAndBadOnesAreDroppedWithOneEntryE
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
 
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "12.5"));
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
@@ -123,7 +124,8 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
 
     MosquittoBroker::Subscriber values;
     ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
@@ -152,7 +154,8 @@ TEST_F(MqttBridgeTest, ARefusedLoginIsShownLoggedAndRetried)
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start(0, false));
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; }))
+        << bridge.statusText().toStdString();
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("not authorised"))) << bridge.statusText().toStdString();
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("retrying"))) << bridge.statusText().toStdString();
     EXPECT_GE(errorCount(), 1);
@@ -178,7 +181,8 @@ TEST_F(MqttBridgeTest, EveryFailureNamesTheBrokerAsHostAndPort)
     s.host = QStringLiteral("127.0.0.1");
     s.port = closed;
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; }))
+        << bridge.statusText().toStdString();
     const QString broker = QStringLiteral("127.0.0.1:%1").arg(closed);
     EXPECT_TRUE(bridge.statusText().startsWith(QStringLiteral("No connection to %1: ").arg(broker)))
         << bridge.statusText().toStdString();
@@ -189,7 +193,8 @@ TEST_F(MqttBridgeTest, EveryFailureNamesTheBrokerAsHostAndPort)
     ASSERT_TRUE(refusing.start(0, false));
     MqttBridge login(model, log, Cap);
     ASSERT_EQ(login.setSettings(settingsFor(refusing)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return login.state() == MqttBridge::State::Retrying; })) << login.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return login.state() == MqttBridge::State::Retrying; }))
+        << login.statusText().toStdString();
     EXPECT_TRUE(login.statusText().contains(QStringLiteral("127.0.0.1:%1").arg(refusing.port())))
         << login.statusText().toStdString();
 
@@ -197,9 +202,11 @@ TEST_F(MqttBridgeTest, EveryFailureNamesTheBrokerAsHostAndPort)
     ASSERT_TRUE(leaving.start());
     MqttBridge lost(model, log, Cap);
     ASSERT_EQ(lost.setSettings(settingsFor(leaving)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Connected; })) << lost.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Connected; }))
+        << lost.statusText().toStdString();
     leaving.stop();
-    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Retrying; })) << lost.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lost.state() == MqttBridge::State::Retrying; }))
+        << lost.statusText().toStdString();
     EXPECT_TRUE(lost.statusText().startsWith(QStringLiteral("Connection to 127.0.0.1:%1 lost: ").arg(leaving.port())))
         << lost.statusText().toStdString();
 }
@@ -216,13 +223,15 @@ TEST_F(MqttBridgeTest, TlsConnectsWithItsCaAndAnotherCaIsRefusedAndRetried)
     s.tls = true;
     s.caFile = QDir(other.path()).filePath(QStringLiteral("ca.crt"));
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; }))
+        << bridge.statusText().toStdString();
     EXPECT_TRUE(bridge.statusText().contains(QLatin1String("TLS"))) << bridge.statusText().toStdString();
     EXPECT_GE(errorCount(), 1);
 
     s.caFile = QDir(good.path()).filePath(QStringLiteral("ca.crt"));
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
 
     s.caFile = QDir(good.path()).filePath(QStringLiteral("missing.crt"));
     ASSERT_EQ(bridge.setSettings(s), std::nullopt);
@@ -257,7 +266,8 @@ TEST_F(MqttBridgeTest, EveryIncomingValueAndColourIsAppliedInOrderWithoutWaiting
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
     QStringList texts;
     QList<TColor> colours;
     QObject::connect(&model, &PanelModel::lineChanged, &model, [&](int index, PanelModel::LinePart what) {
@@ -322,7 +332,8 @@ TEST_F(MqttBridgeTest, AConnectedBridgeWithNothingToDoSleeps)
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
     waitUntil([] { return false; }, 500);
 
     const qint64 before = otherThreadsSwitches();
@@ -341,7 +352,8 @@ TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "open"));
     ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("open"); }));
     const int errorsBefore = errorCount();
@@ -353,7 +365,8 @@ TEST_F(MqttBridgeTest, PayloadsNoSetValueCanCarryAreDroppedWithOneEntryEach)
     ASSERT_TRUE(waitUntil([&] { return model.line(1).Text == QStringLiteral("shut"); }));
     EXPECT_EQ(errorCount() - errorsBefore, int(std::size(payloads)));
     const QString last = log.at(log.count() - 1).text;
-    EXPECT_TRUE(last.contains(QLatin1String("in/out")) || last.contains(QLatin1String("in%2Fout"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QLatin1String("in/out")) || last.contains(QLatin1String("in%2Fout")))
+        << last.toStdString();
 }
 
 TEST_F(MqttBridgeTest, APressAsksForAButtonWithACommandAndAnyOtherIsDroppedWithOneEntryEach)
@@ -367,9 +380,11 @@ TEST_F(MqttBridgeTest, APressAsksForAButtonWithACommandAndAnyOtherIsDroppedWithO
     // Kept by the broker, it would press at every connection of the panel.
     ASSERT_TRUE(broker.publish(QStringLiteral("t/press/2"), "1", true));
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return errorCount() == 1; }));
-    EXPECT_TRUE(log.at(log.count() - 1).text.contains(QLatin1String("t/press/2"))) << log.at(log.count() - 1).text.toStdString();
+    EXPECT_TRUE(log.at(log.count() - 1).text.contains(QLatin1String("t/press/2")))
+        << log.at(log.count() - 1).text.toStdString();
 
     // The payload is no part of a press: any text, none, or more than a value may hold.
     ASSERT_TRUE(broker.publish(QStringLiteral("t/press/1"), QByteArray(Cap + 1, ';')));
@@ -394,7 +409,8 @@ TEST_F(MqttBridgeTest, ACaptionWithAControlCharacterIsPublishedOnNoTopicAndLogge
     MosquittoBroker broker;
     ASSERT_TRUE(broker.start());
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
     MosquittoBroker::Subscriber values;
     ASSERT_TRUE(values.start(broker, QStringLiteral("t/value/#")));
     model.setCaption(1, QStringLiteral("in") + QChar(0) + QStringLiteral("out"));
@@ -409,8 +425,8 @@ TEST_F(MqttBridgeTest, ACaptionWithAControlCharacterIsPublishedOnNoTopicAndLogge
     model.receiveValue(1, QStringLiteral("5"));
     model.receiveValue(0, QStringLiteral("7"));
     std::optional<QByteArray> line = next();
-    EXPECT_TRUE(line && line->startsWith("t/value/Speed ")) << "nothing on a truncated topic before it: "
-                                                            << line.value_or("(none)").constData();
+    EXPECT_TRUE(line && line->startsWith("t/value/Speed "))
+        << "nothing on a truncated topic before it: " << line.value_or("(none)").constData();
     model.receiveValue(1, QStringLiteral("6"));
     model.receiveValue(0, QStringLiteral("8"));
     line = next();
@@ -433,7 +449,8 @@ TEST_F(MqttBridgeTest, ValuesArePublishedTrimmedWithAPointAndLinesNeverSetLeaveT
     model.setText(0, QStringLiteral("-"));
     model.setText(1, QStringLiteral("-"));
     ASSERT_EQ(bridge.setSettings(settingsFor(broker)), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; })) << bridge.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Connected; }))
+        << bridge.statusText().toStdString();
 
     // A value on the other line, published after anything the connection sent.
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/in%2Fout"), "x"));
@@ -441,7 +458,8 @@ TEST_F(MqttBridgeTest, ValuesArePublishedTrimmedWithAPointAndLinesNeverSetLeaveT
     EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed"), 2), QByteArray("41.5"));
 
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "12.5"));
-    ASSERT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("  12,5"); })) << model.line(0).Text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return model.line(0).Text == QStringLiteral("  12,5"); }))
+        << model.line(0).Text.toStdString();
     EXPECT_EQ(retainedAfterEvents(broker, QStringLiteral("t/value/Speed"), "12.5"), QByteArray("12.5"));
 
     // A text that is no number goes out as it came, its points and commas kept.
@@ -465,7 +483,8 @@ TEST_F(MqttBridgeTest, TheDefaultsFollowThePanelFile)
     ASSERT_EQ(filed.setSettings(s), std::nullopt);
     EXPECT_EQ(filed.topicPrefix(), s.effectiveTopicPrefix(QStringLiteral("stand3")));
     EXPECT_EQ(filed.clientId(), s.effectiveClientId(QStringLiteral("stand3")));
-    ASSERT_TRUE(waitUntil([&] { return filed.state() == MqttBridge::State::Connected; })) << filed.statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return filed.state() == MqttBridge::State::Connected; }))
+        << filed.statusText().toStdString();
     EXPECT_TRUE(broker.waitForRetained(filed.topicPrefix() + QStringLiteral("status"), "online"));
 }
 
@@ -508,7 +527,8 @@ TEST(MqttClientText, ReasonsNameTheBrokerAsHostAndPort)
     const Case cases[] = {
         {"broker.local", 1883, F::Lookup, "", "Cannot find broker.local:1883 (lookup error)"},
         {"10.1.2.3", 8883, F::Connect, "Connection refused", "No connection to 10.1.2.3:8883: Connection refused"},
-        {"fd00::7", 1883, F::Lost, "The connection was lost", "Connection to [fd00::7]:1883 lost: The connection was lost"},
+        {"fd00::7", 1883, F::Lost, "The connection was lost",
+         "Connection to [fd00::7]:1883 lost: The connection was lost"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);

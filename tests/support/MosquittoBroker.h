@@ -46,7 +46,8 @@ public:
         if (!config.open(QIODevice::WriteOnly))
             return false;
         config.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous "
-                     + (anonymous ? "true" : "false") + "\npersistence false\n"
+                     + (anonymous ? "true" : "false")
+                     + "\npersistence false\n"
                      // Started as root (CI), the broker would turn into its own user, which
                      // cannot read the test's private folders.
                      + "user root\n");
@@ -93,17 +94,18 @@ public:
             return false;
         ext.close();
         const QString subject = QStringLiteral("-subj");
-        return run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                    QStringLiteral("ca.crt"), QStringLiteral("-days"), QStringLiteral("2"), subject,
-                    QStringLiteral("/CN=Orvane test CA")})
-               && run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                       QStringLiteral("server.csr"), subject, QStringLiteral("/CN=127.0.0.1")})
-               && run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-                       QStringLiteral("-CA"), QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                       QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.crt"),
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.ext")});
+        return run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                    QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.crt"), QStringLiteral("-days"),
+                    QStringLiteral("2"), subject, QStringLiteral("/CN=Orvane test CA")})
+               && run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                       QStringLiteral("-out"), QStringLiteral("server.csr"), subject, QStringLiteral("/CN=127.0.0.1")})
+               && run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                       QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+                       QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                       QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.ext")});
     }
 
     void stop()
@@ -238,14 +240,11 @@ public:
     };
 
 private:
-    static QString tool(const char *name)
-    {
-        return QStandardPaths::findExecutable(QString::fromLatin1(name));
-    }
+    static QString tool(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
     QStringList common() const
     {
-        return {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(FPort),
-                QStringLiteral("-q"), QStringLiteral("1")};
+        return {QStringLiteral("-h"),   QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                QString::number(FPort), QStringLiteral("-q"),        QStringLiteral("1")};
     }
 
     QTemporaryDir FDir;

@@ -9,10 +9,18 @@ QByteArray escaped(const QString &s)
     QByteArray out;
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case u'&': out += "&amp;"; break;
-        case u'<': out += "&lt;"; break;
-        case u'>': out += "&gt;"; break;
-        case u'"': out += "&quot;"; break;
+        case u'&':
+            out += "&amp;";
+            break;
+        case u'<':
+            out += "&lt;";
+            break;
+        case u'>':
+            out += "&gt;";
+            break;
+        case u'"':
+            out += "&quot;";
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() > 0x7e)
                 out += "&#" + QByteArray::number(c.unicode()) + ';';

@@ -20,8 +20,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (FFd >= 0 && ::bind(FFd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            ::getsockname(FFd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        if (FFd >= 0 && ::bind(FFd, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::getsockname(FFd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             FPort = ntohs(address.sin_port);
     }
     ~RefusingPort()

@@ -104,8 +104,7 @@ TEST_F(OrvaneSendTest, WaitsForEveryAnswerDueThenEndsWithoutTheTimeout)
     });
     QElapsedTimer ran;
     ran.start();
-    EXPECT_EQ(run(portArgs() << u"--timeout"_s << u"20"_s << u"SetValue;Speed=1;GetVersion;getVALUE;Value=Speed"_s),
-              0)
+    EXPECT_EQ(run(portArgs() << u"--timeout"_s << u"20"_s << u"SetValue;Speed=1;GetVersion;getVALUE;Value=Speed"_s), 0)
         << err.toStdString();
     EXPECT_EQ(out, u"SetValueResponse;Speed=OK;\nGetVersionResponse;Version=1\ngetvalueresponse;Speed=1;\n"_s);
     // Structural, not a speed: the 20 s timeout was not what ended it.

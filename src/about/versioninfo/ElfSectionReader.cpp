@@ -33,7 +33,11 @@ struct Section
 class Decoder
 {
 public:
-    Decoder(bool is64, bool little) : FIs64(is64), FLittle(little) {}
+    Decoder(bool is64, bool little)
+        : FIs64(is64)
+        , FLittle(little)
+    {
+    }
 
     quint16 u16(const uchar *p) const { return FLittle ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p); }
     quint32 u32(const uchar *p) const { return FLittle ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p); }
@@ -81,8 +85,7 @@ std::optional<QByteArray> readAt(QFile &file, quint64 offset, quint64 size)
 
 } // namespace
 
-std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName, const QByteArray &name,
-                                                        qint64 maxSize)
+std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName, const QByteArray &name, qint64 maxSize)
 {
     // Only regular files: opening a pipe or a device could block or never end.
     if (!QFileInfo(fileName).isFile())
@@ -92,7 +95,9 @@ std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName,
         return std::nullopt;
 
     const auto ident = readAt(file, 0, IdentSize);
-    if (!ident || !ident->startsWith("\x7f" "ELF"))
+    if (!ident
+        || !ident->startsWith("\x7f"
+                              "ELF"))
         return std::nullopt;
     const auto elfClass = quint8(ident->at(ClassIndex));
     const auto elfData = quint8(ident->at(DataIndex));
@@ -131,9 +136,7 @@ std::optional<QByteArray> ElfSectionReader::readSection(const QString &fileName,
         return std::nullopt;
     const auto *t = reinterpret_cast<const uchar *>(table->constData());
     const quint64 fileSize = quint64(file.size());
-    const auto inFile = [fileSize](const Section &s) {
-        return s.offset <= fileSize && s.size <= fileSize - s.offset;
-    };
+    const auto inFile = [fileSize](const Section &s) { return s.offset <= fileSize && s.size <= fileSize - s.offset; };
     const Section names = d.section(t + quint64(namesIndex) * entrySize);
     if (names.type == SectionNoBits || !inFile(names))
         return std::nullopt;

@@ -12,6 +12,5 @@ public:
     // The contents of the first section called `name`, at most `maxSize` bytes of it.
     // Empty optional when the file cannot be read, is no ELF file, is damaged in any
     // way that matters for the lookup, or has no such section with data in the file.
-    static std::optional<QByteArray> readSection(const QString &fileName, const QByteArray &name,
-                                                 qint64 maxSize);
+    static std::optional<QByteArray> readSection(const QString &fileName, const QByteArray &name, qint64 maxSize);
 };

@@ -21,12 +21,10 @@ constexpr std::array<quint32, 6> FlagBits = {0x01, 0x10, 0x04, 0x02, 0x08, 0x20}
 const std::array<QString, 11> &standardNames()
 {
     static const std::array<QString, 11> names = {
-        QStringLiteral("CompanyName"),    QStringLiteral("FileDescription"),
-        QStringLiteral("FileVersion"),    QStringLiteral("InternalName"),
-        QStringLiteral("LegalCopyright"), QStringLiteral("OriginalFilename"),
-        QStringLiteral("ProductName"),    QStringLiteral("ProductVersion"),
-        QStringLiteral("Comments"),       QStringLiteral("PrivateBuild"),
-        QStringLiteral("SpecialBuild"),
+        QStringLiteral("CompanyName"),  QStringLiteral("FileDescription"), QStringLiteral("FileVersion"),
+        QStringLiteral("InternalName"), QStringLiteral("LegalCopyright"),  QStringLiteral("OriginalFilename"),
+        QStringLiteral("ProductName"),  QStringLiteral("ProductVersion"),  QStringLiteral("Comments"),
+        QStringLiteral("PrivateBuild"), QStringLiteral("SpecialBuild"),
     };
     return names;
 }
@@ -34,7 +32,9 @@ const std::array<QString, 11> &standardNames()
 const std::array<QString, 4> &customNames()
 {
     static const std::array<QString, 4> names = {
-        QStringLiteral("Date"), QStringLiteral("Project"), QStringLiteral("WebAddress"),
+        QStringLiteral("Date"),
+        QStringLiteral("Project"),
+        QStringLiteral("WebAddress"),
         QStringLiteral("EMail"),
     };
     return names;
@@ -43,11 +43,16 @@ const std::array<QString, 4> &customNames()
 quint16 versionPart(quint32 ms, quint32 ls, int part)
 {
     switch (part) {
-    case 0: return quint16(ms >> 16);
-    case 1: return quint16(ms & 0xFFFF);
-    case 2: return quint16(ls >> 16);
-    case 3: return quint16(ls & 0xFFFF);
-    default: return 0;
+    case 0:
+        return quint16(ms >> 16);
+    case 1:
+        return quint16(ms & 0xFFFF);
+    case 2:
+        return quint16(ls >> 16);
+    case 3:
+        return quint16(ls & 0xFFFF);
+    default:
+        return 0;
     }
 }
 

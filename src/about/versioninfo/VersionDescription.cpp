@@ -69,9 +69,8 @@ VersionDescription::ParseResult VersionDescription::parse(const QString &text)
             if (!version)
                 return fail(QStringLiteral("\"%1\" is no version of up to four numbers 0 to 65535").arg(value));
             (name == QLatin1String("file-version") ? d.fileVersion : d.productVersion) = *version;
-        } else if (name == QLatin1String("flags") || name == QLatin1String("flags-mask")
-                   || name == QLatin1String("os") || name == QLatin1String("type")
-                   || name == QLatin1String("subtype")) {
+        } else if (name == QLatin1String("flags") || name == QLatin1String("flags-mask") || name == QLatin1String("os")
+                   || name == QLatin1String("type") || name == QLatin1String("subtype")) {
             bool ok = false;
             const uint number = value.toUInt(&ok, 0);
             if (!ok)

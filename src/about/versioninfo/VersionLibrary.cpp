@@ -13,7 +13,10 @@ constexpr qsizetype NodeHeaderSize = 6;
 constexpr quint16 TextType = 1;
 constexpr qint64 MaxBlockSize = 0xFFFF; // the root's length is a 16-bit count
 
-qsizetype align4(qsizetype offset) { return (offset + 3) & ~qsizetype(3); }
+qsizetype align4(qsizetype offset)
+{
+    return (offset + 3) & ~qsizetype(3);
+}
 
 quint16 u16At(QByteArrayView bytes, qsizetype offset)
 {
@@ -106,8 +109,7 @@ std::optional<Value> queryValue(QByteArrayView block, const QString &subBlock)
     if (parts.isEmpty()) {
         // The root's value is only usable as fixed file information.
         const QByteArrayView fixed = node->value.bytes;
-        if (fixed.size() < FixedFileInfoSize
-            || qFromLittleEndian<quint32>(fixed.data()) != FixedFileInfoSignature)
+        if (fixed.size() < FixedFileInfoSize || qFromLittleEndian<quint32>(fixed.data()) != FixedFileInfoSignature)
             return std::nullopt;
         return node->value;
     }

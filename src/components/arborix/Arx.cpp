@@ -18,7 +18,10 @@ static_assert(TArx::MaxTextLength == arborix::MaxTextLength);
 static_assert(TArx::MaxValueLength == arborix::MaxValueLength);
 
 ArxError::ArxError(const QString &message, qint64 line, qint64 column)
-    : std::runtime_error(message.toStdString()), FMessage(message), FLine(line), FColumn(column)
+    : std::runtime_error(message.toStdString())
+    , FMessage(message)
+    , FLine(line)
+    , FColumn(column)
 {
 }
 
@@ -49,8 +52,7 @@ Property &existingProperty(Bag &bag, const QString &path, const QString &name)
 {
     throw ArxError(QStringLiteral("The property \"%1\" in %2 holds the %3 value %4, which cannot be read as %5")
                        .arg(p.name, shown(path), arborix::typeName(p.type),
-                            p.type == PropertyType::Text ? u'"' + p.text.left(40) + u'"'
-                                                         : QString::number(p.integer),
+                            p.type == PropertyType::Text ? u'"' + p.text.left(40) + u'"' : QString::number(p.integer),
                             arborix::typeName(wanted)));
 }
 
@@ -64,10 +66,11 @@ void checkDepth(const QString &path, int levels)
 void checkLength(const QString &what, const QString &name, const QString &path, qsizetype length)
 {
     if (length > arborix::MaxValueLength)
-        throw ArxError(QStringLiteral("The %1 \"%2\" in %3 is %4 characters long, longer than the %5 a configuration holds")
-                           .arg(what, name.left(40), shown(path))
-                           .arg(length)
-                           .arg(arborix::MaxValueLength));
+        throw ArxError(
+            QStringLiteral("The %1 \"%2\" in %3 is %4 characters long, longer than the %5 a configuration holds")
+                .arg(what, name.left(40), shown(path))
+                .arg(length)
+                .arg(arborix::MaxValueLength));
 }
 
 void addProperty(Bag &bag, const QString &path, Property p)
@@ -320,8 +323,8 @@ void TArx::PutSectionXml(const QString &path, const QString &text)
     Section &parent = existing(bag(), path);
     std::unique_ptr<Section> section = arborix::Reader::read(text);
     if (section->name.isEmpty() || section->name.contains(u'.'))
-        throw ArxError(QStringLiteral("\"%1\" cannot name a section: it must be non-empty and hold no \".\"")
-                           .arg(section->name));
+        throw ArxError(
+            QStringLiteral("\"%1\" cannot name a section: it must be non-empty and hold no \".\"").arg(section->name));
     checkDepth(path, section->depth());
     parent.replaceSection(std::move(section));
 }

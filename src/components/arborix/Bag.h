@@ -12,10 +12,10 @@
 namespace arborix {
 
 // Limits that keep a hostile text from exhausting memory or the stack.
-inline constexpr int MaxDepth = 256;                      // ARX levels, the root included
+inline constexpr int MaxDepth = 256;                         // ARX levels, the root included
 inline constexpr qsizetype MaxTextLength = 64 * 1024 * 1024; // characters of one text
-inline constexpr qsizetype MaxValueLength = 1024 * 1024;  // characters of one attribute value
-inline constexpr int MaxAttributes = 8;                   // attributes of one element
+inline constexpr qsizetype MaxValueLength = 1024 * 1024;     // characters of one attribute value
+inline constexpr int MaxAttributes = 8;                      // attributes of one element
 
 enum class PropertyType { Boolean, Integer, Text };
 
@@ -36,7 +36,10 @@ struct Property
 class Section
 {
 public:
-    explicit Section(QString name = QString()) : name(std::move(name)) {}
+    explicit Section(QString name = QString())
+        : name(std::move(name))
+    {
+    }
 
     QString name;
 

@@ -20,8 +20,8 @@ bool isBlank(QChar c)
 bool endsName(QChar c)
 {
     const char16_t u = c.unicode();
-    return isBlank(c) || u == u'/' || u == u'>' || u == u'<' || u == u'=' || u == u'"' || u == u'\''
-        || u == u'&' || u == u'?';
+    return isBlank(c) || u == u'/' || u == u'>' || u == u'<' || u == u'=' || u == u'"' || u == u'\'' || u == u'&'
+           || u == u'?';
 }
 
 QString quoted(QStringView value)
@@ -186,8 +186,8 @@ void Reader::readDeclaration()
         } else if (name == u"encoding") {
             if (value.compare(u"iso-8859-1", Qt::CaseInsensitive) != 0
                 && value.compare(u"utf-8", Qt::CaseInsensitive) != 0)
-                fail(valueAt, QStringLiteral("encoding %1 is not supported (iso-8859-1 or UTF-8 expected)")
-                                  .arg(quoted(value)));
+                fail(valueAt,
+                     QStringLiteral("encoding %1 is not supported (iso-8859-1 or UTF-8 expected)").arg(quoted(value)));
         } else if (name == u"standalone") {
             if (value != u"yes" && value != u"no")
                 fail(valueAt, QStringLiteral("standalone must be \"yes\" or \"no\""));
@@ -291,9 +291,8 @@ QString Reader::readValue(QChar quote, const Attribute &attribute)
     qsizetype plainFrom = FPos;
     for (;;) {
         if (FPos - plainFrom + value.size() > MaxValueLength)
-            fail(attribute.at, QStringLiteral("the value of %1 is longer than %2 characters")
-                                   .arg(attribute.name)
-                                   .arg(MaxValueLength));
+            fail(attribute.at,
+                 QStringLiteral("the value of %1 is longer than %2 characters").arg(attribute.name).arg(MaxValueLength));
         if (atEnd())
             fail(attribute.valueAt - 1, QStringLiteral("the value of %1 is not closed").arg(attribute.name));
         const QChar c = FText[FPos];
@@ -370,7 +369,8 @@ Reader::StartTag Reader::readStartTag(bool isRoot)
         if (!blank)
             fail(a.at, QStringLiteral("expected a blank before the attribute %1").arg(a.name));
         if (tag.attributeCount >= MaxAttributes)
-            fail(a.at, QStringLiteral("the tag %1 has more than %2 attributes").arg(elementName(tag.name)).arg(MaxAttributes));
+            fail(a.at,
+                 QStringLiteral("the tag %1 has more than %2 attributes").arg(elementName(tag.name)).arg(MaxAttributes));
         if (attribute(tag, a.name))
             fail(a.at, QStringLiteral("the attribute %1 appears twice").arg(a.name));
         skipSpace();
@@ -438,16 +438,16 @@ Property Reader::readProperty(const StartTag &tag) const
         else if (value->value == u"false")
             p.integer = 0;
         else
-            fail(value->valueAt, QStringLiteral("the Boolean value %1 is neither \"true\" nor \"false\"")
-                                     .arg(quoted(value->value)));
+            fail(value->valueAt,
+                 QStringLiteral("the Boolean value %1 is neither \"true\" nor \"false\"").arg(quoted(value->value)));
         break;
     case Kind::Int:
         if (const auto v = integer(value->value)) {
             p.type = PropertyType::Integer;
             p.integer = *v;
         } else {
-            fail(value->valueAt, QStringLiteral("the Integer value %1 is not a signed 32-bit decimal number")
-                                     .arg(quoted(value->value)));
+            fail(value->valueAt,
+                 QStringLiteral("the Integer value %1 is not a signed 32-bit decimal number").arg(quoted(value->value)));
         }
         break;
     case Kind::Txt:

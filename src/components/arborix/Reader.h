@@ -43,7 +43,10 @@ private:
         qsizetype at = 0;
     };
 
-    explicit Reader(QStringView text) : FText(text) {}
+    explicit Reader(QStringView text)
+        : FText(text)
+    {
+    }
     std::unique_ptr<Section> document();
 
     [[noreturn]] void fail(qsizetype at, const QString &what) const;

@@ -4,13 +4,12 @@ namespace arborix {
 
 namespace {
 
-const QString Declaration =
-    QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n");
+const QString Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n");
 
 bool needsEscape(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFF || c == u'&' || c == u'<' || c == u'>'
-        || c == u'"' || c == u'\'';
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFF || c == u'&' || c == u'<' || c == u'>' || c == u'"'
+           || c == u'\'';
 }
 
 void appendIndent(QString &out, int level)

@@ -17,8 +17,12 @@ namespace {
 bool stillAtItsName(const QFile &file)
 {
 #ifdef Q_OS_UNIX
-    struct stat atName {};
-    struct stat held {};
+    struct stat atName
+    {
+    };
+    struct stat held
+    {
+    };
     if (::stat(QFile::encodeName(file.fileName()).constData(), &atName) != 0)
         return false;
     return ::fstat(file.handle(), &held) != 0 || (atName.st_dev == held.st_dev && atName.st_ino == held.st_ino);
@@ -214,9 +218,8 @@ void EventLog::retryFile(const QByteArray &line)
     }
     QByteArray lines;
     if (FLostLines > 0) {
-        const QString text = FLostLines == 1
-                                 ? tr("1 entry could not be written to this file")
-                                 : tr("%1 entries could not be written to this file").arg(FLostLines);
+        const QString text = FLostLines == 1 ? tr("1 entry could not be written to this file")
+                                             : tr("%1 entries could not be written to this file").arg(FLostLines);
         lines = EventLogEntry{FClock.msecsSinceEpoch(), EventLogEntry::Direction::Info, QString(), text, {}}
                     .toLogLine(false)
                     .toUtf8()

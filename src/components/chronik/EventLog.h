@@ -101,7 +101,7 @@ private:
     struct Slot
     {
         static constexpr qsizetype InlineChars = 72;
-        EventLogEntry Entry; // station and text empty while they are inline
+        EventLogEntry Entry;      // station and text empty while they are inline
         qint16 StationChars = -1; // -1: station and text are in Entry
         qint16 TextChars = 0;
         bool StationNull = false;
@@ -150,7 +150,7 @@ private:
     quint64 FRevision = 0;
     bool FNotifyChange = false;
     QFile FFile;
-    QByteArray FPending; // lines not yet written
+    QByteArray FPending;   // lines not yet written
     qint64 FFileBytes = 0; // the file's size with the lines waiting
     bool FFileFailed = false;
     qint64 FLostLines = 0; // entries the file misses since writing failed

@@ -56,8 +56,8 @@ bool EventLogModel::shows(EventLogEntry::Direction direction) const
 bool EventLogModel::matches(const EventLogEntry &entry) const
 {
     return EventLogEntry::escaped(entry.station).contains(FFilter, Qt::CaseInsensitive)
-        || EventLogEntry::directionText(entry.direction).contains(FFilter, Qt::CaseInsensitive)
-        || entry.shownText().contains(FFilter, Qt::CaseInsensitive);
+           || EventLogEntry::directionText(entry.direction).contains(FFilter, Qt::CaseInsensitive)
+           || entry.shownText().contains(FFilter, Qt::CaseInsensitive);
 }
 
 void EventLogModel::rebuild()

@@ -108,9 +108,11 @@ void EventLogView::setSettings(const Settings &settings)
         const QSignalBlocker block(FAutoScroll);
         FAutoScroll->setChecked(settings.autoScroll);
     }
-    FTable->setColumnWidth(EventLogModel::TimeColumn, qBound(Settings::MinColumnWidth, settings.timeColumnWidth, Settings::MaxColumnWidth));
+    FTable->setColumnWidth(EventLogModel::TimeColumn,
+                           qBound(Settings::MinColumnWidth, settings.timeColumnWidth, Settings::MaxColumnWidth));
     FTable->setColumnWidth(EventLogModel::DirectionColumn, 60);
-    FTable->setColumnWidth(EventLogModel::StationColumn, qBound(Settings::MinColumnWidth, settings.stationColumnWidth, Settings::MaxColumnWidth));
+    FTable->setColumnWidth(EventLogModel::StationColumn,
+                           qBound(Settings::MinColumnWidth, settings.stationColumnWidth, Settings::MaxColumnWidth));
     layOutColumns();
     refreshNow();
 }

@@ -44,8 +44,18 @@ struct NexoSettings
 // value, or the one bad entry of a list) and a sentence naming the setting.
 struct NexoProblem
 {
-    enum class Setting { Mode, Timeout, ListenPort, PortParametres, AllowedClients, LogFileMaxMiB, LogFilesKept,
-                         MaxEntries, Separator, AxBorderStyle };
+    enum class Setting {
+        Mode,
+        Timeout,
+        ListenPort,
+        PortParametres,
+        AllowedClients,
+        LogFileMaxMiB,
+        LogFilesKept,
+        MaxEntries,
+        Separator,
+        AxBorderStyle
+    };
     Setting setting;
     QString value;
     QString message;

@@ -39,8 +39,7 @@ TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
     connect(FLog, &EventLog::fileError, this, [this](const QString &message) {
         // Also on standard error: without a window that is all there is to see,
         // and the log file is what failed.
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
-                     qUtf8Printable(message));
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()), qUtf8Printable(message));
         reportError(postrel::ErrLogFile, message);
     });
 
@@ -66,8 +65,8 @@ TNexoCmdProtocol5X::~TNexoCmdProtocol5X()
 void TNexoCmdProtocol5X::applySettings(const NexoSettings &settings, bool force)
 {
     NexoSettings s = settings;
-    s.eventLog.timeColumnWidth =
-        qBound(EventLogViewSettings::MinColumnWidth, s.eventLog.timeColumnWidth, EventLogViewSettings::MaxColumnWidth);
+    s.eventLog.timeColumnWidth = qBound(EventLogViewSettings::MinColumnWidth, s.eventLog.timeColumnWidth,
+                                        EventLogViewSettings::MaxColumnWidth);
     s.eventLog.stationColumnWidth = qBound(EventLogViewSettings::MinColumnWidth, s.eventLog.stationColumnWidth,
                                            EventLogViewSettings::MaxColumnWidth);
     const NexoSettings old = std::exchange(FSettings, s);
@@ -161,8 +160,7 @@ void TNexoCmdProtocol5X::setConfigXML(const QString &text)
     }
     if (!(narrowed == FSettings))
         applySettings(narrowed, false);
-    throw ArxError(tr("%1; only the section's listener, peer, allowed clients and checksum are used")
-                       .arg(refusal),
+    throw ArxError(tr("%1; only the section's listener, peer, allowed clients and checksum are used").arg(refusal),
                    line, column);
 }
 
@@ -197,16 +195,16 @@ QString TNexoCmdProtocol5X::editRefusal(const NexoProblem &problem) const
 
 void TNexoCmdProtocol5X::noteEventLogLayout(const EventLogViewSettings &shown)
 {
-    FSettings.eventLog.timeColumnWidth =
-        qBound(EventLogViewSettings::MinColumnWidth, shown.timeColumnWidth, EventLogViewSettings::MaxColumnWidth);
-    FSettings.eventLog.stationColumnWidth =
-        qBound(EventLogViewSettings::MinColumnWidth, shown.stationColumnWidth, EventLogViewSettings::MaxColumnWidth);
+    FSettings.eventLog.timeColumnWidth = qBound(EventLogViewSettings::MinColumnWidth, shown.timeColumnWidth,
+                                                EventLogViewSettings::MaxColumnWidth);
+    FSettings.eventLog.stationColumnWidth = qBound(EventLogViewSettings::MinColumnWidth, shown.stationColumnWidth,
+                                                   EventLogViewSettings::MaxColumnWidth);
 }
 
 namespace {
 
 // The settings with one change, checked: raises NexoError when they do not pass.
-template <typename Change>
+template<typename Change>
 NexoSettings changed(const NexoSettings &current, Change change)
 {
     NexoSettings s = current;
@@ -252,7 +250,8 @@ void TNexoCmdProtocol5X::SendPacket(const QString &text, DeliveryHandler onFate)
 {
     const PacketTransport::SendResult result = FTransport->send(text);
     if (!result.ok) {
-        FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
+        FLog->append(EventLogEntry::Direction::Error, QString(),
+                     tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
         throw NexoError(result.error);
     }
     if (!onFate)
@@ -272,7 +271,8 @@ void TNexoCmdProtocol5X::SendPacketTo(const QString &station, const QString &bod
     const PacketTransport::SendResult result = FTransport->sendTo(station, body);
     if (!result.ok) {
         const QString text = QLatin1String("destination=") + station + QLatin1Char(':') + body;
-        FLog->append(EventLogEntry::Direction::Error, QString(), tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
+        FLog->append(EventLogEntry::Direction::Error, QString(),
+                     tr("Not sent: %1 (%2)").arg(result.error, text.left(200)));
         throw NexoError(result.error);
     }
 }

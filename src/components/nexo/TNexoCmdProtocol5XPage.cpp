@@ -154,8 +154,8 @@ QGroupBox *TNexoCmdProtocol5XPage::buildSimulatorBox()
     FSimulatorList->setMaximumHeight(90);
     FInjectButton = new QPushButton(tr("Inject"), box);
     FInjectButton->setObjectName(QStringLiteral("SimulatorInjectButton"));
-    FInjectButton->setToolTip(tr("Process the selected packet as if the station \"%1\" had sent it")
-                                  .arg(PacketTransport::SimulatorStation));
+    FInjectButton->setToolTip(
+        tr("Process the selected packet as if the station \"%1\" had sent it").arg(PacketTransport::SimulatorStation));
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(FSimulatorEdit);
     layout->addWidget(FSimulatorList);
@@ -175,7 +175,7 @@ QGroupBox *TNexoCmdProtocol5XPage::buildLogBox()
     return box;
 }
 
-template <typename Change>
+template<typename Change>
 void TNexoCmdProtocol5XPage::edit(Change change)
 {
     if (!FControl)
@@ -325,9 +325,8 @@ void TNexoCmdProtocol5XPage::updateStatus()
     const PacketTransport *transport = FControl->transport();
     const QString listen = FControl->listenStatus();
     FListenStatusLabel->setText(listen);
-    FListenStatusLabel->setStyleSheet(transport->listenFailed() || transport->isOpenToTheNetwork()
-                                          ? QStringLiteral("color: #b00020;")
-                                          : QString());
+    FListenStatusLabel->setStyleSheet(
+        transport->listenFailed() || transport->isOpenToTheNetwork() ? QStringLiteral("color: #b00020;") : QString());
     FPeerStatusLabel->setText(tr("Peer %1").arg(transport->peerStatus()));
     const QStringList stations = transport->stations();
     QStringList shown;

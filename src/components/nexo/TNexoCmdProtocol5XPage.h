@@ -44,7 +44,7 @@ private:
     void connectSimulator();
     // Hands the control its settings with one change as the user's edit; shows the
     // settings again when the control refuses them.
-    template <typename Change>
+    template<typename Change>
     void edit(Change change);
     void showSettings();
     void showEditors(const NexoSettings &s);

@@ -120,8 +120,7 @@ void NumiraFrameClock::tick()
         FOrder.clear();
         for (TNumira *line : FFlushing)
             FOrder.push_back({line->mapTo(line->window(), QPoint()).y(), line});
-        std::sort(FOrder.begin(), FOrder.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(FOrder.begin(), FOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 0; i < FOrder.size(); ++i)
             FFlushing[i] = FOrder[i].second;
     }

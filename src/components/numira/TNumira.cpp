@@ -560,8 +560,8 @@ TNumira::Placement TNumira::placement() const
     const int dimensionRoom = FDimension.isEmpty() && shared.Dimension == 0 ? 0 : FSpaceWidth + shared.Dimension;
     // The shared decimal x, kept far enough left for the columns to fit the line:
     // one value far wider than the others must not push them all out of sight.
-    const int anchor = std::max(FRightDivider, std::min(FRightDivider + shared.Integer,
-                                                        width() - shared.Fraction - dimensionRoom));
+    const int anchor = std::max(FRightDivider,
+                                std::min(FRightDivider + shared.Integer, width() - shared.Fraction - dimensionRoom));
     Placement at;
     at.ValueX = std::max(FRightDivider, anchor - own.Integer);
     at.DecimalX = at.ValueX + own.Integer;

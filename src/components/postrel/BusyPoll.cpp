@@ -17,8 +17,8 @@ std::optional<std::chrono::microseconds> BusyPoll::parseWindow(QByteArrayView te
     const QByteArrayView digits = text.trimmed();
     long long us = -1;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), us);
-    if (digits.isEmpty() || error != std::errc() || end != digits.data() + digits.size() || us < 0 ||
-        us > MaxWindow.count())
+    if (digits.isEmpty() || error != std::errc() || end != digits.data() + digits.size() || us < 0
+        || us > MaxWindow.count())
         return std::nullopt;
     return std::chrono::microseconds(us);
 }
@@ -30,9 +30,8 @@ std::chrono::microseconds BusyPoll::windowFromEnvironment()
     const QByteArray text = qgetenv("ORVANE_BUSY_POLL_US");
     if (const auto window = parseWindow(text))
         return *window;
-    qWarning("ORVANE_BUSY_POLL_US=%s is not a number of microseconds from 0 to %lld; using %lld",
-             text.constData(), static_cast<long long>(MaxWindow.count()),
-             static_cast<long long>(DefaultWindow.count()));
+    qWarning("ORVANE_BUSY_POLL_US=%s is not a number of microseconds from 0 to %lld; using %lld", text.constData(),
+             static_cast<long long>(MaxWindow.count()), static_cast<long long>(DefaultWindow.count()));
     return DefaultWindow;
 }
 

@@ -123,9 +123,9 @@ private:
     qint64 FPendingBytes = 0;
     bool FDirty = false;
     QByteArray FReadBuffer;
-    QTimer FResumeTimer;  // handles the rest of a read after other work had its turn
+    QTimer FResumeTimer;        // handles the rest of a read after other work had its turn
     quint64 FTimerLineEnds = 0; // the framer's line count when the partial timeout started
-    bool FBacklog = false; // complete packets wait in the framer for the next turn
+    bool FBacklog = false;      // complete packets wait in the framer for the next turn
     bool FCp1252 = false;
     QElapsedTimer FSinceRead;    // since the last read that brought bytes
     QElapsedTimer FSinceRequest; // since the read that brought the last packet

@@ -342,8 +342,8 @@ PacketConnection *PacketTransport::acceptedConnection(const QString &station)
     // An answer names its station by the very string its packet came with: the
     // last one found is known again by its characters' address, without hashing
     // them. Kept here, that string's characters cannot move or change.
-    if (!FLastStation.isEmpty() && station.constData() == FLastStation.constData() &&
-        station.size() == FLastStation.size())
+    if (!FLastStation.isEmpty() && station.constData() == FLastStation.constData()
+        && station.size() == FLastStation.size())
         return FLastAccepted;
     PacketConnection *connection = FAccepted.value(station);
     if (connection) {
@@ -625,8 +625,8 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
         // Never part of an answer: the client sees its connection close instead of waiting.
         if (!connection || connection->state() != PacketConnection::State::Open)
             return SendResult::refused(tr("The packet for %1 is longer than the %2 bytes a connection may queue")
-                               .arg(station)
-                               .arg(postrel::MaxSendQueueBytes));
+                                           .arg(station)
+                                           .arg(postrel::MaxSendQueueBytes));
         Q_EMIT errorOccurred(postrel::ErrSendQueueFull,
                              tr("A packet of %1 bytes for %2 is longer than a connection may queue (%3 bytes); "
                                 "disconnected")
@@ -634,11 +634,13 @@ PacketTransport::SendResult PacketTransport::deliver(const QString &station, con
                                  .arg(station)
                                  .arg(postrel::MaxSendQueueBytes));
         connection->close(tr("packet longer than the send queue"));
-        failLater(station, body, 0, tr("Cannot deliver to %1: the packet is longer than a connection may queue").arg(station));
+        failLater(station, body, 0,
+                  tr("Cannot deliver to %1: the packet is longer than a connection may queue").arg(station));
         return accepted();
     }
     if (!connection && FGoneClients.contains(station)) {
-        failLater(station, body, postrel::ErrConnectionLost, tr("Cannot deliver to %1: it has disconnected").arg(station));
+        failLater(station, body, postrel::ErrConnectionLost,
+                  tr("Cannot deliver to %1: it has disconnected").arg(station));
         return accepted();
     }
     if (!connection && station != FSettings.peer && FOutgoing.size() >= postrel::MaxOutgoingConnections) {

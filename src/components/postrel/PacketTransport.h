@@ -29,13 +29,13 @@ public:
 
     struct Settings
     {
-        int mode = -1;                                   // -1 listen + keep peer, 0 listen + peer on demand, 1 peer only
-        QString listenPort = QStringLiteral("8701");     // "PORT" (loopback), "ADDRESS:PORT", "[v6]:PORT"
+        int mode = -1;                               // -1 listen + keep peer, 0 listen + peer on demand, 1 peer only
+        QString listenPort = QStringLiteral("8701"); // "PORT" (loopback), "ADDRESS:PORT", "[v6]:PORT"
         int timeoutSeconds = 20;
         QString peer = QStringLiteral("localhost:8700"); // the default destination, HOST:PORT
         bool checksum = false;
         QChar separator = QLatin1Char(';');
-        QString allowedClients;                          // addresses and networks; empty allows all
+        QString allowedClients; // addresses and networks; empty allows all
         bool operator==(const Settings &) const = default;
     };
 
@@ -79,12 +79,12 @@ public:
     void stop();
     bool isStarted() const { return FStarted; }
 
-    quint16 listeningPort() const;        // 0 when not listening
-    QString listenStatus() const;         // the address listened on, or why not (and when it is tried again)
+    quint16 listeningPort() const; // 0 when not listening
+    QString listenStatus() const;  // the address listened on, or why not (and when it is tried again)
     // True while listening beyond this computer with no allowed clients set.
     bool isOpenToTheNetwork() const;
     bool listenFailed() const { return !FListenError.isEmpty(); }
-    QStringList stations() const;         // connected stations
+    QStringList stations() const; // connected stations
     PeerState peerState() const;
     QString peerStatus() const;
     // The last attempt to reach the peer failed, and none succeeded since.

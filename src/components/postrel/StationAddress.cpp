@@ -40,7 +40,6 @@ bool splitHostPort(QStringView text, QStringView *host, QStringView *port)
     return true;
 }
 
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ClientAllowList", text);

@@ -70,7 +70,8 @@ TTabulon2::TTabulon2(QWidget *parent)
     FGrid->installEventFilter(this);
 
     FAddButton = makeButton(QStringLiteral("AddButton"), tr("Add"), tr("Append a new item"), this);
-    FInsertButton = makeButton(QStringLiteral("InsertButton"), tr("Insert"), tr("Insert a new item above the current one"), this);
+    FInsertButton = makeButton(QStringLiteral("InsertButton"), tr("Insert"),
+                               tr("Insert a new item above the current one"), this);
     FDeleteButton = makeButton(QStringLiteral("DeleteButton"), tr("Delete"), tr("Delete the current item"), this);
     FUpButton = makeButton(QStringLiteral("UpButton"), tr("Up"), tr("Move the current item up"), this);
     FDownButton = makeButton(QStringLiteral("DownButton"), tr("Down"), tr("Move the current item down"), this);
@@ -175,7 +176,9 @@ void TTabulon2::setConfigXML(const QString &text)
     for (const QString &section : sections) {
         const std::optional<int> number = itemNumber(section);
         if (!number)
-            throw ArxError(where + QStringLiteral("unexpected section \"%1\"; items are named Item1, Item2 and so on").arg(section));
+            throw ArxError(
+                where
+                + QStringLiteral("unexpected section \"%1\"; items are named Item1, Item2 and so on").arg(section));
         auto read = [&](const QString &name) {
             return bag.PropertyExists(section, name) ? bag.TextPropertyValue(section, name) : QString();
         };
@@ -269,10 +272,8 @@ bool TTabulon2::eventFilter(QObject *watched, QEvent *event)
 {
     // Delete empties the current cell, an edit like any other; removing the item
     // is the Delete button's. Inside an open editor it stays a text key.
-    if (watched == FGrid && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
-        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier
-        && FGrid->hasFocus()) {
+    if (watched == FGrid && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && FGrid->hasFocus()) {
         const QModelIndex current = FGrid->selectionModel()->currentIndex();
         if (current.isValid())
             FModel->setData(current, QString(), Qt::EditRole);

@@ -7,6 +7,6 @@
 QString FontText(const QString &name, int size, TColor color)
 {
     return name + QLatin1String(", ") + QCoreApplication::translate("Orvane", "Color") + QLatin1String(": ")
-        + ColorText(color) + QLatin1String(", ") + QCoreApplication::translate("Orvane", "Size")
-        + QLatin1String(": ") + QString::number(size);
+           + ColorText(color) + QLatin1String(", ") + QCoreApplication::translate("Orvane", "Size")
+           + QLatin1String(": ") + QString::number(size);
 }

@@ -12,10 +12,11 @@ enum class FormatError {
     ValueOutOfRange, // the number rounded does not fit the integer type ("%u" on -1, "%d" on 1e20)
 };
 
-struct FormatResult {
-    QString Text;                            // the formatted text when ok()
+struct FormatResult
+{
+    QString Text; // the formatted text when ok()
     FormatError Error = FormatError::None;
-    qsizetype Position = -1;                 // offset of the failing specifier's "%" in the format
+    qsizetype Position = -1; // offset of the failing specifier's "%" in the format
 
     bool ok() const noexcept { return Error == FormatError::None; }
     explicit operator bool() const noexcept { return ok(); }

@@ -6,7 +6,8 @@
 #include <QLocale>
 #include <QString>
 
-struct NumberLocale {
+struct NumberLocale
+{
     QLocale Locale;
     QString DecimalPoint;
     QString GroupSeparator;

@@ -15,22 +15,27 @@ constexpr int kMaxField = 1000;
 // Fixed notation of the largest double (309 digits) with kMaxField decimals.
 constexpr int kNumberBuffer = 1400;
 
-struct Specifier {
+struct Specifier
+{
     int index = -1;
     bool left = false;
     int width = 0;
     int precision = -1;
-    char16_t type = 0;   // lower case
-    bool upper = false;  // the letter was upper case: "%X" writes upper-case hex digits
+    char16_t type = 0;  // lower case
+    bool upper = false; // the letter was upper case: "%X" writes upper-case hex digits
 };
 
 // An argument is either a number or a text.
-struct Argument {
+struct Argument
+{
     const double *number;
     QStringView text;
 };
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // Reads a run of digits at pos. -1: none; -2: above kMaxField.
 int readField(QStringView f, qsizetype &pos)
@@ -85,19 +90,26 @@ FormatError parseSpecifier(QStringView f, qsizetype &pos, Specifier &specifier)
     return FormatError::None;
 }
 
-bool isIntegerType(char16_t t) { return t == u'd' || t == u'i' || t == u'u' || t == u'x'; }
+bool isIntegerType(char16_t t)
+{
+    return t == u'd' || t == u'i' || t == u'u' || t == u'x';
+}
 bool isNumberType(char16_t t)
 {
     return t == u'e' || t == u'f' || t == u'g' || t == u'n' || t == u'm' || isIntegerType(t);
 }
-bool isOtherKnownType(char16_t t) { return t == u'p' || t == u's'; }
+bool isOtherKnownType(char16_t t)
+{
+    return t == u'p' || t == u's';
+}
 
 // A finite double as its shortest round-trip decimal digits: the value is
 // Digits[0] "." Digits[1..Count) times ten to Exponent. Zero has Count 0.
 // Rounding works on these digits, half away from zero, so a value shows as the
 // decimal that was typed (2.675 with two decimals gives 2.68, 2.5 with none 3),
 // not as the nearest binary fraction's expansion.
-struct Decimal {
+struct Decimal
+{
     bool Negative = false;
     int Count = 0;
     int Exponent = 0;
@@ -153,7 +165,10 @@ void roundTo(Decimal &d, int keep)
         d.Exponent = 0;
 }
 
-char digitAt(const Decimal &d, int i) { return i >= 0 && i < d.Count ? d.Digits[i] : '0'; }
+char digitAt(const Decimal &d, int i)
+{
+    return i >= 0 && i < d.Count ? d.Digits[i] : '0';
+}
 
 // [-]digits[.digits] with exactly `decimals` decimals; d already rounded to them.
 char *writeFixed(char *out, const Decimal &d, int decimals)

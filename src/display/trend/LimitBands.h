@@ -7,7 +7,8 @@
 
 #include <vector>
 
-struct LimitBand {
+struct LimitBand
+{
     bool Alarm = false;
     double Low = 0;
     double High = 0;

@@ -13,7 +13,8 @@
 // Ticks from Low to High, Step apart: Step is 1, 2 or 5 times a power of ten,
 // Low and High are whole multiples of it. Step 0: the range was too wide to
 // divide (two ticks, at Low and High).
-struct AxisTicks {
+struct AxisTicks
+{
     double Low = 0;
     double High = 1;
     double Step = 0;
@@ -28,7 +29,8 @@ struct AxisTicks {
 inline constexpr int MaxTickIntervals = 6;
 AxisTicks NiceTicks(double low, double high);
 
-struct ValueRange {
+struct ValueRange
+{
     double Low = 0;
     double High = 0;
 

@@ -58,8 +58,8 @@ QByteArray TrendCsvText(const QString &caption, const QString &unit, const LineL
     LimitState state = LimitState::Normal;
     for (const CsvPoint &p : points) {
         state = EvaluateLimits(limits, p.Value, state);
-        text += CsvTime(p.WallMs, zone) + fixed + QString::number(p.Value, 'g', QLocale::FloatingPointShortest) +
-                unitField + LimitStateWord(state) + QStringLiteral("\r\n");
+        text += CsvTime(p.WallMs, zone) + fixed + QString::number(p.Value, 'g', QLocale::FloatingPointShortest)
+                + unitField + LimitStateWord(state) + QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }

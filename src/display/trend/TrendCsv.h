@@ -17,7 +17,8 @@
 
 #include <vector>
 
-struct CsvPoint {
+struct CsvPoint
+{
     qint64 WallMs = 0; // since the epoch
     double Value = 0;
 };

@@ -10,7 +10,8 @@
 
 #include <QtGlobal>
 
-struct TimeRange {
+struct TimeRange
+{
     double Left = 0;
     double Right = 0;
     double span() const { return Right - Left; }

@@ -4,7 +4,10 @@
 
 namespace {
 
-constexpr TColor sys(int index) { return TColor(SystemColorBase + quint32(index)); }
+constexpr TColor sys(int index)
+{
+    return TColor(SystemColorBase + quint32(index));
+}
 
 constexpr std::array<ColorIdent, 52> kColors{{
     {0x000000, u"clBlack"},
@@ -75,7 +78,10 @@ QString hexText(TColor color)
     return QLatin1Char('$') + QString::number(quint32(color), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 int hexDigit(QChar c)
 {
@@ -104,7 +110,8 @@ std::optional<TColor> readInteger(QStringView text)
     if (i < n && text[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && text[i] == QLatin1Char('0')
+               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     } else if (i < n && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {

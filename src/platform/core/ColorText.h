@@ -11,7 +11,8 @@
 #include <optional>
 #include <span>
 
-struct ColorIdent {
+struct ColorIdent
+{
     TColor Value;
     QStringView Name; // with its "cl" prefix, e.g. "clBtnFace"
 };

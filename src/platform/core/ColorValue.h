@@ -16,4 +16,7 @@ inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clBtnFace = TColor(0x8000000F);
 inline constexpr quint32 SystemColorBase = 0x80000000u;
 
-inline constexpr bool IsSystemColor(TColor c) { return (quint32(c) & 0xFF000000u) == SystemColorBase; }
+inline constexpr bool IsSystemColor(TColor c)
+{
+    return (quint32(c) & 0xFF000000u) == SystemColorBase;
+}

@@ -23,10 +23,10 @@ namespace detail {
 
 struct State
 {
-    QLocale Last;          // the default locale when last asked
-    quint64 Serial = 1;    // changes with Last
-    int Depth = 0;         // turns held
-    bool Asked = false;    // asked within the turns held
+    QLocale Last;       // the default locale when last asked
+    quint64 Serial = 1; // changes with Last
+    int Depth = 0;      // turns held
+    bool Asked = false; // asked within the turns held
 };
 
 inline State &state()

@@ -17,7 +17,9 @@ DockHost *DockHost::of(QWidget *parent, bool create)
 }
 
 DockHost::DockHost(QWidget *parent)
-    : QObject(parent), FParent(parent), FLastArea(parent->contentsRect())
+    : QObject(parent)
+    , FParent(parent)
+    , FLastArea(parent->contentsRect())
 {
     parent->installEventFilter(this);
 }

@@ -60,6 +60,6 @@ private:
 
     QWidget *FParent;
     std::vector<Entry> FEntries; // aligned children in the order they were aligned
-    QRect FLastArea; // the parent's area at the last layout pass
+    QRect FLastArea;             // the parent's area at the last layout pass
     bool FInLayout = false;
 };

@@ -17,7 +17,7 @@ void guarded(QWidget *parent, F &&f)
     } catch (const std::exception &e) {
         MessageBoxes::showError(parent, QString::fromUtf8(e.what()));
     } catch (...) {
-        MessageBoxes::showError(parent, QCoreApplication::translate("ErrorGuard",
-                                                                    "The operation failed with an error that carries no description."));
+        MessageBoxes::showError(parent, QCoreApplication::translate("ErrorGuard", "The operation failed with an error "
+                                                                                  "that carries no description."));
     }
 }

@@ -84,11 +84,12 @@ bool showTopic(const QString &jumpId, QWidget *parent)
 {
     const std::optional<QString> path = locate();
     if (!path) {
-        const QString text = fileName().isEmpty()
-            ? QCoreApplication::translate("HelpSystem", "No help file is set.")
-            : QCoreApplication::translate("HelpSystem",
-                                          "The help document \"%1\" was not found. It was looked for in:\n%2")
-                  .arg(documentName(), QDir::toNativeSeparators(searchFolders().join(QLatin1Char('\n'))));
+        const QString text =
+            fileName().isEmpty()
+                ? QCoreApplication::translate("HelpSystem", "No help file is set.")
+                : QCoreApplication::translate("HelpSystem",
+                                              "The help document \"%1\" was not found. It was looked for in:\n%2")
+                      .arg(documentName(), QDir::toNativeSeparators(searchFolders().join(QLatin1Char('\n'))));
         MessageBoxes::showError(parent, text);
         return false;
     }

@@ -19,10 +19,14 @@ Handler &handler()
 QMessageBox::StandardButton standardButton(Answer a)
 {
     switch (a) {
-    case Answer::Ok: return QMessageBox::Ok;
-    case Answer::Yes: return QMessageBox::Yes;
-    case Answer::No: return QMessageBox::No;
-    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -30,10 +34,14 @@ QMessageBox::StandardButton standardButton(Answer a)
 QMessageBox::Icon icon(Kind k)
 {
     switch (k) {
-    case Kind::Information: return QMessageBox::Information;
-    case Kind::Warning: return QMessageBox::Warning;
-    case Kind::Confirmation: return QMessageBox::Question;
-    case Kind::Error: return QMessageBox::Critical;
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Confirmation:
+        return QMessageBox::Question;
+    case Kind::Error:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -84,8 +92,8 @@ Answer show(const Request &request)
                      qPrintable(request.text));
         return buttons.first();
     }
-    QMessageBox box(icon(request.kind), QGuiApplication::applicationDisplayName(), request.text,
-                    QMessageBox::NoButton, request.parent);
+    QMessageBox box(icon(request.kind), QGuiApplication::applicationDisplayName(), request.text, QMessageBox::NoButton,
+                    request.parent);
     for (Answer a : buttons)
         box.addButton(standardButton(a));
     box.setDefaultButton(standardButton(buttons.first()));

@@ -7,7 +7,8 @@
 #include <QWindow>
 
 SystemMenu::SystemMenu(QWidget *window)
-    : QObject(window), FWindow(window)
+    : QObject(window)
+    , FWindow(window)
 {
     FMenu = new QMenu(window);
     FMenu->setObjectName(QStringLiteral("SystemMenu"));
@@ -16,9 +17,8 @@ SystemMenu::SystemMenu(QWidget *window)
         int id;
         const char *caption;
     } standard[] = {
-        {SC_RESTORE, QT_TR_NOOP("&Restore")},  {SC_MOVE, QT_TR_NOOP("&Move")},
-        {SC_SIZE, QT_TR_NOOP("&Size")},        {SC_MINIMIZE, QT_TR_NOOP("Mi&nimise")},
-        {SC_MAXIMIZE, QT_TR_NOOP("Ma&ximise")},
+        {SC_RESTORE, QT_TR_NOOP("&Restore")},   {SC_MOVE, QT_TR_NOOP("&Move")},         {SC_SIZE, QT_TR_NOOP("&Size")},
+        {SC_MINIMIZE, QT_TR_NOOP("Mi&nimise")}, {SC_MAXIMIZE, QT_TR_NOOP("Ma&ximise")},
     };
     for (const auto &s : standard)
         appendItem(s.id, tr(s.caption));

@@ -9,7 +9,8 @@
 #include <algorithm>
 
 TUpDown::TUpDown(QLineEdit *associate, QWidget *parent)
-    : QWidget(parent), FAssociate(associate)
+    : QWidget(parent)
+    , FAssociate(associate)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,9 +124,10 @@ void TUpDown::applyTypedText()
             Q_EMIT Click();
     } else {
         setPosition(FApplied);
-        const QString text = typed.isEmpty()
-            ? tr("Please enter a whole number from %1 to %2.").arg(low).arg(FMax)
-            : tr("\"%1\" is not accepted: please enter a whole number from %2 to %3.").arg(typed).arg(low).arg(FMax);
+        const QString text =
+            typed.isEmpty()
+                ? tr("Please enter a whole number from %1 to %2.").arg(low).arg(FMax)
+                : tr("\"%1\" is not accepted: please enter a whole number from %2 to %3.").arg(typed).arg(low).arg(FMax);
         MessageBoxes::show({MessageBoxes::Kind::Warning, text, {MessageBoxes::Answer::Ok}, std::nullopt, window()});
     }
     FApplying = false;

@@ -17,7 +17,8 @@ enum class CommandIndex : int {
     Unknown = 6,
 };
 
-struct CommandEntry {
+struct CommandEntry
+{
     CommandIndex Index;
     QStringView Name;         // "GetValue"
     QStringView ResponseName; // "GetValueResponse"

@@ -11,7 +11,8 @@ namespace {
 
 // The default locale's separators, asked of it again only when it changed:
 // asking costs more than the rest of a command.
-struct Separators {
+struct Separators
+{
     quint64 localeSerial = 0;
     QString decimal;
     bool pointGroups = false;
@@ -30,8 +31,14 @@ const Separators &separators()
     return cached;
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 

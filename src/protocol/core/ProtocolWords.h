@@ -14,7 +14,7 @@ inline constexpr QStringView ShowResponse = u"ShowResponse";
 // Sent bare, with no parameters, for a command of no known name.
 inline constexpr QStringView UnknownCommand = u"Unknown command";
 
-inline constexpr QStringView Value = u"Value";     // request parameter name; the Show argument
+inline constexpr QStringView Value = u"Value"; // request parameter name; the Show argument
 inline constexpr QStringView OK = u"OK";
 inline constexpr QStringView Error = u"Error";
 inline constexpr QStringView Version = u"Version"; // GetVersion response parameter

@@ -12,8 +12,8 @@ QString ResponseBody(const QString &responseName, const QString &parameters)
     return body;
 }
 
-QString ResponsePacket(const QString &destination, const QString &defaultDestination,
-                       const QString &responseName, const QString &parameters)
+QString ResponsePacket(const QString &destination, const QString &defaultDestination, const QString &responseName,
+                       const QString &parameters)
 {
     QString body = ResponseBody(responseName, parameters);
     if (destination == defaultDestination)

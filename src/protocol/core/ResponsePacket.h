@@ -9,5 +9,5 @@
 // "destination=" + destination + ":" + Body, so the answer always goes back to
 // the station that asked.
 QString ResponseBody(const QString &responseName, const QString &parameters);
-QString ResponsePacket(const QString &destination, const QString &defaultDestination,
-                       const QString &responseName, const QString &parameters);
+QString ResponsePacket(const QString &destination, const QString &defaultDestination, const QString &responseName,
+                       const QString &parameters);

@@ -53,7 +53,8 @@ template<class First>
 void TCommandCollector::dispatch(First &&first)
 {
     FDispatching = true;
-    struct Reset {
+    struct Reset
+    {
         bool &flag;
         ~Reset() { flag = false; }
     } reset{FDispatching};
@@ -69,7 +70,8 @@ template<class F>
 void TCommandCollector::finishPending(F &&run)
 {
     // Done even when the command throws: it must not run twice.
-    struct Finish {
+    struct Finish
+    {
         TCommandCollector &c;
         ~Finish()
         {
@@ -132,7 +134,8 @@ void TCommandCollector::handle(const Event &event)
         break;
     case EventKind::Command: {
         // The new command is recorded even when running the previous one throws.
-        struct Record {
+        struct Record
+        {
             TCommandCollector &c;
             const QString &name;
             ~Record()

@@ -59,7 +59,8 @@ public:
 
 private:
     enum class EventKind { PacketStart, Command, Value, PacketEnd, ClearValues };
-    struct Event {
+    struct Event
+    {
         EventKind Kind;
         QString First;
         QString Second;

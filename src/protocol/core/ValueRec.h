@@ -3,7 +3,8 @@
 
 #include <QString>
 
-struct ValueRec {
+struct ValueRec
+{
     QString Name;
     QString Value;
 

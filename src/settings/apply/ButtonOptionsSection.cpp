@@ -63,8 +63,8 @@ ButtonOptionsRead ReadButtonOptions(const TArx &store, const PanelModel &model)
         try {
             read.Asks[i] = store.BooleanPropertyValue(path, AskKey);
         } catch (const ArxError &e) {
-            read.Errors.append(QObject::tr("%1, %2: %3; it sends without asking")
-                                   .arg(buttonName(model, i), AskKey, e.message()));
+            read.Errors.append(
+                QObject::tr("%1, %2: %3; it sends without asking").arg(buttonName(model, i), AskKey, e.message()));
         }
     }
     return read;

@@ -14,7 +14,8 @@
 class PanelModel;
 class TArx;
 
-struct ButtonOptionsRead {
+struct ButtonOptionsRead
+{
     QList<bool> Asks; // one per button of the model; false where unset or unusable
     // One entry per button whose options could not be used, naming it.
     QStringList Errors;

@@ -164,16 +164,16 @@ void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
     for (int i = 0; i < SettingCount; ++i) {
         const Id id = Id(i);
         switch (id) {
-#define ORVANE_APPLY_CONTROL(key, control)                 \
-    case Id::key:                                          \
-        applyControl<Id::key>(panel, d->control, s.key);   \
+#define ORVANE_APPLY_CONTROL(key, control)               \
+    case Id::key:                                        \
+        applyControl<Id::key>(panel, d->control, s.key); \
         break;
             ORVANE_SETTING_CONTROLS(ORVANE_APPLY_CONTROL)
 #undef ORVANE_APPLY_CONTROL
-#define ORVANE_APPLY_ELSEWHERE(key)          \
-    case Id::key:                            \
-        panel->setSetting<Id::key>(s.key);   \
-        applyElsewhere(id, s, d);            \
+#define ORVANE_APPLY_ELSEWHERE(key)        \
+    case Id::key:                          \
+        panel->setSetting<Id::key>(s.key); \
+        applyElsewhere(id, s, d);          \
         break;
             ORVANE_SETTING_ELSEWHERE(ORVANE_APPLY_ELSEWHERE)
 #undef ORVANE_APPLY_ELSEWHERE
@@ -190,22 +190,54 @@ void collectElsewhere(Id id, PanelSettings &s, const TfrmMain *m, const TfrmConf
         ORVANE_SETTING_CONTROLS(ORVANE_COLLECT_CONTROL)
 #undef ORVANE_COLLECT_CONTROL
         break;
-    case Id::Title: s.Title = m->TitleLabel->text(); break;
-    case Id::WindowTitle: s.WindowTitle = WindowOptions::title(m); break;
-    case Id::BackgroundColor: s.BackgroundColor = d->FPanel->backgroundColor(); break;
-    case Id::TitleFontName: s.TitleFontName = d->FPanel->titleFont().Name; break;
-    case Id::TitleFontSize: s.TitleFontSize = d->FPanel->titleFont().Size; break;
-    case Id::TitleFontColor: s.TitleFontColor = d->FPanel->titleFont().Color; break;
-    case Id::LinesFontName: s.LinesFontName = d->FPanel->linesFont().Name; break;
-    case Id::LinesFontSize: s.LinesFontSize = d->FPanel->linesFont().Size; break;
-    case Id::LinesFontColor: s.LinesFontColor = d->FPanel->linesFont().Color; break;
-    case Id::ButtonFontName: s.ButtonFontName = d->FPanel->buttonFont().Name; break;
-    case Id::ButtonFontSize: s.ButtonFontSize = d->FPanel->buttonFont().Size; break;
-    case Id::ButtonFontColor: s.ButtonFontColor = d->FPanel->buttonFont().Color; break;
-    case Id::XPos: s.XPos = m->Left(); break;
-    case Id::YPos: s.YPos = m->Top(); break;
-    case Id::Height: s.Height = m->Height(); break;
-    case Id::Width: s.Width = m->Width(); break;
+    case Id::Title:
+        s.Title = m->TitleLabel->text();
+        break;
+    case Id::WindowTitle:
+        s.WindowTitle = WindowOptions::title(m);
+        break;
+    case Id::BackgroundColor:
+        s.BackgroundColor = d->FPanel->backgroundColor();
+        break;
+    case Id::TitleFontName:
+        s.TitleFontName = d->FPanel->titleFont().Name;
+        break;
+    case Id::TitleFontSize:
+        s.TitleFontSize = d->FPanel->titleFont().Size;
+        break;
+    case Id::TitleFontColor:
+        s.TitleFontColor = d->FPanel->titleFont().Color;
+        break;
+    case Id::LinesFontName:
+        s.LinesFontName = d->FPanel->linesFont().Name;
+        break;
+    case Id::LinesFontSize:
+        s.LinesFontSize = d->FPanel->linesFont().Size;
+        break;
+    case Id::LinesFontColor:
+        s.LinesFontColor = d->FPanel->linesFont().Color;
+        break;
+    case Id::ButtonFontName:
+        s.ButtonFontName = d->FPanel->buttonFont().Name;
+        break;
+    case Id::ButtonFontSize:
+        s.ButtonFontSize = d->FPanel->buttonFont().Size;
+        break;
+    case Id::ButtonFontColor:
+        s.ButtonFontColor = d->FPanel->buttonFont().Color;
+        break;
+    case Id::XPos:
+        s.XPos = m->Left();
+        break;
+    case Id::YPos:
+        s.YPos = m->Top();
+        break;
+    case Id::Height:
+        s.Height = m->Height();
+        break;
+    case Id::Width:
+        s.Width = m->Width();
+        break;
     }
 }
 
@@ -228,9 +260,9 @@ void TfrmConfiguration::connectSettingControls()
 #undef ORVANE_BIND_CONTROL
     connect(FPanel, &PanelModel::settingChanged, this, [this](SettingId id) {
         switch (id) {
-#define ORVANE_SHOW_CONTROL(key, control)           \
-    case Id::key:                                   \
-        showSetting<Id::key>(FPanel, control);      \
+#define ORVANE_SHOW_CONTROL(key, control)      \
+    case Id::key:                              \
+        showSetting<Id::key>(FPanel, control); \
         break;
             ORVANE_SETTING_CONTROLS(ORVANE_SHOW_CONTROL)
 #undef ORVANE_SHOW_CONTROL

@@ -82,16 +82,15 @@ bool TfrmMain::ApplyComponentConfigurations()
     }
     for (const QString &section : {ProtocolSection, OlderProtocolSection}) {
         if (Store->SectionExists(section)) {
-            apply(section, [&] {
-                d->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section));
-            });
+            apply(section, [&] { d->NexoCmdProtocol5X->setConfigXML(Store->GetSectionXml(QString(), section)); });
             break;
         }
     }
     for (const auto &[section, grid] : grids(d)) {
         if (!Store->SectionExists(section))
             Store->AddSection(QString(), section);
-        apply(section, [&, &section = section, grid = grid] { grid->setConfigXML(Store->GetSectionXml(section, GridBag)); });
+        apply(section,
+              [&, &section = section, grid = grid] { grid->setConfigXML(Store->GetSectionXml(section, GridBag)); });
     }
     reportRefused(refused);
     return true;
@@ -201,8 +200,8 @@ void TfrmMain::reloadConfigurationFile()
     if (!FStartedUp || FClosed || !FConfiguration)
         return;
     const auto refuse = [this](const QString &why) {
-        const QString text = tr("The configuration file %1 was not reloaded: %2. The panel runs on as it was.")
-                                 .arg(ConfigFile, why);
+        const QString text =
+            tr("The configuration file %1 was not reloaded: %2. The panel runs on as it was.").arg(ConfigFile, why);
         logFileEvent(true, text);
         qWarning("%s", qUtf8Printable(text));
     };
@@ -304,9 +303,10 @@ void TfrmMain::keepUnknown(const TArxXInifile &previous)
     const auto gridSections = grids(FConfiguration);
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
         const bool known = name == ProtocolSection || name == OlderProtocolSection || name == LimitsSectionName
-            || name == ButtonOptionsSectionName
-            || std::any_of(gridSections.begin(), gridSections.end(), [&name](const auto &g) { return g.first == name; })
-            || lineSection.match(name).hasMatch();
+                           || name == ButtonOptionsSectionName
+                           || std::any_of(gridSections.begin(), gridSections.end(),
+                                          [&name](const auto &g) { return g.first == name; })
+                           || lineSection.match(name).hasMatch();
         if (!known && Store->SectionExists(root, name) == 0)
             Store->CopySection(previous, root, name);
     }
@@ -357,9 +357,9 @@ bool TfrmMain::saveBeforeLoad(const QString &next)
     if (!FConfiguration->FPanel->settings().AutoSave || FConfigFileRejected) {
         const MessageBoxes::Answer answer = MessageBoxes::show(
             {MessageBoxes::Kind::Confirmation,
-             tr("The panel has changes that are not saved to %1. Save them before %2 is loaded?")
-                 .arg(ConfigFile, next),
-             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+             tr("The panel has changes that are not saved to %1. Save them before %2 is loaded?").arg(ConfigFile, next),
+             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel},
+             std::nullopt,
              FConfiguration});
         if (answer != MessageBoxes::Answer::Yes)
             return answer == MessageBoxes::Answer::No;
@@ -373,9 +373,10 @@ bool TfrmMain::keepChangedFile(const QString &change)
     const QString kept = tr("The configuration file %1 was changed by another program while the panel ran (%2); "
                             "the panel left it as it is")
                              .arg(ConfigFile, change);
-    const QString text = beside.error
-        ? tr("%1, and its own state could not be saved beside it (%2): %3.").arg(kept, beside.path, *beside.error)
-        : tr("%1 and saved its own state to %2.").arg(kept, beside.path);
+    const QString text =
+        beside.error
+            ? tr("%1, and its own state could not be saved beside it (%2): %3.").arg(kept, beside.path, *beside.error)
+            : tr("%1 and saved its own state to %2.").arg(kept, beside.path);
     logFileEvent(true, text);
     reportFileError(text);
     return !beside.error;
@@ -384,8 +385,9 @@ bool TfrmMain::keepChangedFile(const QString &change)
 void TfrmMain::logFileEvent(bool error, const QString &text)
 {
     if (FConfiguration)
-        FConfiguration->NexoCmdProtocol5X->eventLog()->append(
-            error ? EventLogEntry::Direction::Error : EventLogEntry::Direction::Info, tr("Configuration"), text);
+        FConfiguration->NexoCmdProtocol5X->eventLog()->append(error ? EventLogEntry::Direction::Error
+                                                                    : EventLogEntry::Direction::Info,
+                                                              tr("Configuration"), text);
 }
 
 void TfrmMain::reportFileError(const QString &text)
@@ -421,7 +423,8 @@ void TfrmConfiguration::reportUnusedSection(const QString &text, const QStringLi
     const QString whole = text.arg(FMain->ConfigFile, errors.join(QStringLiteral("; ")));
     // Dropped with the window if it goes first.
     TfrmMain *window = FMain;
-    QMetaObject::invokeMethod(window, [window, whole] { window->reportFileError(whole); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window, whole] { window->reportFileError(whole); }, Qt::QueuedConnection);
 }
 
 void TfrmConfiguration::ApplyLineLimits()
@@ -467,7 +470,8 @@ void TfrmConfiguration::btnLoadARXClick()
                  tr("The file %1 does not exist; the panel's next save creates it. Create it from the current "
                     "panel (Yes) or from the defaults (No)?")
                      .arg(chosen),
-                 {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel}, std::nullopt,
+                 {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel},
+                 std::nullopt,
                  this});
             if (answer == MessageBoxes::Answer::Cancel)
                 return;
@@ -513,10 +517,12 @@ void TfrmConfiguration::btnRevertARXClick()
         const QString file = FMain->ConfigFile;
         if (file.isEmpty() || !QFileInfo::exists(file))
             return;
-        const MessageBoxes::Answer answer = MessageBoxes::show(
-            {MessageBoxes::Kind::Confirmation,
-             tr("Drop the changes not saved to %1 and load that file again?").arg(file),
-             {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No}, std::nullopt, this});
+        const MessageBoxes::Answer answer =
+            MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                                tr("Drop the changes not saved to %1 and load that file again?").arg(file),
+                                {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+                                std::nullopt,
+                                this});
         if (answer != MessageBoxes::Answer::Yes)
             return;
         FMain->LoadAndApplyConfigurationFile();
@@ -527,8 +533,8 @@ void TfrmConfiguration::btnRevertARXClick()
 void TfrmConfiguration::showFileName()
 {
     const QString file = FMain->ConfigFile.isEmpty()
-        ? QString()
-        : QDir::toNativeSeparators(QFileInfo(FMain->ConfigFile).absoluteFilePath());
+                             ? QString()
+                             : QDir::toNativeSeparators(QFileInfo(FMain->ConfigFile).absoluteFilePath());
     ConfigFileEdit->setText(file.isEmpty() ? tr("(none: the panel was started without one)") : file);
     ConfigFileEdit->setCursorPosition(0);
     AboutFileLabel->setText(file.isEmpty() ? tr("No configuration file") : tr("Configuration file: %1").arg(file));

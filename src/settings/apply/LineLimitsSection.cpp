@@ -22,7 +22,8 @@ const QString TrendKey = QStringLiteral("TrendSeconds");
 const QString PacketKey = QStringLiteral("AlarmPacket");
 
 // The four limits with their keys and the words that name them in messages.
-struct LimitKey {
+struct LimitKey
+{
     std::optional<double> LineLimits::*member;
     QString key;
     const char *words;
@@ -97,7 +98,7 @@ std::optional<QString> readLine(const TArx &bag, const QString &path, LineLimits
 bool knownLineKey(const QString &key)
 {
     return key == DeadbandKey || key == StaleKey || key == TrendKey || key == PacketKey
-        || std::any_of(limitKeys().begin(), limitKeys().end(), [&key](const LimitKey &k) { return k.key == key; });
+           || std::any_of(limitKeys().begin(), limitKeys().end(), [&key](const LimitKey &k) { return k.key == key; });
 }
 
 // The section of a line 1..lineCount, written as this version writes it.
@@ -129,14 +130,13 @@ QString namesText(const QStringList &names)
 
 QString strayLinesError(const QStringList &names, int lineCount)
 {
-    const QString lines = lineCount == 0 ? QObject::tr("it has no lines")
-        : lineCount == 1                 ? QObject::tr("Line1")
-                                         : QObject::tr("Line1 to Line%1").arg(lineCount);
-    return names.size() == 1
-        ? QObject::tr("%1 section %2 names no line of the panel (%3); its limits are not used")
-              .arg(LimitsSectionName, names.first(), lines)
-        : QObject::tr("%1 sections %2 name no line of the panel (%3); their limits are not used")
-              .arg(LimitsSectionName, namesText(names), lines);
+    const QString lines = lineCount == 0   ? QObject::tr("it has no lines")
+                          : lineCount == 1 ? QObject::tr("Line1")
+                                           : QObject::tr("Line1 to Line%1").arg(lineCount);
+    return names.size() == 1 ? QObject::tr("%1 section %2 names no line of the panel (%3); its limits are not used")
+                                   .arg(LimitsSectionName, names.first(), lines)
+                             : QObject::tr("%1 sections %2 name no line of the panel (%3); their limits are not used")
+                                   .arg(LimitsSectionName, namesText(names), lines);
 }
 
 // The properties of previous's section at path whose names known() refuses.
@@ -174,7 +174,7 @@ QString lineName(const PanelModel &model, int index)
 QString LimitsSectionXml(const PanelModel &model)
 {
     bool needed = model.warningColor() != PanelModel::DefaultWarningColor
-        || model.alarmColor() != PanelModel::DefaultAlarmColor;
+                  || model.alarmColor() != PanelModel::DefaultAlarmColor;
     for (int i = 0; i < model.lineCount() && !needed; ++i)
         needed = !model.limits(i).isOff();
     if (!needed)
@@ -242,8 +242,9 @@ void KeepUnknownLimitsSettings(TArx &store, const TArx &previous, int previousLi
     const QString root = LimitsSectionName;
     if (previous.SectionExists(QString(), root) == 0)
         return;
-    const QStringList rootKeys = unknownProperties(
-        previous, root, [](const QString &key) { return key == WarningColorKey || key == AlarmColorKey; });
+    const QStringList rootKeys = unknownProperties(previous, root, [](const QString &key) {
+        return key == WarningColorKey || key == AlarmColorKey;
+    });
     if (!rootKeys.isEmpty())
         copyMissing(store, previous, QString(), root, rootKeys);
     for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {

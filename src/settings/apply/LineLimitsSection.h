@@ -23,7 +23,8 @@
 class PanelModel;
 class TArx;
 
-struct LimitsSectionRead {
+struct LimitsSectionRead
+{
     std::vector<LineLimits> Lines; // one per line asked for; off where unset or unusable
     TColor WarningColor;
     TColor AlarmColor;

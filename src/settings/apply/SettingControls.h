@@ -12,29 +12,29 @@
 // index) an Integer. Each row ties the control to the panel model's setting both
 // ways: the user's change is in the setting at once, a new setting shows in the
 // control. Applied in this order, which is the key table's.
-#define ORVANE_SETTING_CONTROLS(X)                          \
-    X(EnableTitle, EnableTitleCheckBox)                     \
-    X(EnableWindowTitle, EnableWindowTitleCheckBox)         \
-    X(MarginAboveTitle, MarginAboveTitleUpDown)             \
-    X(MarginBelowTitle, MarginBelowTitleUpDown)             \
-    X(MarginCaptions, MargCaptionUpDown)                    \
-    X(PosFirstCaption, PosFirstCaptionUpDown)               \
-    X(LineHeight, LineDistanceUpDown)                       \
-    X(NoOfLines, NoOfLinesUpDown)                           \
-    X(PosCaptions, PosCaptionsUpDown)                       \
-    X(PosValues, PosValuesUpDown)                           \
-    X(ConfirmClose, ConfirmCloseCheckBox)                   \
-    X(AutoSave, AutoSaveCheckBox)                           \
-    X(SendUnknownCmdResponse, SendUnknownCmdCheckBox)       \
-    X(SendSetValueOKCmdResponse, SendSetValueOKCheckBox)    \
-    X(Topmost, TopmostCheckBox)                             \
-    X(ShowButtons, ShowBtnsCheckBox)                        \
-    X(PosShowButtons, PanelPosComboBox)                     \
-    X(WidthShowButtons, WHUpDown)                           \
-    X(NoOfButtons, NoOfButtonsUpDown)                       \
-    X(PosFirstButton, PosFirstBtnUpDown)                    \
-    X(ButtonSpacing, ButtonSpacingUpDown)                   \
-    X(ButtonHeight, ButtonHeightUpDown)                     \
+#define ORVANE_SETTING_CONTROLS(X)                       \
+    X(EnableTitle, EnableTitleCheckBox)                  \
+    X(EnableWindowTitle, EnableWindowTitleCheckBox)      \
+    X(MarginAboveTitle, MarginAboveTitleUpDown)          \
+    X(MarginBelowTitle, MarginBelowTitleUpDown)          \
+    X(MarginCaptions, MargCaptionUpDown)                 \
+    X(PosFirstCaption, PosFirstCaptionUpDown)            \
+    X(LineHeight, LineDistanceUpDown)                    \
+    X(NoOfLines, NoOfLinesUpDown)                        \
+    X(PosCaptions, PosCaptionsUpDown)                    \
+    X(PosValues, PosValuesUpDown)                        \
+    X(ConfirmClose, ConfirmCloseCheckBox)                \
+    X(AutoSave, AutoSaveCheckBox)                        \
+    X(SendUnknownCmdResponse, SendUnknownCmdCheckBox)    \
+    X(SendSetValueOKCmdResponse, SendSetValueOKCheckBox) \
+    X(Topmost, TopmostCheckBox)                          \
+    X(ShowButtons, ShowBtnsCheckBox)                     \
+    X(PosShowButtons, PanelPosComboBox)                  \
+    X(WidthShowButtons, WHUpDown)                        \
+    X(NoOfButtons, NoOfButtonsUpDown)                    \
+    X(PosFirstButton, PosFirstBtnUpDown)                 \
+    X(ButtonSpacing, ButtonSpacingUpDown)                \
+    X(ButtonHeight, ButtonHeightUpDown)                  \
     X(ButtonWidth, ButtonWidthUpDown)
 
 // The settings no single control holds: the titles (the main window's label and

@@ -46,7 +46,8 @@ struct Case
 const Lines fallback = {nullptr, "", "", "", "", nullptr};
 
 const Case cases[] = {
-    {"ProgramBlock", programBlock,
+    {"ProgramBlock",
+     programBlock,
      {"Orvane", "Version 1.0 update 6 build 7, D", "Product version 1.0 update 6", "Copyright (C) 2026 Fixture",
       "Project P", nullptr}},
     {"PrereleaseIsBeta",
@@ -62,8 +63,7 @@ const Case cases[] = {
      {"Orvane", "Version 1.0 update 6 build 7, ", "Product version 0.0 update 0", "", "", nullptr}},
     {"WebAddressReplacesTheLink",
      "translation = 0409 04E4\nstring 040904E4 WebAddress = https://maker.example/panel\n",
-     {"", "Version 0.0 update 0 build 0, ", "Product version 0.0 update 0", "", "",
-      "https://maker.example/panel"}},
+     {"", "Version 0.0 update 0 build 0, ", "Product version 0.0 update 0", "", "", "https://maker.example/panel"}},
     {"BokmalBeforeEnglish",
      "translation = 0409 04E4\ntranslation = 0414 04B0\n"
      "string 040904E4 FileDescription = Panel\nstring 040904E4 Date = 15 December 2026\n"
@@ -110,7 +110,9 @@ TEST_F(FrameAbout, FillsTheLinesFromTheVersionBlock)
         SCOPED_TRACE(c.title);
         const QString name = QStringLiteral("program%1").arg(++n);
         const QString file = c.description ? writeVersionFile(dir.path(), name, text(c.description))
-                                           : writeFixtureFile(dir.path(), name, QByteArray("\x7f" "ELF not really"));
+                                           : writeFixtureFile(dir.path(), name,
+                                                              QByteArray("\x7f"
+                                                                         "ELF not really"));
         TFrameAbout frame(nullptr);
         frame.setWebLink(kept);
         // A frame that described another file first: every line is replaced.
@@ -160,7 +162,8 @@ TEST_F(FrameAbout, TheProgramsOwnBlockGivesTheReleaseLines)
     EXPECT_EQ(frame.LabelName->text(), QStringLiteral("Orvane"));
     EXPECT_EQ(frame.LabelVersion->text(), QStringLiteral("Version %1.%2 update %3 build %4, %5")
                                               .arg(v[0], v[1], v[2], v[3], QStringLiteral(ORVANE_RELEASE_DATE)));
-    EXPECT_EQ(frame.LabelProductVersion->text(), QStringLiteral("Product version %1.%2 update %3").arg(v[0], v[1], v[2]));
+    EXPECT_EQ(frame.LabelProductVersion->text(),
+              QStringLiteral("Product version %1.%2 update %3").arg(v[0], v[1], v[2]));
     EXPECT_EQ(frame.LabelCopyright->text(), QStringLiteral(ORVANE_COPYRIGHT));
     EXPECT_EQ(frame.LabelProject->text(), QStringLiteral("Project " ORVANE_PROJECT));
     EXPECT_EQ(frame.LabelWebLink->text(), TFrameAbout::webAddress());

@@ -24,8 +24,8 @@ struct Row
 
 void PrintTo(const Row &r, std::ostream *os)
 {
-    *os << '{' << r.module.toStdString() << ", " << r.version.toStdString() << ", " << r.update.toStdString()
-        << ", " << r.build.toStdString() << ", " << r.path.toStdString() << '}';
+    *os << '{' << r.module.toStdString() << ", " << r.version.toStdString() << ", " << r.update.toStdString() << ", "
+        << r.build.toStdString() << ", " << r.path.toStdString() << '}';
 }
 
 QList<Row> rows(const TVersionInfoView &view)
@@ -107,9 +107,11 @@ TEST(VersionInfoView, AddsModulesFoundByClassId)
     const QUuid third = QUuid::createUuid();
     const QUuid missingFile = QUuid::createUuid();
     const QUuid unregistered = QUuid::createUuid();
-    const QString registrations = writeRegistrations(
-        dir.path(), {{first, shared}, {second, shared}, {missingFile, dir.filePath(QStringLiteral("gone.so"))},
-                     {third, own}});
+    const QString registrations = writeRegistrations(dir.path(),
+                                                     {{first, shared},
+                                                      {second, shared},
+                                                      {missingFile, dir.filePath(QStringLiteral("gone.so"))},
+                                                      {third, own}});
     const ScopedRegistrationFile scoped(registrations);
 
     TVersionInfoView view(nullptr);

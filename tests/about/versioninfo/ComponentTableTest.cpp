@@ -20,9 +20,9 @@ TEST(ComponentTable, ListsTheModulesInPageOrderWithConsistentClassIds)
         EXPECT_EQ(c.classId, QUuid(c.classIdText)) << c.name.toString().toStdString();
         EXPECT_EQ(c.classId.toString(QUuid::WithBraces).toUpper(), c.classIdText.toString());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("NexoCmdProtocol5"), QStringLiteral("Chronik"),
-                                  QStringLiteral("Arborix"), QStringLiteral("Postrel"),
-                                  QStringLiteral("Tabulon2X"), QStringLiteral("Numira")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("NexoCmdProtocol5"), QStringLiteral("Chronik"), QStringLiteral("Arborix"),
+                           QStringLiteral("Postrel"), QStringLiteral("Tabulon2X"), QStringLiteral("Numira")}));
 }
 
 // Every component the build registered and already built carries its own block.

@@ -11,18 +11,26 @@ namespace {
 class Out
 {
 public:
-    explicit Out(bool little) : FLittle(little) {}
+    explicit Out(bool little)
+        : FLittle(little)
+    {
+    }
     void u8(quint8 v) { FBytes.append(char(v)); }
     void u16(quint16 v) { put(v); }
     void u32(quint32 v) { put(v); }
     void u64(quint64 v) { put(v); }
     void word(bool is64, quint64 v) { is64 ? u64(v) : u32(quint32(v)); }
     void raw(const QByteArray &b) { FBytes.append(b); }
-    void align(int n) { while (FBytes.size() % n) FBytes.append('\0'); }
+    void align(int n)
+    {
+        while (FBytes.size() % n)
+            FBytes.append('\0');
+    }
     QByteArray &bytes() { return FBytes; }
 
 private:
-    template <typename T> void put(T v)
+    template<typename T>
+    void put(T v)
     {
         char raw[sizeof(T)];
         FLittle ? qToLittleEndian(v, raw) : qToBigEndian(v, raw);
@@ -73,11 +81,14 @@ ElfFixture::Built ElfFixture::build() const
     };
     entry(0, 0, 0, 0);
     for (qsizetype i = 0; i < sections.size(); ++i)
-        entry(nameOffsets.at(i), sections.at(i).type, quint64(built.dataOffsets.at(i)), quint64(sections.at(i).data.size()));
+        entry(nameOffsets.at(i), sections.at(i).type, quint64(built.dataOffsets.at(i)),
+              quint64(sections.at(i).data.size()));
     entry(namesName, 3, quint64(namesOffset), quint64(names.size()));
 
     Out header(littleEndian);
-    header.raw(QByteArray("\x7f" "ELF", 4));
+    header.raw(QByteArray("\x7f"
+                          "ELF",
+                          4));
     header.u8(is64 ? 2 : 1);
     header.u8(littleEndian ? 1 : 2);
     header.u8(1);

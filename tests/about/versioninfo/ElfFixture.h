@@ -21,9 +21,9 @@ struct ElfFixture
     struct Built
     {
         QByteArray bytes;
-        qsizetype tableOffset = 0;     // the section header table
+        qsizetype tableOffset = 0; // the section header table
         qsizetype entrySize = 0;
-        QList<qsizetype> dataOffsets;  // where each section's data starts
+        QList<qsizetype> dataOffsets; // where each section's data starts
     };
     // Header, section data, name table, then the header table (entry 0 empty, one
     // entry per section, the name table last).

@@ -26,7 +26,9 @@ class ScopedEnv
 {
 public:
     ScopedEnv(const char *name, const QString &value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name))
+        : FName(name)
+        , FOld(qgetenv(name))
+        , FHad(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value.toUtf8());
     }
@@ -41,7 +43,11 @@ private:
 class ScopedCurrentDir
 {
 public:
-    explicit ScopedCurrentDir(const QString &dir) : FOld(QDir::currentPath()) { QDir::setCurrent(dir); }
+    explicit ScopedCurrentDir(const QString &dir)
+        : FOld(QDir::currentPath())
+    {
+        QDir::setCurrent(dir);
+    }
     ~ScopedCurrentDir() { QDir::setCurrent(FOld); }
 
 private:
@@ -57,8 +63,14 @@ TEST(SplitFirst, TakesTheTextBeforeTheFirstSemicolon)
         const char *rest;
     };
     const Case cases[] = {
-        {"a;b;c", "a", "b;c"}, {"abc", "abc", ""}, {"", "", ""},   {";b", "", "b"},
-        {"a;", "a", ""},       {";;", "", ";"},    {";", "", ""},  {"C:\\x;D:\\y", "C:\\x", "D:\\y"},
+        {"a;b;c", "a", "b;c"},
+        {"abc", "abc", ""},
+        {"", "", ""},
+        {";b", "", "b"},
+        {"a;", "a", ""},
+        {";;", "", ";"},
+        {";", "", ""},
+        {"C:\\x;D:\\y", "C:\\x", "D:\\y"},
         {"/usr/bin:/bin", "/usr/bin:/bin", ""},
     };
     for (const Case &c : cases) {
@@ -92,8 +104,9 @@ TEST(FindFile, SearchesCurrentDirectoryThenProgramDirectoryThenPath)
     QTemporaryDir cwd, first, second, empty;
     ASSERT_TRUE(cwd.isValid() && first.isValid() && second.isValid() && empty.isValid());
     const ScopedCurrentDir inCwd(cwd.path());
-    const ScopedEnv path("PATH", QStringList{empty.path(), QString(), first.path() + QLatin1Char('/'), second.path()}
-                                     .join(QLatin1Char(':')));
+    const ScopedEnv path("PATH",
+                         QStringList{empty.path(), QString(), first.path() + QLatin1Char('/'), second.path()}.join(
+                             QLatin1Char(':')));
 
     // A file beside the test program, named so no other test can collide with it.
     const QString besideName = QStringLiteral("beside-%1.so").arg(QUuid::createUuid().toString(QUuid::Id128));
@@ -133,7 +146,8 @@ TEST(FindFile, SearchesCurrentDirectoryThenProgramDirectoryThenPath)
         const auto found = FileUtil::FindFile(c.name);
         EXPECT_EQ(found.has_value(), c.found.has_value()) << c.name.toStdString();
         if (found && c.found) {
-            EXPECT_EQ(QFileInfo(*found).absoluteFilePath(), QFileInfo(*c.found).absoluteFilePath()) << c.name.toStdString();
+            EXPECT_EQ(QFileInfo(*found).absoluteFilePath(), QFileInfo(*c.found).absoluteFilePath())
+                << c.name.toStdString();
         }
     }
 }
@@ -180,7 +194,9 @@ TEST_F(InprocServerPath, AnswersOnlyForARegisteredExistingFileUsedAsWritten)
     const QString utf16hex = [&] {
         QStringList bytes;
         for (const QChar c : module + QChar(0))
-            bytes << QStringLiteral("%1,%2").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
+            bytes << QStringLiteral("%1,%2")
+                         .arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0'))
+                         .arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
         return bytes.join(QLatin1String(",\\\r\n  "));
     }();
 
@@ -193,24 +209,33 @@ TEST_F(InprocServerPath, AnswersOnlyForARegisteredExistingFileUsedAsWritten)
     };
     const Case cases[] = {
         {"registered", key() + QStringLiteral("@=%1\r\n").arg(quotedModule), module},
-        {"key compared ignoring case", key(Clsid.toLower()).replace(QLatin1String("InprocServer32"), QLatin1String("inprocserver32")) + QStringLiteral("@=%1\r\n").arg(quotedModule), module},
+        {"key compared ignoring case",
+         key(Clsid.toLower()).replace(QLatin1String("InprocServer32"), QLatin1String("inprocserver32"))
+             + QStringLiteral("@=%1\r\n").arg(quotedModule),
+         module},
         {"no key", QStringLiteral("[HKEY_CLASSES_ROOT\\CLSID\\%1]\r\n@=\"Arborix\"\r\n").arg(Clsid), std::nullopt},
-        {"other class", key(QStringLiteral("{00000000-0000-0000-0000-000000000000}")) + QStringLiteral("@=%1\r\n").arg(quotedModule), std::nullopt},
+        {"other class",
+         key(QStringLiteral("{00000000-0000-0000-0000-000000000000}")) + QStringLiteral("@=%1\r\n").arg(quotedModule),
+         std::nullopt},
         {"no default value", key() + QStringLiteral("\"ThreadingModel\"=\"Apartment\"\r\n"), std::nullopt},
         {"named value holding @=", key() + QStringLiteral("\"@\"=%1\r\n").arg(quotedModule), std::nullopt},
         {"missing file", key() + QStringLiteral("@=\"%1/gone.so\"\r\n").arg(FDir.path()), std::nullopt},
         {"empty path", key() + QStringLiteral("@=\"\"\r\n"), std::nullopt},
         {"a directory", key() + QStringLiteral("@=%1\r\n").arg(RegistryFile::quoted(FDir.path())), std::nullopt},
-        {"quotes are not removed", key() + QStringLiteral("@=%1\r\n").arg(RegistryFile::quoted(QLatin1Char('"') + module + QLatin1Char('"'))), std::nullopt},
+        {"quotes are not removed",
+         key() + QStringLiteral("@=%1\r\n").arg(RegistryFile::quoted(QLatin1Char('"') + module + QLatin1Char('"'))),
+         std::nullopt},
         {"variables are not expanded", key() + QStringLiteral("@=%1\r\n").arg(RegistryFile::quoted(literal)), literal},
         {"escapes of the file format", key() + QStringLiteral("@=%1\r\n").arg(RegistryFile::quoted(odd)), odd},
         {"unterminated string", key() + QStringLiteral("@=\"%1\r\n").arg(module), std::nullopt},
         {"text after the string", key() + QStringLiteral("@=%1x\r\n").arg(quotedModule), std::nullopt},
         {"not a string", key() + QStringLiteral("@=dword:00000001\r\n"), std::nullopt},
         {"expandable string, not expanded", key() + QStringLiteral("@=hex(2):%1\r\n").arg(utf16hex), module},
-        {"later value wins", key() + QStringLiteral("@=\"x\"\r\n") + key() + QStringLiteral("@=%1\r\n").arg(quotedModule), module},
+        {"later value wins",
+         key() + QStringLiteral("@=\"x\"\r\n") + key() + QStringLiteral("@=%1\r\n").arg(quotedModule), module},
         {"value deleted", key() + QStringLiteral("@=%1\r\n@=-\r\n").arg(quotedModule), std::nullopt},
-        {"key deleted", key() + QStringLiteral("@=%1\r\n[-HKEY_CLASSES_ROOT\\CLSID\\%2]\r\n").arg(quotedModule, Clsid), std::nullopt},
+        {"key deleted", key() + QStringLiteral("@=%1\r\n[-HKEY_CLASSES_ROOT\\CLSID\\%2]\r\n").arg(quotedModule, Clsid),
+         std::nullopt},
         {"value before any key", QStringLiteral("@=%1\r\n").arg(quotedModule), std::nullopt},
         {"UTF-16 file", key() + QStringLiteral("@=%1\r\n").arg(quotedModule), module, "utf-16"},
     };
@@ -258,12 +283,14 @@ TEST_F(InprocServerPath, UnusableRegistrationFilesAnswerFalse)
 TEST_F(InprocServerPath, WrittenRegistrationsReadBack)
 {
     QList<std::pair<QString, QString>> entries;
-    for (const QString &name : {QStringLiteral("one.so"), QStringLiteral("two \"x\".so"), QStringLiteral("c:\\three.so")}) {
+    for (const QString &name :
+         {QStringLiteral("one.so"), QStringLiteral("two \"x\".so"), QStringLiteral("c:\\three.so")}) {
         const QString path = FDir.filePath(name);
         touch(path);
         entries.append({QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), path});
     }
-    entries.append({QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), FDir.filePath(QStringLiteral("absent.so"))});
+    entries.append(
+        {QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), FDir.filePath(QStringLiteral("absent.so"))});
     const QString file = FDir.filePath(QStringLiteral("written.reg"));
     {
         QFile f(file);

@@ -55,9 +55,18 @@ int exercise(const TVersionInfo &info)
     return answers;
 }
 
-void putU16(QByteArray &bytes, qsizetype at, quint16 v) { qToLittleEndian(v, bytes.data() + at); }
-void putU32(QByteArray &bytes, qsizetype at, quint32 v) { qToLittleEndian(v, bytes.data() + at); }
-void putU64(QByteArray &bytes, qsizetype at, quint64 v) { qToLittleEndian(v, bytes.data() + at); }
+void putU16(QByteArray &bytes, qsizetype at, quint16 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
+void putU32(QByteArray &bytes, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
+void putU64(QByteArray &bytes, qsizetype at, quint64 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
 
 class HostileFiles : public testing::Test
 {
@@ -110,10 +119,18 @@ TEST_F(HostileFiles, DamagedElfHeadersGiveNoBlock)
         {"table offset zero", [&](QByteArray &b) { putU64(b, ShOff, 0); }},
         {"entries too small", [&](QByteArray &b) { putU16(b, ShEntSize, 8); }},
         {"more entries than the file holds", [&](QByteArray &b) { putU16(b, ShNum, 0xFEFF); }},
-        {"huge extended count", [&](QByteArray &b) { putU16(b, ShNum, 0); putU64(b, good.tableOffset + 32, ~quint64(0)); }},
+        {"huge extended count",
+         [&](QByteArray &b) {
+             putU16(b, ShNum, 0);
+             putU64(b, good.tableOffset + 32, ~quint64(0));
+         }},
         {"extended count zero", [&](QByteArray &b) { putU16(b, ShNum, 0); }},
         {"name table index beyond the table", [&](QByteArray &b) { putU16(b, ShStrNdx, 9); }},
-        {"extended name table index beyond", [&](QByteArray &b) { putU16(b, ShStrNdx, 0xFFFF); putU32(b, good.tableOffset + 40, 0xFFFFFFFF); }},
+        {"extended name table index beyond",
+         [&](QByteArray &b) {
+             putU16(b, ShStrNdx, 0xFFFF);
+             putU32(b, good.tableOffset + 40, 0xFFFFFFFF);
+         }},
         {"name offset beyond the name table", [&](QByteArray &b) { putU32(b, versionEntry, 0xFFFFFFF0); }},
         {"name table size wraps", [&](QByteArray &b) { putU64(b, namesEntry + 32, ~quint64(0)); }},
         {"name table beyond the end", [&](QByteArray &b) { putU64(b, namesEntry + 24, quint64(b.size()) + 1); }},
@@ -162,7 +179,8 @@ TEST_F(HostileFiles, DamagedBlocksNeverReadPastTheirEnd)
         {"string value longer than its node", damaged([](QByteArray &b) {
              const qsizetype at = b.indexOf(QByteArray::fromHex("4400610074006500")); // "Date"
              putU16(b, at - 4, 0x7FFF);
-         }), true},
+         }),
+         true},
         {"wrong signature", damaged([](QByteArray &b) { b[40] = 0; }), true},
         {"single byte", [] { return QByteArray(1, '\x06'); }, false},
     };

@@ -30,9 +30,9 @@ struct Case
     const char *description;
     std::array<quint16, 4> fileVersion;
     std::array<quint16, 4> productVersion;
-    std::vector<int> flagsSet;                          // flag numbers 0..5 that are set
-    std::vector<quint16> locales;                       // the translation table's languages
-    std::vector<std::pair<quint16, quint16>> charSets;  // language -> code page (0: absent)
+    std::vector<int> flagsSet;                         // flag numbers 0..5 that are set
+    std::vector<quint16> locales;                      // the translation table's languages
+    std::vector<std::pair<quint16, quint16>> charSets; // language -> code page (0: absent)
     std::vector<StringCheck> strings;
 };
 
@@ -41,40 +41,83 @@ const Case cases[] = {
      "file-version = 1.0.6.7\nproduct-version = 1.0.6.7\ntranslation = 0409 04E4\n"
      "string 040904E4 FileDescription = Orvane\nstring 040904E4 ProductVersion = 1.0.0.0\n"
      "string 040904E4 Date = 2026-12-15\nstring 040904E4 Project = Panel\n",
-     {1, 0, 6, 7}, {1, 0, 6, 7}, {}, {0x0409}, {{0x0409, 0x04E4}, {0x0414, 0}},
-     {{false, 1, 0x0409, "Orvane"}, {false, 7, 0x0409, "1.0.0.0"}, {true, 0, 0x0409, "2026-12-15"},
-      {true, 1, 0x0409, "Panel"}, {true, 2, 0x0409, ""}, {false, 1, 0x0414, ""}}},
+     {1, 0, 6, 7},
+     {1, 0, 6, 7},
+     {},
+     {0x0409},
+     {{0x0409, 0x04E4}, {0x0414, 0}},
+     {{false, 1, 0x0409, "Orvane"},
+      {false, 7, 0x0409, "1.0.0.0"},
+      {true, 0, 0x0409, "2026-12-15"},
+      {true, 1, 0x0409, "Panel"},
+      {true, 2, 0x0409, ""},
+      {false, 1, 0x0414, ""}}},
     {"TwoTranslations",
      "file-version = 2.1.0.15\ntranslation = 0409 04E4\ntranslation = 0414 04B0\n"
      "string 040904E4 FileDescription = Panel\nstring 041404B0 FileDescription = Panelet\n",
-     {2, 1, 0, 15}, {0, 0, 0, 0}, {}, {0x0409, 0x0414}, {{0x0409, 0x04E4}, {0x0414, 0x04B0}},
+     {2, 1, 0, 15},
+     {0, 0, 0, 0},
+     {},
+     {0x0409, 0x0414},
+     {{0x0409, 0x04E4}, {0x0414, 0x04B0}},
      {{false, 1, 0x0409, "Panel"}, {false, 1, 0x0414, "Panelet"}}},
     {"StringOnlyInAnotherLanguage",
      // 0x0407 is absent from the table; 0x0414 is listed but has no string table.
      "translation = 0409 04E4\ntranslation = 0414 04E4\nstring 040904E4 CompanyName = Orvane\n"
      "string 040704E4 CompanyName = Orvane GmbH\n",
-     {0, 0, 0, 0}, {0, 0, 0, 0}, {}, {0x0409, 0x0414}, {{0x0407, 0}},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {},
+     {0x0409, 0x0414},
+     {{0x0407, 0}},
      {{false, 0, 0x0409, "Orvane"}, {false, 0, 0x0407, ""}, {false, 0, 0x0414, ""}}},
     {"PresentButEmptyString",
      "translation = 0409 04E4\nstring 040904E4 Comments =\nstring 040904E4 EMail =\n"
      "string 040904E4 SpecialBuild = x\n",
-     {0, 0, 0, 0}, {0, 0, 0, 0}, {}, {0x0409}, {{0x0409, 0x04E4}},
-     {{false, 8, 0x0409, ""}, {true, 3, 0x0409, ""}, {false, 10, 0x0409, "x"}, {false, 11, 0x0409, ""},
-      {true, 4, 0x0409, ""}, {false, -1, 0x0409, ""}}},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {},
+     {0x0409},
+     {{0x0409, 0x04E4}},
+     {{false, 8, 0x0409, ""},
+      {true, 3, 0x0409, ""},
+      {false, 10, 0x0409, "x"},
+      {false, 11, 0x0409, ""},
+      {true, 4, 0x0409, ""},
+      {false, -1, 0x0409, ""}}},
     {"SameLanguageTwiceTakesTheLastCodePage",
      "translation = 0409 04E4\ntranslation = 0409 04B0\nstring 040904B0 InternalName = late\n"
      "string 040904E4 InternalName = early\n",
-     {0, 0, 0, 0}, {0, 0, 0, 0}, {}, {0x0409, 0x0409}, {{0x0409, 0x04B0}},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {},
+     {0x0409, 0x0409},
+     {{0x0409, 0x04B0}},
      {{false, 3, 0x0409, "late"}}},
     {"FlagsAreNotMasked",
      "file-version = 65535.1.2.3\nproduct-version = 4.5\nflags = 0x3F\nflags-mask = 0\n",
-     {65535, 1, 2, 3}, {4, 5, 0, 0}, {0, 1, 2, 3, 4, 5}, {}, {{0x0409, 0}}, {}},
+     {65535, 1, 2, 3},
+     {4, 5, 0, 0},
+     {0, 1, 2, 3, 4, 5},
+     {},
+     {{0x0409, 0}},
+     {}},
     {"PrereleaseAndPrivateBuildOnly",
      "flags = 0x0A\ntranslation = 0409 04E4\n",
-     {0, 0, 0, 0}, {0, 0, 0, 0}, {3, 4}, {0x0409}, {{0x0409, 0x04E4}}, {}},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {3, 4},
+     {0x0409},
+     {{0x0409, 0x04E4}},
+     {}},
     {"NoTranslationTable",
      "file-version = 1.0.6.7\nstring 040904E4 FileDescription = Orvane\n",
-     {1, 0, 6, 7}, {0, 0, 0, 0}, {}, {}, {{0x0409, 0}}, {{false, 1, 0x0409, ""}}},
+     {1, 0, 6, 7},
+     {0, 0, 0, 0},
+     {},
+     {},
+     {{0x0409, 0}},
+     {{false, 1, 0x0409, ""}}},
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -151,8 +194,8 @@ TEST_P(VersionInfoCases, AnswersFromTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(, VersionInfoCases,
                          testing::Combine(testing::ValuesIn(cases),
-                                          testing::Values(Layout{true, true}, Layout{false, true},
-                                                          Layout{true, false}, Layout{false, false})),
+                                          testing::Values(Layout{true, true}, Layout{false, true}, Layout{true, false},
+                                                          Layout{false, false})),
                          [](const auto &info) {
                              const Layout l = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) + (l.is64 ? "_64" : "_32")

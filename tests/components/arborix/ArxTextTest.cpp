@@ -106,19 +106,20 @@ TEST(ArxText, AnyTextSurvivesWriteAndRead)
 TEST(ArxText, ReaderAcceptsEquivalentForms)
 {
     const QString canonical = Declaration
-        + QStringLiteral("<ARX name=\"a\">\r\n"
-                         "  <NTP_INT name=\"i\" value=\"5\"/>\r\n"
-                         "  <ARX name=\"s\">\r\n"
-                         "  </ARX>\r\n"
-                         "</ARX>\r\n");
+                              + QStringLiteral("<ARX name=\"a\">\r\n"
+                                               "  <NTP_INT name=\"i\" value=\"5\"/>\r\n"
+                                               "  <ARX name=\"s\">\r\n"
+                                               "  </ARX>\r\n"
+                                               "</ARX>\r\n");
     const QString inputs[] = {
         canonical,
         QStringLiteral("<ARX name=\"a\"><NTP_INT name=\"i\" value=\"5\"/><ARX name=\"s\"/></ARX>"),
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ARX name='a'>\n<NTP_INT value='+5' name='i' />"
                        "<ARX name=\"s\" ></ARX ></ARX>\n"),
-        QChar(0xFEFF) + QStringLiteral("<?xml version=\"1.0\"?><!-- saved --><ARX name=\"a\"><?pi x?>"
-                                       "<NTP_INT name=\"i\" value=\"5\"></NTP_INT><!-- c --><ARX name=\"s\">"
-                                       "</ARX></ARX><!-- end -->"),
+        QChar(0xFEFF)
+            + QStringLiteral("<?xml version=\"1.0\"?><!-- saved --><ARX name=\"a\"><?pi x?>"
+                             "<NTP_INT name=\"i\" value=\"5\"></NTP_INT><!-- c --><ARX name=\"s\">"
+                             "</ARX></ARX><!-- end -->"),
         QStringLiteral("<ARX name=\"&#97;\"><NTP_INT name=\"&#x69;\" value=\"0005\"/><ARX name=\"s\"/></ARX>"),
     };
     for (const QString &input : inputs) {
@@ -187,8 +188,9 @@ TEST(ArxText, TheLongestValueReadsBackAndALongerOneIsRefusedByName)
 TEST(ArxText, PropertiesKnowWhereTheirValueStood)
 {
     TArx arx;
-    arx.SetArxXml(Declaration + QStringLiteral("<ARX name=\"Orvane\">\r\n  <NTP_TXT name=\"NoOfLines\" value=\"four\"/>\n"
-                                               "\r  <ARX name=\"s\"><NTP_INT name=\"i\" value=\"1\"/></ARX>\r\n</ARX>\r\n"));
+    arx.SetArxXml(Declaration
+                  + QStringLiteral("<ARX name=\"Orvane\">\r\n  <NTP_TXT name=\"NoOfLines\" value=\"four\"/>\n"
+                                   "\r  <ARX name=\"s\"><NTP_INT name=\"i\" value=\"1\"/></ARX>\r\n</ARX>\r\n"));
     const auto place = [&](const char *path, const char *name) {
         const ArxPlace p = arx.PropertyPlace(QLatin1String(path), QLatin1String(name));
         return std::make_pair(p.line, p.column);
@@ -273,16 +275,14 @@ TEST_P(ArxBadText, IsRefusedWithItsPlaceAndLeavesTheBagAlone)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ArxBadText,
     testing::Values(
-        BadText{"Empty", QString(), 1, 1, "ends before"},
-        BadText{"OnlyDeclaration", Declaration, 2, 1, "ends before"},
+        BadText{"Empty", QString(), 1, 1, "ends before"}, BadText{"OnlyDeclaration", Declaration, 2, 1, "ends before"},
         BadText{"MismatchedEndTag", S("<ARX name=\"a\">\r\n  <ARX name=\"b\">\r\n  </ARY>\r\n</ARX>\r\n"), 3, 3,
                 "does not match"},
         BadText{"UnquotedAttribute", S("<ARX name=a>"), 1, 11, "quoted value"},
         BadText{"UnclosedTag", S("<ARX name=\"a\""), 1, 1, "not closed"},
         BadText{"TruncatedInsideSection", Declaration + S("<ARX name=\"a\">\r\n  <ARX name=\"b\">\r\n"), 4, 1,
                 "ends inside"},
-        BadText{"TruncatedInsideValue", S("<ARX name=\"a\">\r\n  <NTP_TXT name=\"t\" value=\"abc"), 2, 27,
-                "not closed"},
+        BadText{"TruncatedInsideValue", S("<ARX name=\"a\">\r\n  <NTP_TXT name=\"t\" value=\"abc"), 2, 27, "not closed"},
         BadText{"WrongRoot", S("<?xml version=\"1.0\"?>\r\n<CONFIG name=\"a\"/>"), 2, 1, "root element"},
         BadText{"UnknownElement", S("<ARX name=\"a\">\r\n  <NTP_FLOAT name=\"f\" value=\"1.5\"/>\r\n</ARX>"), 2, 3,
                 "unknown element"},
@@ -295,8 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"BooleanCapitalised", A + S("<NTP_BOOL name=\"b\" value=\"True\"/>") + End, 1, 41, "neither"},
         BadText{"IntegerOverflow", A + S("<NTP_INT name=\"i\" value=\"2147483648\"/>") + End, 1, 40, "32-bit"},
         BadText{"IntegerUnderflow", A + S("<NTP_INT name=\"i\" value=\"-2147483649\"/>") + End, 1, 40, "32-bit"},
-        BadText{"IntegerHuge", A + S("<NTP_INT name=\"i\" value=\"99999999999999999999999\"/>") + End, 1, 40,
-                "32-bit"},
+        BadText{"IntegerHuge", A + S("<NTP_INT name=\"i\" value=\"99999999999999999999999\"/>") + End, 1, 40, "32-bit"},
         BadText{"IntegerFraction", A + S("<NTP_INT name=\"i\" value=\"1.5\"/>") + End, 1, 40, "32-bit"},
         BadText{"IntegerBlank", A + S("<NTP_INT name=\"i\" value=\" 1\"/>") + End, 1, 40, "32-bit"},
         BadText{"IntegerEmpty", A + S("<NTP_INT name=\"i\" value=\"\"/>") + End, 1, 40, "32-bit"},

@@ -99,9 +99,11 @@ TEST(EventLogTest, WritesTimeStampedLinesToTheFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} IN    127\.0\.0\.1:5000 Set;Témp=1 \[41 42\]$)"))
-                    .match(lines[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} IN    127\.0\.0\.1:5000 Set;Témp=1 \[41 42\]$)"))
+            .match(lines[0])
+            .hasMatch())
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("ERROR - bad"))) << lines[1].toStdString();
 }
@@ -281,7 +283,8 @@ TEST(EventLogTest, MemoryIsBoundedByBytesNotOnlyByCount)
     EXPECT_EQ(e.text.size(), EventLog::MaxEntryTextChars);
     EXPECT_EQ(e.textLength, big.size());
     EXPECT_EQ(e.raw.size(), EventLog::MaxEntryRawBytes);
-    EXPECT_TRUE(e.shownText().endsWith(QStringLiteral("\u2026 (190000 characters)"))) << e.shownText().right(40).toStdString();
+    EXPECT_TRUE(e.shownText().endsWith(QStringLiteral("\u2026 (190000 characters)")))
+        << e.shownText().right(40).toStdString();
     EXPECT_LT(log.bytes(), 200 * 3 * (EventLog::MaxEntryTextChars + EventLog::MaxEntryRawBytes));
 
     // Many entries at the largest count: the byte cap drops the oldest.
@@ -374,7 +377,8 @@ TEST(EventLogTest, KeepsWhatAPlainListWouldThroughWrapsCapsAndNewBounds)
 
 TEST(EventLogTest, ControlCharactersAreEscapedInTheFileAndTheView)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t *text;
         const char16_t *shown;
     };
@@ -409,7 +413,8 @@ TEST(EventLogTest, ControlCharactersAreEscapedInTheFileAndTheView)
 
 TEST(EventLogTest, TheFileIsRotatedAtItsLimitKeepingSoManyOldOnes)
 {
-    struct Case {
+    struct Case
+    {
         int keep;
         QStringList files;
     };
@@ -428,7 +433,8 @@ TEST(EventLogTest, TheFileIsRotatedAtItsLimitKeepingSoManyOldOnes)
         log.setFileRotation(1000, c.keep);
         ASSERT_TRUE(log.setLogFile(true, path));
         for (int i = 0; i < 100; ++i)
-            log.append(Dir::In, QStringLiteral("s"), QStringLiteral("packet %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40, u'p'));
+            log.append(Dir::In, QStringLiteral("s"),
+                       QStringLiteral("packet %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(40, u'p'));
         log.flush();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), c.files) << c.keep;
         for (const QString &name : c.files)

@@ -68,8 +68,9 @@ TEST_F(EventLogViewForm, TheFilterShowsTheRowsHoldingItsTextAndFollowsNewOnes)
         {u"127.0.0.2"_s, {u"GetValue;Value=Torque"_s}},                            // the station
         {u"refused"_s, {u"Cannot deliver: Connection refused"_s}},
         {u"nothing like it"_s, {}},
-        {QString(), {u"SetValue;Speed=12.5"_s, u"SetValueResponse;Speed=OK;"_s, u"GetValue;Value=Torque"_s,
-                     u"Cannot deliver: Connection refused"_s}},
+        {QString(),
+         {u"SetValue;Speed=12.5"_s, u"SetValueResponse;Speed=OK;"_s, u"GetValue;Value=Torque"_s,
+          u"Cannot deliver: Connection refused"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

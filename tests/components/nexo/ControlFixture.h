@@ -10,7 +10,6 @@
 
 #include <memory>
 
-
 inline constexpr int WaitMs = LoopbackClient::WaitMs;
 
 inline QString bagWith(const QString &properties)
@@ -30,11 +29,15 @@ protected:
         control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>\r\n"
                                                      "<NTP_INT name=\"Mode\" value=\"0\"/>\r\n")));
         TNexoCmdProtocol5X *c = control.get();
-        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketStart, c, [this](const QString &s) { events << QStringLiteral("start:") + s; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnCommand, c, [this](const QString &s) { events << QStringLiteral("cmd:") + s; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnValue, c,
-                         [this](const QString &n, const QString &v) { events << QStringLiteral("val:") + n + u'=' + v; });
-        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketEnd, c, [this](const QString &s) { events << QStringLiteral("end:") + s; });
+        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketStart, c,
+                         [this](const QString &s) { events << QStringLiteral("start:") + s; });
+        QObject::connect(c, &TNexoCmdProtocol5X::OnCommand, c,
+                         [this](const QString &s) { events << QStringLiteral("cmd:") + s; });
+        QObject::connect(c, &TNexoCmdProtocol5X::OnValue, c, [this](const QString &n, const QString &v) {
+            events << QStringLiteral("val:") + n + u'=' + v;
+        });
+        QObject::connect(c, &TNexoCmdProtocol5X::OnPacketEnd, c,
+                         [this](const QString &s) { events << QStringLiteral("end:") + s; });
         QObject::connect(c, &TNexoCmdProtocol5X::OnError, c, [this](int id, const QString &) { errors << id; });
         ASSERT_TRUE(QTest::qWaitFor([c] { return c->listeningPort() != 0; }, WaitMs));
     }
@@ -44,10 +47,12 @@ protected:
         EXPECT_TRUE(c->waitConnected());
         return c;
     }
-    bool waitEvents(qsizetype n) { return QTest::qWaitFor([&] { return events.size() >= n; }, WaitMs); }
+    bool waitEvents(qsizetype n)
+    {
+        return QTest::qWaitFor([&] { return events.size() >= n; }, WaitMs);
+    }
 
     std::unique_ptr<TNexoCmdProtocol5X> control;
     QStringList events;
     QList<int> errors;
 };
-

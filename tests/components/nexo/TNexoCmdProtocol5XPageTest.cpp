@@ -62,10 +62,10 @@ TEST(ControlConfigTest, NewSettingsAreWrittenOnlyWhenSetAndShownOnThePage)
     EXPECT_EQ(bag.IntegerPropertyValue(QStringLiteral("LogFile"), QStringLiteral("FilesKept")), 0);
 
     // Back at their initial values, the sections go again.
-    control.setConfigXML(bagWith(QStringLiteral(
-        "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"\"/>\r\n</ARX>\r\n"
-        "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"16\"/>\r\n"
-        "<NTP_INT name=\"FilesKept\" value=\"3\"/>\r\n</ARX>\r\n")));
+    control.setConfigXML(
+        bagWith(QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"\"/>\r\n</ARX>\r\n"
+                               "<ARX name=\"LogFile\">\r\n<NTP_INT name=\"MaxSizeMiB\" value=\"16\"/>\r\n"
+                               "<NTP_INT name=\"FilesKept\" value=\"3\"/>\r\n</ARX>\r\n")));
     EXPECT_EQ(control.ConfigXML(), initial);
 }
 
@@ -95,18 +95,24 @@ TEST_F(PageTest, ListeningBeyondThisComputerIsShownAndLogged)
     control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0.0.0.0:0\"/>\r\n")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->listeningPort() != 0; }, WaitMs));
     const QString status = page->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text();
-    EXPECT_TRUE(status.contains(QStringLiteral("any computer on the network may drive the panel"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("any computer on the network may drive the panel")))
+        << status.toStdString();
     auto *view = page->findChild<EventLogView *>();
     ASSERT_NE(view, nullptr);
     view->refreshNow();
     bool logged = false;
     for (int row = 0; row < view->model()->rowCount(); ++row)
-        logged = logged || view->model()->index(row, EventLogModel::TextColumn).data().toString().contains(
-                               QStringLiteral("any computer on the network"));
+        logged = logged
+                 || view->model()
+                        ->index(row, EventLogModel::TextColumn)
+                        .data()
+                        .toString()
+                        .contains(QStringLiteral("any computer on the network"));
     EXPECT_TRUE(logged);
     control->setConfigXML(bagWith(
         QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"127.0.0.1\"/>\r\n</ARX>\r\n")));
-    EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text().contains(QStringLiteral("any computer")));
+    EXPECT_FALSE(
+        page->findChild<QLabel *>(QStringLiteral("ListenStatusLabel"))->text().contains(QStringLiteral("any computer")));
 }
 
 TEST_F(PageTest, PortInUseIsReportedAndShown)

@@ -23,17 +23,19 @@ TEST_F(ControlTest, RaisesEventsInPacketOrder)
     c->send("a=1;GetValue;Value=Speed;b=x=y;SetValue;Speed=3\r\n\r\n;;Show;;Value=Status;\n"
             "destination=127.0.0.1:8701:Get Value; Value =  x \n");
     ASSERT_TRUE(waitEvents(16));
-    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + s, u"val:a=1"_s, u"cmd:GetValue"_s, u"val:Value=Speed"_s, u"val:b=x=y"_s,
-                                   u"cmd:SetValue"_s, u"val:Speed=3"_s, QStringLiteral("end:") + s,
-                                   QStringLiteral("start:") + s, u"cmd:Show"_s, u"val:Value=Status"_s, QStringLiteral("end:") + s,
-                                   QStringLiteral("start:") + s, u"cmd:Get Value"_s, u"val: Value =  x "_s, QStringLiteral("end:") + s}))
+    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + s, u"val:a=1"_s, u"cmd:GetValue"_s, u"val:Value=Speed"_s,
+                                   u"val:b=x=y"_s, u"cmd:SetValue"_s, u"val:Speed=3"_s, QStringLiteral("end:") + s,
+                                   QStringLiteral("start:") + s, u"cmd:Show"_s, u"val:Value=Status"_s,
+                                   QStringLiteral("end:") + s, QStringLiteral("start:") + s, u"cmd:Get Value"_s,
+                                   u"val: Value =  x "_s, QStringLiteral("end:") + s}))
         << events.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(ControlTest, HandlerAnswersFromInsidePacketEnd)
 {
     QObject::connect(control.get(), &TNexoCmdProtocol5X::OnPacketEnd, control.get(), [this](const QString &source) {
-        control->SendPacket(QStringLiteral("destination=") + source + QStringLiteral(":Answer;n=") + QString::number(events.size()));
+        control->SendPacket(QStringLiteral("destination=") + source + QStringLiteral(":Answer;n=")
+                            + QString::number(events.size()));
     });
     auto c = client();
     c->send("Q1\nQ2\nQ3\n");
@@ -69,7 +71,8 @@ TEST_F(ControlTest, UnaddressedPacketsGoToTheDefaultDestination)
     EXPECT_EQ(s->readLine(), QByteArray("ButtonCommand\n"));
     s->write("GetVersion\n");
     ASSERT_TRUE(waitEvents(3));
-    EXPECT_EQ(events, QStringList({QStringLiteral("start:") + station, u"cmd:GetVersion"_s, QStringLiteral("end:") + station}));
+    EXPECT_EQ(events,
+              QStringList({QStringLiteral("start:") + station, u"cmd:GetVersion"_s, QStringLiteral("end:") + station}));
 }
 
 TEST(ControlConfigTest, InitialConfigurationHasEveryProperty)
@@ -165,7 +168,7 @@ TEST(ControlConfigTest, ARefusedBagStillNarrowsTheListenerToWhatItAsked)
         const char *allowed;    // the allowed clients then
         const char *peer;
         bool checksum;
-        const char *status;     // part of the listen status, or nullptr
+        const char *status; // part of the listen status, or nullptr
     };
     const Case cases[] = {
         {"<NTP_BOOL name=\"Checksum\" value=\"true\"/>\r\n<NTP_TXT name=\"PortParametres\" value=\"127.0.0.1:1\"/>\r\n"
@@ -189,11 +192,12 @@ TEST(ControlConfigTest, ARefusedBagStillNarrowsTheListenerToWhatItAsked)
         }
         TNexoCmdProtocol5X control;
         QList<int> errors;
-        QObject::connect(&control, &TNexoCmdProtocol5X::OnError, &control, [&](int id, const QString &) { errors << id; });
+        QObject::connect(&control, &TNexoCmdProtocol5X::OnError, &control,
+                         [&](int id, const QString &) { errors << id; });
         const QString listen = QStringLiteral("127.0.0.1:%1").arg(port);
-        EXPECT_THROW(control.setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n")
-                                                      .arg(listen)
-                                                  + QString::fromLatin1(c.properties).arg(port))),
+        EXPECT_THROW(control.setConfigXML(
+                         bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"%1\"/>\r\n").arg(listen)
+                                 + QString::fromLatin1(c.properties).arg(port))),
                      ArxError);
         EXPECT_EQ(control.settings().listenPort, listen);
         EXPECT_EQ(control.settings().allowedClients, QString::fromLatin1(c.allowed));
@@ -206,7 +210,8 @@ TEST(ControlConfigTest, ARefusedBagStillNarrowsTheListenerToWhatItAsked)
         EXPECT_TRUE(local.waitDisconnected());
         if (!c.status)
             continue;
-        EXPECT_TRUE(control.listenStatus().contains(QString::fromLatin1(c.status))) << control.listenStatus().toStdString();
+        EXPECT_TRUE(control.listenStatus().contains(QString::fromLatin1(c.status)))
+            << control.listenStatus().toStdString();
         EXPECT_TRUE(errors.contains(postrel::ErrConfiguration));
         bool logged = false;
         for (int i = 0; i < control.eventLog()->count(); ++i)
@@ -223,8 +228,8 @@ TEST(ControlConfigTest, AnUnreadableAllowListAloneRefusesEveryClient)
     ASSERT_TRUE(QTest::qWaitFor([&] { return control.listeningPort() != 0; }, WaitMs));
     QList<int> errors;
     QObject::connect(&control, &TNexoCmdProtocol5X::OnError, &control, [&](int id, const QString &) { errors << id; });
-    EXPECT_THROW(control.setConfigXML(bagWith(QStringLiteral(
-                     "<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" value=\"10.0.0.0/40\"/>\r\n</ARX>\r\n"))),
+    EXPECT_THROW(control.setConfigXML(bagWith(QStringLiteral("<ARX name=\"Clients\">\r\n<NTP_TXT name=\"Allowed\" "
+                                                             "value=\"10.0.0.0/40\"/>\r\n</ARX>\r\n"))),
                  ArxError);
     EXPECT_EQ(control.settings().allowedClients, QStringLiteral("10.0.0.0/40"));
     LoopbackClient local(control.listeningPort());
@@ -241,7 +246,8 @@ TEST_F(ControlTest, ListenerMovesToANewPort)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         fresh = probe.serverPort();
     }
-    control->setConfigXML(bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"127.0.0.1:%1\"/>\r\n").arg(fresh)));
+    control->setConfigXML(
+        bagWith(QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"127.0.0.1:%1\"/>\r\n").arg(fresh)));
     EXPECT_EQ(control->listeningPort(), fresh);
     LoopbackClient moved(fresh);
     ASSERT_TRUE(moved.waitConnected());
@@ -375,9 +381,10 @@ TEST(ControlConfigTest, EventLogColumnWidthsAreKeptInTheShownRange)
 {
     TNexoCmdProtocol5X control;
     QSignalSpy changes(&control, &TNexoCmdProtocol5X::OnConfigureChange);
-    control.setConfigXML(bagWith(QStringLiteral("<ARX name=\"EventLog\">\r\n"
-                                                "<NTP_INT name=\"TimeColumnWidth\" value=\"5\"/>\r\n"
-                                                "<NTP_INT name=\"StationColumnWidth\" value=\"9000\"/>\r\n</ARX>\r\n")));
+    control.setConfigXML(
+        bagWith(QStringLiteral("<ARX name=\"EventLog\">\r\n"
+                               "<NTP_INT name=\"TimeColumnWidth\" value=\"5\"/>\r\n"
+                               "<NTP_INT name=\"StationColumnWidth\" value=\"9000\"/>\r\n</ARX>\r\n")));
     EXPECT_EQ(control.settings().eventLog.timeColumnWidth, EventLogViewSettings::MinColumnWidth);
     EXPECT_EQ(control.settings().eventLog.stationColumnWidth, EventLogViewSettings::MaxColumnWidth);
     EventLogViewSettings shown = control.settings().eventLog;

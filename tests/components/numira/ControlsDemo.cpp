@@ -24,10 +24,8 @@ struct Line
 };
 
 const Line Lines[] = {
-    {"Supply temperature", " 71.35", "°C", 0x0000C000},
-    {"Return temperature", " 48.90", "°C", 0x0000C000},
-    {"Pressure", "  2.41", "bar", 0x000000FF},
-    {"Flow", " 12.60", "m³/h", 0x0000C0FF},
+    {"Supply temperature", " 71.35", "°C", 0x0000C000}, {"Return temperature", " 48.90", "°C", 0x0000C000},
+    {"Pressure", "  2.41", "bar", 0x000000FF},          {"Flow", " 12.60", "m³/h", 0x0000C0FF},
     {"Valve position", " 63.00", "%", clNone},
 };
 
@@ -93,7 +91,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Render the window into FILE and quit."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Render the window into FILE and quit."),
+                      QStringLiteral("FILE")});
     parser.process(app);
 
     QWidget window;

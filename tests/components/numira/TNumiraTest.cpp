@@ -123,21 +123,20 @@ TEST(Numira, DefaultsAreAGreyTahomaPanelAndConfigXmlNamesTheRoot)
 
 TEST(Numira, ConfigXmlOfTheDefaultsIsAHandEditableText)
 {
-    const QString expected = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
-        "<ARX name=\"Numira\">\r\n"
-        "  <NTP_INT name=\"TagColor\" value=\"536870911\"/>\r\n"
-        "  <NTP_TXT name=\"TagName\" value=\"\"/>\r\n"
-        "  <NTP_TXT name=\"FontName\" value=\"Tahoma\"/>\r\n"
-        "  <NTP_INT name=\"FontSize\" value=\"16\"/>\r\n"
-        "  <NTP_INT name=\"FontColor\" value=\"0\"/>\r\n"
-        "  <NTP_INT name=\"BackgroundColor\" value=\"12632256\"/>\r\n"
-        "  <NTP_TXT name=\"CaptionString\" value=\"\"/>\r\n"
-        "  <NTP_TXT name=\"Dimension\" value=\"\"/>\r\n"
-        "  <NTP_TXT name=\"FormatString\" value=\"%6.2f\"/>\r\n"
-        "  <NTP_INT name=\"LeftMargin\" value=\"20\"/>\r\n"
-        "  <NTP_INT name=\"RightDivider\" value=\"236\"/>\r\n"
-        "</ARX>\r\n");
+    const QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n"
+                                            "<ARX name=\"Numira\">\r\n"
+                                            "  <NTP_INT name=\"TagColor\" value=\"536870911\"/>\r\n"
+                                            "  <NTP_TXT name=\"TagName\" value=\"\"/>\r\n"
+                                            "  <NTP_TXT name=\"FontName\" value=\"Tahoma\"/>\r\n"
+                                            "  <NTP_INT name=\"FontSize\" value=\"16\"/>\r\n"
+                                            "  <NTP_INT name=\"FontColor\" value=\"0\"/>\r\n"
+                                            "  <NTP_INT name=\"BackgroundColor\" value=\"12632256\"/>\r\n"
+                                            "  <NTP_TXT name=\"CaptionString\" value=\"\"/>\r\n"
+                                            "  <NTP_TXT name=\"Dimension\" value=\"\"/>\r\n"
+                                            "  <NTP_TXT name=\"FormatString\" value=\"%6.2f\"/>\r\n"
+                                            "  <NTP_INT name=\"LeftMargin\" value=\"20\"/>\r\n"
+                                            "  <NTP_INT name=\"RightDivider\" value=\"236\"/>\r\n"
+                                            "</ARX>\r\n");
     TNumira n;
     n.setStrValue(QStringLiteral("7"));
     EXPECT_EQ(n.ConfigXML(), expected);
@@ -173,7 +172,8 @@ TEST(Numira, RejectedConfigurationsRaiseAndLeaveTheControlUnchanged)
     const QString texts[] = {
         QString(),
         QStringLiteral("not a bag"),
-        QStringLiteral("<?xml version=\"1.0\"?>\r\n<ARX name=\"Numira\">\r\n  <NTP_INT name=\"FontSize\" value=\"12\"/>\r\n"),
+        QStringLiteral(
+            "<?xml version=\"1.0\"?>\r\n<ARX name=\"Numira\">\r\n  <NTP_INT name=\"FontSize\" value=\"12\"/>\r\n"),
         wrongName.ArxXml(),
         wrongType.ArxXml(),
     };
@@ -536,9 +536,9 @@ protected:
 TEST_F(NumiraColumnsTest, ValuesLineUpOnTheDecimalSeparatorWithUnitsAndSparklinesInColumns)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    TNumira *oneDecimal = addLine("Speed", "  12.3", "km/h");           // %6.1f
+    TNumira *oneDecimal = addLine("Speed", "  12.3", "km/h");                 // %6.1f
     TNumira *twoDecimals = addLine("Pressure in the tank", "  12.34", "bar"); // %7.2f
-    TNumira *widest = addLine("T", "1234.56", "°C");                   // %7.2f
+    TNumira *widest = addLine("T", "1234.56", "°C");                          // %7.2f
     TNumira *noValue = addLine("Level", "-", "m³");
     TNumira *word = addLine("State", "OK", "");
     window.resize(700, 40 * int(lines.size()));
@@ -874,9 +874,21 @@ TEST(NumiraFrames, AValueFrameRepaintsTheValueAloneAndLeavesTheScreenAsAWholePai
         {"a wider value widens the columns", [&] { lines[0]->setStrValue(QStringLiteral("12345.25")); }},
         {"it narrows again", [&] { lines[0]->setStrValue(QStringLiteral("  2.5")); }},
         {"a value in another line", [&] { lines[1]->setStrValue(QStringLiteral("-7.125")); }},
-        {"stale with a limit colour", [&] { lines[0]->setValueColor(0x000000FF); lines[0]->setStale(true); }},
-        {"fresh again", [&] { lines[0]->setStale(false); lines[0]->setValueColor(clNone); }},
-        {"the plot moves", [&] { points = {QPointF(0, 3), QPointF(0.5, 1), QPointF(1, 2)}; lines[2]->sparklineChanged(); }},
+        {"stale with a limit colour",
+         [&] {
+             lines[0]->setValueColor(0x000000FF);
+             lines[0]->setStale(true);
+         }},
+        {"fresh again",
+         [&] {
+             lines[0]->setStale(false);
+             lines[0]->setValueColor(clNone);
+         }},
+        {"the plot moves",
+         [&] {
+             points = {QPointF(0, 3), QPointF(0.5, 1), QPointF(1, 2)};
+             lines[2]->sparklineChanged();
+         }},
         {"a value too long for the line",
          [&] { lines[2]->setStrValue(QStringLiteral("123456789012345678901234567890.5")); }},
         {"and short again", [&] { lines[2]->setStrValue(QStringLiteral("3.5")); }},

@@ -120,7 +120,7 @@ TEST(BusyPollPolicyTest, AClientPollingEveryFiftyToNinetyMicrosecondsStopsSpinni
             const int early = client.reads(2000, interval);
             const int late = client.reads(8000, interval);
             EXPECT_GE(early, 1) << interval << " " << turnBefore;
-            EXPECT_GE(late, 1) << interval << " " << turnBefore;   // it keeps trying
+            EXPECT_GE(late, 1) << interval << " " << turnBefore;  // it keeps trying
             EXPECT_LE(late, 16) << interval << " " << turnBefore; // rarely
         }
     }

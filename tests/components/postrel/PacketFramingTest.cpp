@@ -71,25 +71,40 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"empty lines", "\n\r\n\n\r\nx\n\n", {{Kind::Packet, u"x"_s}}},
         FramerCase{"inner CR kept", "a\rb\n", {{Kind::Packet, u"a\rb"_s}}},
         FramerCase{"unfinished line", "done\nhalf", {{Kind::Packet, u"done"_s}}, true},
-        FramerCase{"UTF-8", QByteArray("\xC3\xA9t\xC3\xA9=") + Smiley.toUtf8() + "\n", {{Kind::Packet, QString::fromUtf8("\xC3\xA9t\xC3\xA9=") + Smiley}}},
+        FramerCase{"UTF-8",
+                   QByteArray("\xC3\xA9t\xC3\xA9=") + Smiley.toUtf8() + "\n",
+                   {{Kind::Packet, QString::fromUtf8("\xC3\xA9t\xC3\xA9=") + Smiley}}},
         // Not UTF-8: Windows-1252, one character per byte.
-        FramerCase{"Latin-1 then good", "SetValue;\xD6ltemp=5\nok\n", {{Kind::Packet, u"SetValue;\u00D6ltemp=5"_s, Encoding::Cp1252}, {Kind::Packet, u"ok"_s}}},
-        FramerCase{"1252 quotes and euro", "\x93x\x94=\x80\n", {{Kind::Packet, u"\u201Cx\u201D=\u20AC"_s, Encoding::Cp1252}}},
+        FramerCase{"Latin-1 then good",
+                   "SetValue;\xD6ltemp=5\nok\n",
+                   {{Kind::Packet, u"SetValue;\u00D6ltemp=5"_s, Encoding::Cp1252}, {Kind::Packet, u"ok"_s}}},
+        FramerCase{"1252 quotes and euro",
+                   "\x93x\x94=\x80\n",
+                   {{Kind::Packet, u"\u201Cx\u201D=\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"truncated sequence", "a\xC3\n", {{Kind::Packet, u"a\u00C3"_s, Encoding::Cp1252}}},
         FramerCase{"overlong slash", "\xC0\xAF\n", {{Kind::Packet, u"\u00C0\u00AF"_s, Encoding::Cp1252}}},
         FramerCase{"surrogate", "\xED\xA0\x80\n", {{Kind::Packet, u"\u00ED\u00A0\u20AC"_s, Encoding::Cp1252}}},
-        FramerCase{"above U+10FFFF", "\xF4\x90\x80\x80\n", {{Kind::Packet, u"\u00F4\u0090\u20AC\u20AC"_s, Encoding::Cp1252}}},
+        FramerCase{"above U+10FFFF",
+                   "\xF4\x90\x80\x80\n",
+                   {{Kind::Packet, u"\u00F4\u0090\u20AC\u20AC"_s, Encoding::Cp1252}}},
         FramerCase{"NUL", QByteArray("a\0b\nc\n", 6), {{Kind::NulByte, u""_s}, {Kind::Packet, u"c"_s}}},
         // Each text kept while the next ones are read: short, longer than the
         // room of the one before, longer than any room kept, and short again.
         FramerCase{"texts of many lengths kept",
                    "a\n" + QByteArray(100, 'b') + "\n" + QByteArray(300, 'c') + "\nd\n" + QByteArray(70, 'e') + "\n",
-                   {{Kind::Packet, u"a"_s}, {Kind::Packet, QString(100, u'b')}, {Kind::Packet, QString(300, u'c')},
-                    {Kind::Packet, u"d"_s}, {Kind::Packet, QString(70, u'e')}}},
+                   {{Kind::Packet, u"a"_s},
+                    {Kind::Packet, QString(100, u'b')},
+                    {Kind::Packet, QString(300, u'c')},
+                    {Kind::Packet, u"d"_s},
+                    {Kind::Packet, QString(70, u'e')}}},
         FramerCase{"at the limit", "12345678\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
         FramerCase{"at the limit with CR", "12345678\r\n", {{Kind::Packet, u"12345678"_s}}, false, 8},
         FramerCase{"over the limit", "123456789\nok\n", {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}}, false, 8},
-        FramerCase{"over the limit, long", "1234567890123456789012345\r\nok\n", {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}}, false, 8},
+        FramerCase{"over the limit, long",
+                   "1234567890123456789012345\r\nok\n",
+                   {{Kind::TooLong, u""_s}, {Kind::Packet, u"ok"_s}},
+                   false,
+                   8},
         FramerCase{"overlong and unfinished", "1234567890123", {{Kind::TooLong, u""_s}}, true, 8}),
     [](const auto &info) {
         std::string n = info.param.name;
@@ -134,9 +149,9 @@ TEST(FramerTest, TellsWhetherAFrameWaits)
         int taken; // frames taken before asking
         bool waits;
     };
-    for (const Row &r : {Row{"", 0, false}, Row{"half", 0, false}, Row{"a\n", 0, true}, Row{"a\n", 1, false},
-                         Row{"a\nb\n", 1, true}, Row{"a\nhalf", 1, false}, Row{"a\r\n", 1, false},
-                         Row{"123456789012", 0, true}}) {
+    for (const Row &r :
+         {Row{"", 0, false}, Row{"half", 0, false}, Row{"a\n", 0, true}, Row{"a\n", 1, false}, Row{"a\nb\n", 1, true},
+          Row{"a\nhalf", 1, false}, Row{"a\r\n", 1, false}, Row{"123456789012", 0, true}}) {
         PacketFramer framer(8);
         framer.append(r.input);
         for (int i = 0; i < r.taken; ++i)
@@ -190,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SplitterTest,
     ::testing::Values(
         SplitCase{"SetValue;Speed=12.5", u';', std::nullopt, {u"C:SetValue"_s, u"V:Speed=12.5"_s}},
-        SplitCase{"a=1;GetValue;Value=x;Show;b=2", u';', std::nullopt, {u"V:a=1"_s, u"C:GetValue"_s, u"V:Value=x"_s, u"C:Show"_s, u"V:b=2"_s}},
+        SplitCase{"a=1;GetValue;Value=x;Show;b=2",
+                  u';',
+                  std::nullopt,
+                  {u"V:a=1"_s, u"C:GetValue"_s, u"V:Value=x"_s, u"C:Show"_s, u"V:b=2"_s}},
         SplitCase{";;Get;;x=1;", u';', std::nullopt, {u"C:Get"_s, u"V:x=1"_s}},
         SplitCase{" Get ; x = 1 ", u';', std::nullopt, {u"C: Get "_s, u"V: x = 1 "_s}},
         SplitCase{"x==1;=v;k=", u';', std::nullopt, {u"V:x==1"_s, u"V:=v"_s, u"V:k="_s}},
@@ -200,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"destination=Simulator:Get;a=b:c", u';', u"Simulator"_s, {u"C:Get"_s, u"V:a=b:c"_s}},
         SplitCase{"destination=nocolon;Get", u';', std::nullopt, {u"V:destination=nocolon"_s, u"C:Get"_s}},
         SplitCase{"Destination=h:1:Get", u';', std::nullopt, {u"V:Destination=h:1:Get"_s}},
-        SplitCase{"Get,a=1;b", u',', std::nullopt, {u"C:Get"_s, u"V:a=1;b"_s}},
-        SplitCase{"", u';', std::nullopt, {}}));
+        SplitCase{"Get,a=1;b", u',', std::nullopt, {u"C:Get"_s, u"V:a=1;b"_s}}, SplitCase{"", u';', std::nullopt, {}}));
 
 TEST(ChecksumTest, AppendsTheByteSumAndVerifiesIt)
 {
@@ -219,9 +236,9 @@ TEST(ChecksumTest, RejectsAnythingButTheExactPart)
         const char *packet;
         bool valid;
     } rows[] = {
-        {"GetVersion;Checksum=06", true},  {"GetVersion;Checksum=07", false}, {"GetVersion", false},
+        {"GetVersion;Checksum=06", true},  {"GetVersion;Checksum=07", false},  {"GetVersion", false},
         {"GetVersion;Checksum=6", false},  {"GetVersion;Checksum=006", false}, {"GetVersion;Checksum=+6", false},
-        {"GetVersion;checksum=06", false}, {"GetVersion;Checksum=0G", false}, {"A;Checksum=41", true},
+        {"GetVersion;checksum=06", false}, {"GetVersion;Checksum=0G", false},  {"A;Checksum=41", true},
         {"Hello;Checksum=f4", true},       {"Hello;Checksum=F4", true},
     };
     for (const Row &r : rows)
@@ -236,10 +253,18 @@ TEST(StationAddressTest, ParsesHostPort)
         const char *host; // nullptr: rejected
         quint16 port;
     } rows[] = {
-        {"localhost:8700", "localhost", 8700}, {"[::1]:5", "::1", 5}, {"10.0.0.1:65535", "10.0.0.1", 65535},
-        {"::1:5", nullptr, 0},                 {"h:0", nullptr, 0},   {"h:65536", nullptr, 0},
-        {"h:", nullptr, 0},                    {":5", nullptr, 0},    {"h:5x", nullptr, 0},
-        {"[]:5", nullptr, 0},                  {" h:5", nullptr, 0},  {"h", nullptr, 0},
+        {"localhost:8700", "localhost", 8700},
+        {"[::1]:5", "::1", 5},
+        {"10.0.0.1:65535", "10.0.0.1", 65535},
+        {"::1:5", nullptr, 0},
+        {"h:0", nullptr, 0},
+        {"h:65536", nullptr, 0},
+        {"h:", nullptr, 0},
+        {":5", nullptr, 0},
+        {"h:5x", nullptr, 0},
+        {"[]:5", nullptr, 0},
+        {" h:5", nullptr, 0},
+        {"h", nullptr, 0},
     };
     for (const Row &r : rows) {
         const auto a = StationAddress::parse(QString::fromLatin1(r.text));
@@ -253,8 +278,10 @@ TEST(StationAddressTest, ParsesHostPort)
 
 TEST(StationAddressTest, NamesRemoteEnds)
 {
-    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("127.0.0.1")), 5000), QStringLiteral("127.0.0.1:5000"));
-    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 5000), QStringLiteral("127.0.0.1:5000"));
+    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("127.0.0.1")), 5000),
+              QStringLiteral("127.0.0.1:5000"));
+    EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 5000),
+              QStringLiteral("127.0.0.1:5000"));
     EXPECT_EQ(StationAddress::nameOf(QHostAddress(QStringLiteral("::1")), 5000), QStringLiteral("[::1]:5000"));
 }
 
@@ -266,10 +293,10 @@ TEST(StationAddressTest, ParsesListenPorts)
         const char *address; // nullptr: rejected
         quint16 port;
     } rows[] = {
-        {"8701", "127.0.0.1", 8701}, {"0", "127.0.0.1", 0},  {"0.0.0.0:8701", "0.0.0.0", 8701},
-        {"[::]:0", "::", 0},         {"localhost:9", "127.0.0.1", 9},
-        {"abc", nullptr, 0},         {"70000", nullptr, 0},  {"1.2.3.4.5:5", nullptr, 0},
-        {"", nullptr, 0},            {"-1", nullptr, 0},     {"host.example:5", nullptr, 0},
+        {"8701", "127.0.0.1", 8701}, {"0", "127.0.0.1", 0},           {"0.0.0.0:8701", "0.0.0.0", 8701},
+        {"[::]:0", "::", 0},         {"localhost:9", "127.0.0.1", 9}, {"abc", nullptr, 0},
+        {"70000", nullptr, 0},       {"1.2.3.4.5:5", nullptr, 0},     {"", nullptr, 0},
+        {"-1", nullptr, 0},          {"host.example:5", nullptr, 0},
     };
     for (const Row &r : rows) {
         const auto a = ListenAddress::parse(QString::fromLatin1(r.text));
@@ -283,7 +310,8 @@ TEST(StationAddressTest, ParsesListenPorts)
 
 TEST(ClientAllowListTest, ReadsAddressesAndNetworks)
 {
-    struct Case {
+    struct Case
+    {
         const char *list;
         const char *client;
         bool allowed;
@@ -315,7 +343,8 @@ TEST(ClientAllowListTest, ReadsAddressesAndNetworks)
 // entry means one address to this program and another to the next.
 TEST(ClientAllowListTest, EntriesAreDottedDecimalWithoutLeadingZeros)
 {
-    struct Case {
+    struct Case
+    {
         const char *entry;
         const char *refusal; // a part of the reason, or nullptr for an entry that is read
         const char *allowed; // a client the entry lets in
@@ -373,13 +402,14 @@ TEST(ClientAllowListTest, EntriesAreDottedDecimalWithoutLeadingZeros)
 // A list that names every address of a family leaves a listener as open as an empty one.
 TEST(ClientAllowListTest, KnowsWhenItLetsEveryAddressIn)
 {
-    struct Case {
+    struct Case
+    {
         const char *list;
         bool open;
     };
     const Case cases[] = {
-        {"", true},          {"0.0.0.0/0", true},    {"::/0", true},    {"10.0.0.5, 0.0.0.0/0", true},
-        {"10.0.0.5", false}, {"128.0.0.0/1", false}, {"::/1", false},   {"::ffff:0.0.0.0/96", true},
+        {"", true},          {"0.0.0.0/0", true},    {"::/0", true},  {"10.0.0.5, 0.0.0.0/0", true},
+        {"10.0.0.5", false}, {"128.0.0.0/1", false}, {"::/1", false}, {"::ffff:0.0.0.0/96", true},
     };
     for (const Case &c : cases) {
         const auto list = ClientAllowList::parse(QString::fromLatin1(c.list));

@@ -64,8 +64,14 @@ protected:
         EXPECT_TRUE(c->waitConnected());
         return c;
     }
-    bool waitReceived(qsizetype count) { return QTest::qWaitFor([&] { return received.size() >= count; }, WaitMs); }
-    bool waitError(int id) { return QTest::qWaitFor([&] { return errors.contains(id); }, WaitMs); }
+    bool waitReceived(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; }, WaitMs);
+    }
+    bool waitError(int id)
+    {
+        return QTest::qWaitFor([&] { return errors.contains(id); }, WaitMs);
+    }
 
     PacketTransport::Settings settings;
     PacketTransport transport;
@@ -115,14 +121,16 @@ TEST_F(TransportTest, AnswersInTheEncodingTheStationSpoke)
         transport.send(QStringLiteral("destination=") + station + u":Re;\u00D6="_s + packet);
     };
     const auto summed = [](const QByteArray &bytes) {
-        return bytes + ";Checksum=" + QByteArray::number(PacketChecksum::compute(bytes), 16).rightJustified(2, '0').toUpper();
+        return bytes
+               + ";Checksum=" + QByteArray::number(PacketChecksum::compute(bytes), 16).rightJustified(2, '0').toUpper();
     };
-    struct Case {
+    struct Case
+    {
         QByteArray sent;
         QByteArray answer;
     };
     const Case cases[] = {
-        {"\xD6l", "Re;\xD6=\xD6l"},         // Windows-1252
+        {"\xD6l", "Re;\xD6=\xD6l"},           // Windows-1252
         {"Ascii", "Re;\xD6=Ascii"},           // still Windows-1252
         {"\xC3\x96", "Re;\xC3\x96=\xC3\x96"}, // UTF-8 again
     };
@@ -295,8 +303,8 @@ TEST_F(TransportTest, UndeliverablePacketsFailLaterAndBadTextsAtOnce)
     EXPECT_TRUE(errors.contains(postrel::ErrConnectFailed));
     EXPECT_TRUE(errors.contains(postrel::ErrUnknownStation));
 
-    for (const char *bad : {"destination=:Cmd", "Two\nLines", "Cr\r", "destination=nowhere", "",
-                            "destination=127.0.0.1:5:"})
+    for (const char *bad :
+         {"destination=:Cmd", "Two\nLines", "Cr\r", "destination=nowhere", "", "destination=127.0.0.1:5:"})
         EXPECT_FALSE(transport.send(QString::fromLatin1(bad)).ok) << bad;
 }
 
@@ -325,7 +333,8 @@ TEST_F(TransportTest, EveryAcceptedPacketIsLaterDeliveredOrFailed)
     EXPECT_TRUE(stop.delivered);
     EXPECT_EQ(delivered.size(), 1);
     // Nobody listens: failed, never delivered.
-    const PacketTransport::SendResult lost = transport.send(QStringLiteral("destination=127.0.0.1:%1:Lost").arg(closedPort));
+    const PacketTransport::SendResult lost =
+        transport.send(QStringLiteral("destination=127.0.0.1:%1:Lost").arg(closedPort));
     ASSERT_TRUE(lost.ok);
     EXPECT_FALSE(lost.delivered);
     EXPECT_EQ(lost.station, QStringLiteral("127.0.0.1:%1").arg(closedPort));
@@ -345,7 +354,8 @@ TEST_F(TransportTest, APeerThatCannotBeReachedOnDemandSaysSo)
     ASSERT_TRUE(transport.send(QStringLiteral("Start")).ok);
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.peerState() == PacketTransport::PeerState::Idle; }, WaitMs));
     ASSERT_TRUE(waitError(postrel::ErrConnectFailed));
-    EXPECT_TRUE(transport.peerStatus().startsWith(settings.peer + QStringLiteral(": not reachable ("))) << transport.peerStatus().toStdString();
+    EXPECT_TRUE(transport.peerStatus().startsWith(settings.peer + QStringLiteral(": not reachable (")))
+        << transport.peerStatus().toStdString();
     StationServer peer;
     settings.peer = QStringLiteral("127.0.0.1:%1").arg(peer.server.serverPort());
     transport.setSettings(settings);
@@ -412,12 +422,16 @@ TEST_F(TransportTest, AnswerSentStraightToAStationGoesAsItsAddressedPacketWould)
     ASSERT_TRUE(transport.sendTo(a->station(), u"Re;\u00D6=1"_s).ok);
     EXPECT_EQ(a->lines(2), QList<QByteArray>({"GetValueResponse;x=1;", "Re;\xC3\x96=1"}));
     // An ASCII packet's bytes are its characters, and are not given twice.
-    EXPECT_EQ(sent, QStringList({a->station() + u"|GetValueResponse;x=1;|"_s, a->station() + u"|Re;\u00D6=1|Re;\u00D6=1"_s}));
+    EXPECT_EQ(sent,
+              QStringList({a->station() + u"|GetValueResponse;x=1;|"_s, a->station() + u"|Re;\u00D6=1|Re;\u00D6=1"_s}));
 
     ASSERT_TRUE(transport.sendTo(gone, QStringLiteral("LateAnswer")).ok);
     ASSERT_TRUE(waitError(postrel::ErrConnectionLost));
-    for (const auto &[station, body] : {std::pair{a->station(), u""_s}, {a->station(), u"Two\nLines"_s},
-                                        {a->station(), u"Cr\r"_s}, {a->station(), u"Nul\0"_s}, {QString(), u"x"_s}})
+    for (const auto &[station, body] : {std::pair{a->station(), u""_s},
+                                        {a->station(), u"Two\nLines"_s},
+                                        {a->station(), u"Cr\r"_s},
+                                        {a->station(), u"Nul\0"_s},
+                                        {QString(), u"x"_s}})
         EXPECT_FALSE(transport.sendTo(station, body).ok) << body.toStdString();
 }
 
@@ -508,11 +522,13 @@ TEST_F(TransportTest, ATakenPortIsTriedAgainUntilItIsFree)
     EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
     EXPECT_TRUE(transport.listenFailed());
     EXPECT_TRUE(transport.listenStatus().contains(portText)) << transport.listenStatus().toStdString();
-    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("trying again"))) << transport.listenStatus().toStdString();
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("trying again")))
+        << transport.listenStatus().toStdString();
     QTest::qWait(800); // tries while it is still taken report nothing new
     EXPECT_EQ(errors.size(), 1);
     squatter.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.listeningPort() == port; }, WaitMs)) << transport.listenStatus().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.listeningPort() == port; }, WaitMs))
+        << transport.listenStatus().toStdString();
     EXPECT_FALSE(transport.listenFailed());
     EXPECT_EQ(errors, QList<int>{postrel::ErrListen});
     ASSERT_EQ(notices.size(), 1);
@@ -658,7 +674,8 @@ TEST_F(TransportTest, AnAddressBeyondThisComputerHoldsAtMostHalfTheSlots)
         if (row.otherIsForeign)
             local.setOwnMachineTest([other](const QHostAddress &address) { return !address.isEqual(other); });
         QList<int> seen;
-        QObject::connect(&local, &PacketTransport::errorOccurred, &local, [&](int id, const QString &) { seen.append(id); });
+        QObject::connect(&local, &PacketTransport::errorOccurred, &local,
+                         [&](int id, const QString &) { seen.append(id); });
         PacketTransport::Settings s = settings;
         s.allowedClients = row.allowed;
         local.setSettings(s);
@@ -669,7 +686,8 @@ TEST_F(TransportTest, AnAddressBeyondThisComputerHoldsAtMostHalfTheSlots)
         std::vector<std::unique_ptr<LoopbackClient>> fromOther;
         for (int i = 0; i < postrel::MaxConnectionsPerAddress; ++i)
             fromOther.push_back(std::make_unique<LoopbackClient>(port, to, other));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return local.stations().size() == postrel::MaxConnectionsPerAddress; }, WaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return local.stations().size() == postrel::MaxConnectionsPerAddress; }, WaitMs));
         LoopbackClient over(port, to, other);
         if (row.capped) {
             EXPECT_EQ(over.lines(1), QList<QByteArray>{"ConnectionRefused;Reason=127.0.0.2 holds 32 connections, the "
@@ -678,8 +696,8 @@ TEST_F(TransportTest, AnAddressBeyondThisComputerHoldsAtMostHalfTheSlots)
             EXPECT_TRUE(over.waitDisconnected());
             EXPECT_EQ(seen, QList<int>{postrel::ErrConnectionLimit});
         } else {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return local.stations().size() == postrel::MaxConnectionsPerAddress + 1; }, WaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return local.stations().size() == postrel::MaxConnectionsPerAddress + 1; },
+                                        WaitMs));
             EXPECT_TRUE(seen.isEmpty());
         }
         LoopbackClient own(port);
@@ -714,7 +732,8 @@ TEST_F(TransportTest, ListeningBeyondThisComputerWithNoAllowListSaysSo)
     settings.listenPort = QStringLiteral("0.0.0.0:0");
     startWith(settings);
     EXPECT_TRUE(transport.isOpenToTheNetwork());
-    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("any computer on the network"))) << transport.listenStatus().toStdString();
+    EXPECT_TRUE(transport.listenStatus().contains(QStringLiteral("any computer on the network")))
+        << transport.listenStatus().toStdString();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(QStringLiteral("any computer on the network")));
     settings.allowedClients = QStringLiteral("127.0.0.1");
@@ -968,14 +987,22 @@ TEST(BusyPollTest, AWindowOfZeroNeverSpins)
 TEST(BusyPollTest, TheWindowIsReadAsWholeMicroseconds)
 {
     using std::chrono::microseconds;
-    const struct Case {
+    const struct Case
+    {
         const char *text;
         std::optional<microseconds> window;
     } cases[] = {
-        {"0", microseconds(0)},         {"100", microseconds(100)}, {" 250\n", microseconds(250)},
-        {"10000", BusyPoll::MaxWindow}, {"10001", std::nullopt},    {"-1", std::nullopt},
-        {"", std::nullopt},             {"fast", std::nullopt},     {"50us", std::nullopt},
-        {"1e3", std::nullopt},          {"99999999999999999999999", std::nullopt},
+        {"0", microseconds(0)},
+        {"100", microseconds(100)},
+        {" 250\n", microseconds(250)},
+        {"10000", BusyPoll::MaxWindow},
+        {"10001", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {"fast", std::nullopt},
+        {"50us", std::nullopt},
+        {"1e3", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(BusyPoll::parseWindow(c.text), c.window) << c.text;

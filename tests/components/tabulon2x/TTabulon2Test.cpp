@@ -86,7 +86,9 @@ TEST(Tabulon2ConfigXml, HandWrittenBagsTakeItemsInNumberOrder)
 
     TTabulon2 t;
     t.setConfigXML(bag.ArxXml());
-    const Items expected{{QStringLiteral("two"), QString()}, {QString(), QStringLiteral("3")}, {QStringLiteral("ten"), QStringLiteral("10")}};
+    const Items expected{{QStringLiteral("two"), QString()},
+                         {QString(), QStringLiteral("3")},
+                         {QStringLiteral("ten"), QStringLiteral("10")}};
     EXPECT_EQ(itemsOf(t), expected);
     // Saved again, the items are renumbered without gaps.
     EXPECT_EQ(t.ConfigXML(), bagText(expected));
@@ -222,18 +224,43 @@ TEST_F(Tabulon2User, EachCompletedEditEmitsOnItemChangeOnce)
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
     const QString one = QStringLiteral("1"), two = QStringLiteral("2"), three = QStringLiteral("3");
     const Case cases[] = {
-        {"type a key, Enter", [](Tabulon2User &u) { u.editCell(1, 0, QStringLiteral("k;=v"), Qt::Key_Return); },
+        {"type a key, Enter",
+         [](Tabulon2User &u) { u.editCell(1, 0, QStringLiteral("k;=v"), Qt::Key_Return); },
          {{a, one}, {QStringLiteral("k;=v"), two}, {c, three}}},
-        {"type a value, Enter", [](Tabulon2User &u) { u.editCell(2, 1, QStringLiteral("%8.1f"), Qt::Key_Enter); },
+        {"type a value, Enter",
+         [](Tabulon2User &u) { u.editCell(2, 1, QStringLiteral("%8.1f"), Qt::Key_Enter); },
          {{a, one}, {b, two}, {c, QStringLiteral("%8.1f")}}},
         {"add", [](Tabulon2User &u) { u.click("AddButton"); }, {{a, one}, {b, two}, {c, three}, {{}, {}}}},
-        {"insert above the current item", [](Tabulon2User &u) { u.clickCell(1, 1); u.click("InsertButton"); },
+        {"insert above the current item",
+         [](Tabulon2User &u) {
+             u.clickCell(1, 1);
+             u.click("InsertButton");
+         },
          {{a, one}, {{}, {}}, {b, two}, {c, three}}},
-        {"delete button", [](Tabulon2User &u) { u.clickCell(0, 0); u.click("DeleteButton"); }, {{b, two}, {c, three}}},
-        {"Delete key empties the cell", [](Tabulon2User &u) { u.clickCell(2, 1); QTest::keyClick(u.grid, Qt::Key_Delete); },
+        {"delete button",
+         [](Tabulon2User &u) {
+             u.clickCell(0, 0);
+             u.click("DeleteButton");
+         },
+         {{b, two}, {c, three}}},
+        {"Delete key empties the cell",
+         [](Tabulon2User &u) {
+             u.clickCell(2, 1);
+             QTest::keyClick(u.grid, Qt::Key_Delete);
+         },
          {{a, one}, {b, two}, {c, {}}}},
-        {"up", [](Tabulon2User &u) { u.clickCell(2, 0); u.click("UpButton"); }, {{a, one}, {c, three}, {b, two}}},
-        {"down", [](Tabulon2User &u) { u.clickCell(0, 1); u.click("DownButton"); }, {{b, two}, {a, one}, {c, three}}},
+        {"up",
+         [](Tabulon2User &u) {
+             u.clickCell(2, 0);
+             u.click("UpButton");
+         },
+         {{a, one}, {c, three}, {b, two}}},
+        {"down",
+         [](Tabulon2User &u) {
+             u.clickCell(0, 1);
+             u.click("DownButton");
+         },
+         {{b, two}, {a, one}, {c, three}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,10 +282,19 @@ TEST_F(Tabulon2User, CancelledOrEmptyGesturesEmitNothing)
         std::function<void(Tabulon2User &)> act;
     };
     const Case cases[] = {
-        {"Escape cancels a typed text", [](Tabulon2User &u) { u.editCell(0, 0, QStringLiteral("zzz"), Qt::Key_Escape); }},
+        {"Escape cancels a typed text",
+         [](Tabulon2User &u) { u.editCell(0, 0, QStringLiteral("zzz"), Qt::Key_Escape); }},
         {"Enter on an unchanged text", [](Tabulon2User &u) { u.editCell(0, 1, QStringLiteral("1"), Qt::Key_Return); }},
-        {"up at the top", [](Tabulon2User &u) { u.clickCell(0, 0); u.click("UpButton"); }},
-        {"down at the bottom", [](Tabulon2User &u) { u.clickCell(2, 0); u.click("DownButton"); }},
+        {"up at the top",
+         [](Tabulon2User &u) {
+             u.clickCell(0, 0);
+             u.click("UpButton");
+         }},
+        {"down at the bottom",
+         [](Tabulon2User &u) {
+             u.clickCell(2, 0);
+             u.click("DownButton");
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

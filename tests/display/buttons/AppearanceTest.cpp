@@ -28,7 +28,10 @@
 
 namespace {
 
-QColor windowColor(const QWidget *w) { return w->palette().color(QPalette::Window); }
+QColor windowColor(const QWidget *w)
+{
+    return w->palette().color(QPalette::Window);
+}
 QColor textColor(const QWidget *w, QPalette::ColorRole role = QPalette::WindowText)
 {
     return w->palette().color(role);
@@ -342,8 +345,8 @@ TEST_F(Appearance, TitleFontDialogStartsFromTheLabelAndKeepsItsStyle)
     QString presetName;
     int presetSize = 0;
     bool presetBold = false;
-    ModalRunner::setRunner(choose({QStringLiteral("DejaVu Serif"), 30, QColor(0, 0x80, 0)}, &presetName,
-                                  &presetSize, &presetBold));
+    ModalRunner::setRunner(
+        choose({QStringLiteral("DejaVu Serif"), 30, QColor(0, 0x80, 0)}, &presetName, &presetSize, &presetBold));
     QTest::mouseClick(d->btnSetTitleFont, Qt::LeftButton);
 
     EXPECT_EQ(presetName, QStringLiteral("MS Sans Serif"));
@@ -368,8 +371,8 @@ TEST_F(Appearance, TitleAreaFollowsTheTitleFont)
         SCOPED_TRACE(size);
         d->SetTitleFont(QStringLiteral("DejaVu Sans"), size, clBlack);
         EXPECT_EQ(m->TitleLabel->height(), m->TitleLabel->sizeHint().height());
-        EXPECT_EQ(m->TitlePanel->height(), m->MargAboveTitlePanel->height() + m->TitleLabel->height()
-                                               + m->MargBelowTitlePanel->height());
+        EXPECT_EQ(m->TitlePanel->height(),
+                  m->MargAboveTitlePanel->height() + m->TitleLabel->height() + m->MargBelowTitlePanel->height());
     }
 }
 
@@ -389,15 +392,18 @@ TEST_F(Appearance, LinesAndButtonFontDialogsStartFromTheStoredFontsAndIgnoreStyl
         {"lines", &TfrmConfiguration::btnSetLinesFont, &PanelModel::linesFont, QStringLiteral("Tahoma"), 16,
          [this] { return QList<QWidget *>{m->MainPanel}; }, QPalette::WindowText},
         {"buttons", &TfrmConfiguration::btnSetButtonFonts, &PanelModel::buttonFont, QStringLiteral("MS UI Gothic"), 10,
-         [this] { return QList<QWidget *>{button(0), button(1), button(2)}; }, QPalette::ButtonText},
+         [this] {
+             return QList<QWidget *>{button(0), button(1), button(2)};
+         },
+         QPalette::ButtonText},
     };
-    setItems({{QStringLiteral("One"), QString()}, {QStringLiteral("Two"), QString()}, {QStringLiteral("Three"), QString()}});
+    setItems(
+        {{QStringLiteral("One"), QString()}, {QStringLiteral("Two"), QString()}, {QStringLiteral("Three"), QString()}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString presetName;
         int presetSize = 0;
-        ModalRunner::setRunner(
-            choose({QStringLiteral("Courier"), 13, QColor(0, 0, 0x80)}, &presetName, &presetSize));
+        ModalRunner::setRunner(choose({QStringLiteral("Courier"), 13, QColor(0, 0, 0x80)}, &presetName, &presetSize));
         QTest::mouseClick(d->*c.button, Qt::LeftButton);
 
         EXPECT_EQ(presetName, c.presetName);

@@ -47,8 +47,9 @@ void fillPanel(TfrmMain *window, TfrmConfiguration *d)
     window->show();
     window->move(0, 0);
     for (const auto &[name, value] : {std::pair{"Supply", "71.35"}, {"Return", "48.9"}, {"Pressure", "2.41"}})
-        d->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"),
-                                           QStringLiteral("SetValue;%1=%2").arg(QLatin1String(name), QLatin1String(value)));
+        d->NexoCmdProtocol5X
+            ->injectPacket(QStringLiteral("Simulator"),
+                           QStringLiteral("SetValue;%1=%2").arg(QLatin1String(name), QLatin1String(value)));
 }
 
 bool saveSides(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
@@ -92,7 +93,8 @@ bool saveSendFailed(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
         probe.close();
         TArx protocol;
         protocol.SetName(TNexoCmdProtocol5X::BagName);
-        protocol.AddTextProperty(QString(), QStringLiteral("PortParametres"), QStringLiteral("127.0.0.1:%1").arg(closed));
+        protocol.AddTextProperty(QString(), QStringLiteral("PortParametres"),
+                                 QStringLiteral("127.0.0.1:%1").arg(closed));
         d->NexoCmdProtocol5X->setConfigXML(protocol.ArxXml());
     }
     auto *start = window->CommandButtons.value(0);

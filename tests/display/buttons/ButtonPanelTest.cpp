@@ -427,8 +427,9 @@ TEST_F(ButtonPanel, APressWhileThePeerIsDownFailsVisiblyAndTheNextOneIsDelivered
     EXPECT_TRUE(button(0)->sendDetail().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
         << button(0)->sendDetail().toStdString();
     const QImage failedLook = button(0)->grab().toImage();
-    EXPECT_TRUE(d->NexoCmdProtocol5XPage->findChild<QLabel *>(QStringLiteral("PeerStatusLabel"))->text().contains(
-        QStringLiteral("not reachable")));
+    EXPECT_TRUE(d->NexoCmdProtocol5XPage->findChild<QLabel *>(QStringLiteral("PeerStatusLabel"))
+                    ->text()
+                    .contains(QStringLiteral("not reachable")));
 
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, port));
@@ -506,7 +507,8 @@ TEST_F(ButtonPanel, APressOverMqttSendsTheCommandAsAClickDoes)
         << d->FMqtt->statusText().toStdString();
     MosquittoBroker::Subscriber published;
     ASSERT_TRUE(published.start(broker, QStringLiteral("b/button/+")));
-    setItems({{QStringLiteral("Go"), QStringLiteral("Ping 1")}, {QStringLiteral("Halt"), QStringLiteral("Halt;Stand=3")}});
+    setItems(
+        {{QStringLiteral("Go"), QStringLiteral("Ping 1")}, {QStringLiteral("Halt"), QStringLiteral("Halt;Stand=3")}});
 
     ASSERT_TRUE(broker.publish(QStringLiteral("b/press/2"), "ignored"));
     std::unique_ptr<QTcpSocket> socket;
@@ -514,7 +516,8 @@ TEST_F(ButtonPanel, APressOverMqttSendsTheCommandAsAClickDoes)
     EXPECT_EQ(published.next(), QByteArray("b/button/2 Halt;Stand=3"));
     EXPECT_TRUE(waitUntil([&] { return button(1)->sendState() == TCommandButton::SendState::Sent; }, 10000));
     const QString tip = button(1)->sendDetail();
-    EXPECT_TRUE(tip.contains(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort())) && tip.contains(QLatin1String("b/button/2")))
+    EXPECT_TRUE(tip.contains(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()))
+                && tip.contains(QLatin1String("b/button/2")))
         << tip.toStdString();
     EXPECT_EQ(button(0)->sendState(), TCommandButton::SendState::None);
     EXPECT_TRUE(shown.isEmpty());
@@ -592,7 +595,8 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
 // sends nothing.
 TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
 {
-    setItems({{QStringLiteral("Start"), QStringLiteral("Start;Stand=3")}, {QStringLiteral("Stop"), QStringLiteral("Stop")}});
+    setItems(
+        {{QStringLiteral("Start"), QStringLiteral("Start;Stand=3")}, {QStringLiteral("Stop"), QStringLiteral("Stop")}});
     std::vector<std::unique_ptr<QSignalSpy>> clicks;
     for (int i = 0; i < m->ButtonCount; ++i)
         clicks.push_back(std::make_unique<QSignalSpy>(button(i), &QPushButton::clicked));
@@ -600,7 +604,8 @@ TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
 
     QWidget *focused = QApplication::focusWidget();
-    EXPECT_EQ(qobject_cast<TCommandButton *>(focused), nullptr) << (focused ? focused->objectName().toStdString() : std::string());
+    EXPECT_EQ(qobject_cast<TCommandButton *>(focused), nullptr)
+        << (focused ? focused->objectName().toStdString() : std::string());
     QTest::keyClick(focused ? focused : m, Qt::Key_Space);
     QCoreApplication::processEvents();
     for (const auto &spy : clicks)
@@ -628,7 +633,8 @@ TEST_F(ButtonPanel, AnAskingButtonSendsOnlyOnceTheUserSaysYes)
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
     setPeer(QStringLiteral("127.0.0.1:%1").arg(peer.serverPort()));
-    setItems({{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}, {QStringLiteral("Reset"), QStringLiteral("Reset")}});
+    setItems(
+        {{QStringLiteral("E-stop"), QStringLiteral("Stop;All")}, {QStringLiteral("Reset"), QStringLiteral("Reset")}});
     QListWidget *ask = d->AskBeforeSendingList;
     ASSERT_EQ(ask->count(), 3);
     ask->item(0)->setCheckState(Qt::Checked);

@@ -41,10 +41,7 @@ protected:
     PanelModel &model() const { return *dialog()->FPanel; }
 
     // The user types text into a cell and ends the edit.
-    void type(int row, int column, const QString &text)
-    {
-        page->LimitsGrid->item(row, column)->setText(text);
-    }
+    void type(int row, int column, const QString &text) { page->LimitsGrid->item(row, column)->setText(text); }
     QString cell(int row, int column) const { return page->LimitsGrid->item(row, column)->text(); }
 
     void receive(const QString &packet) const
@@ -67,11 +64,15 @@ TEST_F(LimitsPage, ValuesBeyondTheLimitsTakeTheirColoursAndTheLampStaysAsSet)
 
     receive(QStringLiteral("SetTagColor;Temp=Lime"));
     const TColor lamp = line(2)->TagColor();
-    const struct {
+    const struct
+    {
         const char *value;
         TColor colour;
-    } steps[] = {{"50", clNone}, {"80", clNone}, {"85", PanelModel::DefaultWarningColor},
-                 {"95", PanelModel::DefaultAlarmColor}, {"OFF", clNone}};
+    } steps[] = {{"50", clNone},
+                 {"80", clNone},
+                 {"85", PanelModel::DefaultWarningColor},
+                 {"95", PanelModel::DefaultAlarmColor},
+                 {"OFF", clNone}};
     for (const auto &s : steps) {
         receive(QStringLiteral("SetValue;Temp=%1").arg(QLatin1String(s.value)));
         EXPECT_EQ(line(2)->ValueColor(), s.colour) << s.value;
@@ -97,7 +98,8 @@ TEST_F(LimitsPage, RefusedEditsKeepTheLastValidValue)
 {
     type(0, TLimitsPage::HighWarning, QStringLiteral("80"));
     const LineLimits before = model().limits(0);
-    const struct {
+    const struct
+    {
         int row;
         int column;
         const char *text;
@@ -114,7 +116,7 @@ TEST_F(LimitsPage, RefusedEditsKeepTheLastValidValue)
     QTableWidget *grid = page->LimitsGrid;
     const auto marked = [&](int row, int column) {
         return !grid->item(row, column)->toolTip().isEmpty()
-            && grid->item(row, column)->background() != grid->item(1, column)->background();
+               && grid->item(row, column)->background() != grid->item(1, column)->background();
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.text);

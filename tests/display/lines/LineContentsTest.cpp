@@ -12,7 +12,10 @@ using namespace Qt::StringLiterals;
 using Items = QList<std::pair<QString, QString>>;
 using LineContentsTest = LinesFixture;
 
-QString captionOf(TNumira *nx) { return nx->CaptionString(); }
+QString captionOf(TNumira *nx)
+{
+    return nx->CaptionString();
+}
 
 int itemIgnoringKeyCase(const TTabulon2 *grid, const QString &key)
 {
@@ -93,8 +96,8 @@ TEST_F(LineContentsTest, FormatStringsAreFoundByCaptionIgnoringCase)
     EXPECT_EQ(formats->ValueOf(QStringLiteral("SPEED")), QStringLiteral("%6.2f"));
 
     // Items differing only in case, as an older file may hold, apply the last one's format.
-    dialog()->FormatStringsTabulon->setConfigXML(
-        gridText({{QStringLiteral("speed"), QStringLiteral("%.1f")}, {QStringLiteral("Speed"), QStringLiteral("%6.2f")}}));
+    dialog()->FormatStringsTabulon->setConfigXML(gridText(
+        {{QStringLiteral("speed"), QStringLiteral("%.1f")}, {QStringLiteral("Speed"), QStringLiteral("%6.2f")}}));
     line(1)->setStrValue(QStringLiteral("3.14159"));
     Q_EMIT dialog()->FormatStringsTabulon->OnItemChange();
     EXPECT_EQ(line(1)->strValue(), QStringLiteral("  3.14"));
@@ -102,7 +105,8 @@ TEST_F(LineContentsTest, FormatStringsAreFoundByCaptionIgnoringCase)
 
 // Items whose keys differ only in case (or not at all), as a file may hold them:
 // the last one matching a caption gives that caption's format and dimension.
-struct MatchCase {
+struct MatchCase
+{
     const char *name;
     Items captions;
     Items formats;
@@ -137,34 +141,32 @@ const QString bar = QStringLiteral("bar");
 const QString f1 = QStringLiteral("%.1f");
 const QString f3 = QStringLiteral("%.3f");
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, LastMatchingItem,
-    ::testing::Values(
-        MatchCase{"OtherCaseAfter",
-                  {{u"Speed"_s, kmh}, {u"speed"_s, mph}, {u"Level"_s, bar}},
-                  {{u"speed"_s, f1}, {u"SPEED"_s, f3}, {u"Level"_s, f1}},
-                  {mph, mph, bar},
-                  "%.3f",
-                  "3.142"},
-        MatchCase{"OtherCaseBefore",
-                  {{u"SPEED"_s, kmh}, {u"Level"_s, bar}, {u"Speed"_s, mph}},
-                  {{u"Speed"_s, f3}, {u"Level"_s, f1}, {u"speed"_s, f1}},
-                  {mph, bar, mph},
-                  "%.1f",
-                  "3.1"},
-        MatchCase{"SameKeyTwice",
-                  {{u"Speed"_s, kmh}, {u"Speed"_s, mph}, {u"Level"_s, bar}},
-                  {{u"Speed"_s, f1}, {u"Speed"_s, f3}, {u"Level"_s, f1}},
-                  {mph, mph, bar},
-                  "%.3f",
-                  "3.142"},
-        MatchCase{"OneItemEach",
-                  {{u"Speed"_s, kmh}, {u"Rate"_s, mph}, {u"Level"_s, bar}},
-                  {{u"speed"_s, f3}, {u"Rate"_s, f1}, {u"Level"_s, f1}},
-                  {kmh, mph, bar},
-                  "%.3f",
-                  "3.142"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Items, LastMatchingItem,
+                         ::testing::Values(MatchCase{"OtherCaseAfter",
+                                                     {{u"Speed"_s, kmh}, {u"speed"_s, mph}, {u"Level"_s, bar}},
+                                                     {{u"speed"_s, f1}, {u"SPEED"_s, f3}, {u"Level"_s, f1}},
+                                                     {mph, mph, bar},
+                                                     "%.3f",
+                                                     "3.142"},
+                                           MatchCase{"OtherCaseBefore",
+                                                     {{u"SPEED"_s, kmh}, {u"Level"_s, bar}, {u"Speed"_s, mph}},
+                                                     {{u"Speed"_s, f3}, {u"Level"_s, f1}, {u"speed"_s, f1}},
+                                                     {mph, bar, mph},
+                                                     "%.1f",
+                                                     "3.1"},
+                                           MatchCase{"SameKeyTwice",
+                                                     {{u"Speed"_s, kmh}, {u"Speed"_s, mph}, {u"Level"_s, bar}},
+                                                     {{u"Speed"_s, f1}, {u"Speed"_s, f3}, {u"Level"_s, f1}},
+                                                     {mph, mph, bar},
+                                                     "%.3f",
+                                                     "3.142"},
+                                           MatchCase{"OneItemEach",
+                                                     {{u"Speed"_s, kmh}, {u"Rate"_s, mph}, {u"Level"_s, bar}},
+                                                     {{u"speed"_s, f3}, {u"Rate"_s, f1}, {u"Level"_s, f1}},
+                                                     {kmh, mph, bar},
+                                                     "%.3f",
+                                                     "3.142"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)
 {
@@ -176,7 +178,8 @@ TEST_F(LineContentsTest, LinesBeyondTheGridKeepEverything)
         line(n)->setFormatString(QStringLiteral("%.3f"));
     }
     // The arrows gave every line a row; the grid is cut back to three.
-    replaceCaptions({{QStringLiteral("A"), QString()}, {QStringLiteral("B"), QString()}, {QStringLiteral("C"), QString()}});
+    replaceCaptions(
+        {{QStringLiteral("A"), QString()}, {QStringLiteral("B"), QString()}, {QStringLiteral("C"), QString()}});
 
     EXPECT_EQ(captionOf(line(3)), QStringLiteral("C"));
     for (int n : {4, 5}) {
@@ -196,7 +199,8 @@ TEST_F(LineContentsTest, AnEmptyCaptionsGridChangesNoLine)
     EXPECT_EQ(line(1)->strValue(), QStringLiteral("4"));
 }
 
-struct RenameCase {
+struct RenameCase
+{
     const char *first;
     const char *between;
     const char *again;
@@ -212,7 +216,9 @@ TEST_P(ValueKeptAcrossRenames, ValueReturnsWithItsCaption)
     const QString between = QString::fromUtf8(GetParam().between);
     const QString again = QString::fromUtf8(GetParam().again);
     const auto captions = [](const QString &middle) {
-        return Items{{QStringLiteral("X"), QString()}, {middle, QStringLiteral("km/h")}, {QStringLiteral("Y"), QString()}};
+        return Items{{QStringLiteral("X"), QString()},
+                     {middle, QStringLiteral("km/h")},
+                     {QStringLiteral("Y"), QString()}};
     };
 
     replaceCaptions(captions(first));
@@ -230,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Renames, ValueKeptAcrossRenames,
 
 TEST_F(LineContentsTest, CaptionsFindTheirLineIgnoringCaseAndFollowLineChanges)
 {
-    replaceCaptions({{QStringLiteral("Temp"), QString()}, {QStringLiteral("Speed"), QString()},
+    replaceCaptions({{QStringLiteral("Temp"), QString()},
+                     {QStringLiteral("Speed"), QString()},
                      {QStringLiteral("Level"), QString()}});
     TNumira *found = nullptr;
     for (const char *name : {"Temp", "TEMP", "temp"}) {
@@ -276,7 +283,8 @@ TEST_F(LineContentsTest, TwoLinesWithOneCaptionShareTheLaterValueAndOnlyTheFirst
     EXPECT_EQ(found, line(1));
 }
 
-struct FormatCase {
+struct FormatCase
+{
     bool german;
     const char *value;
     const char *format;
@@ -350,7 +358,6 @@ TEST_F(LineContentsTest, LinesAddedByTheArrowsShowAtOnceWithTheirCaptionRows)
     }
     EXPECT_EQ(captionOf(line(1)), u"Line 5"_s);
     EXPECT_EQ(captionOf(line(4)), u"D"_s);
-
 }
 
 } // namespace

@@ -12,7 +12,10 @@ namespace {
 
 using LineLayoutTest = LinesFixture;
 
-QRect lineRect(int left, int top, int width, int height) { return {left, top, width, height}; }
+QRect lineRect(int left, int top, int width, int height)
+{
+    return {left, top, width, height};
+}
 
 TEST_F(LineLayoutTest, NoLinesLeaveMainPanelEmptyByArrowsAndByApplying)
 {
@@ -78,8 +81,8 @@ TEST_F(LineLayoutTest, LinesStandAtTheirPitchInsideTheMargins)
     dialog()->PosCaptionsEdit->setText(QStringLiteral("30"));
     dialog()->PosValuesEdit->setText(QStringLiteral("200"));
 
-    EXPECT_EQ(lineGeometries(), (QList<QRect>{lineRect(10, 5, 380, 66), lineRect(10, 75, 380, 66),
-                                               lineRect(10, 145, 380, 66)}));
+    EXPECT_EQ(lineGeometries(),
+              (QList<QRect>{lineRect(10, 5, 380, 66), lineRect(10, 75, 380, 66), lineRect(10, 145, 380, 66)}));
     for (const TNumira *nx : lines()) {
         EXPECT_EQ(nx->LeftMargin(), 30);
         EXPECT_EQ(nx->RightDivider(), 200);
@@ -254,8 +257,8 @@ TEST_F(LineLayoutTest, EmptyOrNonNumericEditsKeepTheLastNumbers)
 
     // Another edit's pass takes the last numbers of those that hold none.
     d->PosFirstCaptionEdit->setText(QStringLiteral("8"));
-    EXPECT_EQ(lineGeometries(), (QList<QRect>{lineRect(10, 8, 380, 66), lineRect(10, 78, 380, 66),
-                                               lineRect(10, 148, 380, 66)}));
+    EXPECT_EQ(lineGeometries(),
+              (QList<QRect>{lineRect(10, 8, 380, 66), lineRect(10, 78, 380, 66), lineRect(10, 148, 380, 66)}));
 }
 
 TEST_F(LineLayoutTest, ExtremeNumbersGiveEmptyLinesAndNoFailure)

@@ -176,8 +176,7 @@ TEST_F(PanelModelView, FontsAndBackgroundShowWhatTheModelHolds)
     };
     TfrmMain *m = mainWindow();
     for (const PanelConfig &config :
-         {configured(title, lines, buttons, 0x00503010),
-          configured(buttons, title, lines, 0x00102030)}) {
+         {configured(title, lines, buttons, 0x00503010), configured(buttons, title, lines, 0x00102030)}) {
         ASSERT_TRUE(config.writeTo(panelFile()));
         m->LoadConfigurationFile();
         m->ApplyComponentConfigurations();
@@ -207,9 +206,8 @@ TEST_F(PanelModelView, EachLineShowsWhatTheModelHolds)
     expectModelMatchesScreen("model changed");
 
     // From the line to the model: its own configuration applied to it.
-    line(2)->setConfigXML(QStringLiteral(
-        "<ARX name=\"Numira\"><NTP_TXT name=\"CaptionString\" value=\"Depth\"/>"
-        "<NTP_TXT name=\"FormatString\" value=\"%.3f\"/></ARX>"));
+    line(2)->setConfigXML(QStringLiteral("<ARX name=\"Numira\"><NTP_TXT name=\"CaptionString\" value=\"Depth\"/>"
+                                         "<NTP_TXT name=\"FormatString\" value=\"%.3f\"/></ARX>"));
     expectModelMatchesScreen("line configured");
     EXPECT_EQ(model().findLine(QStringLiteral("depth")), std::optional<int>(1));
 

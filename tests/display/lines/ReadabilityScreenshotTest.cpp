@@ -79,8 +79,8 @@ TEST_F(ReadabilityScreenshot, CutTextsEndInAnEllipsisAndShowWholeInTheirToolTip)
     dialog()->EnableTitleCheckBox->setChecked(true);
     dialog()->TitleEdit->setText(QStringLiteral("Test stand 3, hydraulic unit and cooling circuit"));
     dialog()->ShowBtnsCheckBox->setChecked(true);
-    dialog()->ButtonsTabulon->setConfigXML(
-        gridText({{QStringLiteral("Emergency stop all"), QStringLiteral("Stop")}, {QStringLiteral("Start"), QStringLiteral("Run")}}));
+    dialog()->ButtonsTabulon->setConfigXML(gridText({{QStringLiteral("Emergency stop all"), QStringLiteral("Stop")},
+                                                     {QStringLiteral("Start"), QStringLiteral("Run")}}));
     Q_EMIT dialog()->ButtonsTabulon->OnItemChange();
 
     ASSERT_TRUE(showWithMainPanelWidth(380));

@@ -30,8 +30,8 @@ TEST(HelpFormatTable, EveryExampleIsWhatTheRoutineShows)
 
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    static const QRegularExpression row(QStringLiteral(
-        "<tr><td><code>([^<]*)</code></td><td>([^<]*)</td><td><code>([^<]*)</code></td></tr>"));
+    static const QRegularExpression row(
+        QStringLiteral("<tr><td><code>([^<]*)</code></td><td>([^<]*)</td><td><code>([^<]*)</code></td></tr>"));
     int rows = 0;
     for (auto it = row.globalMatch(section); it.hasNext(); ++rows) {
         const QRegularExpressionMatch m = it.next();

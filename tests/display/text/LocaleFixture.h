@@ -21,7 +21,10 @@ protected:
     bool german() const { return GetParam() == TestLocale::GermanDE; }
     // The expectation for the locale in force.
     template<typename T>
-    T pick(T english, T germanText) const { return german() ? germanText : english; }
+    T pick(T english, T germanText) const
+    {
+        return german() ? germanText : english;
+    }
 
 private:
     QLocale FSaved;

@@ -6,13 +6,16 @@
 
 namespace {
 
-struct ReadCase {
+struct ReadCase
+{
     const char *english; // the text under a decimal point
     const char *german;  // the same under a decimal comma; nullptr: as english
     std::optional<double> expected;
 };
 
-class ReadNumberTest : public LocaleTest {};
+class ReadNumberTest : public LocaleTest
+{
+};
 ORVANE_BOTH_LOCALES(ReadNumberTest);
 
 TEST_P(ReadNumberTest, Table)

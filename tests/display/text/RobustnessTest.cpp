@@ -48,7 +48,8 @@ TEST(Robustness, EverythingReadFormatsAndReadsBackExactly)
     const QLocale saved;
     std::mt19937 rng(1215);
     const QStringView alphabet = u"0123456789.,eE+- \t";
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
         int numbers = 0;
         for (int i = 0; i < 50000; ++i) {

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct NumberCase {
+struct NumberCase
+{
     const char *format;
     double value;
     const char *english; // expected text, or nullptr for an error
@@ -16,7 +17,9 @@ struct NumberCase {
     qsizetype position = -1;
 };
 
-class FormatFloatTest : public LocaleTest {};
+class FormatFloatTest : public LocaleTest
+{
+};
 ORVANE_BOTH_LOCALES(FormatFloatTest);
 
 TEST_P(FormatFloatTest, Table)
@@ -27,9 +30,9 @@ TEST_P(FormatFloatTest, Table)
         {"%6.2f", 3.14159, "  3.14", "  3,14"},
         {"%f", 3.14159, "3.14", "3,14"},
         {"%F", 1.5, "1.50", "1,50"},
-        {"%.0f", 2.5, "3", nullptr},             // half away from zero
+        {"%.0f", 2.5, "3", nullptr}, // half away from zero
         {"%.0f", -2.5, "-3", nullptr},
-        {"%.2f", 2.675, "2.68", "2,68"},          // the decimal sent, not its binary neighbour
+        {"%.2f", 2.675, "2.68", "2,68"}, // the decimal sent, not its binary neighbour
         {"%.2f", 0.125, "0.13", "0,13"},
         {"%.2f", 0.005, "0.01", "0,01"},
         {"%.2f", 0.0049, "0.00", "0,00"},
@@ -38,7 +41,7 @@ TEST_P(FormatFloatTest, Table)
         {"%.2f", 1e21, "1000000000000000000000.00", "1000000000000000000000,00"},
         {"%f", 1e-300, "0.00", "0,00"},
         {"%.3f", -0.0004, "-0.000", "-0,000"},
-        {"%3.1f", 1234.5, "1234.5", "1234,5"},   // width is a minimum
+        {"%3.1f", 1234.5, "1234.5", "1234,5"}, // width is a minimum
         {"%-8.1f|", 2.75, "2.8     |", "2,8     |"},
         {"Value: %6.2f V", 12.5, "Value:  12.50 V", "Value:  12,50 V"},
         {"%0:6.2f", 3.14159, "  3.14", "  3,14"},
@@ -83,7 +86,7 @@ TEST_P(FormatFloatTest, Table)
         {"%m", 1234.5, "$1,234.50", "1.234,50\u00a0\u20ac"},
         {"%m", -1234.5, "($1,234.50)", "-1.234,50\u00a0\u20ac"},
         {"%.0m", 1234.4, "$1,234", "1.234\u00a0\u20ac"},
-        {"%m", 2.675, "$2.68", "2,68\u00a0\u20ac"},   // rounds like "f"
+        {"%m", 2.675, "$2.68", "2,68\u00a0\u20ac"}, // rounds like "f"
         {"%.1m", 0.25, "$0.3", "0,3\u00a0\u20ac"},
         {"%12m|", 5, "       $5.00|", "      5,00\u00a0\u20ac|"},
         // d, i, u, x: the number rounded half away from zero to an integer;
@@ -190,7 +193,8 @@ TEST(FormatFloat, FollowsAChangeOfTheDefaultLocale)
     QLocale::setDefault(saved);
 }
 
-struct TextCase {
+struct TextCase
+{
     const char *format;
     const char *value;
     const char *expected; // nullptr for an error

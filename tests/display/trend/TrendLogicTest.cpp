@@ -31,21 +31,22 @@ LineLimits limits(std::optional<double> lowAlarm, std::optional<double> lowWarni
 TEST(TrendAxis, TicksAreOneTwoOrFiveTimesAPowerOfTenAndCoverTheRange)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const struct {
+    const struct
+    {
         double low, high;
         AxisTicks ticks;
     } cases[] = {
         {0.5, 99.5, {0, 100, 20, 0}},
         {12.3, 12.7, {12.3, 12.7, 0.1, 1}},
         {-3, 7, {-4, 8, 2, 0}},
-        {7, -3, {-4, 8, 2, 0}},              // either order
+        {7, -3, {-4, 8, 2, 0}}, // either order
         {0, 1, {0, 1, 0.2, 1}},
         {0.001, 0.0042, {0.001, 0.005, 0.001, 3}},
         {-1250, -170, {-1500, 0, 500, 0}}, // 200 would take seven
         {1e6, 1.3e6, {1e6, 1.3e6, 5e4, 0}},
-        {50, 50, {49.4, 50.6, 0.2, 1}},      // one value: a range around it
+        {50, 50, {49.4, 50.6, 0.2, 1}}, // one value: a range around it
         {0, 0, {-0.6, 0.6, 0.2, 1}},
-        {0, inf, {0, 1, 0, 0}},               // nothing to divide
+        {0, inf, {0, 1, 0, 0}}, // nothing to divide
         {-1e308, 1e308, {-1e308, 1e308, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -66,26 +67,26 @@ TEST(TrendAxis, TicksAreOneTwoOrFiveTimesAPowerOfTenAndCoverTheRange)
 TEST(TrendAxis, TheRangeShowsTheValuesDrawnAndANearbyLimit)
 {
     const QList<QPointF> points = {{0, 5}, {10, 1}, {20, 9}, {30, 4}};
-    const struct {
+    const struct
+    {
         double left, right;
         std::optional<ValueRange> shown;
     } views[] = {
-        {0, 30, ValueRange{1, 9}},
-        {12, 25, ValueRange{1, 9}}, // 1 still holds at 12
-        {10, 15, ValueRange{1, 1}},
-        {31, 40, ValueRange{4, 4}}, // the newest holds on
+        {0, 30, ValueRange{1, 9}},  {12, 25, ValueRange{1, 9}}, // 1 still holds at 12
+        {10, 15, ValueRange{1, 1}}, {31, 40, ValueRange{4, 4}}, // the newest holds on
         {-10, -1, std::nullopt},
     };
     for (const auto &v : views)
         EXPECT_EQ(ShownValues(points, v.left, v.right), v.shown) << v.left << ".." << v.right;
     EXPECT_EQ(ShownValues({}, 0, 10), std::nullopt);
 
-    const struct {
+    const struct
+    {
         std::optional<ValueRange> values;
         LineLimits limits;
         ValueRange plotted;
     } ranges[] = {
-        {ValueRange{40, 60}, limits(std::nullopt, 30, 75, 90), {30, 75}}, // both near: in view
+        {ValueRange{40, 60}, limits(std::nullopt, 30, 75, 90), {30, 75}},           // both near: in view
         {ValueRange{40, 60}, limits(0, std::nullopt, std::nullopt, 200), {40, 60}}, // far: left out
         {ValueRange{40, 85}, limits(std::nullopt, std::nullopt, 80, 90), {40, 90}}, // beyond the warning
         {ValueRange{50, 50}, limits(std::nullopt, std::nullopt, 54, 56), {50, 54}}, // a tenth of one value
@@ -101,7 +102,8 @@ TEST(TrendAxis, TheRangeShowsTheValuesDrawnAndANearbyLimit)
 
 TEST(LimitBands, WarningsRunToTheirAlarmsAndAllAreCutToTheAxis)
 {
-    const struct {
+    const struct
+    {
         LineLimits limits;
         double low, high;
         std::vector<LimitBand> bands;
@@ -181,7 +183,8 @@ TEST(TrendViewport, FollowsUntilZoomedOrPannedAndStaysInsideTheTrendTime)
 
 TEST(TrendCsv, FieldsAreQuotedAsRfc4180AndNamesAreSafe)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text, *field;
     } fields[] = {
         {u"Level", u"Level"},
@@ -195,7 +198,8 @@ TEST(TrendCsv, FieldsAreQuotedAsRfc4180AndNamesAreSafe)
         EXPECT_EQ(CsvField(QString::fromUtf16(f.text)), QString::fromUtf16(f.field));
 
     const QDate day(2027, 1, 3);
-    const struct {
+    const struct
+    {
         const char16_t *caption, *name;
     } names[] = {
         {u"Speed", u"Speed-2027-01-03.csv"},
@@ -221,7 +225,7 @@ TEST(TrendCsv, RowsCarryTimeWithOffsetCaptionValueUnitAndState)
 
     // Deadband 2: 89 stays in alarm after 95, 87 is back to the warning.
     const LineLimits l = limits(std::nullopt, 10, 80, 90, 2);
-    const std::vector<CsvPoint> points = {{t0, 50}, {t0 + 1000, 85}, {t0 + 2000, 95}, {t0 + 3000, 89},
+    const std::vector<CsvPoint> points = {{t0, 50},        {t0 + 1000, 85},  {t0 + 2000, 95},  {t0 + 3000, 89},
                                           {t0 + 4000, 87}, {t0 + 5000, 0.1}, {t0 + 6000, 12.3}};
     EXPECT_EQ(TrendCsvText(u"Tank \"A\", level"_s, u"m³"_s, l, points, QTimeZone(3600)),
               QStringLiteral("time,caption,value,unit,state\r\n"

@@ -295,8 +295,8 @@ TEST_F(TrendWindow, ExportSuggestsCaptionAndDateAndWritesOneQuotedRowPerValue)
     });
     trend->btnExport->click();
     const QString date = u"-%1.csv"_s;
-    EXPECT_TRUE(suggested == uR"(Tank _A_, level)"_s + date.arg(today.toString(Qt::ISODate)) ||
-                suggested == uR"(Tank _A_, level)"_s + date.arg(QDate::currentDate().toString(Qt::ISODate)))
+    EXPECT_TRUE(suggested == uR"(Tank _A_, level)"_s + date.arg(today.toString(Qt::ISODate))
+                || suggested == uR"(Tank _A_, level)"_s + date.arg(QDate::currentDate().toString(Qt::ISODate)))
         << suggested.toStdString();
 
     QFile f(path);
@@ -304,7 +304,8 @@ TEST_F(TrendWindow, ExportSuggestsCaptionAndDateAndWritesOneQuotedRowPerValue)
     const QList<QStringList> records = readCsv(QString::fromUtf8(f.readAll()));
     ASSERT_EQ(records.size(), 6);
     EXPECT_EQ(records[0], QStringList({u"time"_s, u"caption"_s, u"value"_s, u"unit"_s, u"state"_s}));
-    const struct {
+    const struct
+    {
         const char *value;
         const char *state;
     } rows[] = {{"50", "normal"}, {"85", "warning"}, {"95", "alarm"}, {"85.5", "warning"}, {"70", "normal"}};

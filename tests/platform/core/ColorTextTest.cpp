@@ -44,7 +44,8 @@ TEST(ColorText, EveryIdentifierRoundTripsThroughBothTexts)
 
 TEST(ColorText, TextsOfValues)
 {
-    struct Case {
+    struct Case
+    {
         TColor color;
         const char *colorText;
         const char *tagText;
@@ -97,7 +98,8 @@ TEST(ColorText, ReadableNames)
 
 TEST(ColorText, Reader)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         std::optional<TColor> expected;
     };
@@ -129,7 +131,7 @@ TEST(ColorText, Reader)
         {"Red", std::nullopt},    // identifiers carry their prefix
         {" clRed", std::nullopt}, // blanks only before numbers
         {"clRed ", std::nullopt},
-        {"255 ", std::nullopt},   // nothing after the digits
+        {"255 ", std::nullopt}, // nothing after the digits
         {"25 5", std::nullopt},
         {"12abc", std::nullopt},
         {"$", std::nullopt},
@@ -139,7 +141,7 @@ TEST(ColorText, Reader)
         {"+-1", std::nullopt},
         {"$-1", std::nullopt},
         {"$G0", std::nullopt},
-        {"1F", std::nullopt},       // hexadecimal needs its prefix
+        {"1F", std::nullopt},         // hexadecimal needs its prefix
         {"$100000000", std::nullopt}, // wider than 32 bits
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},

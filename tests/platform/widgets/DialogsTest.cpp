@@ -43,8 +43,11 @@ protected:
 TEST_F(MessageBoxTest, TheHookSeesTheRequestAndAnswersIt)
 {
     QWidget parent;
-    const Answer a = MessageBoxes::show({Kind::Confirmation, QStringLiteral("Do you want to terminate the application?"),
-                                         {Answer::Yes, Answer::No}, QPoint(200, 141), &parent});
+    const Answer a = MessageBoxes::show({Kind::Confirmation,
+                                         QStringLiteral("Do you want to terminate the application?"),
+                                         {Answer::Yes, Answer::No},
+                                         QPoint(200, 141),
+                                         &parent});
     EXPECT_EQ(a, Answer::Yes);
     MessageBoxes::showError(&parent, QStringLiteral("Broken"));
     ASSERT_EQ(requests.size(), 2u);

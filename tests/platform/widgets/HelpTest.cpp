@@ -111,9 +111,9 @@ TEST(HelpDocumentTest, ShippedDocumentHasItsTopics)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             anchors << it.fragment().charFormat().anchorNames();
-    for (const char *topic : {"Introduction", "MainWindow", "SystemMenu", "Configuration", "General", "Values",
-                              "Lines", "Captions", "FormatStrings", "Buttons", "ButtonLayout", "ButtonCommands",
-                              "Communication", "About", "RemoteCommands", "ConfigurationFile"})
+    for (const char *topic : {"Introduction", "MainWindow", "SystemMenu", "Configuration", "General", "Values", "Lines",
+                              "Captions", "FormatStrings", "Buttons", "ButtonLayout", "ButtonCommands", "Communication",
+                              "About", "RemoteCommands", "ConfigurationFile"})
         EXPECT_TRUE(anchors.contains(QString::fromLatin1(topic))) << topic;
 }
 

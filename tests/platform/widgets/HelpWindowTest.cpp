@@ -21,7 +21,7 @@ namespace {
 std::string text(const QRect &r)
 {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
-        + std::to_string(r.height());
+           + std::to_string(r.height());
 }
 
 class HelpWindowTest : public ::testing::Test

@@ -36,10 +36,17 @@ TEST_F(SystemMenuTest, HoldsTheStandardItemsThenTheAppendedOnes)
     const auto actions = menu->menu()->actions();
     for (QAction *a : actions)
         ids << (a->isSeparator() ? 0 : a->data().toInt());
-    const QList<int> expected{SystemMenu::SC_RESTORE, SystemMenu::SC_MOVE,     SystemMenu::SC_SIZE,
-                              SystemMenu::SC_MINIMIZE, SystemMenu::SC_MAXIMIZE, 0,
-                              SystemMenu::SC_CLOSE,    0,                       101,
-                              102,                     100};
+    const QList<int> expected{SystemMenu::SC_RESTORE,
+                              SystemMenu::SC_MOVE,
+                              SystemMenu::SC_SIZE,
+                              SystemMenu::SC_MINIMIZE,
+                              SystemMenu::SC_MAXIMIZE,
+                              0,
+                              SystemMenu::SC_CLOSE,
+                              0,
+                              101,
+                              102,
+                              100};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(menu->action(102)->text(), QStringLiteral("Help..."));
 }

@@ -75,9 +75,14 @@ TEST(TUpDownTest, PositionReadsTheEditHeldToTheRange)
         QString text;
         std::optional<int> position;
     } rows[] = {
-        {QStringLiteral("42"), 42},       {QStringLiteral("  7"), 7},         {QStringLiteral("2000"), 1000},
-        {QStringLiteral("-5"), 0},        {QString(), std::nullopt},          {QStringLiteral("abc"), std::nullopt},
-        {QStringLiteral("12abc"), std::nullopt}, {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("42"), 42},
+        {QStringLiteral("  7"), 7},
+        {QStringLiteral("2000"), 1000},
+        {QStringLiteral("-5"), 0},
+        {QString(), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("12abc"), std::nullopt},
+        {QStringLiteral("1.5"), std::nullopt},
         {QStringLiteral("99999999999"), std::nullopt},
     };
     UpDownFixture f;

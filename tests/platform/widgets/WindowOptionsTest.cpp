@@ -56,20 +56,20 @@ TEST_P(WindowOptionsTest, ChangesTheFlagAndKeepsPlaceSizeAndVisibility)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, WindowOptionsTest,
-    ::testing::Values(
-        OptionCase{"TopmostOn", true, [](QWidget *w) { setTopmost(w, true); }, Qt::WindowStaysOnTopHint, true, true},
-        OptionCase{"TopmostOff", true, [](QWidget *w) { setTopmost(w, false); }, Qt::WindowStaysOnTopHint, false,
-                   false},
-        OptionCase{"TopmostOnHidden", false, [](QWidget *w) { setTopmost(w, true); }, Qt::WindowStaysOnTopHint, true,
-                   false},
-        OptionCase{"BorderOff", true, [](QWidget *w) { setSizeableBorder(w, false); }, Qt::FramelessWindowHint, true,
-                   false},
-        OptionCase{"BorderOn", true, [](QWidget *w) { setSizeableBorder(w, true); }, Qt::FramelessWindowHint, false,
-                   false},
-        OptionCase{"BorderOffHidden", false, [](QWidget *w) { WindowOptions::setSizeableBorder(w, false); },
-                   Qt::FramelessWindowHint, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, WindowOptionsTest,
+                         ::testing::Values(OptionCase{"TopmostOn", true, [](QWidget *w) { setTopmost(w, true); },
+                                                      Qt::WindowStaysOnTopHint, true, true},
+                                           OptionCase{"TopmostOff", true, [](QWidget *w) { setTopmost(w, false); },
+                                                      Qt::WindowStaysOnTopHint, false, false},
+                                           OptionCase{"TopmostOnHidden", false, [](QWidget *w) { setTopmost(w, true); },
+                                                      Qt::WindowStaysOnTopHint, true, false},
+                                           OptionCase{"BorderOff", true, [](QWidget *w) { setSizeableBorder(w, false); },
+                                                      Qt::FramelessWindowHint, true, false},
+                                           OptionCase{"BorderOn", true, [](QWidget *w) { setSizeableBorder(w, true); },
+                                                      Qt::FramelessWindowHint, false, false},
+                                           OptionCase{"BorderOffHidden", false,
+                                                      [](QWidget *w) { WindowOptions::setSizeableBorder(w, false); },
+                                                      Qt::FramelessWindowHint, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,7 +12,8 @@ namespace {
 
 TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         CommandIndex expected;
     };
@@ -42,15 +43,14 @@ TEST(LookupCommand, ProtocolWordsIgnoreTheLocale)
     // Turkish lower-cases "I" to a dotless one: the protocol must not care.
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    struct Case {
+    struct Case
+    {
         const char *name;
         CommandIndex expected;
     };
     const Case cases[] = {
-        {"GETVERSION", CommandIndex::GetVersion},
-        {"getversion", CommandIndex::GetVersion},
-        {"SETTAGCOLOR", CommandIndex::SetTagColor},
-        {"GETVALUE", CommandIndex::GetValue},
+        {"GETVERSION", CommandIndex::GetVersion},   {"getversion", CommandIndex::GetVersion},
+        {"SETTAGCOLOR", CommandIndex::SetTagColor}, {"GETVALUE", CommandIndex::GetValue},
         {"getvers\u0131on", CommandIndex::Unknown}, // a dotless i is not an i
         {"GETVERS\u0130ON", CommandIndex::Unknown}, // nor is a dotted capital I
     };
@@ -64,15 +64,16 @@ TEST(LookupCommand, ProtocolWordsIgnoreTheLocale)
 
 TEST(IsAnswerName, ResponseNamesAndTheUnknownCommandAnswer)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool answer;
     };
     const Case cases[] = {
-        {"GetValueResponse", true},     {"SETVALUERESPONSE", true}, {"GetTagColorResponse", true},
-        {"SetTagColorResponse", true},  {"GetVersionResponse", true}, {"ShowResponse", true},
-        {"Unknown command", true},      {"unknown command", false},   {"Unknown command ", false},
-        {"GetValue", false},            {"Response", false},          {"", false},
+        {"GetValueResponse", true},    {"SETVALUERESPONSE", true},   {"GetTagColorResponse", true},
+        {"SetTagColorResponse", true}, {"GetVersionResponse", true}, {"ShowResponse", true},
+        {"Unknown command", true},     {"unknown command", false},   {"Unknown command ", false},
+        {"GetValue", false},           {"Response", false},          {"", false},
         {"ShowResponse ", false},
     };
     for (const Case &c : cases)
@@ -93,7 +94,8 @@ TEST(LookupCommand, TableIsInIndexOrderWithItsResponseNames)
 
 TEST(ResponsePacket, AddressesOnlyOtherStations)
 {
-    struct Case {
+    struct Case
+    {
         const char *destination;
         const char *defaultDestination;
         QStringView name;
@@ -119,7 +121,8 @@ TEST(ResponsePacket, AddressesOnlyOtherStations)
 
 TEST(DecimalSeparator, ConvertsBetweenWireAndLocale)
 {
-    struct Case {
+    struct Case
+    {
         QLocale locale;
         const char *text;
         const char *fromWire;

@@ -26,7 +26,8 @@ public:
         QStringList values;
         for (const ValueRec &v : collector.ValueList())
             values << v.Name + QLatin1Char('=') + v.Value;
-        return collector.CurrentCommand() + QLatin1Char('@') + source + QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
+        return collector.CurrentCommand() + QLatin1Char('@') + source + QLatin1Char('[') + values.join(QLatin1Char(','))
+               + QLatin1Char(']');
     }
 
     void step(const QString &s)
@@ -51,7 +52,8 @@ public:
     QStringList log;
 };
 
-struct Case {
+struct Case
+{
     const char *name;
     QStringList steps;
     QStringList executed;
@@ -69,18 +71,14 @@ TEST(TCommandCollector, StateTable)
         {"values before the first command are dropped",
          {u"start A"_s, u"val x=1"_s, u"cmd C"_s, u"val a=1"_s, u"end A"_s},
          {u"C@A[a=1]"_s}},
-        {"a command with no values",
-         {u"start A"_s, u"cmd C"_s, u"end A"_s},
-         {u"C@A[]"_s}},
+        {"a command with no values", {u"start A"_s, u"cmd C"_s, u"end A"_s}, {u"C@A[]"_s}},
         {"values keep order, spelling and blanks",
          {u"start A"_s, u"cmd C"_s, u"val  a = 1 "_s, u"val a=2"_s, u"val B="_s, u"end A"_s},
          {u"C@A[ a = 1 ,a=2,B=]"_s}},
         {"packet end with nothing pending runs nothing",
          {u"start A"_s, u"cmd C"_s, u"end A"_s, u"end A"_s, u"start B"_s, u"end B"_s},
          {u"C@A[]"_s}},
-        {"packet end before any command",
-         {u"end A"_s},
-         {}},
+        {"packet end before any command", {u"end A"_s}, {}},
         {"a packet start drops an unfinished command and its values",
          {u"start A"_s, u"cmd C1"_s, u"val a=1"_s, u"start B"_s, u"val z=9"_s, u"cmd C2"_s, u"val b=2"_s, u"end B"_s},
          {u"C2@B[b=2]"_s}},

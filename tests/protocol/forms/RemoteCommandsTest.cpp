@@ -125,7 +125,7 @@ protected:
 
     QTcpServer peerServer; // the default destination
     quint16 peerPort = 0;
-    QString peer;          // its station name
+    QString peer; // its station name
     TfrmConfiguration *d = nullptr;
     EventLog *log = nullptr;
 
@@ -143,13 +143,15 @@ QStringList one(const char *text)
 
 enum class Ev { Start, Cmd, Val, End, Close };
 
-struct Event {
+struct Event
+{
     Ev kind;
     const char *a = "";
     const char *b = "";
 };
 
-struct AssemblyCase {
+struct AssemblyCase
+{
     const char *name;
     std::vector<Event> events;
     std::vector<const char *> expected; // "station: text"; "peer" is the default destination
@@ -297,7 +299,8 @@ TEST_F(RemoteCommands, PacketsOfOneOrSeveralCommandsAreAnsweredAlike)
     EXPECT_EQ(ask(QStringLiteral("Value=Speed;GetValue;Value=Speed")), one("peer: GetValueResponse;Speed=  1.50;"));
     EXPECT_EQ(ask(QStringLiteral("GetValue;Value=Speed;GetTagColor;Value=X;Bogus")),
               QStringList({QStringLiteral("peer: GetValueResponse;Speed=  1.50;"),
-                           QStringLiteral("peer: GetTagColorResponse;X=Error;"), QStringLiteral("peer: Unknown command")}));
+                           QStringLiteral("peer: GetTagColorResponse;X=Error;"),
+                           QStringLiteral("peer: Unknown command")}));
     EXPECT_EQ(ask(QStringLiteral("getvalue;Value=Speed")), one("peer: GetValueResponse;Speed=  1.50;"));
     EXPECT_FALSE(d->FCollector.CommandPending());
     EXPECT_TRUE(d->FCollector.ValueList().isEmpty());
@@ -347,7 +350,8 @@ TEST_F(RemoteCommands, OddPacketsReadInPlaceAnswerAsTheirEventsDo)
     }
 }
 
-struct SetValueCase {
+struct SetValueCase
+{
     const char *name;
     QLocale::Language language;
     const char *format; // of the Speed line
@@ -376,18 +380,18 @@ TEST_P(SetValue, ShowsTheValueThroughTheLinesFormatAndAnswersItWithAPoint)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, SetValue,
-    ::testing::Values(
-        SetValueCase{"PointUnderDecimalComma", QLocale::German, "%6.2f", "3.5", "  3,50", "  3.50"},
-        SetValueCase{"CommaUnderDecimalComma", QLocale::German, "%6.2f", "3,5", "  3,50", "  3.50"},
-        SetValueCase{"CommaUnderDecimalPoint", QLocale::English, "%6.2f", "3,5", "  3.50", "  3.50"},
-        SetValueCase{"ExponentAndBlanks", QLocale::English, "%6.2f", " -1.5e2 ", "-150.00", "-150.00"},
-        SetValueCase{"NotANumberKeepsTheTextAsSent", QLocale::German, "%6.2f", "1,234.5", "1,234.5", "1,234.5"},
-        SetValueCase{"TextKeepsItsSeparators", QLocale::German, "%6.2f", "FW v1.2.3, IP 10.0.0.5",
-                     "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
-        SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
-        SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
-        SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%p", "3,5", "3.5", "3.5"},
-        SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
+    ::testing::Values(SetValueCase{"PointUnderDecimalComma", QLocale::German, "%6.2f", "3.5", "  3,50", "  3.50"},
+                      SetValueCase{"CommaUnderDecimalComma", QLocale::German, "%6.2f", "3,5", "  3,50", "  3.50"},
+                      SetValueCase{"CommaUnderDecimalPoint", QLocale::English, "%6.2f", "3,5", "  3.50", "  3.50"},
+                      SetValueCase{"ExponentAndBlanks", QLocale::English, "%6.2f", " -1.5e2 ", "-150.00", "-150.00"},
+                      SetValueCase{"NotANumberKeepsTheTextAsSent", QLocale::German, "%6.2f", "1,234.5", "1,234.5",
+                                   "1,234.5"},
+                      SetValueCase{"TextKeepsItsSeparators", QLocale::German, "%6.2f", "FW v1.2.3, IP 10.0.0.5",
+                                   "FW v1.2.3, IP 10.0.0.5", "FW v1.2.3, IP 10.0.0.5"},
+                      SetValueCase{"TextFormatTakesTheText", QLocale::German, "[%s]", "3.5", "[3,5]", "[3.5]"},
+                      SetValueCase{"EmptyFormatShowsTheText", QLocale::German, "", "7.25", "7,25", "7.25"},
+                      SetValueCase{"FormatFittingNeitherShowsTheText", QLocale::English, "%p", "3,5", "3.5", "3.5"},
+                      SetValueCase{"TwoSpecifiersFitNeither", QLocale::English, "%f%f", "4", "4", "4"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A line renamed and renamed back shows its value again and answers it as
@@ -404,8 +408,9 @@ TEST_F(RemoteCommands, ALineRenamedBackAnswersItsValueAsBefore)
     EXPECT_EQ(ask(getValue), answer);
 
     const auto captions = [this](const QString &first, const QString &third) {
-        d->CaptionsTabulon->setConfigXML(gridText(
-            {{first, QStringLiteral("km/h")}, {QStringLiteral("Temperature"), QStringLiteral("C")}, {third, QString()}}));
+        d->CaptionsTabulon->setConfigXML(gridText({{first, QStringLiteral("km/h")},
+                                                   {QStringLiteral("Temperature"), QStringLiteral("C")},
+                                                   {third, QString()}}));
         Q_EMIT d->CaptionsTabulon->OnItemChange();
     };
     captions(QStringLiteral("Rate"), QStringLiteral("Other"));
@@ -450,8 +455,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SetTagColor,
                                            std::pair{"$0000FF", "Red"}, std::pair{"255", "Red"},
                                            std::pair{"0xff", "Red"}, std::pair{"  +255", "Red"},
                                            std::pair{"btnface", "BtnFace"}, std::pair{"None", "None"},
-                                           std::pair{"$00123456", "$00123456"},
-                                           std::pair{"-1", "$FFFFFFFF"}));
+                                           std::pair{"$00123456", "$00123456"}, std::pair{"-1", "$FFFFFFFF"}));
 
 TEST_F(RemoteCommands, SetTagColorErrorsLeaveTheLineAsItWas)
 {
@@ -471,7 +475,8 @@ TEST_F(RemoteCommands, GetVersionAnswersTheAboutPagesVersionLineWhateverTheParam
     EXPECT_EQ(ask(QStringLiteral("getversion;Value=x;y=z")), QStringList(expected));
 }
 
-struct ShowCase {
+struct ShowCase
+{
     const char *name;
     bool visibleBefore;
     const char *packet;
@@ -544,7 +549,8 @@ TEST_F(RemoteCommands, LongAnswersAreSentWholeAndOnesBeyondTheQueueAreDropped)
                                 QStringLiteral("ShowResponse;Status=Visible/27")}));
 
     // Thirty times: more than a connection may queue; dropped, and serving goes on.
-    EXPECT_EQ(ask(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(30) + QStringLiteral(";Show;Value=Status")),
+    EXPECT_EQ(ask(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(30)
+                  + QStringLiteral(";Show;Value=Status")),
               one("peer: ShowResponse;Status=Visible"));
     EXPECT_FALSE(d->FCollector.CommandPending());
     EXPECT_TRUE(shown.isEmpty());

@@ -96,12 +96,10 @@ TEST(ConfigurationText, StaleTemporaryFilesOfTheSavedNameGoAtTheNextSave)
         bool removed;
     };
     const Case cases[] = {
-        {"panel.arx.hqbBuf", true, true},   {"panel.arx.FaaOLp", true, true},
-        {"panel.arx.GCiazR", false, false}, {"panel.arx.backup", true, false},
-        {"panel.arx.BACKUP", true, false},  {"panel.arx.Backup", true, false},
-        {"panel.arx.unsaved", true, false}, {"panel.arx.hqbBu1", true, false},
-        {"panel.arx.hqbBu", true, false},   {"other.arx.hqbBuf", true, false},
-        {"panel.arxhqbBufa", true, false},
+        {"panel.arx.hqbBuf", true, true},   {"panel.arx.FaaOLp", true, true},  {"panel.arx.GCiazR", false, false},
+        {"panel.arx.backup", true, false},  {"panel.arx.BACKUP", true, false}, {"panel.arx.Backup", true, false},
+        {"panel.arx.unsaved", true, false}, {"panel.arx.hqbBu1", true, false}, {"panel.arx.hqbBu", true, false},
+        {"other.arx.hqbBuf", true, false},  {"panel.arxhqbBufa", true, false},
     };
     for (const Case &c : cases)
         putFile(dir.filePath(QLatin1String(c.name)), "left", c.old ? old : young);

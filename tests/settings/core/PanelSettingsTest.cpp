@@ -86,8 +86,8 @@ QString variant(const QString &, int i)
 std::vector<Field> fields()
 {
     return {
-#define FIELD(key, type, def)                                                    \
-    Field{L(#key), [](const PanelSettings &s) { return shown(s.key); },          \
+#define FIELD(key, type, def)                                           \
+    Field{L(#key), [](const PanelSettings &s) { return shown(s.key); }, \
           [](PanelSettings &s, int i) { s.key = variant(s.key, i); }},
         ORVANE_SETTING_KEYS(FIELD)
 #undef FIELD
@@ -152,7 +152,8 @@ TEST(PanelSettings, NewObjectHoldsTheDefaultsAndAddsAll39KeysToAnEmptyStore)
     EXPECT_EQ(store.SectionNames(QString()), std::nullopt);
     const QStringList lines = store.GetXml().split(L("\r\n"));
     ASSERT_EQ(lines.size(), 39 + 4); // declaration, start tag, keys, end tag, and the empty rest
-    const std::map<QString, QString> tags{{L("Boolean"), L("NTP_BOOL")}, {L("Integer"), L("NTP_INT")},
+    const std::map<QString, QString> tags{{L("Boolean"), L("NTP_BOOL")},
+                                          {L("Integer"), L("NTP_INT")},
                                           {L("Text"), L("NTP_TXT")}};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_TRUE(lines[qsizetype(i) + 2].startsWith(L("  <%1 name=\"%2\" ").arg(tags.at(rows[i].type), rows[i].key)))
@@ -297,9 +298,10 @@ TEST(PanelSettings, ValuesOutsideTheirRangeAreNamedAndHeldToTheNearestBound)
         const QString key = L(c.key);
         TArxXInifile store(L("Orvane"));
         store.SetArxXml(QString::fromLatin1(PanelConfig().number(key, c.stored).toArx()));
-        const QStringList expected = *c.message
-            ? QStringList{QStringLiteral("%1 (line 3, column %2): %3").arg(key).arg(27 + key.size()).arg(L(c.message))}
-            : QStringList{};
+        const QStringList expected =
+            *c.message
+                ? QStringList{QStringLiteral("%1 (line 3, column %2): %3").arg(key).arg(27 + key.size()).arg(L(c.message))}
+                : QStringList{};
         EXPECT_EQ(OutOfRangeSettings(store), expected);
         EXPECT_TRUE(UnreadableSettings(store).isEmpty());
         PanelSettings s = PanelSettings::from(store);
@@ -312,8 +314,8 @@ TEST(PanelSettings, ValuesOutsideTheirRangeAreNamedAndHeldToTheNearestBound)
 
     // A whole number held as text is judged as the number; a word is only unreadable.
     TArxXInifile store(L("Orvane"));
-    store.SetArxXml(QString::fromLatin1(
-        PanelConfig().text(L("NoOfLines"), L("-3")).text(L("LineHeight"), L("tall")).toArx()));
+    store.SetArxXml(
+        QString::fromLatin1(PanelConfig().text(L("NoOfLines"), L("-3")).text(L("LineHeight"), L("tall")).toArx()));
     EXPECT_EQ(OutOfRangeSettings(store),
               QStringList{L("NoOfLines (line 3, column 36): -3 is outside the range 0 to 1000; 0 is used")});
     EXPECT_EQ(UnreadableSettings(store).size(), 1);

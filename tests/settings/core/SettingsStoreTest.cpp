@@ -134,8 +134,8 @@ TEST(SettingsStore, FailedReadsGiveTheDefaultAndReport)
     const Row rows[] = {
         {"text read as integer", [](TXArx &s) { return QString::number(s.ReadInteger(L("s"), L("txt"), 3)); }, "3",
          "Error reading Integer s.txt"},
-        {"text read as Boolean", [](TXArx &s) { return s.ReadBool(L("s"), L("txt"), true) ? L("1") : L("0"); },
-         "1", "Error reading Boolean s.txt"},
+        {"text read as Boolean", [](TXArx &s) { return s.ReadBool(L("s"), L("txt"), true) ? L("1") : L("0"); }, "1",
+         "Error reading Boolean s.txt"},
         {"path with an empty name", [](TXArx &s) { return s.ReadText(L("s..t"), L("k"), L("d")); }, "d",
          "Error reading Text s..t.k"},
     };
@@ -169,12 +169,8 @@ TEST(SettingsStore, EraseSectionAnswersWhetherItRemovedOne)
     store.WriteInteger(L("z"), L("k"), 1);
     const std::tuple<const char *, bool, const char *> rows[] = {
         // path, answer, root sections after
-        {"", false, "a,z"},
-        {"missing", false, "a,z"},
-        {"a.missing", false, "a,z"},
-        {"a.b.c", true, "a,z"},
-        {"z", true, "a"},
-        {"a", true, ""},
+        {"", false, "a,z"},     {"missing", false, "a,z"}, {"a.missing", false, "a,z"},
+        {"a.b.c", true, "a,z"}, {"z", true, "a"},          {"a", true, ""},
         {"a", false, ""},
     };
     for (const auto &[path, answer, after] : rows) {

@@ -50,11 +50,7 @@ TEST(StrUtil, FieldsOfDottedTexts)
 TEST(StrUtil, SplitPathGivesParentAndLastName)
 {
     const std::tuple<const char *, const char *, const char *> rows[] = {
-        {"", "", ""},
-        {"Numira1", "", "Numira1"},
-        {"a.b", "a", "b"},
-        {"a.b.c", "a.b", "c"},
-        {"a.", "a", ""},
+        {"", "", ""}, {"Numira1", "", "Numira1"}, {"a.b", "a", "b"}, {"a.b.c", "a.b", "c"}, {"a.", "a", ""},
     };
     for (const auto &[path, parent, last] : rows) {
         SCOPED_TRACE(path);

@@ -49,8 +49,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // without a value), as PanelConfig does not build them.
 QByteArray bagText(const QByteArray &body)
 {
-    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n" + body +
-           "</ARX>\r\n";
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\r\n<ARX name=\"Orvane\">\r\n" + body
+           + "</ARX>\r\n";
 }
 
 } // namespace
@@ -142,18 +142,28 @@ TEST_F(Configuration, EachControlShowsItsSettingAndTheSaveTakesItBack)
         int value; // 0 or 1 for a check box
     };
     const Case cases[] = {
-        {"EnableTitle", "EnableTitleCheckBox", 0},          {"EnableWindowTitle", "EnableWindowTitleCheckBox", 0},
-        {"MarginAboveTitle", "MarginAboveTitleUpDown", 11}, {"MarginBelowTitle", "MarginBelowTitleUpDown", 3},
-        {"MarginCaptions", "MargCaptionUpDown", 17},        {"PosFirstCaption", "PosFirstCaptionUpDown", 9},
-        {"LineHeight", "LineDistanceUpDown", 41},           {"NoOfLines", "NoOfLinesUpDown", 5},
-        {"PosCaptions", "PosCaptionsUpDown", 23},           {"PosValues", "PosValuesUpDown", 210},
-        {"ConfirmClose", "ConfirmCloseCheckBox", 0},        {"AutoSave", "AutoSaveCheckBox", 0},
+        {"EnableTitle", "EnableTitleCheckBox", 0},
+        {"EnableWindowTitle", "EnableWindowTitleCheckBox", 0},
+        {"MarginAboveTitle", "MarginAboveTitleUpDown", 11},
+        {"MarginBelowTitle", "MarginBelowTitleUpDown", 3},
+        {"MarginCaptions", "MargCaptionUpDown", 17},
+        {"PosFirstCaption", "PosFirstCaptionUpDown", 9},
+        {"LineHeight", "LineDistanceUpDown", 41},
+        {"NoOfLines", "NoOfLinesUpDown", 5},
+        {"PosCaptions", "PosCaptionsUpDown", 23},
+        {"PosValues", "PosValuesUpDown", 210},
+        {"ConfirmClose", "ConfirmCloseCheckBox", 0},
+        {"AutoSave", "AutoSaveCheckBox", 0},
         {"SendUnknownCmdResponse", "SendUnknownCmdCheckBox", 1},
         {"SendSetValueOKCmdResponse", "SendSetValueOKCheckBox", 1},
-        {"Topmost", "TopmostCheckBox", 1},                  {"ShowButtons", "ShowBtnsCheckBox", 0},
-        {"PosShowButtons", "PanelPosComboBox", 2},          {"WidthShowButtons", "WHUpDown", 90},
-        {"NoOfButtons", "NoOfButtonsUpDown", 4},            {"PosFirstButton", "PosFirstBtnUpDown", 21},
-        {"ButtonSpacing", "ButtonSpacingUpDown", 31},       {"ButtonHeight", "ButtonHeightUpDown", 24},
+        {"Topmost", "TopmostCheckBox", 1},
+        {"ShowButtons", "ShowBtnsCheckBox", 0},
+        {"PosShowButtons", "PanelPosComboBox", 2},
+        {"WidthShowButtons", "WHUpDown", 90},
+        {"NoOfButtons", "NoOfButtonsUpDown", 4},
+        {"PosFirstButton", "PosFirstBtnUpDown", 21},
+        {"ButtonSpacing", "ButtonSpacingUpDown", 31},
+        {"ButtonHeight", "ButtonHeightUpDown", 24},
         {"ButtonWidth", "ButtonWidthUpDown", 77},
     };
     const auto isFlag = [](const Case &c) { return QString::fromUtf8(c.control).endsWith(u"CheckBox"); };
@@ -182,9 +192,8 @@ TEST_F(Configuration, EachControlShowsItsSettingAndTheSaveTakesItBack)
     frmMain->BuildConfiguration();
     for (const Case &c : cases) {
         const QString key = QString::fromUtf8(c.key);
-        const QString expected = isFlag(c)
-            ? (c.value ? QStringLiteral("true") : QStringLiteral("false"))
-            : QString::number(c.value);
+        const QString expected = isFlag(c) ? (c.value ? QStringLiteral("true") : QStringLiteral("false"))
+                                           : QString::number(c.value);
         EXPECT_EQ(frmMain->Store->TextPropertyValue(QString(), key), expected) << c.key;
     }
 }
@@ -252,16 +261,16 @@ TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins
 {
     create();
     const auto section = [](const char *name, const char *port) {
-        return QByteArray("  <ARX name=\"") + name + "\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + port +
-               "\"/>\r\n  </ARX>\r\n";
+        return QByteArray("  <ARX name=\"") + name + "\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + port
+               + "\"/>\r\n  </ARX>\r\n";
     };
     frmMain->Store->SetXml(QString::fromLatin1(bagText(section("NexoCmdProtocol4", "0"))));
     frmMain->ApplyComponentConfigurations();
     EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
         QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>")));
 
-    frmMain->Store->SetXml(QString::fromLatin1(
-        bagText(section("NexoCmdProtocol4", "1") + section("NexoCmdProtocol5", "127.0.0.1:0"))));
+    frmMain->Store->SetXml(
+        QString::fromLatin1(bagText(section("NexoCmdProtocol4", "1") + section("NexoCmdProtocol5", "127.0.0.1:0"))));
     frmMain->ApplyComponentConfigurations();
     EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
         QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"127.0.0.1:0\"/>")));
@@ -423,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Configuration, ARejectedFileIsReportedAndNeverOverwrittenByTheAutomaticSave)
 {
     const QString file = path(QStringLiteral("broken.arx"));
-    const QByteArray broken = "<?xml version=\"1.0\"?>\r\n<ARX name=\"Orvane\">\r\n  <NTP_INT name=\"x\" value=\"1\">\r\n";
+    const QByteArray broken =
+        "<?xml version=\"1.0\"?>\r\n<ARX name=\"Orvane\">\r\n  <NTP_INT name=\"x\" value=\"1\">\r\n";
     writeFile(file, broken);
     start(file);
     ASSERT_EQ(shown.size(), 1);
@@ -514,7 +524,8 @@ TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
     const QString saved = readFile(file);
     const QString before = frmMain->Store->GetXml();
 
-    auto *simulator = frmConfiguration->NexoCmdProtocol5XPage->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
+    auto *simulator =
+        frmConfiguration->NexoCmdProtocol5XPage->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
     ASSERT_NE(simulator, nullptr);
     simulator->setPlainText(QString(TArx::MaxValueLength + 1, u'x'));
     try {

@@ -155,9 +155,9 @@ TEST_F(LineLimitsFile, SettingsThisVersionDoesNotKnowAreWrittenBackAsRead)
     EXPECT_EQ(model().limits(0).HighAlarm, 90.0);
 
     const auto keepsTheUnknown = [](const QByteArray &saved) {
-        for (const char *kept : {"<NTP_TXT name=\"Theme\" value=\"dark\"/>", "<NTP_INT name=\"Hysteresis\" value=\"3\"/>",
-                                 "<NTP_TXT name=\"Unit\" value=\"bar\"/>", "<ARX name=\"Shared\">",
-                                 "<NTP_INT name=\"Count\" value=\"2\"/>"})
+        for (const char *kept : {"<NTP_TXT name=\"Theme\" value=\"dark\"/>",
+                                 "<NTP_INT name=\"Hysteresis\" value=\"3\"/>", "<NTP_TXT name=\"Unit\" value=\"bar\"/>",
+                                 "<ARX name=\"Shared\">", "<NTP_INT name=\"Count\" value=\"2\"/>"})
             EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.toStdString();
     };
     const QByteArray saved = saveNow();
