@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build in build-asan/ and runs every test.
+# Installs what is missing, checks the layout of the sources, builds the sanitizer
+# build in build-asan/ and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 orvane_install_deps
+# The layout check comes first: it takes a second and names the files to fix.
+scripts/format.sh --check
 # ccache keys on paths relative to the tree, so another clone reuses the objects.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
