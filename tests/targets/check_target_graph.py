@@ -17,7 +17,7 @@ CORE_TARGETS = [
     ("orvane_core", True),
     ("orvane_mqtt", True),
     ("orvane_platform_color", True),
-    ("orvane_display_text", True),
+    ("orvane_text", True),
     ("orvane_display_trend", True),
     ("orvane_codepage", True),
     ("arborix", True),
