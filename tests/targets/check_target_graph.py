@@ -23,6 +23,7 @@ CORE_TARGETS = [
     ("arborix", True),
     ("postrel", True),
     ("chronik", True),
+    ("tabulon2xmodel", True),
     ("nexocmdprotocol5", True),
     ("orvane_settings", True),
     ("orvane_protocol_core", True),

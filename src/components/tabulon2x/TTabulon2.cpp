@@ -1,6 +1,5 @@
 #include "TTabulon2.h"
 
-#include "Arx.h"
 #include "TabulonModel.h"
 
 #include <QBoxLayout>
@@ -10,31 +9,8 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <map>
 
 namespace {
-
-const QString RootName = QStringLiteral("Tabulon2X");
-const QString ItemPrefix = QStringLiteral("Item");
-const QString KeyName = QStringLiteral("Key");
-const QString ValueName = QStringLiteral("Value");
-
-// The number of a section named "Item" + a decimal number with no leading zero.
-std::optional<int> itemNumber(const QString &section)
-{
-    if (!section.startsWith(ItemPrefix) || section.size() == ItemPrefix.size())
-        return std::nullopt;
-    const QStringView digits = QStringView(section).mid(ItemPrefix.size());
-    if (digits.front() == QLatin1Char('0'))
-        return std::nullopt;
-    for (QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
 
 QPushButton *makeButton(const QString &objectName, const QString &text, const QString &tip, QWidget *parent)
 {
@@ -152,43 +128,12 @@ bool TTabulon2::SetValueOf(const QString &key, const QString &value)
 
 QString TTabulon2::ConfigXML() const
 {
-    TArx bag;
-    bag.SetName(RootName);
-    const QString root;
-    const QList<TabulonItem> &items = FModel->items();
-    for (int i = 0; i < items.size(); ++i) {
-        const QString section = ItemPrefix + QString::number(i + 1);
-        bag.AddSection(root, section);
-        bag.AddTextProperty(section, KeyName, items.at(i).Key);
-        bag.AddTextProperty(section, ValueName, items.at(i).Value);
-    }
-    return bag.ArxXml();
+    return FModel->configXml();
 }
 
 void TTabulon2::setConfigXML(const QString &text)
 {
-    TArx bag;
-    bag.SetConfigurationXml(text, RootName);
-    const QString where = RootName + QStringLiteral(" configuration: ");
-
-    std::map<int, TabulonItem> numbered;
-    const QStringList sections = bag.SectionNames(QString()).value_or(QStringList());
-    for (const QString &section : sections) {
-        const std::optional<int> number = itemNumber(section);
-        if (!number)
-            throw ArxError(
-                where
-                + QStringLiteral("unexpected section \"%1\"; items are named Item1, Item2 and so on").arg(section));
-        auto read = [&](const QString &name) {
-            return bag.PropertyExists(section, name) ? bag.TextPropertyValue(section, name) : QString();
-        };
-        numbered[*number] = TabulonItem{read(KeyName), read(ValueName)};
-    }
-    QList<TabulonItem> items;
-    items.reserve(qsizetype(numbered.size()));
-    for (auto &entry : numbered)
-        items.append(std::move(entry.second));
-    FModel->setItems(items);
+    FModel->setConfigXml(text);
 }
 
 void TTabulon2::setColumnTitles(const QString &keyTitle, const QString &valueTitle)

@@ -36,13 +36,9 @@ public:
     // Sets the value of the first item with key, or appends a new item. Returns true.
     bool SetValueOf(const QString &key, const QString &value);
 
-    // The list as a property bag named "Tabulon2X": sections "Item1", "Item2"...
-    // in list order, each with text properties "Key" and "Value".
+    // The list's bag text: TabulonModel::configXml and setConfigXml, which say
+    // what it holds and what they raise.
     QString ConfigXML() const;
-    // Replaces the list with the one in text. Sections are taken in the order of
-    // their numbers (gaps allowed); a missing Key or Value reads as empty. Raises
-    // ArxError, leaving the list unchanged, for a text that is no bag, a bag of
-    // another name or a section not named "Item" + number.
     void setConfigXML(const QString &text);
 
     void setColumnTitles(const QString &keyTitle, const QString &valueTitle);

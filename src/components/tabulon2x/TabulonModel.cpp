@@ -1,5 +1,35 @@
 #include "TabulonModel.h"
 
+#include "Arx.h"
+
+#include <map>
+
+namespace {
+
+const QString RootName = QStringLiteral("Tabulon2X");
+const QString ItemPrefix = QStringLiteral("Item");
+const QString KeyName = QStringLiteral("Key");
+const QString ValueName = QStringLiteral("Value");
+
+// The number of a section named "Item" + a decimal number with no leading zero.
+std::optional<int> itemNumber(const QString &section)
+{
+    if (!section.startsWith(ItemPrefix) || section.size() == ItemPrefix.size())
+        return std::nullopt;
+    const QStringView digits = QStringView(section).mid(ItemPrefix.size());
+    if (digits.front() == QLatin1Char('0'))
+        return std::nullopt;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
 TabulonModel::TabulonModel(QObject *parent)
     : QAbstractTableModel(parent)
     , FKeyTitle(QStringLiteral("Key"))
@@ -121,4 +151,45 @@ Qt::ItemFlags TabulonModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QString TabulonModel::configXml() const
+{
+    TArx bag;
+    bag.SetName(RootName);
+    const QString root;
+    const QList<TabulonItem> &items = FItems;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString section = ItemPrefix + QString::number(i + 1);
+        bag.AddSection(root, section);
+        bag.AddTextProperty(section, KeyName, items.at(i).Key);
+        bag.AddTextProperty(section, ValueName, items.at(i).Value);
+    }
+    return bag.ArxXml();
+}
+
+void TabulonModel::setConfigXml(const QString &text)
+{
+    TArx bag;
+    bag.SetConfigurationXml(text, RootName);
+    const QString where = RootName + QStringLiteral(" configuration: ");
+
+    std::map<int, TabulonItem> numbered;
+    const QStringList sections = bag.SectionNames(QString()).value_or(QStringList());
+    for (const QString &section : sections) {
+        const std::optional<int> number = itemNumber(section);
+        if (!number)
+            throw ArxError(
+                where
+                + QStringLiteral("unexpected section \"%1\"; items are named Item1, Item2 and so on").arg(section));
+        auto read = [&](const QString &name) {
+            return bag.PropertyExists(section, name) ? bag.TextPropertyValue(section, name) : QString();
+        };
+        numbered[*number] = TabulonItem{read(KeyName), read(ValueName)};
+    }
+    QList<TabulonItem> items;
+    items.reserve(qsizetype(numbered.size()));
+    for (auto &entry : numbered)
+        items.append(std::move(entry.second));
+    setItems(items);
 }

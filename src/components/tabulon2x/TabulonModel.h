@@ -27,6 +27,15 @@ public:
     void setItems(const QList<TabulonItem> &items);
     void setTitles(const QString &keyTitle, const QString &valueTitle);
 
+    // The list as a property bag named "Tabulon2X": sections "Item1", "Item2"...
+    // in list order, each with text properties "Key" and "Value".
+    QString configXml() const;
+    // Replaces the list with the one in text. Sections are taken in the order of
+    // their numbers (gaps allowed); a missing Key or Value reads as empty. Raises
+    // ArxError, leaving the list unchanged, for a text that is no bag, a bag of
+    // another name or a section not named "Item" + number.
+    void setConfigXml(const QString &text);
+
     // Row operations; each returns false and changes nothing for a row out of range.
     void appendItem(const TabulonItem &item);
     bool insertItem(int row, const TabulonItem &item); // row == count appends
