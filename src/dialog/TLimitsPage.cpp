@@ -107,23 +107,6 @@ const char *const ColumnTitles[TLimitsPage::ColumnCount] = {
     QT_TRANSLATE_NOOP("TLimitsPage", "Alarm\npacket"),
 };
 
-QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&display, const QString &name,
-                         const QString &buttonName)
-{
-    QWidget *parent = grid->parentWidget();
-    const int row = grid->rowCount();
-    display = new ColorField(parent);
-    display->setObjectName(name);
-    auto *button = new QPushButton(QObject::tr("Set"), parent);
-    button->setObjectName(buttonName);
-    auto *caption = new QLabel(label, parent);
-    caption->setBuddy(button);
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(display, row, 1);
-    grid->addWidget(button, row, 2);
-    return button;
-}
-
 } // namespace
 
 TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
@@ -152,10 +135,10 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     auto *grid = new QGridLayout(colors);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
-    btnSetWarningColor = addColorRow(grid, tr("&Warning color:"), WarningColorEdit, QStringLiteral("WarningColorEdit"),
-                                     QStringLiteral("btnSetWarningColor"));
-    btnSetAlarmColor = addColorRow(grid, tr("&Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
-                                   QStringLiteral("btnSetAlarmColor"));
+    btnSetWarningColor = ColorField::addRow(grid, tr("&Warning color:"), WarningColorEdit,
+                                            QStringLiteral("WarningColorEdit"), QStringLiteral("btnSetWarningColor"));
+    btnSetAlarmColor = ColorField::addRow(grid, tr("&Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
+                                          QStringLiteral("btnSetAlarmColor"));
 
     LimitsErrorLabel = new QLabel(this);
     LimitsErrorLabel->setObjectName(QStringLiteral("LimitsErrorLabel"));

@@ -142,24 +142,6 @@ QPushButton *addSetRow(QGridLayout *grid, const QString &label, QLineEdit *&disp
     return button;
 }
 
-// A colour setting shown as a swatch and its name, and its "Set" button.
-QPushButton *addColorRow(QGridLayout *grid, const QString &label, ColorField *&display, const QString &displayName,
-                         const QString &buttonName)
-{
-    QWidget *parent = grid->parentWidget();
-    const int row = grid->rowCount();
-    display = new ColorField(parent);
-    display->setObjectName(displayName);
-    auto *button = newButton(parent, buttonName, QObject::tr("Set"));
-    // The swatch takes no focus: the label's letter goes to its button.
-    auto *caption = new QLabel(label, parent);
-    caption->setBuddy(button);
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(display, row, 1);
-    grid->addWidget(button, row, 2);
-    return button;
-}
-
 QGridLayout *newGrid(QGroupBox *box)
 {
     auto *grid = new QGridLayout(box);
@@ -328,8 +310,9 @@ void TfrmConfiguration::buildValuesPage()
                                 QStringLiteral("btnSetTitleFont"));
     btnSetLinesFont = addSetRow(grid, tr("&Lines:"), LinesFontEdit, QStringLiteral("LinesFontEdit"),
                                 QStringLiteral("btnSetLinesFont"));
-    btnSetBackgroundColor = addColorRow(grid, tr("Bac&kground color:"), BackgroundColorEdit,
-                                        QStringLiteral("BackgroundColorEdit"), QStringLiteral("btnSetBackgroundColor"));
+    btnSetBackgroundColor = ColorField::addRow(grid, tr("Bac&kground color:"), BackgroundColorEdit,
+                                               QStringLiteral("BackgroundColorEdit"),
+                                               QStringLiteral("btnSetBackgroundColor"));
     page->addWidget(FontsGroupBox);
 
     ValueListEditor = new TValueListEditor(LinesPosTabSheet, &FPanel->values());

@@ -4,7 +4,10 @@
 #include "TColor.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -19,6 +22,23 @@ ColorField::ColorField(QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setColor(clBlack);
+}
+
+QPushButton *ColorField::addRow(QGridLayout *grid, const QString &label, ColorField *&field, const QString &fieldName,
+                                const QString &buttonName)
+{
+    QWidget *parent = grid->parentWidget();
+    const int row = grid->rowCount();
+    field = new ColorField(parent);
+    field->setObjectName(fieldName);
+    auto *button = new QPushButton(tr("Set"), parent);
+    button->setObjectName(buttonName);
+    auto *caption = new QLabel(label, parent);
+    caption->setBuddy(button);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(field, row, 1);
+    grid->addWidget(button, row, 2);
+    return button;
 }
 
 void ColorField::setColor(TColor color)

@@ -7,11 +7,20 @@
 
 #include <QWidget>
 
+class QGridLayout;
+class QPushButton;
+
 class ColorField : public QWidget
 {
     Q_OBJECT
 public:
     explicit ColorField(QWidget *parent = nullptr);
+
+    // Adds a row to grid: label, a new field named fieldName and its "Set" button
+    // named buttonName, which the label's letter goes to (the field takes no
+    // focus). Returns the button.
+    static QPushButton *addRow(QGridLayout *grid, const QString &label, ColorField *&field, const QString &fieldName,
+                               const QString &buttonName);
 
     TColor color() const { return FColor; }
     void setColor(TColor color);
