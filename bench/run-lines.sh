@@ -20,6 +20,7 @@ old=$(mktemp -d)
 trap 'rm -rf "$old"' EXIT
 git archive "$previous" | tar -x -C "$old"
 cp bench/lines/VisibleLinesBench.cpp bench/lines/CMakeLists.txt "$old/bench/lines/"
+cp bench/support/FrameProbes.h "$old/bench/support/"
 configure "$old"
 exec xvfb-run -a -s "-screen 0 800x17000x24" build-bench/bench/bench_visible_lines \
   --previous "$old/build-bench/bench/bench_visible_lines" "${2:-3}" "${3:-3}"

@@ -437,19 +437,6 @@ std::optional<double> redisBenchmark(quint16 port, int clients, int pipeline, lo
     return std::nullopt;
 }
 
-// The resident set of a process, in kB.
-long residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &row : status.readAll().split('\n')) {
-        if (row.startsWith("VmRSS:"))
-            return row.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 QByteArray panelConfiguration(quint16 port)
 {
     return benchPanelConfiguration(port, Lines, true);

@@ -10,6 +10,7 @@
 #include "LineText.h"
 #include "MessageBoxes.h"
 #include "NumiraFrameClock.h"
+#include "FrameProbes.h"
 #include "PanelProcess.h"
 #include "Program.h"
 #include "TNumira.h"
@@ -41,97 +42,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Lines = 64;          // one per client of the widest flood
-constexpr int InFlight = 16;       // requests each client keeps unanswered
-constexpr int ProbeIntervalMs = 5; // the lateness probe's period
+constexpr int Lines = 64;    // one per client of the widest flood
+constexpr int InFlight = 16; // requests each client keeps unanswered
+constexpr int ProbeIntervalMs = LatenessProbe::IntervalMs;
 constexpr double LatenessTargetMs = 20.0;
-constexpr size_t MaxSamples = 200000; // the probe's samples, bounded
 
 [[noreturn]] void fail(const char *what)
 {
     benchFailure("bench_responsive", what);
 }
-
-// A single-shot timer started again at every timeout; each timeout records how
-// long after its due time the GUI thread got to it.
-class LatenessProbe : public QObject
-{
-public:
-    LatenessProbe()
-    {
-        FTimer.setSingleShot(true);
-        FTimer.setTimerType(Qt::PreciseTimer);
-        connect(&FTimer, &QTimer::timeout, this, &LatenessProbe::fired);
-        FClock.start();
-    }
-
-    void start()
-    {
-        FSamples.clear();
-        schedule();
-    }
-    void stop() { FTimer.stop(); }
-
-    // Milliseconds: the median, the 99th percentile and the largest lateness.
-    struct Figures
-    {
-        double p50 = 0, p99 = 0, max = 0;
-        size_t samples = 0;
-    };
-    Figures figures() const
-    {
-        std::vector<qint64> s = FSamples;
-        if (s.empty())
-            return {};
-        std::sort(s.begin(), s.end());
-        const auto at = [&s](double q) { return double(s[std::min(s.size() - 1, size_t(q * double(s.size())))]) / 1e6; };
-        return {at(0.50), at(0.99), double(s.back()) / 1e6, s.size()};
-    }
-
-private:
-    void schedule()
-    {
-        FDue = FClock.nsecsElapsed() + qint64(ProbeIntervalMs) * 1000000;
-        FTimer.start(ProbeIntervalMs);
-    }
-    void fired()
-    {
-        if (FSamples.size() < MaxSamples)
-            FSamples.push_back(std::max<qint64>(0, FClock.nsecsElapsed() - FDue));
-        schedule();
-    }
-
-    QTimer FTimer;
-    QElapsedTimer FClock;
-    qint64 FDue = 0;
-    std::vector<qint64> FSamples;
-};
-
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(const QList<TNumira *> &lines)
-        : FPaints(size_t(lines.size()), 0)
-    {
-        for (int i = 0; i < lines.size(); ++i) {
-            lines[i]->setProperty("benchLine", i);
-            lines[i]->installEventFilter(this);
-        }
-    }
-    void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
-    qint64 fewest() const { return *std::min_element(FPaints.begin(), FPaints.end()); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++FPaints[size_t(watched->property("benchLine").toInt())];
-        return false;
-    }
-
-private:
-    std::vector<qint64> FPaints;
-};
 
 std::string lineName(int i)
 {

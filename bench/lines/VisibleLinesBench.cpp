@@ -18,6 +18,7 @@
 
 #include "MessageBoxes.h"
 #include "NumiraFrameClock.h"
+#include "FrameProbes.h"
 #include "PanelProcess.h"
 #include "Program.h"
 #include "TNumira.h"
@@ -53,8 +54,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Lines = 500;
 constexpr int InFlight = 16;
-constexpr int ProbeIntervalMs = 5;
-constexpr size_t MaxSamples = 200000;
+constexpr size_t MaxSamples = LatenessProbe::MaxSamples; // the second client's trips, bounded alike
 constexpr int AskIntervalUs = 1000;
 
 [[noreturn]] void fail(const char *what)
@@ -99,67 +99,6 @@ public:
 
 private:
     int FDepth = 0;
-};
-
-class LatenessProbe : public QObject
-{
-public:
-    LatenessProbe()
-    {
-        FTimer.setSingleShot(true);
-        FTimer.setTimerType(Qt::PreciseTimer);
-        connect(&FTimer, &QTimer::timeout, this, &LatenessProbe::fired);
-        FClock.start();
-    }
-    void start()
-    {
-        FSamples.clear();
-        schedule();
-    }
-    void stop() { FTimer.stop(); }
-    std::vector<qint64> FSamples;
-
-private:
-    void schedule()
-    {
-        FDue = FClock.nsecsElapsed() + qint64(ProbeIntervalMs) * 1000000;
-        FTimer.start(ProbeIntervalMs);
-    }
-    void fired()
-    {
-        if (FSamples.size() < MaxSamples)
-            FSamples.push_back(std::max<qint64>(0, FClock.nsecsElapsed() - FDue));
-        schedule();
-    }
-    QTimer FTimer;
-    QElapsedTimer FClock;
-    qint64 FDue = 0;
-};
-
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(const QList<TNumira *> &lines)
-        : FPaints(size_t(lines.size()), 0)
-    {
-        for (int i = 0; i < lines.size(); ++i) {
-            lines[i]->setProperty("benchLine", i);
-            lines[i]->installEventFilter(this);
-        }
-    }
-    void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
-    qint64 fewest() const { return *std::min_element(FPaints.begin(), FPaints.end()); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++FPaints[size_t(watched->property("benchLine").toInt())];
-        return false;
-    }
-
-private:
-    std::vector<qint64> FPaints;
 };
 
 void runFor(int ms)
@@ -274,7 +213,7 @@ Figures measure(TimingApplication &app, quint16 port, double seconds, LatenessPr
     f.guiPercent = 100.0 * double(cpu) / elapsedNs;
     f.askP50 = percentile(trips, 0.50);
     f.askP99 = percentile(trips, 0.99);
-    f.lateP99 = percentile(probe.FSamples, 0.99);
+    f.lateP99 = percentile(probe.samples(), 0.99);
     f.fewestPaints = double(paints.fewest()) / (elapsedNs / 1e9);
     f.values = double(applied) / (elapsedNs / 1e9);
     return f;

@@ -3,6 +3,8 @@
 // rebuilds the store from the window and writes the file). Then the resident
 // memory of a panel of 1 line and of 1,000 lines once started, beside a bare Qt
 // widgets program, and what each line adds.
+#include "PanelProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,19 +73,6 @@ struct Run
 // The time a started program is left before its memory is read: its window
 // shown and painted, the timers of its first seconds run.
 constexpr int SettleMs = 1000;
-
-// The resident set of a process, in kB, or -1.
-long residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &row : status.readAll().split('\n')) {
-        if (row.startsWith("VmRSS:"))
-            return row.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 QProcessEnvironment offscreen()
 {

@@ -118,3 +118,15 @@ bool startPanel(QProcess &process, const QString &binary, const QString &file, c
     process.start(binary, {file});
     return process.waitForStarted(10000);
 }
+
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &row : status.readAll().split('\n')) {
+        if (row.startsWith("VmRSS:"))
+            return row.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}

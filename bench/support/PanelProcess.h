@@ -27,6 +27,8 @@ QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers
 // (a failed check exits at once): the kernel kills it when its parent is gone.
 // Call before QProcess::start.
 void endsWithThisProcess(QProcess &process);
+// The resident set of a process, in kB, or -1 when it cannot be read.
+long residentKb(qint64 pid);
 // Writes configuration to file and starts binary on it on the offscreen platform,
 // its standard error passed on, with the NAME=value entries of environment
 // added; false when it does not start.
