@@ -1,6 +1,7 @@
 #include "ButtonOptionsSection.h"
 
 #include "Arx.h"
+#include "KeepUnknown.h"
 #include "PanelModel.h"
 
 #include <QObject>
@@ -72,34 +73,8 @@ ButtonOptionsRead ReadButtonOptions(const TArx &store, const PanelModel &model)
 
 void KeepUnknownButtonOptions(TArx &store, const TArx &previous, int previousButtonCount)
 {
-    const QString root = ButtonOptionsSectionName;
-    if (previous.SectionExists(QString(), root) == 0)
-        return;
-    const auto ensureRoot = [&store, &root] {
-        if (store.SectionExists(QString(), root) == 0)
-            store.AddSection(QString(), root);
-    };
-    for (const QString &key : previous.PropertyNames(root).value_or(QStringList())) {
-        ensureRoot();
-        if (store.PropertyExists(root, key) == 0)
-            store.CopyProperty(previous, root, key);
-    }
-    for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
-        if (!isButtonSection(name, previousButtonCount)) {
-            ensureRoot();
-            if (store.SectionExists(root, name) == 0)
-                store.CopySection(previous, root, name);
-            continue;
-        }
-        const QString path = root + QLatin1Char('.') + name;
-        for (const QString &key : previous.PropertyNames(path).value_or(QStringList())) {
-            if (key == AskKey)
-                continue;
-            ensureRoot();
-            if (store.SectionExists(root, name) == 0)
-                store.AddSection(root, name);
-            if (store.PropertyExists(path, key) == 0)
-                store.CopyProperty(previous, path, key);
-        }
-    }
+    KeepUnknownInSection(
+        store, previous, ButtonOptionsSectionName,
+        [previousButtonCount](const QString &name) { return isButtonSection(name, previousButtonCount); },
+        [](const QString &) { return false; }, [](const QString &key) { return key == AskKey; });
 }

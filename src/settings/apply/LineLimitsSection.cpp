@@ -1,6 +1,7 @@
 #include "LineLimitsSection.h"
 
 #include "Arx.h"
+#include "KeepUnknown.h"
 #include "PanelModel.h"
 
 #include <QLocale>
@@ -139,29 +140,6 @@ QString strayLinesError(const QStringList &names, int lineCount)
                                    .arg(LimitsSectionName, namesText(names), lines);
 }
 
-// The properties of previous's section at path whose names known() refuses.
-template<class Known>
-QStringList unknownProperties(const TArx &previous, const QString &path, Known &&known)
-{
-    QStringList names = previous.PropertyNames(path).value_or(QStringList());
-    names.removeIf(known);
-    return names;
-}
-
-// Adds the section parent.name to store when missing, then the listed properties
-// it lacks, copied from previous.
-void copyMissing(TArx &store, const TArx &previous, const QString &parent, const QString &name,
-                 const QStringList &properties)
-{
-    if (store.SectionExists(parent, name) == 0)
-        store.AddSection(parent, name);
-    const QString path = parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
-    for (const QString &property : properties) {
-        if (store.PropertyExists(path, property) == 0)
-            store.CopyProperty(previous, path, property);
-    }
-}
-
 QString lineName(const PanelModel &model, int index)
 {
     const QString caption = model.line(index).Caption;
@@ -239,27 +217,8 @@ LimitsSectionRead ReadLimitsSection(const TArx &store, const PanelModel &model)
 
 void KeepUnknownLimitsSettings(TArx &store, const TArx &previous, int previousLineCount)
 {
-    const QString root = LimitsSectionName;
-    if (previous.SectionExists(QString(), root) == 0)
-        return;
-    const QStringList rootKeys = unknownProperties(previous, root, [](const QString &key) {
-        return key == WarningColorKey || key == AlarmColorKey;
-    });
-    if (!rootKeys.isEmpty())
-        copyMissing(store, previous, QString(), root, rootKeys);
-    for (const QString &name : previous.SectionNames(root).value_or(QStringList())) {
-        if (!isLineSection(name, previousLineCount)) {
-            if (store.SectionExists(QString(), root) == 0)
-                store.AddSection(QString(), root);
-            if (store.SectionExists(root, name) == 0)
-                store.CopySection(previous, root, name);
-            continue;
-        }
-        const QStringList lineKeys = unknownProperties(previous, root + QLatin1Char('.') + name, &knownLineKey);
-        if (lineKeys.isEmpty())
-            continue;
-        if (store.SectionExists(QString(), root) == 0)
-            store.AddSection(QString(), root);
-        copyMissing(store, previous, root, name, lineKeys);
-    }
+    KeepUnknownInSection(
+        store, previous, LimitsSectionName,
+        [previousLineCount](const QString &name) { return isLineSection(name, previousLineCount); },
+        [](const QString &key) { return key == WarningColorKey || key == AlarmColorKey; }, &knownLineKey);
 }
