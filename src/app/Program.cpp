@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "OrvaneVersion.h"
+#include "PanelSession.h"
 
 #include "TFrameAbout.h"
 #include "TfrmAbout.h"
@@ -33,6 +34,8 @@ TfrmMain *signalTarget = nullptr;
 
 } // namespace
 
+Forms::Forms() = default;
+
 Forms::~Forms()
 {
     destroy();
@@ -43,11 +46,12 @@ void Forms::create(const QStringList &arguments)
     destroy();
     // The program's resources live in a static library, which registers them only when asked.
     Q_INIT_RESOURCE(orvane);
-    FMain = new TfrmMain(arguments);
+    FSession = std::make_unique<PanelSession>([this] { return FMain ? FMain->ConfigFile : QString(); });
+    FMain = new TfrmMain(*FSession, arguments);
     signalTarget = FMain;
     FMain->FormCreate();
     FAbout = new TfrmAbout(FMain);
-    FConfiguration = new TfrmConfiguration(FMain);
+    FConfiguration = new TfrmConfiguration(*FSession, FMain);
     FMain->setForms(FAbout, FConfiguration, nullptr);
     FConfiguration->FormCreate();
     FHack = new TfrmHack(FMain);
@@ -69,6 +73,7 @@ void Forms::destroy()
         signalTarget = nullptr;
     delete FMain;
     FMain = nullptr;
+    FSession.reset();
 }
 
 namespace {

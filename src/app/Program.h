@@ -1,19 +1,23 @@
 #pragma once
 #include <QStringList>
 
+#include <memory>
+
+class PanelSession;
 class TfrmAbout;
 class TfrmConfiguration;
 class TfrmHack;
 class TfrmMain;
 
-// Owns the four forms. create() builds them in their order (main window, About,
-// Configuration, the auxiliary form); each form's creation event runs once the
-// form exists and is wired to the forms that exist before it. destroy() unwires
-// them and deletes them in the reverse order.
+// Owns the panel's session and the four forms that show it. create() builds the
+// session, then the forms in their order (main window, About, Configuration, the
+// auxiliary form); each form's creation event runs once the form exists and is
+// wired to the forms that exist before it. destroy() unwires the forms, deletes
+// them in the reverse order and the session last.
 class Forms
 {
 public:
-    Forms() = default;
+    Forms();
     ~Forms();
     Forms(const Forms &) = delete;
     Forms &operator=(const Forms &) = delete;
@@ -29,8 +33,10 @@ public:
     TfrmAbout *about() const { return FAbout; }
     TfrmConfiguration *configuration() const { return FConfiguration; }
     TfrmHack *hack() const { return FHack; }
+    PanelSession *session() const { return FSession.get(); }
 
 private:
+    std::unique_ptr<PanelSession> FSession;
     TfrmMain *FMain = nullptr;
     TfrmAbout *FAbout = nullptr;
     TfrmConfiguration *FConfiguration = nullptr;

@@ -33,8 +33,9 @@
 
 #include <cmath>
 
-TfrmMain::TfrmMain(const QStringList &arguments)
+TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
     : QWidget(nullptr, Qt::Window)
+    , FSession(session)
     , FArguments(arguments)
 {
     setObjectName(QStringLiteral("frmMain"));

@@ -26,6 +26,7 @@ class QSystemTrayIcon;
 class TfrmAbout;
 class TfrmConfiguration;
 class TfrmHack;
+class PanelSession;
 
 class TfrmMain : public QWidget
 {
@@ -36,8 +37,9 @@ public:
     static constexpr int CmdConfiguration = 101;
     static constexpr int CmdHelp = 102;
 
-    // arguments: the command line without the program name; only the first is used.
-    explicit TfrmMain(const QStringList &arguments);
+    // session: the panel this window shows; it outlives the window. arguments: the
+    // command line without the program name; only the first is used.
+    TfrmMain(PanelSession &session, const QStringList &arguments);
     ~TfrmMain() override;
 
     // The forms this window opens and works with, each null while it does not
@@ -226,6 +228,7 @@ private:
     // Puts the window at these outer bounds.
     void place(const QRect &outer);
 
+    PanelSession &FSession;
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.
     TfrmConfiguration *FConfiguration = nullptr;

@@ -6,6 +6,7 @@
 #include "MqttBridge.h"
 #include "MqttBridgeBox.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "Postrel.h"
 #include "TColorDialog.h"
 #include "TFileDialog.h"
@@ -152,12 +153,15 @@ QGridLayout *newGrid(QGroupBox *box)
 
 } // namespace
 
-TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
+TfrmConfiguration::TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , FSession(session)
     , FMain(mainWindow)
 {
+    FPanel = &session.model();
+    NexoCmdProtocol5X = &session.protocol();
+    FMqtt = &session.mqtt();
     setObjectName(QStringLiteral("frmConfiguration"));
-    FPanel = new PanelModel(this);
     setWindowTitle(tr("Configuration"));
     setModal(false);
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -183,12 +187,8 @@ TfrmConfiguration::TfrmConfiguration(TfrmMain *mainWindow)
 
 TfrmConfiguration::~TfrmConfiguration()
 {
-    // The control outlives this body (it is a child): nothing it receives reaches the dialog now.
-    if (NexoCmdProtocol5X)
-        NexoCmdProtocol5X->setPacketHandler({});
-    // Ends the broker session (publishing the offline status) while the model and the log still exist.
-    delete MqttGroupBox;
-    delete FMqtt;
+    // The control outlives the dialog (it is the session's): nothing it receives reaches the dialog now.
+    NexoCmdProtocol5X->setPacketHandler({});
 }
 
 void TfrmConfiguration::buildGeneralPage()
@@ -397,15 +397,6 @@ void TfrmConfiguration::buildButtonsPage()
 void TfrmConfiguration::buildCommunicationPage()
 {
     CommunicationTabSheet = newPage(PageControl, QStringLiteral("CommunicationTabSheet"), tr("Communication"));
-    // Created after the pages, so the dialog destroys the page before the control.
-    NexoCmdProtocol5X = new TNexoCmdProtocol5X(this);
-    // The main window starts it once the configuration file is applied.
-    NexoCmdProtocol5X->deferStart();
-    NexoCmdProtocol5X->setMode(0);
-    NexoCmdProtocol5X->setAxBorderStyle(QStringLiteral("afbNone"));
-    NexoCmdProtocol5X->setTimeout(20);
-    NexoCmdProtocol5X->setChecksum(false);
-    NexoCmdProtocol5X->setSeparator(59);
     // The event log and the broker's settings each have a page: stacked, they were
     // taller than a small screen.
     auto *outer = new QVBoxLayout(CommunicationTabSheet);
@@ -419,9 +410,6 @@ void TfrmConfiguration::buildCommunicationPage()
     protocol->addWidget(NexoCmdProtocol5XPage, 1);
     MqttTabSheet = newPage(CommunicationPageControl, QStringLiteral("MqttTabSheet"), tr("MQTT"));
     auto *mqtt = new QVBoxLayout(scrolledContent(MqttTabSheet));
-    FMqtt = new MqttBridge(
-        *FPanel, *NexoCmdProtocol5X->eventLog(), postrel::MaxPacketBytes,
-        [this] { return FMain ? FMain->ConfigFile : QString(); }, this);
     MqttGroupBox = new MqttBridgeBox(FMqtt, MqttTabSheet);
     mqtt->addWidget(MqttGroupBox);
     mqtt->addStretch(1);

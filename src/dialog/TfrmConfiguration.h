@@ -41,14 +41,15 @@ class TTabulon2;
 class TUpDown;
 class TValueListEditor;
 class TVersionInfoView;
+class PanelSession;
 
 class TfrmConfiguration : public QDialog
 {
     Q_OBJECT
 public:
-    // mainWindow: the window whose title, lines, buttons and configuration file the
-    // dialog works on; it outlives the dialog.
-    explicit TfrmConfiguration(TfrmMain *mainWindow);
+    // session: the panel the dialog edits. mainWindow: the window whose title,
+    // lines, buttons and configuration file the dialog works on. Both outlive it.
+    TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow);
     ~TfrmConfiguration() override;
 
     void FormCreate();
@@ -278,10 +279,11 @@ public:
     QListWidget *AskBeforeSendingList = nullptr;
 
     // Communication and About pages.
-    // The protocol control, and its page, which tests and screenshots find as "NexoCmdProtocol5X".
+    // The session's protocol control, and its page, which tests and screenshots find
+    // as "NexoCmdProtocol5X".
     TNexoCmdProtocol5X *NexoCmdProtocol5X = nullptr;
     TNexoCmdProtocol5XPage *NexoCmdProtocol5XPage = nullptr;
-    // The MQTT broker bridge, beside the protocol control; its box on a page of its own.
+    // The session's MQTT broker bridge, beside the protocol control; its box on a page of its own.
     MqttBridge *FMqtt = nullptr;
     MqttBridgeBox *MqttGroupBox = nullptr;
     // The configuration file held the bridge's section: it is saved again even when
@@ -303,9 +305,9 @@ public:
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     TCommandCollector FCollector;
 
-    // The panel as data: the title, the lines and buttons as they show, the answer
-    // options, the version line. The remote commands run on it; the main window's
-    // title, lines and buttons follow it.
+    // The panel as data (the session's): the title, the lines and buttons as they
+    // show, the answer options, the version line. The remote commands run on it;
+    // the main window's title, lines and buttons follow it.
     PanelModel *FPanel = nullptr;
 
     // Closing the dialog (close box or Escape) discards a partly received command and hides it.
@@ -316,6 +318,7 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    PanelSession &FSession;
     TfrmMain *FMain;
     // True while a line widget is being shown a change of the model: what it
     // reports back then is the model's own content, not a user's edit.

@@ -127,14 +127,14 @@ void TfrmConfiguration::BindLine(int Index, TNumira *Line)
     Line->setValueSource([panel = FPanel, Index] { return panel->line(Index).Text; });
     // The lines may outlive the model (the main window goes last): they keep what they show.
     connect(FPanel, &QObject::destroyed, Line, [Line] { Line->setValueSource({}); });
-    connect(Line, &TNumira::ContentChanged, FPanel, [this, Index, contents] {
+    connect(Line, &TNumira::ContentChanged, this, [this, Index, contents] {
         if (!FShowingLineChange)
             FPanel->setLine(Index, contents());
     });
     ShowLineWatch(Index, Line);
     connect(Line, &TNumira::OnDoubleClick, this, [this, Index] { OpenTrendWindow(Index); });
     // A line destroyed (the panel rebuilt or the window closing) is not found any more.
-    connect(Line, &QObject::destroyed, FPanel, [this, Index] { FPanel->setExists(Index, false); });
+    connect(Line, &QObject::destroyed, FPanel, [panel = FPanel, Index] { panel->setExists(Index, false); });
 }
 
 void TfrmConfiguration::ShowLineChange(int Index, PanelModel::LinePart What)

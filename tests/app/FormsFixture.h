@@ -3,6 +3,7 @@
 // answered by the test.
 
 #include "MessageBoxes.h"
+#include "PanelSession.h"
 #include "Program.h"
 #include "QtPrinters.h"
 #include "TfrmAbout.h"
@@ -63,6 +64,7 @@ protected:
                 frmMain->setForms(nullptr, nullptr, nullptr);
             delete frmConfiguration;
             delete frmMain;
+            handBuilt.reset();
         }
         frmMain = nullptr;
         frmAbout = nullptr;
@@ -75,6 +77,8 @@ protected:
     QTemporaryDir folder;
 
     Forms forms;
+    // The session of forms a test builds by hand.
+    std::unique_ptr<PanelSession> handBuilt;
     // The forms after create(), null before it and after DestroyForms().
     TfrmMain *frmMain = nullptr;
     TfrmAbout *frmAbout = nullptr;

@@ -205,9 +205,10 @@ TEST_F(FormsFixture, SessionEndClosesWithoutAQuestion)
 
 TEST_F(FormsFixture, DialogStartsFromItsFormValuesSelectsLeftThenAppliesTheStore)
 {
-    frmMain = new TfrmMain({panelFile()});
+    handBuilt = std::make_unique<PanelSession>();
+    frmMain = new TfrmMain(*handBuilt, {panelFile()});
     frmMain->FormCreate();
-    frmConfiguration = new TfrmConfiguration(frmMain);
+    frmConfiguration = new TfrmConfiguration(*handBuilt, frmMain);
     frmMain->setForms(nullptr, frmConfiguration, nullptr);
     EXPECT_EQ(frmConfiguration->NoOfLinesEdit->text(), QStringLiteral("0"));
     EXPECT_EQ(frmConfiguration->NoOfButtonsEdit->text(), QStringLiteral("0"));

@@ -16,6 +16,7 @@ from pathlib import Path
 CORE_TARGETS = [
     ("orvane_core", True),
     ("orvane_mqtt", True),
+    ("orvane_session", True),
     ("orvane_platform_color", True),
     ("orvane_text", True),
     ("orvane_display_trend", True),
