@@ -320,13 +320,13 @@ void TfrmConfiguration::buildValuesPage()
     page->addStretch(1);
 
     CaptionsTabSheet = newPage(PanelPageControl, QStringLiteral("CaptionsTabSheet"), tr("Captions and Dimensions"));
-    CaptionsTabulon = new TTabulon2(CaptionsTabSheet);
+    CaptionsTabulon = new TTabulon2(&FSession.lists().captions(), CaptionsTabSheet);
     CaptionsTabulon->setObjectName(QStringLiteral("CaptionsTabulon"));
     CaptionsTabulon->setColumnTitles(tr("Caption"), tr("Dimension"));
     (new QVBoxLayout(CaptionsTabSheet))->addWidget(CaptionsTabulon);
 
     FormatStringsTabSheet = newPage(PanelPageControl, QStringLiteral("FormatStringsTabSheet"), tr("Format strings"));
-    FormatStringsTabulon = new TTabulon2(FormatStringsTabSheet);
+    FormatStringsTabulon = new TTabulon2(&FSession.lists().formatStrings(), FormatStringsTabSheet);
     FormatStringsTabulon->setObjectName(QStringLiteral("FormatStringsTabulon"));
     FormatStringsTabulon->setColumnTitles(tr("Caption"), tr("Format string"));
     (new QVBoxLayout(FormatStringsTabSheet))->addWidget(FormatStringsTabulon);
@@ -379,7 +379,7 @@ void TfrmConfiguration::buildButtonsPage()
 
     CaptionsCommandsTabSheet = newPage(ButtonsPageControl, QStringLiteral("CaptionsCommandsTabSheet"),
                                        tr("Captions and Commands"));
-    ButtonsTabulon = new TTabulon2(CaptionsCommandsTabSheet);
+    ButtonsTabulon = new TTabulon2(&FSession.lists().buttons(), CaptionsCommandsTabSheet);
     ButtonsTabulon->setObjectName(QStringLiteral("ButtonsTabulon"));
     ButtonsTabulon->setColumnTitles(tr("Caption"), tr("Command"));
     auto *captions = new QVBoxLayout(CaptionsCommandsTabSheet);

@@ -5,6 +5,7 @@
 #include "ErrorGuard.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TPanel.h"
@@ -157,13 +158,7 @@ void TfrmConfiguration::ApplyShowButtons()
 
 void TfrmConfiguration::ApplyButtonCaptions()
 {
-    // A row without a caption leaves its button as it is, command included; a
-    // command is looked up by its caption, so equal captions send the first one's.
-    for (int i = 0; i < FPanel->buttonCount(); ++i) {
-        const QString caption = ButtonsTabulon->KeyAt(i);
-        if (!caption.isEmpty())
-            FPanel->setButton(i, {caption, ButtonsTabulon->ValueOf(caption)});
-    }
+    FSession.lists().applyButtonCaptions();
 }
 
 void TfrmConfiguration::ShowButton(int Index)

@@ -1,104 +1,22 @@
 // Line contents: captions, dimensions, values and format strings.
 #include "ErrorGuard.h"
 #include "PanelModel.h"
-#include "ReadNumber.h"
+#include "PanelSession.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
-#include "TTabulon2.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
-#include "ValueFormat.h"
 
-#include <QLocale>
 #include <QScopedValueRollback>
-
-namespace {
-
-const QString NoValue = QStringLiteral("-");
-const QString DefaultFormat = QStringLiteral("%6.2f");
-
-// The last item of a grid whose key is caption ignoring case, as lines are
-// found by caption; -1 when there is none. Of items that differ only in case,
-// as a file may hold, the last one counts, for formats and dimensions alike.
-int itemIgnoringCase(const TTabulon2 *grid, const QString &caption)
-{
-    const QLocale locale;
-    const QString wanted = locale.toLower(caption);
-    for (int i = grid->ItemCount() - 1; i >= 0; --i) {
-        if (locale.toLower(grid->KeyAt(i)) == wanted)
-            return i;
-    }
-    return -1;
-}
-
-QString valueIgnoringCase(const TTabulon2 *grid, const QString &caption)
-{
-    return grid->ValueAt(itemIgnoringCase(grid, caption));
-}
-
-} // namespace
 
 void TfrmConfiguration::ApplyCaptions()
 {
-    const TfrmMain *m = FMain;
-    if (!m)
-        return;
-    PanelModel &panel = *FPanel;
-
-    // Remembered top down, so the last line with a caption is its newest value.
-    for (int i = 0; i < m->LineCount; ++i) {
-        const PanelLine &line = panel.line(i);
-        if (line.Exists)
-            panel.values().remember(line.Caption, line.Text.isEmpty() ? NoValue : line.Text, panel.showsNumber(i));
-    }
-
-    const int items = CaptionsTabulon->ItemCount();
-    for (int j = 0; j < items; ++j) {
-        const QString caption = CaptionsTabulon->KeyAt(j);
-        if (j < m->LineCount && panel.line(j).Exists) {
-            panel.setCaption(j, caption);
-            panel.setDimension(j, valueIgnoringCase(CaptionsTabulon, caption));
-            const QString remembered = panel.values().recall(caption).value_or(QString());
-            if (remembered.isEmpty())
-                panel.setText(j, NoValue, false);
-            else
-                panel.setText(j, remembered, panel.values().recallsNumber(caption));
-            panel.setFormat(j, QString());
-        }
-        // Every caption has a format string, also one beyond the last line. An item
-        // just added has no key yet and gets one only when its caption is typed.
-        if (caption.isEmpty())
-            continue;
-        const int format = itemIgnoringCase(FormatStringsTabulon, caption);
-        if (format < 0)
-            FormatStringsTabulon->SetValueOf(caption, DefaultFormat);
-        else if (FormatStringsTabulon->ValueAt(format).isEmpty())
-            FormatStringsTabulon->SetValueAt(format, DefaultFormat);
-    }
+    FSession.lists().applyCaptions();
 }
 
 void TfrmConfiguration::ApplyFormatStrings()
 {
-    PanelModel &panel = *FPanel;
-    const int items = FormatStringsTabulon->ItemCount();
-    for (int i = 0; i < items; ++i) {
-        const QString caption = FormatStringsTabulon->KeyAt(i);
-        if (caption.isEmpty())
-            continue;
-        const QString format = valueIgnoringCase(FormatStringsTabulon, caption);
-        const std::optional<int> line = panel.findLine(caption);
-        if (!line)
-            continue;
-        panel.setFormat(*line, format);
-        if (format.isEmpty())
-            continue;
-        const QString text = panel.line(*line).Text;
-        // Words and "-" stay as they are, and so does a number the format cannot take.
-        if (const std::optional<double> number = ReadNumber(text)) {
-            const FormatResult formatted = FormatFloat(format, *number);
-            panel.setText(*line, formatted ? formatted.Text : text, true);
-        }
-    }
+    FSession.lists().applyFormatStrings();
 }
 
 TNumira *TfrmConfiguration::LineControl(int Index) const

@@ -4,6 +4,7 @@
 #include "ErrorGuard.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -51,37 +52,6 @@ QRect lineGeometry(int left, int top, int width, int height)
     // Sizes below zero come from margins wider than the panel or lines lower than
     // the gap; such a line simply shows nothing.
     return {left, top, std::max(0, width), std::max(0, height)};
-}
-
-// A caption for line number n that no item of the grid has, ignoring case, as
-// lines are found by caption.
-QString freeCaption(const TTabulon2 *grid, const QString &wanted)
-{
-    const auto taken = [grid](const QString &caption) {
-        for (int i = 0; i < grid->ItemCount(); ++i) {
-            if (grid->KeyAt(i).compare(caption, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
-    QString caption = wanted;
-    for (int k = 2; taken(caption); ++k)
-        caption = QStringLiteral("%1 (%2)").arg(wanted).arg(k);
-    return caption;
-}
-
-// Every line gets a row in the captions grid, so that a line just added shows a
-// caption and a value at once: its own caption where it has one (stored settings),
-// else "Line n".
-void addCaptionRows(TfrmConfiguration *d, const QList<TNumiraPanel *> &lines, int lineCount)
-{
-    TTabulon2 *grid = d->CaptionsTabulon;
-    for (int i = grid->ItemCount(); i < lineCount; ++i) {
-        const TNumiraPanel *panel = lines.value(i);
-        const QString own = panel && panel->NX ? panel->NX->CaptionString() : QString();
-        const QString caption = freeCaption(grid, own.isEmpty() ? TfrmConfiguration::tr("Line %1").arg(i + 1) : own);
-        grid->SetValueOf(caption, panel && panel->NX ? panel->NX->Dimension() : QString());
-    }
 }
 
 } // namespace
@@ -341,7 +311,7 @@ void TfrmConfiguration::NoOfLinesUpDownClick()
     try {
         if (FPanel->settings().NoOfLines != FMain->LineCount)
             FMain->AdjustLineCount();
-        addCaptionRows(this, FMain->LinePanels, FMain->LineCount);
+        FSession.lists().addCaptionRows();
         LayoutLines();
         ApplyCaptions();
         ApplyFormatStrings();

@@ -17,8 +17,8 @@ PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     FProtocol->setTimeout(20);
     FProtocol->setChecksum(false);
     FProtocol->setSeparator(59);
-    FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes,
-                                         std::move(panelFile));
+    FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes, std::move(panelFile));
+    FLists = std::make_unique<PanelLists>(*FModel);
 }
 
 PanelSession::~PanelSession() = default;

@@ -6,6 +6,7 @@
 // screen is the session alone.
 
 #include "MqttBridge.h"
+#include "PanelLists.h"
 
 #include <QObject>
 #include <QString>
@@ -29,6 +30,8 @@ public:
     PanelModel &model() const { return *FModel; }
     TNexoCmdProtocol5X &protocol() const { return *FProtocol; }
     MqttBridge &mqtt() const { return *FMqtt; }
+    // The captions, format strings and button commands, as the file keeps them.
+    PanelLists &lists() const { return *FLists; }
 
 private:
     // Declared in the order they are built; they go in the reverse one, so the
@@ -36,4 +39,5 @@ private:
     std::unique_ptr<PanelModel> FModel;
     std::unique_ptr<TNexoCmdProtocol5X> FProtocol;
     std::unique_ptr<MqttBridge> FMqtt;
+    std::unique_ptr<PanelLists> FLists;
 };

@@ -24,8 +24,13 @@ QPushButton *makeButton(const QString &objectName, const QString &text, const QS
 } // namespace
 
 TTabulon2::TTabulon2(QWidget *parent)
+    : TTabulon2(nullptr, parent)
+{
+}
+
+TTabulon2::TTabulon2(TabulonModel *list, QWidget *parent)
     : QWidget(parent)
-    , FModel(new TabulonModel(this))
+    , FModel(list ? list : new TabulonModel(this))
     , FGrid(new QTableView(this))
 {
     FGrid->setObjectName(QStringLiteral("Grid"));
@@ -84,45 +89,32 @@ TTabulon2::~TTabulon2() = default;
 
 int TTabulon2::ItemCount() const
 {
-    return int(FModel->items().size());
+    return FModel->itemCount();
 }
 
 QString TTabulon2::KeyAt(int index) const
 {
-    const QList<TabulonItem> &items = FModel->items();
-    return index >= 0 && index < items.size() ? items.at(index).Key : QString();
+    return FModel->keyAt(index);
 }
 
 QString TTabulon2::ValueAt(int index) const
 {
-    const QList<TabulonItem> &items = FModel->items();
-    return index >= 0 && index < items.size() ? items.at(index).Value : QString();
+    return FModel->valueAt(index);
 }
 
 void TTabulon2::SetValueAt(int index, const QString &value)
 {
-    const QList<TabulonItem> &items = FModel->items();
-    if (index >= 0 && index < items.size())
-        FModel->setItem(index, {items.at(index).Key, value});
+    FModel->setValueAt(index, value);
 }
 
 QString TTabulon2::ValueOf(const QString &key) const
 {
-    for (const TabulonItem &item : FModel->items()) {
-        if (item.Key == key)
-            return item.Value;
-    }
-    return {};
+    return FModel->valueOf(key);
 }
 
 bool TTabulon2::SetValueOf(const QString &key, const QString &value)
 {
-    const QList<TabulonItem> &items = FModel->items();
-    for (int row = 0; row < items.size(); ++row) {
-        if (items.at(row).Key == key)
-            return FModel->setItem(row, {key, value});
-    }
-    FModel->appendItem({key, value});
+    FModel->setValueOf(key, value);
     return true;
 }
 

@@ -22,6 +22,8 @@ class TTabulon2 : public QWidget
     Q_OBJECT
 public:
     explicit TTabulon2(QWidget *parent = nullptr);
+    // Shows and edits list, which outlives the control; null: a list of its own.
+    TTabulon2(TabulonModel *list, QWidget *parent);
     ~TTabulon2() override;
 
     int ItemCount() const;

@@ -193,3 +193,39 @@ void TabulonModel::setConfigXml(const QString &text)
         items.append(std::move(entry.second));
     setItems(items);
 }
+
+QString TabulonModel::keyAt(int row) const
+{
+    return row >= 0 && row < FItems.size() ? FItems.at(row).Key : QString();
+}
+
+QString TabulonModel::valueAt(int row) const
+{
+    return row >= 0 && row < FItems.size() ? FItems.at(row).Value : QString();
+}
+
+void TabulonModel::setValueAt(int row, const QString &value)
+{
+    if (row >= 0 && row < FItems.size())
+        setItem(row, {FItems.at(row).Key, value});
+}
+
+QString TabulonModel::valueOf(const QString &key) const
+{
+    for (const TabulonItem &item : FItems) {
+        if (item.Key == key)
+            return item.Value;
+    }
+    return {};
+}
+
+void TabulonModel::setValueOf(const QString &key, const QString &value)
+{
+    for (int row = 0; row < FItems.size(); ++row) {
+        if (FItems.at(row).Key == key) {
+            setItem(row, {key, value});
+            return;
+        }
+    }
+    appendItem({key, value});
+}

@@ -36,6 +36,17 @@ public:
     // another name or a section not named "Item" + number.
     void setConfigXml(const QString &text);
 
+    // Lookups by row or key: a row outside the list reads as empty, a key is
+    // matched exactly and its first item counts.
+    int itemCount() const { return int(FItems.size()); }
+    QString keyAt(int row) const;
+    QString valueAt(int row) const;
+    // Sets the value of row, keeping its key; ignored outside the list.
+    void setValueAt(int row, const QString &value);
+    QString valueOf(const QString &key) const;
+    // Sets the value of the first item with key, or appends a new item.
+    void setValueOf(const QString &key, const QString &value);
+
     // Row operations; each returns false and changes nothing for a row out of range.
     void appendItem(const TabulonItem &item);
     bool insertItem(int row, const TabulonItem &item); // row == count appends
