@@ -33,6 +33,7 @@ root="$work/root$prefix"
 for f in bin/orvane bin/orvane-send \
   "$libdir/orvane/libarborix.so" "$libdir/orvane/libnumira.so" "$libdir/orvane/libpostrel.so" \
   "$libdir/orvane/libchronikview.so" "$libdir/orvane/libnexocmdprotocol5page.so" "$libdir/orvane/libtabulon2xmodel.so" \
+  "$libdir/orvane/libnumiramodel.so" \
   lib/systemd/user/orvane-headless@.service \
   share/applications/orvane.desktop share/icons/hicolor/scalable/apps/orvane.svg \
   share/orvane/help/Orvane.html share/orvane/orvane-classes.reg \

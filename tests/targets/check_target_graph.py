@@ -25,6 +25,7 @@ CORE_TARGETS = [
     ("postrel", True),
     ("chronik", True),
     ("tabulon2xmodel", True),
+    ("numiramodel", True),
     ("nexocmdprotocol5", True),
     ("orvane_settings", True),
     ("orvane_protocol_core", True),

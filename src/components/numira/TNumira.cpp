@@ -1,6 +1,5 @@
 #include "TNumira.h"
 
-#include "Arx.h"
 #include "NumiraFrameClock.h"
 
 #include <QEvent>
@@ -19,13 +18,9 @@
 
 namespace {
 
-const QString RootName = QStringLiteral("Numira");
-const QString DefaultFontName = QStringLiteral("Tahoma");
-constexpr int DefaultFontSize = 16;
+// A fresh line's configuration; its font size is also what a size below 1 draws at.
+const NumiraConfig Defaults;
 constexpr int MaxFontSize = 1000;
-const QString DefaultFormatString = QStringLiteral("%6.2f");
-constexpr int DefaultLeftMargin = 20;
-constexpr int DefaultRightDivider = 236;
 
 const QChar FigureSpace(0x2007);
 // A stale value's grey: readable on the light and the dark backgrounds panels use.
@@ -76,7 +71,7 @@ QFont makeFont(const QString &name, int points)
     QFont font(name);
     // Faces missing on this desktop fall back to a sans serif, not to a serif.
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(points < 1 ? DefaultFontSize : std::min(points, MaxFontSize));
+    font.setPointSize(points < 1 ? Defaults.FontSize : std::min(points, MaxFontSize));
     return font;
 }
 
@@ -84,11 +79,17 @@ QFont makeFont(const QString &name, int points)
 
 TNumira::TNumira(QWidget *parent)
     : QWidget(parent)
-    , FFontName(DefaultFontName)
-    , FFontSize(DefaultFontSize)
-    , FFormatString(DefaultFormatString)
-    , FLeftMargin(DefaultLeftMargin)
-    , FRightDivider(DefaultRightDivider)
+    , FTagColor(Defaults.TagColor)
+    , FFontName(Defaults.FontName)
+    , FFontSize(Defaults.FontSize)
+    , FFontColor(Defaults.FontColor)
+    , FBackgroundColor(Defaults.BackgroundColor)
+    , FFormatString(Defaults.FormatString)
+    , FCaptionString(Defaults.CaptionString)
+    , FDimension(Defaults.Dimension)
+    , FLeftMargin(Defaults.LeftMargin)
+    , FRightDivider(Defaults.RightDivider)
+    , FTagName(Defaults.TagName)
     , FFont(makeFont(FFontName, FFontSize))
     , FMetrics(FFont)
 {
@@ -443,68 +444,47 @@ void TNumira::sparklineChanged()
         requestFrame(false);
 }
 
+NumiraConfig TNumira::config() const
+{
+    NumiraConfig c;
+    c.TagColor = FTagColor;
+    c.TagName = FTagName;
+    c.FontName = FFontName;
+    c.FontSize = FFontSize;
+    c.FontColor = FFontColor;
+    c.BackgroundColor = FBackgroundColor;
+    c.CaptionString = FCaptionString;
+    c.Dimension = FDimension;
+    c.FormatString = FFormatString;
+    c.LeftMargin = FLeftMargin;
+    c.RightDivider = FRightDivider;
+    return c;
+}
+
+void TNumira::setConfig(const NumiraConfig &config)
+{
+    setTagColor(config.TagColor);
+    setTagName(config.TagName);
+    setFontName(config.FontName);
+    setFontSize(config.FontSize);
+    setFontColor(config.FontColor);
+    setBackgroundColor(config.BackgroundColor);
+    setCaptionString(config.CaptionString);
+    setDimension(config.Dimension);
+    setFormatString(config.FormatString);
+    setLeftMargin(config.LeftMargin);
+    setRightDivider(config.RightDivider);
+}
+
 QString TNumira::ConfigXML() const
 {
-    TArx bag;
-    bag.SetName(RootName);
-    const QString root;
-    bag.AddIntegerProperty(root, QStringLiteral("TagColor"), FTagColor);
-    bag.AddTextProperty(root, QStringLiteral("TagName"), FTagName);
-    bag.AddTextProperty(root, QStringLiteral("FontName"), FFontName);
-    bag.AddIntegerProperty(root, QStringLiteral("FontSize"), FFontSize);
-    bag.AddIntegerProperty(root, QStringLiteral("FontColor"), FFontColor);
-    bag.AddIntegerProperty(root, QStringLiteral("BackgroundColor"), FBackgroundColor);
-    bag.AddTextProperty(root, QStringLiteral("CaptionString"), FCaptionString);
-    bag.AddTextProperty(root, QStringLiteral("Dimension"), FDimension);
-    bag.AddTextProperty(root, QStringLiteral("FormatString"), FFormatString);
-    bag.AddIntegerProperty(root, QStringLiteral("LeftMargin"), FLeftMargin);
-    bag.AddIntegerProperty(root, QStringLiteral("RightDivider"), FRightDivider);
-    return bag.ArxXml();
+    return config().configXml();
 }
 
 void TNumira::setConfigXML(const QString &text)
 {
-    TArx bag;
-    bag.SetConfigurationXml(text, RootName);
-    const QString where = RootName + QStringLiteral(" configuration: ");
-
-    // Everything is read before anything is set, so a bad property changes nothing.
-    const QString root;
-    auto integerOf = [&](const QString &name, int current) -> int {
-        if (!bag.PropertyExists(root, name))
-            return current;
-        try {
-            return bag.IntegerPropertyValue(root, name);
-        } catch (const ArxError &e) {
-            throw ArxError(where + QStringLiteral("%1 must be an integer (%2)").arg(name, e.message()));
-        }
-    };
-    auto textOf = [&](const QString &name, const QString &current) -> QString {
-        return bag.PropertyExists(root, name) ? bag.TextPropertyValue(root, name) : current;
-    };
-    const TColor tagColor = integerOf(QStringLiteral("TagColor"), FTagColor);
-    const QString tagName = textOf(QStringLiteral("TagName"), FTagName);
-    const QString fontName = textOf(QStringLiteral("FontName"), FFontName);
-    const int fontSize = integerOf(QStringLiteral("FontSize"), FFontSize);
-    const TColor fontColor = integerOf(QStringLiteral("FontColor"), FFontColor);
-    const TColor backgroundColor = integerOf(QStringLiteral("BackgroundColor"), FBackgroundColor);
-    const QString caption = textOf(QStringLiteral("CaptionString"), FCaptionString);
-    const QString dimension = textOf(QStringLiteral("Dimension"), FDimension);
-    const QString format = textOf(QStringLiteral("FormatString"), FFormatString);
-    const int leftMargin = integerOf(QStringLiteral("LeftMargin"), FLeftMargin);
-    const int rightDivider = integerOf(QStringLiteral("RightDivider"), FRightDivider);
-
-    setTagColor(tagColor);
-    setTagName(tagName);
-    setFontName(fontName);
-    setFontSize(fontSize);
-    setFontColor(fontColor);
-    setBackgroundColor(backgroundColor);
-    setCaptionString(caption);
-    setDimension(dimension);
-    setFormatString(format);
-    setLeftMargin(leftMargin);
-    setRightDivider(rightDivider);
+    // Read whole before anything is set, so a bad property changes nothing.
+    setConfig(NumiraConfig::fromConfigXml(text, config()));
 }
 
 QSize TNumira::sizeHint() const

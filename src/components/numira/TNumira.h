@@ -8,6 +8,7 @@
 // value is on screen one frame after the changes stop.
 
 #include "NumiraColumns.h"
+#include "NumiraConfig.h"
 #include "TColor.h"
 
 #include <QColor>
@@ -121,9 +122,12 @@ public:
     int decimalX() const;
     int dimensionX() const;
 
-    // The configuration as a property bag named "Numira": integers TagColor,
-    // FontSize, FontColor, BackgroundColor, LeftMargin, RightDivider; texts
-    // TagName, FontName, CaptionString, Dimension, FormatString.
+    // The line's configuration: the eleven properties above that a
+    // configuration file keeps. setConfig applies it through the setters.
+    NumiraConfig config() const;
+    void setConfig(const NumiraConfig &config);
+
+    // The configuration as a property bag named "Numira" (NumiraConfig::configXml).
     QString ConfigXML() const;
     // Applies a bag as ConfigXML() writes it; properties it lacks keep their
     // values. Raises ArxError, leaving the control unchanged, for a text that
@@ -210,11 +214,11 @@ private:
     const QString &value() const;
     void paintSparkline(QPainter &painter, const QRect &area);
 
-    TColor FTagColor = clNone;
+    TColor FTagColor;
     QString FFontName;
     int FFontSize;
-    TColor FFontColor = clBlack;
-    TColor FBackgroundColor = clSilver;
+    TColor FFontColor;
+    TColor FBackgroundColor;
     mutable QString FStrValue;
     std::function<QString()> FValueSource;
     mutable bool FValueOutOfDate = false;

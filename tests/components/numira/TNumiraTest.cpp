@@ -89,6 +89,20 @@ TEST_P(NumiraRoundTrip, ConfigXmlRestoresTheSameSettingsOnAFreshControl)
     EXPECT_EQ(copy.ConfigXML(), text);
 }
 
+TEST_P(NumiraRoundTrip, ConfigIsWhatTheTextHoldsAndSetsTheSameSettings)
+{
+    TNumira source;
+    apply(source, GetParam());
+    const NumiraConfig config = source.config();
+    EXPECT_EQ(config.configXml(), source.ConfigXML());
+    EXPECT_EQ(NumiraConfig::fromConfigXml(source.ConfigXML(), NumiraConfig()), config);
+
+    TNumira copy;
+    copy.setConfig(config);
+    expectSettings(copy, GetParam());
+    EXPECT_EQ(copy.config(), config);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, NumiraRoundTrip,
     ::testing::Values(
