@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Configures the tree into a scratch folder with --graphviz and checks the graph
 of link dependencies: no cycle among the project's targets, and no core library
-that reaches Qt Widgets or Qt Gui, directly or through another target.
+that reaches a Qt module other than Qt Core and Qt Network, directly or through
+another target. Offences listed in the allow-list ("core-qt: target: Qt6::Module")
+pass while they last; a listed one that no longer offends fails, so the list shrinks.
 
-usage: check_target_graph.py CMAKE SOURCE_DIR WORK_DIR GENERATOR
+usage: check_target_graph.py CMAKE SOURCE_DIR WORK_DIR GENERATOR [ALLOWLIST]
 """
 import re
 import shutil
@@ -11,8 +13,9 @@ import subprocess
 import sys
 from pathlib import Path
 
-# Libraries that must stay free of widgets and painting: (target, must exist).
-# A renamed or merged library updates this table rather than dropping out of it.
+# Libraries that link Qt Core and Qt Network only: (target, must exist). A renamed or
+# merged library updates this table rather than dropping out of it; a library still to
+# come is listed as not required, and is checked from the day it exists.
 CORE_TARGETS = [
     ("orvane_core", True),
     ("orvane_mqtt", True),
@@ -31,24 +34,31 @@ CORE_TARGETS = [
     ("orvane_protocol_core", True),
     ("orvane_versioninfo", True),
     ("orvane_version", True),
+    ("orvane_session", False),
+    ("orvane_remote", False),
 ]
-FORBIDDEN = {"Qt6::Widgets", "Qt6::Gui"}
+# The Qt modules a core library may reach; whatever these reach in turn (Qt's own
+# internal targets) comes with them. Every other Qt6:: target is forbidden.
+ALLOWED_QT = ("Qt6::Core", "Qt6::Network")
 
-NODE = re.compile(r'^\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"')
+NODE = re.compile(r'^\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"(?:\s*,\s*shape\s*=\s*(\w+))?')
 EDGE = re.compile(r'^\s*"(node\d+)"\s*->\s*"(node\d+)"')
 
 
 def read_graph(dot):
-    names, edges = {}, {}
+    """{target: targets it links}, and the set of targets that are executables."""
+    names, edges, executables = {}, {}, set()
     for line in dot.read_text().splitlines():
         if m := NODE.match(line):
             names[m[1]] = m[2]
+            if m[3] == "egg":
+                executables.add(m[2])
         elif m := EDGE.match(line):
             edges.setdefault(m[1], set()).add(m[2])
     graph = {name: set() for name in names.values()}
     for a, targets in edges.items():
         graph[names[a]].update(names[b] for b in targets if names[b] != names[a])
-    return graph
+    return graph, executables
 
 
 def strongly_connected(graph):
@@ -119,8 +129,45 @@ def path_to(graph, start, goal):
     return ""
 
 
+def forbidden_qt(graph, target, executables=()):
+    """The Qt libraries that target reaches other than the allowed modules and their own
+    needs. Executables (moc, rcc) are the build's tools, not something linked."""
+    allowed = set(executables)
+    for module in ALLOWED_QT:
+        if module in graph:
+            allowed |= {module} | reachable(graph, module)
+    return sorted(n for n in reachable(graph, target) if n.startswith("Qt6::") and n not in allowed)
+
+
+def core_faults(graph, executables, allowed):
+    """Faults of the core libraries; allowed is the set of "target: Qt6::Module" entries."""
+    faults, found = [], set()
+    for target, required in CORE_TARGETS:
+        if target not in graph:
+            if required:
+                faults.append(f"core library {target} is not a target any more; update the table")
+            continue
+        for bad in forbidden_qt(graph, target, executables):
+            found.add(f"{target}: {bad}")
+            if f"{target}: {bad}" not in allowed:
+                faults.append(f"core library {target} links {bad}: {path_to(graph, target, bad)}")
+    for entry in sorted(allowed - found):
+        faults.append(f"core-qt: {entry}: no longer offends; remove it from the allow-list")
+    return faults
+
+
+def read_allowed(path):
+    allowed = set()
+    for line in Path(path).read_text().splitlines() if path else ():
+        rule, _, entry = line.split("#", 1)[0].strip().partition(": ")
+        if rule == "core-qt":
+            allowed.add(entry.strip())
+    return allowed
+
+
 def main():
     cmake, source, work, generator = sys.argv[1:5]
+    allowed = read_allowed(sys.argv[5] if len(sys.argv) > 5 else None)
     work = Path(work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
@@ -133,19 +180,13 @@ def main():
         print(run.stdout)
         print("configuring the tree for its target graph failed")
         return 1
-    graph = read_graph(dot)
+    graph, executables = read_graph(dot)
     faults = []
 
     for cycle in strongly_connected(graph):
         faults.append("link cycle among: " + ", ".join(sorted(cycle)))
 
-    for target, required in CORE_TARGETS:
-        if target not in graph:
-            if required:
-                faults.append(f"core library {target} is not a target any more; update the table")
-            continue
-        for bad in sorted(FORBIDDEN & reachable(graph, target)):
-            faults.append(f"core library {target} links {bad}: {path_to(graph, target, bad)}")
+    faults += core_faults(graph, executables, allowed)
 
     for fault in faults:
         print(fault)
