@@ -235,11 +235,11 @@ int main(int argc, char **argv)
     window->setGeometry(0, 0, 700, Lines * 30 + 120); // every line on screen
     window->show();
     runFor(500);
-    if (window->LineCount != Lines)
+    if (window->LineCount() != Lines)
         fail("the panel did not build its lines");
     QList<TNumira *> lines;
     for (int i = 0; i < Lines; ++i)
-        lines.append(window->LinePanels[i]->NX);
+        lines.append(window->LinePanels()[i]->NX);
 
     LatenessProbe probe;
     PaintCounter paints(lines);

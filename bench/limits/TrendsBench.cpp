@@ -113,7 +113,7 @@ int main(int argc, char **argv)
 
     PaintCounter counter;
     for (int i = 0; i < Lines; ++i)
-        forms.main()->LinePanels[i]->NX->installEventFilter(&counter);
+        forms.main()->LinePanels()[i]->NX->installEventFilter(&counter);
     // Line by line, each value differing from the line's last one.
     std::vector<QList<ValueRec>> values;
     for (int k = 0; k < 4096; ++k)

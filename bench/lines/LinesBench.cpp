@@ -53,7 +53,7 @@ void buildPanel(Forms &forms)
     dialog->NoOfLinesUpDown->setPosition(Lines);
     dialog->NoOfLinesUpDownClick();
     for (int i = 0; i < Lines; ++i)
-        window->LinePanels[i]->NX->setStrValue(QString::number(i * 1.25));
+        window->LinePanels()[i]->NX->setStrValue(QString::number(i * 1.25));
 }
 
 void BM_RebuildLines(benchmark::State &state, Forms *forms)
@@ -66,7 +66,7 @@ void BM_RebuildLines(benchmark::State &state, Forms *forms)
         dialog->NoOfLinesUpDown->setPosition(Lines);
         dialog->NoOfLinesUpDownClick();
     }
-    state.counters["lines"] = forms->main()->LineCount;
+    state.counters["lines"] = forms->main()->LineCount();
 }
 
 void BM_LayoutLines(benchmark::State &state, Forms *forms)
@@ -79,7 +79,7 @@ void BM_LayoutLines(benchmark::State &state, Forms *forms)
         top = top == 10 ? 11 : 10;
         dialog->PosFirstCaptionUpDown->setPosition(top);
     }
-    state.counters["lines"] = forms->main()->LineCount;
+    state.counters["lines"] = forms->main()->LineCount();
 }
 
 void BM_ApplyCaptionsAndFormatStrings(benchmark::State &state, Forms *forms)
@@ -90,7 +90,7 @@ void BM_ApplyCaptionsAndFormatStrings(benchmark::State &state, Forms *forms)
         dialog->ApplyCaptions();
         dialog->ApplyFormatStrings();
     }
-    state.counters["lines"] = forms->main()->LineCount;
+    state.counters["lines"] = forms->main()->LineCount();
 }
 
 void BM_FindLineByCaption(benchmark::State &state, Forms *forms)

@@ -238,13 +238,13 @@ int runOnce(int argc, char **argv, double seconds)
     window->StartTimerTimer();
     window->show();
     runFor(300);
-    if (window->LineCount != Lines)
+    if (window->LineCount() != Lines)
         fail("the panel did not build its lines");
     QList<TNumira *> lines;
     for (int i = 0; i < Lines; ++i)
-        lines.append(window->LinePanels[i]->NX);
+        lines.append(window->LinePanels()[i]->NX);
     // Tall enough for every line: the X server's screen is as tall.
-    const QWidget *last = window->LinePanels[Lines - 1];
+    const QWidget *last = window->LinePanels()[Lines - 1];
     window->setGeometry(0, 0, 700, window->height() + last->mapTo(window, QPoint(0, last->height())).y() + 20);
     runFor(500);
     for (int i = 0; i < Lines; ++i) {

@@ -5,9 +5,12 @@
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
 #include "HelpSystem.h"
+#include "LineSections.h"
+#include "LinesView.h"
 #include "LinkIndicator.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -16,6 +19,7 @@
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
+#include "TitleView.h"
 #include "WindowOptions.h"
 
 #include <QAction>
@@ -52,6 +56,9 @@ TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
 
     buildTitleArea();
     buildPanels();
+    PanelModel &model = FSession.model();
+    FTitle = new TitleView(model, TitlePanel, MargAboveTitlePanel, TitleLabel, MargBelowTitlePanel);
+    FLines = new LinesView(model, this, MainPanel, LinesPanel, LinesScrollBar);
     StartTimer = new QTimer(this);
     StartTimer->setObjectName(QStringLiteral("StartTimer"));
     StartTimer->setInterval(50);
@@ -64,6 +71,21 @@ TfrmMain::~TfrmMain()
 {
     // The children go after this: a resize of theirs must not reach the other forms.
     setForms(nullptr, nullptr, nullptr);
+}
+
+int TfrmMain::LineCount() const
+{
+    return FLines->count();
+}
+
+const QList<TNumiraPanel *> &TfrmMain::LinePanels() const
+{
+    return FLines->panels();
+}
+
+int TfrmMain::LinesHeight() const
+{
+    return FLines->linesHeight();
 }
 
 void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, TfrmHack *hack)
@@ -200,8 +222,10 @@ void TfrmMain::connectHandlers()
     connect(PopUpFitWindow, &QAction::triggered, this, &TfrmMain::PopUpFitWindowClick);
     connect(PopUpSave, &QAction::triggered, this, &TfrmMain::PopUpSaveClick);
     connect(PopUpMenuKey, &QAction::triggered, this, &TfrmMain::PopUpMenuKeyClick);
-    connect(MainPanel, &TPanel::resized, this, &TfrmMain::UpdateLineArea);
-    connect(LinesScrollBar, &QScrollBar::valueChanged, this, &TfrmMain::UpdateLineArea);
+    connect(FLines, &LinesView::lineDoubleClicked, this, [this](int index) {
+        if (FConfiguration)
+            FConfiguration->OpenTrendWindow(index);
+    });
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
     connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
     connect(TrayMenu, &QMenu::aboutToShow, this,
@@ -220,7 +244,6 @@ void TfrmMain::connectHandlers()
 void TfrmMain::FormCreate()
 {
     Store = std::make_unique<TArxXInifile>(QStringLiteral("Orvane"));
-    LineCount = 0;
     if (!FArguments.isEmpty()) {
         ConfigFile = FArguments.first();
     } else {
@@ -395,10 +418,7 @@ void TfrmMain::FormClose()
     // A close that comes before the start-up sequence ran (a signal right after the
     // start) ends the run without it: there is no store left to load into.
     StartTimer->stop();
-    for (TNumiraPanel *&panel : LinePanels) {
-        delete panel;
-        panel = nullptr;
-    }
+    FLines->clear();
     for (TCommandButton *&button : CommandButtons) {
         delete button;
         button = nullptr;

@@ -18,7 +18,8 @@ class QScrollBar;
 class QTimer;
 class TPanel;
 class TArxXInifile;
-class NumiraColumns;
+class LinesView;
+class TitleView;
 class TNumiraPanel;
 class TCommandButton;
 class SystemMenu;
@@ -72,6 +73,11 @@ public:
 
     // Value lines and buttons.
     void AdjustLineCount();
+    // The lines a configuration could not give their stored settings: reported
+    // once the rebuild is through, and the file kept from the close-time save.
+    void reportRejectedLines(const QStringList &rejected);
+    // Places the title area and the lines for the model's settings.
+    void LayoutLines();
     // The lines need height pixels: the line area scrolls when the window shows less.
     void SetLinesHeight(int height, int lineStep);
     // Places the lines' panel and the scroll bar for the present window size and scroll.
@@ -153,14 +159,14 @@ public:
     // State.
     std::unique_ptr<TArxXInifile> Store;
     QString ConfigFile;
-    int LineCount = 0;
     int ButtonCount = 0;
-    QList<TNumiraPanel *> LinePanels;
-    // Shared by the lines, so that their values, units and sparklines line up.
-    NumiraColumns *LineColumns = nullptr;
     QList<TCommandButton *> CommandButtons;
+    // The value lines and the title area, views of the session's model.
+    LinesView *lines() const { return FLines; }
+    int LineCount() const;
+    const QList<TNumiraPanel *> &LinePanels() const;
     // The height the value lines need, as the last layout pass found it.
-    int LinesHeight = 0;
+    int LinesHeight() const;
 
     // True when the configuration file named at start (or loaded) could not be
     // read or used in full: the automatic save at close then leaves that file alone.
@@ -229,6 +235,8 @@ private:
     void place(const QRect &outer);
 
     PanelSession &FSession;
+    LinesView *FLines = nullptr;
+    TitleView *FTitle = nullptr;
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.
     TfrmConfiguration *FConfiguration = nullptr;

@@ -146,6 +146,7 @@ void PanelModel::setLineCount(int count)
     if (count == lineCount())
         return;
     FLines.resize(count);
+    FLineConfigs.resize(count);
     FWatch.resize(size_t(count));
     FReceived.resize(size_t(count));
     FIndex.invalidate();
@@ -302,6 +303,31 @@ void PanelModel::setExists(int index, bool exists)
     setPart(index, &PanelLine::Exists, exists, LinePart::Exists);
 }
 
+void PanelModel::setLineConfig(int index, const NumiraConfig &config)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    FLineConfigs[index] = config;
+    setLine(index, {config.CaptionString, config.Dimension, config.FormatString, QString(), config.TagColor, true});
+}
+
+NumiraConfig PanelModel::lineConfig(int index) const
+{
+    NumiraConfig c = FLineConfigs.value(index);
+    const PanelLine &shown = line(index);
+    c.CaptionString = shown.Caption;
+    c.Dimension = shown.Dimension;
+    c.FormatString = shown.Format;
+    c.TagColor = shown.TagColor;
+    c.FontName = FLinesFont.Name;
+    c.FontSize = FLinesFont.Size;
+    c.FontColor = FLinesFont.Color;
+    c.BackgroundColor = FBackgroundColor;
+    c.LeftMargin = FSettings.PosCaptions;
+    c.RightDivider = FSettings.PosValues;
+    return c;
+}
+
 std::optional<int> PanelModel::findLine(QStringView caption) const
 {
     return FIndex.find(caption, lineCount(), [this](int i) -> std::optional<QString> {
@@ -439,6 +465,7 @@ bool PanelModel::checkStale()
             Q_EMIT lineChanged(int(i), LinePart::Stale);
         }
     }
+    Q_EMIT staleChecked();
     return timing;
 }
 

@@ -11,6 +11,7 @@
 #include "LineCaptionIndex.h"
 #include "LineHistory.h"
 #include "LineLimits.h"
+#include "NumiraConfig.h"
 #include "PanelSettings.h"
 #include "ValueMemory.h"
 
@@ -122,6 +123,15 @@ public:
     void setTagColor(int index, TColor color);
     void setExists(int index, bool exists);
 
+    // A line's own configuration, as its section in the file holds it: read into
+    // the line (its caption, dimension, format string and tag colour, and the line
+    // exists from then on), and kept for what only the line has (its tag name).
+    void setLineConfig(int index, const NumiraConfig &config);
+    // The line's configuration as it is saved: its own, with what it shows now and
+    // what every line takes from the panel (the lines font, the background, the
+    // caption and value positions).
+    NumiraConfig lineConfig(int index) const;
+
     // Whether the line's text shows a number: a received value that read as one,
     // through the line's format, or a text set as one.
     bool showsNumber(int index) const;
@@ -230,6 +240,8 @@ Q_SIGNALS:
     void settingChanged(SettingId id);
     void showRequested(bool visible);
     void limitColorsChanged();
+    // checkStale() ran: the ages of stale values moved on.
+    void staleChecked();
     // The line entered or left the alarm state: text is its alarm packet, ready to
     // send, its value with "." as the decimal separator.
     void alarmPacket(int index, const QString &text);
@@ -280,6 +292,8 @@ private:
     QList<bool> FButtonAsks;
     // Mutable for settle(): a line's text is formatted from its pending value when read.
     mutable QList<PanelLine> FLines;
+    // What setLineConfig last gave each line.
+    QList<NumiraConfig> FLineConfigs;
     mutable std::vector<ReceivedValue> FReceived;
     mutable LineCaptionIndex FIndex;
     ValueMemory FValues;

@@ -80,11 +80,6 @@ public:
     bool FindLineByCaption(const QString &Caption, TNumira *&Line) const;
     // The value control of line Index, or nullptr while it or the main window is not there.
     TNumira *LineControl(int Index) const;
-    // Ties the model's line Index to its widget: the model takes what the line
-    // shows now, and whatever the line is told later (its own configuration).
-    void BindLine(int Index, TNumira *Line);
-    // The model's line Index changed: its widget shows the change.
-    void ShowLineChange(int Index, PanelModel::LinePart What);
     void TabulonUserChange();
     void FormatStringsTabulonUserChange();
 
@@ -92,7 +87,6 @@ public:
     // into the model, reporting lines it could not use; the Show functions draw
     // the model's state on a line.
     void ApplyLineLimits();
-    void ShowLineWatch(int Index, TNumira *Line);
     void ShowLimitColors();
     void CheckStaleLines();
     void SendAlarmPacket(int Index, const QString &Text);
@@ -320,9 +314,6 @@ public:
 private:
     PanelSession &FSession;
     TfrmMain *FMain;
-    // True while a line widget is being shown a change of the model: what it
-    // reports back then is the model's own content, not a user's edit.
-    bool FShowingLineChange = false;
     // Where the dialog was opened, where it was when last hidden, and where the
     // user moved it (frame top-left corners).
     QPoint FPlacedAt;

@@ -81,27 +81,14 @@ void TfrmConfiguration::SetBackgroundColor(TColor Color)
     FPanel->setBackgroundColor(Color);
 }
 
+// The main window's title and lines follow the model's fonts by themselves.
 void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
 {
-    usePlainRoles(FMain->TitleLabel);
-    applyFont(FMain->TitleLabel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
-    // The title area is as high as its margins and one line of the title; a new
-    // font changes that line, and a stale height would bare the area's own colour.
-    LayoutLines();
     TitleFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
 }
 
 void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
 {
-    usePlainRoles(FMain->MainPanel);
-    applyFont(FMain->MainPanel, Font.Name, Font.Size, Font.Color, QPalette::WindowText);
-    for (TNumiraPanel *panel : FMain->LinePanels) {
-        if (!panel || !panel->NX)
-            continue;
-        panel->NX->setFontName(Font.Name);
-        panel->NX->setFontSize(Font.Size);
-        panel->NX->setFontColor(Font.Color);
-    }
     LinesFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
 }
 
@@ -117,24 +104,10 @@ void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 {
-    for (TNumiraPanel *panel : FMain->LinePanels) {
-        if (panel && panel->NX)
-            panel->NX->setBackgroundColor(Color);
-    }
-    // clDefault is no colour of the panel's own: the desktop's window colour, not
-    // the text colour it stands for elsewhere.
+    // The title and the lines follow the model's background by themselves.
     const QColor c = Color == clDefault ? QColor() : ColorToQColor(Color);
-    QLabel *title = FMain->TitleLabel;
-    usePlainRoles(title);
-    QPalette p = title->palette();
-    p.setColor(QPalette::Window, c.isValid() ? c : QPalette().color(QPalette::Window));
-    title->setPalette(p);
-    title->setAutoFillBackground(true);
-    for (TPanel *panel :
-         {FMain->MargAboveTitlePanel, FMain->MargBelowTitlePanel, FMain->MainPanel, FMain->ButtonsPanel}) {
-        usePlainRoles(panel);
-        panel->setColor(c);
-    }
+    usePlainRoles(FMain->ButtonsPanel);
+    FMain->ButtonsPanel->setColor(c);
     BackgroundColorEdit->setColor(Color);
 }
 

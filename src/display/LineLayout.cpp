@@ -1,15 +1,18 @@
-// Title area and value lines: how many lines exist and where they sit.
+// Title area and value lines: how many lines exist and where they sit. The
+// lines and the title area are views of the panel model (LinesView, TitleView);
+// the handlers here forward to them.
 #include "ArxXInifile.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
+#include "LineSections.h"
+#include "LinesView.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
-#include "TNumira.h"
-#include "TNumiraPanel.h"
 #include "TPanel.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
+#include "TitleView.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
@@ -17,204 +20,61 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QScrollBar>
 
 #include <algorithm>
 
-namespace {
-
-const QString LineSectionPrefix = QStringLiteral("Numira");
-// Space left between the bottom of one line and the top of the next.
-constexpr int LineGap = 4;
-
-// An edit holding no number leaves its up-down at the last number it held.
-int positionOf(const TUpDown *upDown)
-{
-    return upDown->PositionOrLast();
-}
-
-// The smallest line height that shows a line's text whole in the lines' font.
-int minimumLineHeight(const PanelModel &panel)
-{
-    const PanelFont &font = panel.linesFont();
-    return TNumira::textHeightFor(font.Name, font.Size) + LineGap;
-}
-
-// The line height as last entered (not as being typed), and never so low that
-// the text of a line vanishes: a file may hold less than the font needs.
-int lineHeightOf(const TfrmConfiguration *d)
-{
-    return std::max(d->LineDistanceUpDown->appliedPosition(), minimumLineHeight(*d->FPanel));
-}
-
-QRect lineGeometry(int left, int top, int width, int height)
-{
-    // Sizes below zero come from margins wider than the panel or lines lower than
-    // the gap; such a line simply shows nothing.
-    return {left, top, std::max(0, width), std::max(0, height)};
-}
-
-} // namespace
-
 void TfrmMain::AdjustLineCount()
 {
-    TfrmConfiguration *d = FConfiguration;
-    const PanelSettings &s = d->FPanel->settings();
-    const int n = s.NoOfLines;
-    int y = s.PosFirstCaption;
-    if (n == LineCount)
+    reportRejectedLines(LineSections::adjustLineCount(FSession.model(), *Store, false));
+}
+
+void TfrmMain::reportRejectedLines(const QStringList &rejected)
+{
+    if (rejected.isEmpty())
         return;
+    // Those lines' stored settings were not used: saving now would lose them.
+    FConfigFileRejected = true;
+    // Shown once the rebuild and whatever runs after it have finished, so that
+    // no half-built panel is on screen while the box waits for the user.
+    const QString text = tr("Some value lines show with the default settings because their stored "
+                            "settings could not be used, and the panel will not overwrite its "
+                            "configuration file when it closes: %1.")
+                             .arg(rejected.join(QStringLiteral("; ")));
+    QMetaObject::invokeMethod(
+        this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);
+}
 
-    if (n < LineCount) {
-        for (qsizetype k = n; k < LinePanels.size(); ++k) {
-            delete LinePanels[k];
-            LinePanels[k] = nullptr;
-            // A line removed and added again starts without its own configuration.
-            const QString section = LineSectionPrefix + QString::number(k + 1);
-            if (Store->SectionExists(section))
-                Store->EraseSection(section);
-        }
-        LineCount = n;
-        d->FPanel->setLineCount(n);
-        return;
-    }
-
-    const int margin = s.MarginCaptions;
-    const int lineHeight = lineHeightOf(d);
-    const bool storeHasSections = Store->SectionNames(QString()).has_value();
-    // The panel's present width, also after the window was resized while hidden.
-    Dock::relayout(this);
-    UpdateLineArea();
-    const int width = LinesPanel->width() - 2 * margin;
-    QStringList rejected;
-    LinePanels.resize(n);
-    d->FPanel->setLineCount(n);
-    for (int i = LineCount; i < n; ++i) {
-        auto *panel = new TNumiraPanel(LinesPanel);
-        // Placed and shown before it is anchored: a docked panel lays out all its
-        // children on every child shown, which a thousand lines must not pay for.
-        panel->setGeometry(lineGeometry(margin, y, width, lineHeight - LineGap));
-        auto *nx = new TNumira(panel);
-        Dock::setAlign(nx, TAlign::Client);
-        if (!LineColumns)
-            LineColumns = new NumiraColumns(this);
-        nx->setColumns(LineColumns);
-
-        const QString section = LineSectionPrefix + QString::number(i + 1);
-        if (storeHasSections && Store->SectionExists(section)) {
-            try {
-                nx->setConfigXML(Store->GetSectionXml(section, LineSectionPrefix));
-            } catch (const ArxError &e) {
-                // The control stays as it was; the other lines are still built.
-                rejected.append(tr("line %1 (section %2): %3").arg(i + 1).arg(section, e.message()));
-            }
-        }
-        // The dialog's background and lines font win over the line's own configuration.
-        nx->setBackgroundColor(d->FPanel->backgroundColor());
-        const PanelFont &font = d->FPanel->linesFont();
-        nx->setFontName(font.Name);
-        nx->setFontSize(font.Size);
-        nx->setFontColor(font.Color);
-
-        panel->NX = nx;
-        d->BindLine(i, nx);
-        panel->show();
-        Dock::setAnchors(panel, true, true, true, false);
-        LinePanels[i] = panel;
-        y += lineHeight;
-    }
-    LineCount = n;
-
-    if (!rejected.isEmpty()) {
-        // Those lines' stored settings were not used: saving now would lose them.
-        FConfigFileRejected = true;
-        // Shown once the rebuild and whatever runs after it have finished, so that
-        // no half-built panel is on screen while the box waits for the user.
-        const QString text = tr("Some value lines show with the default settings because their stored "
-                                "settings could not be used, and the panel will not overwrite its "
-                                "configuration file when it closes: %1.")
-                                 .arg(rejected.join(QStringLiteral("; ")));
-        QMetaObject::invokeMethod(
-            this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);
-    }
+void TfrmMain::LayoutLines()
+{
+    FTitle->layout();
+    FLines->layout();
 }
 
 void TfrmConfiguration::LayoutLines()
 {
-    TfrmMain *m = FMain;
-    if (!m)
-        return;
-    Dock::setHeight(m->MargAboveTitlePanel, positionOf(MarginAboveTitleUpDown));
-    Dock::setHeight(m->MargBelowTitlePanel, positionOf(MarginBelowTitleUpDown));
-    Dock::setAlign(m->MargAboveTitlePanel, TAlign::Top);
-    Dock::setAlign(m->TitleLabel, TAlign::Top);
-    Dock::setAlign(m->MargBelowTitlePanel, TAlign::Top);
-    // The label counts even while hidden: the title area then keeps its space.
-    Dock::setHeight(m->TitlePanel,
-                    m->MargAboveTitlePanel->height() + m->TitleLabel->height() + m->MargBelowTitlePanel->height());
-
-    const int margin = positionOf(MargCaptionUpDown);
-    const int first = positionOf(PosFirstCaptionUpDown);
-    const int lineHeight = lineHeightOf(this);
-    const int posCaptions = positionOf(PosCaptionsUpDown);
-    const int posValues = positionOf(PosValuesUpDown);
-    // Lines are anchored left and right, so a wider panel widens them without a
-    // new pass. The width is taken from the panel's present size, also when the
-    // window was resized while hidden, and after a scroll bar took its part.
-    Dock::relayout(m);
-    m->SetLinesHeight(first + m->LineCount * lineHeight, lineHeight);
-    const int width = m->LinesPanel->width() - 2 * margin;
-    for (int i = 0; i < m->LineCount; ++i) {
-        TNumiraPanel *panel = m->LinePanels.value(i);
-        if (!panel)
-            continue;
-        if (panel->NX) {
-            panel->NX->setLeftMargin(posCaptions);
-            panel->NX->setRightDivider(posValues);
-        }
-        // Set directly and recorded once below: a docked set per line would lay out
-        // every line each time.
-        panel->setGeometry(lineGeometry(margin, first + i * lineHeight, width, lineHeight - LineGap));
-        Dock::relayout(panel);
-    }
-    // Takes the new geometries as the lines' distances to the panel's edges.
-    Dock::relayout(m->LinesPanel);
+    // Each number read becomes its up-down's last valid one, which an edit emptied
+    // later keeps: the settings follow the edits by that number.
+    for (TUpDown *upDown : {MarginAboveTitleUpDown, MarginBelowTitleUpDown, MargCaptionUpDown, PosFirstCaptionUpDown,
+                            PosCaptionsUpDown, PosValuesUpDown})
+        upDown->PositionOrLast();
+    if (FMain)
+        FMain->LayoutLines();
 }
 
 void TfrmMain::SetLinesHeight(int height, int lineStep)
 {
-    LinesHeight = std::max(0, height);
-    LinesScrollBar->setSingleStep(std::max(1, lineStep));
-    UpdateLineArea();
+    FLines->setLinesHeight(height, lineStep);
 }
 
 void TfrmMain::UpdateLineArea()
 {
-    const QRect area = MainPanel->contentsRect();
-    const bool scroll = LinesHeight > area.height();
-    const int barWidth = scroll ? LinesScrollBar->sizeHint().width() : 0;
-    if (scroll) {
-        // Range changes move the value, which comes back here; the pass below places
-        // everything for the final value.
-        const QSignalBlocker quiet(LinesScrollBar);
-        LinesScrollBar->setRange(0, LinesHeight - area.height());
-        LinesScrollBar->setPageStep(area.height());
-        LinesScrollBar->setGeometry(area.right() + 1 - barWidth, area.top(), barWidth, area.height());
-        LinesScrollBar->raise();
-    }
-    LinesScrollBar->setVisible(scroll);
-    const int offset = scroll ? LinesScrollBar->value() : 0;
-    const QRect lines(area.left(), area.top() - offset, area.width() - barWidth, std::max(LinesHeight, area.height()));
-    if (lines.size() == LinesPanel->size())
-        LinesPanel->move(lines.topLeft()); // a scroll: the lines keep their places in the panel
-    else
-        Dock::setGeometry(LinesPanel, lines);
+    FLines->updateArea();
 }
 
 void TfrmMain::FitWindowToLines()
 {
     Dock::relayout(this);
-    const int missing = LinesHeight - MainPanel->contentsRect().height();
+    const int missing = FLines->linesHeight() - MainPanel->contentsRect().height();
     if (missing == 0)
         return;
     int wanted = height() + missing;
@@ -231,23 +91,9 @@ void TfrmConfiguration::EnableTitleCheckBoxClick()
     FPanel->setTitleShown(FPanel->settings().EnableTitle);
 }
 
-void TfrmConfiguration::ShowTitleShown(bool Shown)
+void TfrmConfiguration::ShowTitleShown(bool)
 {
-    guarded(this, [this, Shown] {
-        TfrmMain *m = FMain;
-        if (!m)
-            return;
-        m->TitleLabel->setVisible(Shown);
-        const int margins = m->MargAboveTitlePanel->height() + m->MargBelowTitlePanel->height();
-        if (Shown) {
-            Dock::setHeight(m->TitlePanel, margins + m->TitleLabel->height());
-            Dock::setAlign(m->MargAboveTitlePanel, TAlign::Top);
-            Dock::setAlign(m->TitleLabel, TAlign::Top);
-            Dock::setAlign(m->MargBelowTitlePanel, TAlign::Top);
-        } else {
-            Dock::setHeight(m->TitlePanel, margins);
-        }
-    });
+    // The main window's title view follows the model by itself.
 }
 
 void TfrmConfiguration::TitleEditChange()
@@ -255,10 +101,9 @@ void TfrmConfiguration::TitleEditChange()
     FPanel->setTitle(TitleEdit->text());
 }
 
-void TfrmConfiguration::ShowTitle(const QString &Title)
+void TfrmConfiguration::ShowTitle(const QString &)
 {
-    if (FMain)
-        FMain->TitleLabel->setText(Title);
+    // The main window's title view follows the model by itself.
 }
 
 void TfrmConfiguration::MarginAboveTitleEditChange()
@@ -309,7 +154,7 @@ void TfrmConfiguration::PosValuesEditChange()
 void TfrmConfiguration::NoOfLinesUpDownClick()
 {
     try {
-        if (FPanel->settings().NoOfLines != FMain->LineCount)
+        if (FPanel->settings().NoOfLines != FPanel->lineCount())
             FMain->AdjustLineCount();
         FSession.lists().addCaptionRows();
         LayoutLines();
@@ -329,10 +174,9 @@ void TfrmConfiguration::connectLineHandlers()
     connect(LineDistanceUpDown, &TUpDown::Click, this, &TfrmConfiguration::LineDistanseEditChange);
     // The user enters no line height lower than the lines' text needs.
     const auto followLinesFont = [this] {
-        LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
-        guarded(this, [this] { LayoutLines(); });
+        LineDistanceUpDown->setInputMinimum(LinesView::minimumLineHeight(FPanel->linesFont()));
     };
-    LineDistanceUpDown->setInputMinimum(minimumLineHeight(*FPanel));
+    followLinesFont();
     connect(FPanel, &PanelModel::linesFontChanged, this, followLinesFont);
     connect(PosCaptionsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosCaptionsEditChange);
     connect(PosValuesEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosValuesEditChange);
@@ -341,10 +185,4 @@ void TfrmConfiguration::connectLineHandlers()
     connect(TitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::TitleEditChange);
     connect(CaptionsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::TabulonUserChange);
     connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::FormatStringsTabulonUserChange);
-    connect(FPanel, &PanelModel::lineChanged, this, &TfrmConfiguration::ShowLineChange);
-    connect(FPanel, &PanelModel::titleChanged, this, &TfrmConfiguration::ShowTitle);
-    connect(FPanel, &PanelModel::titleShownChanged, this, &TfrmConfiguration::ShowTitleShown);
-    // The label shows the model from the start, so that an empty title applied
-    // to a new model still clears it.
-    ShowTitle(FPanel->title());
 }

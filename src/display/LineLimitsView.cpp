@@ -2,77 +2,21 @@
 // stale marks and histories onto the lines, the alarm packets out through the
 // protocol control, and the trend windows.
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "TNexoCmdProtocol5X.h"
-#include "TNumira.h"
 #include "TfrmConfiguration.h"
 #include "TfrmTrend.h"
 
 #include <QPointer>
-#include <QTimer>
-
-namespace {
-
-// How often stale times are checked; a stale mark is at most this late.
-constexpr int StaleCheckMs = 250;
-
-// The points of the line's trend window: x from 0 (the window's start) to 1 (now).
-QList<QPointF> sparklinePoints(const PanelModel *model, int index)
-{
-    const LineHistory &h = model->history(index);
-    const qint64 span = qint64(h.windowSeconds()) * 1000;
-    QList<QPointF> points;
-    if (span <= 0)
-        return points;
-    const qint64 now = model->now();
-    const qint64 from = now - span;
-    points.reserve(h.size());
-    for (int i = 0; i < h.size(); ++i) {
-        const HistoryPoint &p = h.at(i);
-        if (p.Ms >= from)
-            points.append(QPointF(double(p.Ms - from) / double(span), p.Value));
-    }
-    return points;
-}
-
-} // namespace
-
-void TfrmConfiguration::ShowLineWatch(int Index, TNumira *Line)
-{
-    if (!Line)
-        return;
-    const LimitState state = FPanel->limitState(Index);
-    Line->setValueColor(IsAlarm(state) ? FPanel->alarmColor() : IsWarning(state) ? FPanel->warningColor() : clNone);
-    const bool stale = FPanel->isStale(Index);
-    Line->setStale(stale);
-    Line->setExtraTip(stale ? tr("No new value for %1 s").arg(FPanel->valueAgeMs(Index) / 1000) : QString());
-    const bool trend = FPanel->limits(Index).TrendSeconds > 0;
-    if (trend != Line->hasSparkline()) {
-        const PanelModel *model = FPanel;
-        Line->setSparklineSource(trend
-                                     ? TNumira::SparklineSource([model, Index] { return sparklinePoints(model, Index); })
-                                     : TNumira::SparklineSource());
-    }
-}
 
 void TfrmConfiguration::ShowLimitColors()
 {
-    for (int i = 0; i < FPanel->lineCount(); ++i)
-        ShowLineWatch(i, LineControl(i));
+    // The main window's lines follow the model's limit colours by themselves.
 }
 
 void TfrmConfiguration::CheckStaleLines()
 {
-    if (!FPanel->checkStale()) {
-        StaleTimer->stop();
-        return;
-    }
-    // The age in the tool tips of stale lines moves on.
-    for (int i = 0; i < FPanel->lineCount(); ++i) {
-        if (FPanel->isStale(i)) {
-            if (TNumira *nx = LineControl(i))
-                nx->setExtraTip(tr("No new value for %1 s").arg(FPanel->valueAgeMs(i) / 1000));
-        }
-    }
+    FSession.checkStaleLines();
 }
 
 void TfrmConfiguration::SendAlarmPacket(int, const QString &Text)
@@ -104,13 +48,6 @@ TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
 
 void TfrmConfiguration::connectLimitHandlers()
 {
-    StaleTimer = new QTimer(this);
-    StaleTimer->setInterval(StaleCheckMs);
-    connect(StaleTimer, &QTimer::timeout, this, &TfrmConfiguration::CheckStaleLines);
-    connect(FPanel, &PanelModel::limitColorsChanged, this, &TfrmConfiguration::ShowLimitColors);
+    StaleTimer = FSession.staleTimer();
     connect(FPanel, &PanelModel::alarmPacket, this, &TfrmConfiguration::SendAlarmPacket);
-    connect(FPanel, &PanelModel::lineChanged, this, [this](int, PanelModel::LinePart what) {
-        if (what == PanelModel::LinePart::Limits && !StaleTimer->isActive() && FPanel->checkStale())
-            StaleTimer->start();
-    });
 }

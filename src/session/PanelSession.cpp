@@ -19,6 +19,21 @@ PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     FProtocol->setSeparator(59);
     FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes, std::move(panelFile));
     FLists = std::make_unique<PanelLists>(*FModel);
+
+    // How often stale times are checked; a stale mark is at most this late.
+    constexpr int StaleCheckMs = 250;
+    FStaleTimer.setInterval(StaleCheckMs);
+    connect(&FStaleTimer, &QTimer::timeout, this, &PanelSession::checkStaleLines);
+    connect(FModel.get(), &PanelModel::lineChanged, this, [this](int, PanelModel::LinePart what) {
+        if (what == PanelModel::LinePart::Limits && !FStaleTimer.isActive() && FModel->checkStale())
+            FStaleTimer.start();
+    });
+}
+
+void PanelSession::checkStaleLines()
+{
+    if (!FModel->checkStale())
+        FStaleTimer.stop();
 }
 
 PanelSession::~PanelSession() = default;

@@ -9,6 +9,7 @@
 #include "PanelLists.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,11 @@ public:
     // The captions, format strings and button commands, as the file keeps them.
     PanelLists &lists() const { return *FLists; }
 
+    // Marks stale values while any line has a stale time: started when a line's
+    // limits give it one, stopped by the first check that finds none.
+    QTimer *staleTimer() { return &FStaleTimer; }
+    void checkStaleLines();
+
 private:
     // Declared in the order they are built; they go in the reverse one, so the
     // bridge ends its broker session while the model and the event log exist.
@@ -40,4 +46,5 @@ private:
     std::unique_ptr<TNexoCmdProtocol5X> FProtocol;
     std::unique_ptr<MqttBridge> FMqtt;
     std::unique_ptr<PanelLists> FLists;
+    QTimer FStaleTimer;
 };

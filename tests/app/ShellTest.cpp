@@ -371,10 +371,10 @@ TEST_F(FormsFixture, TheWindowSaysHowToReachTheConfiguration)
     frmMain->StartTimerTimer();
     EXPECT_EQ(frmMain->MainPanel->toolTip(), QStringLiteral("Right-click or Ctrl+, for Configuration"));
     // Over a line without a cut text, the hint is what shows.
-    ASSERT_GE(frmMain->LinePanels.size(), 1);
+    ASSERT_GE(frmMain->LinePanels().size(), 1);
     frmMain->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
-    TNumiraPanel *panel = frmMain->LinePanels.first();
+    TNumiraPanel *panel = frmMain->LinePanels().first();
     QWidget *line = panel->childAt(panel->rect().center());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(ToolTipProbe::toolTipOf(line), frmMain->MainPanel->toolTip());

@@ -70,12 +70,14 @@ struct CountField
     const char *name;
     QLineEdit *TfrmConfiguration::*edit;
     QWidget *TfrmConfiguration::*page;
-    int TfrmMain::*count;
+    int (*count)(const TfrmMain &);
 };
 
 const CountField countFields[] = {
-    {"lines", &TfrmConfiguration::NoOfLinesEdit, &TfrmConfiguration::PanelTabSheet, &TfrmMain::LineCount},
-    {"buttons", &TfrmConfiguration::NoOfButtonsEdit, &TfrmConfiguration::ButtonsTabSheet, &TfrmMain::ButtonCount},
+    {"lines", &TfrmConfiguration::NoOfLinesEdit, &TfrmConfiguration::PanelTabSheet,
+     [](const TfrmMain &m) { return m.LineCount(); }},
+    {"buttons", &TfrmConfiguration::NoOfButtonsEdit, &TfrmConfiguration::ButtonsTabSheet,
+     [](const TfrmMain &m) { return m.ButtonCount; }},
 };
 
 TEST_F(ConfigurationDialog, ACountTypedAppliesOnEnterAndOnLeavingTheField)
@@ -85,13 +87,13 @@ TEST_F(ConfigurationDialog, ACountTypedAppliesOnEnterAndOnLeavingTheField)
         showActive(d->*f.page);
         QLineEdit *edit = d->*f.edit;
         type(edit, QStringLiteral("10"), Qt::Key_Return);
-        EXPECT_EQ(frmMain->*f.count, 10);
+        EXPECT_EQ(f.count(*frmMain), 10);
         type(edit, QStringLiteral("4"), Qt::Key_Tab);
         EXPECT_FALSE(edit->hasFocus());
-        EXPECT_EQ(frmMain->*f.count, 4);
+        EXPECT_EQ(f.count(*frmMain), 4);
         // The arrows go on from the applied number.
         QTest::keyClick(edit, Qt::Key_Up);
-        EXPECT_EQ(frmMain->*f.count, 5);
+        EXPECT_EQ(f.count(*frmMain), 5);
         EXPECT_TRUE(shown.isEmpty());
     }
 }
@@ -101,7 +103,7 @@ TEST_F(ConfigurationDialog, AnEntryOutOfRangeOrNoNumberIsRefusedAndTheLastValueS
     showActive(d->PanelTabSheet);
     QLineEdit *edit = d->NoOfLinesEdit;
     type(edit, QStringLiteral("6"), Qt::Key_Return);
-    ASSERT_EQ(frmMain->LineCount, 6);
+    ASSERT_EQ(frmMain->LineCount(), 6);
     for (const char *entry : {"1001", "-1", "", "ten", "2.5"}) {
         SCOPED_TRACE(entry);
         shown.clear();
@@ -111,7 +113,7 @@ TEST_F(ConfigurationDialog, AnEntryOutOfRangeOrNoNumberIsRefusedAndTheLastValueS
         EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("from 0 to 1000")))
             << shown[0].request.text.toStdString();
         EXPECT_EQ(edit->text(), QStringLiteral("6"));
-        EXPECT_EQ(frmMain->LineCount, 6);
+        EXPECT_EQ(frmMain->LineCount(), 6);
         EXPECT_EQ(d->NoOfLinesUpDown->Position(), 6);
     }
     // Leaving the field with a refused entry is refused the same way.
@@ -119,7 +121,7 @@ TEST_F(ConfigurationDialog, AnEntryOutOfRangeOrNoNumberIsRefusedAndTheLastValueS
     type(edit, QStringLiteral("5000"), Qt::Key_Tab);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(edit->text(), QStringLiteral("6"));
-    EXPECT_EQ(frmMain->LineCount, 6);
+    EXPECT_EQ(frmMain->LineCount(), 6);
 }
 
 TEST_F(ConfigurationDialog, TabOnTheGeneralPageGoesRowByRow)

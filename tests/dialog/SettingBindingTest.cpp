@@ -221,7 +221,7 @@ TEST_F(SettingBinding, ApplyingAConfigurationPutsItsValuesInTheSettingsAndTheCon
     };
     expectApplied("from the file");
     EXPECT_EQ(settings().Title, QStringLiteral("Kiln 4"));
-    EXPECT_EQ(frmMain->LineCount, expected.at(QStringLiteral("NoOfLines")));
+    EXPECT_EQ(frmMain->LineCount(), expected.at(QStringLiteral("NoOfLines")));
 
     // The same number for an edit the user emptied shows it again; a margin beyond
     // the range and a side outside the list are held as the controls take them.
@@ -250,7 +250,7 @@ TEST_F(SettingBinding, FollowingATypedCountLeavesTheArrowsWhereTheyWere)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(settings().NoOfLines, 3);
     QTest::mouseClick(d->NoOfLinesUpDown->findChild<QToolButton *>(QStringLiteral("up")), Qt::LeftButton);
-    EXPECT_EQ(frmMain->LineCount, 4);
+    EXPECT_EQ(frmMain->LineCount(), 4);
     EXPECT_EQ(settings().NoOfLines, 4);
 }
 

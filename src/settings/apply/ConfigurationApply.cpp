@@ -1,6 +1,7 @@
 // Moving the plain settings between the store, the panel model's settings, the
 // dialog's controls and the main window.
 #include "ArxXInifile.h"
+#include "LineSections.h"
 #include "PanelModel.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
@@ -277,7 +278,6 @@ void TfrmConfiguration::connectSettingControls()
 void TfrmMain::ApplyConfiguration()
 {
     TfrmConfiguration *d = FConfiguration;
-    LineCount = 0;
     ButtonCount = 0;
     PanelSettings s = PanelSettings::from(*Store);
     s.holdToRanges();
@@ -304,11 +304,9 @@ void TfrmMain::ApplyConfiguration()
     setHeight(s.Height);
     setWidth(s.Width);
 
-    for (TNumiraPanel *panel : LinePanels)
-        delete panel;
-    LinePanels.clear();
-    AdjustLineCount();
-    d->LayoutLines();
+    // Every line is built anew from the store; the main window's lines follow.
+    reportRejectedLines(LineSections::adjustLineCount(*panel, *Store, true));
+    LayoutLines();
     d->ApplyCaptions();
     d->ApplyFormatStrings();
     d->ApplyLineLimits();

@@ -11,6 +11,8 @@
 #include "ModalRunner.h"
 #include "MqttBridge.h"
 #include "MqttSettings.h"
+#include "PanelModel.h"
+#include "PanelSession.h"
 #include "PanelSettings.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumira.h"
@@ -265,9 +267,10 @@ void TfrmMain::BuildConfiguration()
         put(QString(), ProtocolSection, [d] { return d->NexoCmdProtocol5X->ConfigXML(); });
         for (const auto &[section, grid] : grids(d))
             put(section, section, [grid = grid] { return grid->ConfigXML(); });
-        for (int n = 1; n <= LineCount; ++n) {
+        const PanelModel &model = FSession.model();
+        for (int n = 1; n <= model.lineCount(); ++n) {
             const QString section = LineBag + QString::number(n);
-            put(section, section, [this, n] { return LinePanels[n - 1]->NX->ConfigXML(); });
+            put(section, section, [&model, n] { return model.lineConfig(n - 1).configXml(); });
         }
         // Only a panel that uses the bridge, or whose file had its section, gets one.
         const MqttSettings &mqtt = d->FMqtt->settings();

@@ -280,7 +280,7 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
 {
     pressArrowTo(d->NoOfLinesUpDown, 0);
     pressArrowTo(d->NoOfButtonsUpDown, 0);
-    ASSERT_EQ(m->LineCount, 0);
+    ASSERT_EQ(m->LineCount(), 0);
     ASSERT_EQ(m->ButtonCount, 0);
 
     const QFont titleFont = m->TitleLabel->font();
@@ -326,11 +326,11 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
 
 TEST_F(Appearance, LinesTakeTheLinesFontAndTheBackground)
 {
-    if (m->LinePanels.isEmpty())
+    if (m->LinePanels().isEmpty())
         GTEST_SKIP() << "no value lines are built";
     d->SetLinesFont(QStringLiteral("Courier"), 20, clRed);
     d->SetBackgroundColor(0x00123456);
-    for (const TNumiraPanel *panel : m->LinePanels) {
+    for (const TNumiraPanel *panel : m->LinePanels()) {
         if (!panel)
             continue;
         EXPECT_EQ(panel->NX->FontName(), QStringLiteral("Courier"));

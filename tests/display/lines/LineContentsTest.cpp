@@ -35,7 +35,7 @@ TEST_F(LineContentsTest, ThreeLinesFiveItemsGiveEveryCaptionAFormatAndKeepExisti
                   {QStringLiteral("D"), QStringLiteral("d")},
                   {QStringLiteral("E"), QStringLiteral("e")}});
 
-    ASSERT_EQ(mainWindow()->LineCount, 3);
+    ASSERT_EQ(mainWindow()->LineCount(), 3);
     const QStringList captions{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(line(n)->CaptionString(), captions[n - 1]);
@@ -344,7 +344,7 @@ TEST_F(LineContentsTest, LinesAddedByTheArrowsShowAtOnceWithTheirCaptionRows)
     QTest::mouseClick(up, Qt::LeftButton);
     QTest::mouseClick(up, Qt::LeftButton);
 
-    ASSERT_EQ(mainWindow()->LineCount, 6);
+    ASSERT_EQ(mainWindow()->LineCount(), 6);
     const TTabulon2 *captions = dialog()->CaptionsTabulon;
     ASSERT_EQ(captions->ItemCount(), 6);
     const QStringList expected{u"Line 5 (2)"_s, u"Line 6"_s};

@@ -19,16 +19,16 @@ QRect lineRect(int left, int top, int width, int height)
 
 TEST_F(LineLayoutTest, NoLinesLeaveMainPanelEmptyByArrowsAndByApplying)
 {
-    ASSERT_EQ(mainWindow()->LineCount, 3);
+    ASSERT_EQ(mainWindow()->LineCount(), 3);
     setLineCount(0);
-    EXPECT_EQ(mainWindow()->LineCount, 0);
+    EXPECT_EQ(mainWindow()->LineCount(), 0);
     EXPECT_TRUE(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().isEmpty());
 
     setLineCount(2);
     ASSERT_EQ(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().size(), 2);
     mainWindow()->Store->SetIntegerPropertyValue(QString(), QStringLiteral("NoOfLines"), 0);
     mainWindow()->ApplyConfiguration();
-    EXPECT_EQ(mainWindow()->LineCount, 0);
+    EXPECT_EQ(mainWindow()->LineCount(), 0);
     EXPECT_TRUE(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().isEmpty());
 }
 
@@ -47,7 +47,7 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
     }
 
     setLineCount(5);
-    ASSERT_EQ(m->LineCount, 5);
+    ASSERT_EQ(m->LineCount(), 5);
     for (int n : {4, 5}) {
         EXPECT_EQ(line(n)->CaptionString(), QStringLiteral("Stored%1").arg(n));
         EXPECT_EQ(line(n)->TagName(), QStringLiteral("tag%1").arg(n));
@@ -56,7 +56,7 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
     }
 
     setLineCount(3);
-    EXPECT_EQ(m->LineCount, 3);
+    EXPECT_EQ(m->LineCount(), 3);
     EXPECT_FALSE(m->Store->SectionExists(QStringLiteral("Numira4")));
     EXPECT_FALSE(m->Store->SectionExists(QStringLiteral("Numira5")));
     EXPECT_EQ(m->MainPanel->findChildren<TNumiraPanel *>().size(), 3);
@@ -174,18 +174,18 @@ TEST_F(LineLayoutTest, LinesBeyondTheWindowScrollAndFitWindowShowsThemAll)
     setLineCount(6);
     const int first = dialog()->PosFirstCaptionUpDown->PositionOrLast();
     const int lineHeight = dialog()->LineDistanceUpDown->PositionOrLast();
-    EXPECT_EQ(m->LinesHeight, first + 6 * lineHeight);
+    EXPECT_EQ(m->LinesHeight(), first + 6 * lineHeight);
 
     QScrollBar *bar = m->LinesScrollBar;
     ASSERT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->maximum(), m->LinesHeight - 200);
+    EXPECT_EQ(bar->maximum(), m->LinesHeight() - 200);
     EXPECT_EQ(bar->geometry().right(), m->MainPanel->rect().right());
     // The lines stop short of the bar.
-    const QRect firstLine = m->LinePanels[0]->geometry().translated(m->LinesPanel->pos());
+    const QRect firstLine = m->LinePanels()[0]->geometry().translated(m->LinesPanel->pos());
     EXPECT_LT(firstLine.right(), bar->geometry().left());
 
     const auto onScreen = [m](int i) {
-        const QRect r = m->LinePanels[i]->geometry().translated(m->LinesPanel->pos());
+        const QRect r = m->LinePanels()[i]->geometry().translated(m->LinesPanel->pos());
         return m->MainPanel->rect().contains(r);
     };
     EXPECT_FALSE(onScreen(5));
@@ -202,7 +202,7 @@ TEST_F(LineLayoutTest, LinesBeyondTheWindowScrollAndFitWindowShowsThemAll)
     EXPECT_LT(bar->value(), bar->maximum());
 
     m->PopUpFitWindow->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([m] { return m->MainPanel->height() == m->LinesHeight; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([m] { return m->MainPanel->height() == m->LinesHeight(); }, 5000));
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(m->LinesPanel->geometry(), m->MainPanel->rect());
     for (int i = 0; i < 6; ++i)
@@ -226,13 +226,13 @@ TEST_F(LineLayoutTest, TitleEditSetsTheLabelOnEveryChange)
 TEST_F(LineLayoutTest, TypedLineCountWaitsForAnArrow)
 {
     dialog()->NoOfLinesEdit->setText(QStringLiteral("6"));
-    EXPECT_EQ(mainWindow()->LineCount, 3);
+    EXPECT_EQ(mainWindow()->LineCount(), 3);
     EXPECT_EQ(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().size(), 3);
 
     auto *up = dialog()->NoOfLinesUpDown->findChild<QToolButton *>(QStringLiteral("up"));
     ASSERT_NE(up, nullptr);
     QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(mainWindow()->LineCount, 7);
+    EXPECT_EQ(mainWindow()->LineCount(), 7);
     EXPECT_EQ(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().size(), 7);
 }
 
@@ -333,7 +333,7 @@ TEST_F(LineLayoutTest, UnusableStoredLineSettingsAreReportedAndTheLineIsStillBui
     m->Store->PutSectionXml(QStringLiteral("Numira3"), good.ConfigXML());
 
     m->ApplyConfiguration();
-    ASSERT_EQ(m->LineCount, 3);
+    ASSERT_EQ(m->LineCount(), 3);
     EXPECT_EQ(line(3)->CaptionString(), QStringLiteral("Third"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.isEmpty(); }, 5000));
     ASSERT_EQ(shown.size(), 1);

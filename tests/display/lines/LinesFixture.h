@@ -44,18 +44,18 @@ protected:
     QList<TNumira *> lines() const
     {
         QList<TNumira *> out;
-        for (int i = 0; i < frmMain->LineCount; ++i)
-            out.append(frmMain->LinePanels[i]->NX);
+        for (int i = 0; i < frmMain->LineCount(); ++i)
+            out.append(frmMain->LinePanels()[i]->NX);
         return out;
     }
 
-    TNumira *line(int n) const { return frmMain->LinePanels[n - 1]->NX; }
+    TNumira *line(int n) const { return frmMain->LinePanels()[n - 1]->NX; }
 
     QList<QRect> lineGeometries() const
     {
         QList<QRect> out;
-        for (int i = 0; i < frmMain->LineCount; ++i)
-            out.append(frmMain->LinePanels[i]->geometry());
+        for (int i = 0; i < frmMain->LineCount(); ++i)
+            out.append(frmMain->LinePanels()[i]->geometry());
         return out;
     }
 

@@ -28,9 +28,9 @@ protected:
     void expectModelMatchesScreen(const char *step) const
     {
         SCOPED_TRACE(step);
-        ASSERT_EQ(model().lineCount(), frmMain->LineCount);
-        for (int i = 0; i < frmMain->LineCount; ++i) {
-            const TNumira *nx = frmMain->LinePanels[i]->NX;
+        ASSERT_EQ(model().lineCount(), frmMain->LineCount());
+        for (int i = 0; i < frmMain->LineCount(); ++i) {
+            const TNumira *nx = frmMain->LinePanels()[i]->NX;
             const PanelLine &l = model().line(i);
             EXPECT_TRUE(l.Exists) << i;
             EXPECT_EQ(l.Caption, nx->CaptionString()) << i;
@@ -60,8 +60,8 @@ protected:
         expectFont(frmMain->MainPanel, model().linesFont(), QPalette::WindowText);
         for (const TPanel *panel : {frmMain->MargAboveTitlePanel, frmMain->MainPanel, frmMain->ButtonsPanel})
             EXPECT_EQ(panel->palette().color(QPalette::Window), background) << panel->objectName().toStdString();
-        for (int i = 0; i < frmMain->LineCount; ++i) {
-            const TNumira *nx = frmMain->LinePanels[i]->NX;
+        for (int i = 0; i < frmMain->LineCount(); ++i) {
+            const TNumira *nx = frmMain->LinePanels()[i]->NX;
             EXPECT_EQ(nx->FontName(), model().linesFont().Name) << i;
             EXPECT_EQ(nx->FontSize(), model().linesFont().Size) << i;
             EXPECT_EQ(nx->FontColor(), model().linesFont().Color) << i;
@@ -154,7 +154,7 @@ TEST_F(PanelModelView, FontsAndBackgroundShowWhatTheModelHolds)
 
     // Lines and buttons built later take the model's fonts too.
     press(d->NoOfButtonsUpDown, 2);
-    setLineCount(frmMain->LineCount + 2);
+    setLineCount(frmMain->LineCount() + 2);
     expectAppearanceMatchesModel("more lines and buttons");
 
     // A configuration with the same fonts rebuilds the lines and buttons, which
@@ -247,8 +247,7 @@ TEST_F(PanelModelView, LinesGoneWithTheirWidgetsAreNotFound)
 {
     editCaptions({{QStringLiteral("Speed"), QString()}});
     ASSERT_TRUE(model().findLine(QStringLiteral("Speed")));
-    delete frmMain->LinePanels[0];
-    frmMain->LinePanels[0] = nullptr;
+    delete frmMain->LinePanels()[0];
     EXPECT_FALSE(model().line(0).Exists);
     EXPECT_EQ(model().findLine(QStringLiteral("Speed")), std::nullopt);
 }

@@ -107,7 +107,7 @@ protected:
         return sent();
     }
 
-    TNumira *line(int index) const { return frmMain->LinePanels.at(index)->NX; }
+    TNumira *line(int index) const { return frmMain->LinePanels().at(index)->NX; }
 
     // Polls the event loop; generous, since only a failure waits that long.
     template<class Pred>

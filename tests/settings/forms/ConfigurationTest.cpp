@@ -84,7 +84,7 @@ protected:
 TEST_F(Configuration, ApplyingTheEmptyStoreGivesTheDefaultsAndStoresEveryKey)
 {
     create();
-    EXPECT_EQ(frmMain->LineCount, 3);
+    EXPECT_EQ(frmMain->LineCount(), 3);
     EXPECT_EQ(frmMain->ButtonCount, 3);
     EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), 1);
     EXPECT_EQ(frmMain->ButtonsPanel->width(), 100);
@@ -97,11 +97,11 @@ TEST_F(Configuration, ApplyingTheEmptyStoreGivesTheDefaultsAndStoresEveryKey)
 TEST_F(Configuration, ApplyingTheSameLineCountStillRebuildsEveryLine)
 {
     create();
-    const QList<TNumiraPanel *> before = frmMain->LinePanels;
+    const QList<TNumiraPanel *> before = frmMain->LinePanels();
     frmMain->ApplyConfiguration();
-    ASSERT_EQ(frmMain->LineCount, 3);
+    ASSERT_EQ(frmMain->LineCount(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(before.contains(frmMain->LinePanels[i]));
+        EXPECT_FALSE(before.contains(frmMain->LinePanels()[i]));
 }
 
 TEST_F(Configuration, AnUnchangedEnableTitleRunsNoHandler)
@@ -214,7 +214,7 @@ TEST_F(Configuration, SaveWritesOneLineSectionPerExistingLineAndReadsBackWithAFi
     frmConfiguration->NoOfLinesUpDown->stepBy(0);
     frmConfiguration->NoOfLinesUpDown->setPosition(2);
     frmConfiguration->NoOfLinesUpDown->stepBy(0);
-    ASSERT_EQ(frmMain->LineCount, 2);
+    ASSERT_EQ(frmMain->LineCount(), 2);
     frmMain->BuildConfiguration();
     ASSERT_TRUE(frmMain->WriteConfigurationFile());
     const QString text = readFile(file);
@@ -340,7 +340,7 @@ TEST_P(ConfigurationMissingName, LoadingAMissingNameAsksWhetherFromThePanelOrThe
     const QString file = path(QStringLiteral("custom.arx"));
     writeFile(file, PanelConfig().lines(1).toArx());
     start(file);
-    ASSERT_EQ(frmMain->LineCount, 1);
+    ASSERT_EQ(frmMain->LineCount(), 1);
     // The file holds the panel as it is: there is nothing unsaved to ask about.
     frmMain->BuildConfiguration();
     ASSERT_TRUE(frmMain->WriteConfigurationFile());
@@ -354,7 +354,7 @@ TEST_P(ConfigurationMissingName, LoadingAMissingNameAsksWhetherFromThePanelOrThe
     EXPECT_TRUE(shown[0].request.text.contains(missing)) << shown[0].request.text.toStdString();
     EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("does not exist"))) << shown[0].request.text.toStdString();
     EXPECT_EQ(frmMain->ConfigFile, row.becomesTheFile ? missing : file);
-    EXPECT_EQ(frmMain->LineCount, row.lines);
+    EXPECT_EQ(frmMain->LineCount(), row.lines);
     EXPECT_FALSE(QFile::exists(missing));
 
     frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
@@ -417,7 +417,7 @@ TEST_P(ConfigurationUnsaved, UnsavedChangesAreSavedOrAskedForBeforeAnotherFileLo
     }
     EXPECT_EQ(readFile(first).contains(QStringLiteral("Edited title")), row.saved);
     EXPECT_EQ(frmMain->ConfigFile, row.loaded ? second : first);
-    EXPECT_EQ(frmMain->LineCount, row.loaded ? 1 : 3);
+    EXPECT_EQ(frmMain->LineCount(), row.loaded ? 1 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,7 +440,7 @@ TEST_F(Configuration, ARejectedFileIsReportedAndNeverOverwrittenByTheAutomaticSa
     EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Error);
     EXPECT_TRUE(shown[0].request.text.contains(file));
     EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("line")));
-    EXPECT_EQ(frmMain->LineCount, 3);
+    EXPECT_EQ(frmMain->LineCount(), 3);
 
     frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
     frmConfiguration->AutoSaveCheckBox->setChecked(true);

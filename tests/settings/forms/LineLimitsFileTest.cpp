@@ -242,7 +242,7 @@ TEST_F(LineLimitsFile, SectionsOfNoLineAreNamedAndWrittenBackAsRead)
     start(bytes);
     frmConfiguration->NoOfLinesUpDown->setPosition(2);
     frmConfiguration->NoOfLinesUpDown->stepBy(0);
-    ASSERT_EQ(frmMain->LineCount, 2);
+    ASSERT_EQ(frmMain->LineCount(), 2);
     const QByteArray saved = saveNow();
     EXPECT_TRUE(saved.contains(line0)) << saved.toStdString();
     EXPECT_TRUE(saved.contains(line9999)) << saved.toStdString();
