@@ -1,6 +1,7 @@
 #include "TfrmConfiguration.h"
 
 #include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "ColorField.h"
 #include "Dock.h"
 #include "MqttBridge.h"
@@ -181,6 +182,7 @@ TfrmConfiguration::TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow
     buildDialogs();
     connectHandlers();
     connectPageKeys();
+    registerListSections();
     // Wide enough for every column of the limits grid; the pages scroll below that.
     resize(std::max(477, sizeHint().width()), 513);
 }
@@ -189,6 +191,7 @@ TfrmConfiguration::~TfrmConfiguration()
 {
     // The control outlives the dialog (it is the session's): nothing it receives reaches the dialog now.
     NexoCmdProtocol5X->setPacketHandler({});
+    FSession.document().removeSections(this);
 }
 
 void TfrmConfiguration::buildGeneralPage()
@@ -517,7 +520,7 @@ void TfrmConfiguration::FormCreate()
     CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
     FCollector.ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
-    if (!FMain->Store->GetXml().isEmpty())
+    if (!FSession.document().store().GetXml().isEmpty())
         FMain->ApplyConfiguration();
     fillModuleList();
 }
@@ -602,7 +605,7 @@ void TfrmConfiguration::setVisible(bool visible)
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 {
-    FMain->ConfigFile = FileName;
+    FSession.document().setFileName(FileName);
     PageControl->setCurrentWidget(GeneralTabSheet);
     showFileName();
 }

@@ -1,5 +1,5 @@
 // Title area and value lines: how many lines exist and where they sit.
-#include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "MessageBoxes.h"
@@ -94,6 +94,7 @@ void TfrmMain::AdjustLineCount()
     int y = s.PosFirstCaption;
     if (n == LineCount)
         return;
+    TArxXInifile &store = document().store();
 
     if (n < LineCount) {
         for (qsizetype k = n; k < LinePanels.size(); ++k) {
@@ -101,8 +102,8 @@ void TfrmMain::AdjustLineCount()
             LinePanels[k] = nullptr;
             // A line removed and added again starts without its own configuration.
             const QString section = LineSectionPrefix + QString::number(k + 1);
-            if (Store->SectionExists(section))
-                Store->EraseSection(section);
+            if (store.SectionExists(section))
+                store.EraseSection(section);
         }
         LineCount = n;
         d->FPanel->setLineCount(n);
@@ -111,7 +112,7 @@ void TfrmMain::AdjustLineCount()
 
     const int margin = s.MarginCaptions;
     const int lineHeight = lineHeightOf(d);
-    const bool storeHasSections = Store->SectionNames(QString()).has_value();
+    const bool storeHasSections = store.SectionNames(QString()).has_value();
     // The panel's present width, also after the window was resized while hidden.
     Dock::relayout(this);
     UpdateLineArea();
@@ -131,9 +132,9 @@ void TfrmMain::AdjustLineCount()
         nx->setColumns(LineColumns);
 
         const QString section = LineSectionPrefix + QString::number(i + 1);
-        if (storeHasSections && Store->SectionExists(section)) {
+        if (storeHasSections && store.SectionExists(section)) {
             try {
-                nx->setConfigXML(Store->GetSectionXml(section, LineSectionPrefix));
+                nx->setConfigXML(store.GetSectionXml(section, LineSectionPrefix));
             } catch (const ArxError &e) {
                 // The control stays as it was; the other lines are still built.
                 rejected.append(tr("line %1 (section %2): %3").arg(i + 1).arg(section, e.message()));
@@ -157,7 +158,7 @@ void TfrmMain::AdjustLineCount()
 
     if (!rejected.isEmpty()) {
         // Those lines' stored settings were not used: saving now would lose them.
-        FConfigFileRejected = true;
+        document().setRejected(true);
         // Shown once the rebuild and whatever runs after it have finished, so that
         // no half-built panel is on screen while the box waits for the user.
         const QString text = tr("Some value lines show with the default settings because their stored "

@@ -1,6 +1,6 @@
 // Moving the plain settings between the store, the panel model's settings, the
 // dialog's controls and the main window.
-#include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "PanelModel.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
@@ -279,9 +279,10 @@ void TfrmMain::ApplyConfiguration()
     TfrmConfiguration *d = FConfiguration;
     LineCount = 0;
     ButtonCount = 0;
-    PanelSettings s = PanelSettings::from(*Store);
+    TArxXInifile &store = document().store();
+    PanelSettings s = PanelSettings::from(store);
     s.holdToRanges();
-    s.addMissingTo(*Store);
+    s.addMissingTo(store);
     applyInTableOrder(s, d);
 
     PlaceButtonsPanel();
@@ -327,7 +328,13 @@ void TfrmMain::ApplyConfiguration()
 
 void TfrmMain::CollectConfiguration()
 {
-    if (Store->GetXml().isEmpty())
+    TArxXInifile &store = document().store();
+    if (store.GetXml().isEmpty())
         return;
-    collect(this, FConfiguration).writeTo(*Store);
+    collect(this, FConfiguration).writeTo(store);
+}
+
+void TfrmMain::BuildConfiguration()
+{
+    document().build(collect(this, FConfiguration));
 }
