@@ -301,9 +301,6 @@ bool ConfigurationDocument::isRegistered(const QString &name) const
 {
     return std::any_of(FSections.begin(), FSections.end(), [&name](const Registration &r) {
         const Section &s = r.section;
-        // The bridge's section has always been kept as an unknown one.
-        if (s.written == Section::Written::WhenReadOrUsed)
-            return false;
         return s.count ? isFamilyMember(name, s.name) : name == s.name || s.olderNames.contains(name);
     });
 }
