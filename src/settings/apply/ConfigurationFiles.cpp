@@ -1,5 +1,7 @@
-// Loading and saving configuration files, and the hosted controls' own
-// configurations inside the store.
+// The forms' side of the configuration file: the sections of the lines and the
+// grid editors, the questions before a file is replaced or overwritten, the
+// message boxes for what the session's ConfigurationDocument reports, and the
+// dialog's Load, Save and Revert.
 #include "ConfigurationDocument.h"
 #include "ErrorGuard.h"
 #include "EventLog.h"
