@@ -46,7 +46,7 @@ void Forms::create(const QStringList &arguments)
     destroy();
     // The program's resources live in a static library, which registers them only when asked.
     Q_INIT_RESOURCE(orvane);
-    FSession = std::make_unique<PanelSession>([this] { return FMain ? FMain->ConfigFile : QString(); });
+    FSession = std::make_unique<PanelSession>();
     FMain = new TfrmMain(*FSession, arguments);
     signalTarget = FMain;
     FMain->FormCreate();

@@ -1,6 +1,6 @@
 #include "TfrmMain.h"
 
-#include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
@@ -71,6 +71,12 @@ TfrmMain::~TfrmMain()
 {
     // The children go after this: a resize of theirs must not reach the other forms.
     setForms(nullptr, nullptr, nullptr);
+    document().removeSections(this);
+}
+
+ConfigurationDocument &TfrmMain::document() const
+{
+    return FSession.document();
 }
 
 int TfrmMain::LineCount() const
@@ -215,6 +221,7 @@ void TfrmMain::buildTray()
 void TfrmMain::connectHandlers()
 {
     connect(StartTimer, &QTimer::timeout, this, &TfrmMain::StartTimerTimer);
+    connect(&document(), &ConfigurationDocument::problemReported, this, &TfrmMain::showFileError);
     connect(PopUpConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
     connect(PopUpHelp, &QAction::triggered, this, &TfrmMain::PopUpHelpClick);
     connect(PopUpAbout, &QAction::triggered, this, &TfrmMain::PopUpAboutClick);
@@ -243,9 +250,8 @@ void TfrmMain::connectHandlers()
 
 void TfrmMain::FormCreate()
 {
-    Store = std::make_unique<TArxXInifile>(QStringLiteral("Orvane"));
     if (!FArguments.isEmpty()) {
-        ConfigFile = FArguments.first();
+        document().setFileName(FArguments.first());
     } else {
         MessageBoxes::show({MessageBoxes::Kind::Warning,
                             tr("No configuration file is defined"),
@@ -265,7 +271,7 @@ void TfrmMain::StartTimerTimer()
     StartTimer->stop();
     guarded(this, [this] {
         if (!FArguments.isEmpty()) {
-            ConfigFile = FArguments.first();
+            document().setFileName(FArguments.first());
             LoadConfigurationFile();
             ApplyComponentConfigurations();
             ApplyConfiguration();
@@ -344,17 +350,18 @@ void TfrmMain::PopUpSaveClick()
 {
     if (!FConfiguration || !FStartedUp)
         return;
-    if (ConfigFile.isEmpty()) {
+    ConfigurationDocument &file = document();
+    if (file.fileName().isEmpty()) {
         FConfiguration->btnSaveARXClick();
         return;
     }
-    guarded(this, [this] {
+    guarded(this, [this, &file] {
         // A file that could not be read in full is replaced only on the user's word.
-        if (FConfigFileRejected
+        if (file.rejected()
             && MessageBoxes::show({MessageBoxes::Kind::Confirmation,
                                    tr("The configuration file %1 could not be read or used in full. Replace it "
                                       "with the panel as it is now?")
-                                       .arg(ConfigFile),
+                                       .arg(file.fileName()),
                                    {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
                                    std::nullopt,
                                    this})
@@ -362,9 +369,9 @@ void TfrmMain::PopUpSaveClick()
             return;
         BuildConfiguration();
         if (WriteConfigurationFile())
-            FConfigFileRejected = false;
+            file.setRejected(false);
         else
-            reportFileError(tr("The configuration could not be saved to %1: %2").arg(ConfigFile, FLastFileError));
+            reportFileError(file.saveFailedText(file.lastWriteError()));
     });
 }
 
@@ -412,8 +419,8 @@ void TfrmMain::FormClose()
 {
     // A file that was never loaded, or could not be read or used in full, is left
     // alone: writing the defaults over it would lose the user's configuration.
-    if (FStartedUp && FConfiguration && FConfiguration->FPanel->settings().AutoSave && !ConfigFile.isEmpty()
-        && !FConfigFileRejected)
+    if (FStartedUp && FConfiguration && FConfiguration->FPanel->settings().AutoSave && !document().fileName().isEmpty()
+        && !document().rejected())
         saveAtClose();
     // A close that comes before the start-up sequence ran (a signal right after the
     // start) ends the run without it: there is no store left to load into.
@@ -423,10 +430,7 @@ void TfrmMain::FormClose()
         delete button;
         button = nullptr;
     }
-    if (Store) {
-        Store->Clear();
-        Store.reset();
-    }
+    document().clear();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

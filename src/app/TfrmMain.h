@@ -1,8 +1,6 @@
 #pragma once
 // The main window: title area, value lines, command button panel.
 
-#include "ConfigurationText.h"
-
 #include <QList>
 #include <QRect>
 #include <QStringList>
@@ -17,7 +15,7 @@ class QAction;
 class QScrollBar;
 class QTimer;
 class TPanel;
-class TArxXInifile;
+class ConfigurationDocument;
 class LinesView;
 class TitleView;
 class TNumiraPanel;
@@ -59,7 +57,7 @@ public:
     void PopUpCloseClick();
     void TrayShowHideClick();
     void PopUpFitWindowClick();
-    // Ctrl+S: the configuration saved to ConfigFile as the dialog's Save writes it
+    // Ctrl+S: the configuration saved to the panel's file as the dialog's Save writes it
     // (the dialog's Save asks where while the panel has no file yet).
     void PopUpSaveClick();
     // Shift+F10 or the Menu key: the pop-up menu at the focused widget, or at the
@@ -92,22 +90,27 @@ public:
     void ApplyConfiguration();
     void CollectConfiguration();
     bool ApplyComponentConfigurations();
-    // Reads ConfigFile into the store; a file that cannot be read, or holds values
-    // that cannot be read, is reported and kept from the close-time save.
+    // Reads the panel's file into the store (ConfigurationDocument::load); a file
+    // that cannot be read, or holds values that cannot be read, is reported and
+    // kept from the close-time save.
     bool LoadConfigurationFile();
-    // Empties the store, then loads ConfigFile and applies it as the start does:
-    // Load ARX and Revert to file.
+    // Empties the store, then loads the panel's file and applies it as the start
+    // does: Load ARX and Revert to file.
     void LoadAndApplyConfigurationFile();
-    // Reads ConfigFile again and applies it (a headless panel's SIGHUP). A file
+    // Reads the panel's file again and applies it (a headless panel's SIGHUP). A file
     // that cannot be read or used in full leaves the panel as it was, and says
     // why on standard error and in the event log. Raises nothing.
     void reloadConfigurationFile();
-    // A new store from the current state, followed by the root properties and
-    // sections of the old one that this program does not know. It replaces the
-    // old store only once it is whole; an error leaves the old one and is raised.
+    // A new store from the current state (ConfigurationDocument::build), followed
+    // by the root properties and sections of the old one that this program does
+    // not know. It replaces the old store only once it is whole; an error leaves
+    // the old one and is raised.
     void BuildConfiguration();
-    // False with FLastFileError set when the store could not be written whole.
+    // False with the document's lastWriteError() set when the store could not be
+    // written whole.
     bool WriteConfigurationFile();
+    // The panel's configuration file, its store and its state: the session's.
+    ConfigurationDocument &document() const;
 
     // The window's outer bounds in screen pixels: with its frame when it has a
     // title bar, its client area when not.
@@ -157,8 +160,6 @@ public:
     QSystemTrayIcon *TrayIcon = nullptr;
 
     // State.
-    std::unique_ptr<TArxXInifile> Store;
-    QString ConfigFile;
     int ButtonCount = 0;
     QList<TCommandButton *> CommandButtons;
     // The value lines and the title area, views of the session's model.
@@ -168,33 +169,21 @@ public:
     // The height the value lines need, as the last layout pass found it.
     int LinesHeight() const;
 
-    // True when the configuration file named at start (or loaded) could not be
-    // read or used in full: the automatic save at close then leaves that file alone.
-    bool FConfigFileRejected = false;
     // True once the start-up sequence has run. A close before it (a signal right
     // after the start) saves nothing: the store holds only defaults then.
     bool FStartedUp = false;
-    // Why the last write of the configuration file failed.
-    QString FLastFileError;
-    // What ConfigFile held when it was last read or written: the close-time save
-    // leaves a file that another program has changed since.
-    FileStamp FConfigFileStamp;
-    // While a reload is tried, what the loading refuses is gathered here instead
-    // of being reported one message at a time.
-    std::optional<QStringList> FReloadProblems;
 
     // The automatic save at close, reporting a failure; a file another program
     // changed is kept and the state goes beside it. False when the state could
     // not be saved anywhere.
     bool saveAtClose();
-    // Before another file replaces the panel: changes not in ConfigFile are saved
+    // Before another file replaces the panel: changes not in its file are saved
     // as closing saves them (AutoSave on), or the user is asked. False when the
     // user keeps the panel or the save failed (reported): nothing may replace it.
     bool saveBeforeLoad(const QString &next);
-    // A load or save failure: a message box, or standard error when the run ends by signal.
+    // A load or save failure: a message box, or standard error when the run ends
+    // by signal; gathered instead while a reload is tried.
     void reportFileError(const QString &text);
-    // Marks the file as not fully used and names the refused sections, if any.
-    void reportRefused(const QStringList &refused);
     // A file event for the protocol control's event log, where a headless
     // panel's messages are read.
     void logFileEvent(bool error, const QString &text);
@@ -218,12 +207,9 @@ private:
     void buildMenus();
     void buildTray();
     void connectHandlers();
-    // Appends previous's root properties and sections that this program does not
-    // know to the freshly built store, in their order.
-    void keepUnknown(const TArxXInifile &previous);
-    bool loadConfigurationRead(const ConfigurationRead &read);
-    // Why read may not replace what runs; nothing when it reads in full.
-    std::optional<QString> reloadRefusal(const ConfigurationRead &read) const;
+    // The lines' sections, registered with the document.
+    // Shows what the document reports.
+    void showFileError(const QString &text);
     // The store, built, is not written over a file another program changed: it
     // goes beside that file, and the user is told.
     bool keepChangedFile(const QString &change);

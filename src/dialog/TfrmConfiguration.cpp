@@ -1,6 +1,7 @@
 #include "TfrmConfiguration.h"
 
 #include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "ColorField.h"
 #include "Dock.h"
 #include "MqttBridge.h"
@@ -189,6 +190,7 @@ TfrmConfiguration::~TfrmConfiguration()
 {
     // The control outlives the dialog (it is the session's): nothing it receives reaches the dialog now.
     NexoCmdProtocol5X->setPacketHandler({});
+    FSession.document().removeSections(this);
 }
 
 void TfrmConfiguration::buildGeneralPage()
@@ -517,7 +519,7 @@ void TfrmConfiguration::FormCreate()
     CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
     FCollector.ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
-    if (!FMain->Store->GetXml().isEmpty())
+    if (!FSession.document().store().GetXml().isEmpty())
         FMain->ApplyConfiguration();
     fillModuleList();
 }
@@ -602,7 +604,7 @@ void TfrmConfiguration::setVisible(bool visible)
 
 void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 {
-    FMain->ConfigFile = FileName;
+    FSession.document().setFileName(FileName);
     PageControl->setCurrentWidget(GeneralTabSheet);
     showFileName();
 }

@@ -124,6 +124,7 @@ public:
     // the close-time save, and text (%1 the file, %2 the errors) is reported once
     // the start is through, or the errors go to the reload that is reading it.
     void reportUnusedSection(const QString &text, const QStringList &errors);
+    // The sections of the three grid editors, registered with the session's document.
 
     // Fonts, colours and window options. The setters write the panel model; the
     // Show functions draw the model's value on the main window and the dialog.
@@ -280,9 +281,6 @@ public:
     // The session's MQTT broker bridge, beside the protocol control; its box on a page of its own.
     MqttBridge *FMqtt = nullptr;
     MqttBridgeBox *MqttGroupBox = nullptr;
-    // The configuration file held the bridge's section: it is saved again even when
-    // it holds the initial settings.
-    bool FMqttSectionRead = false;
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;

@@ -1,7 +1,7 @@
 // Title area and value lines: how many lines exist and where they sit. The
 // lines and the title area are views of the panel model (LinesView, TitleView);
 // the handlers here forward to them.
-#include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "LineSections.h"
@@ -25,7 +25,7 @@
 
 void TfrmMain::AdjustLineCount()
 {
-    reportRejectedLines(LineSections::adjustLineCount(FSession.model(), *Store, false));
+    reportRejectedLines(LineSections::adjustLineCount(FSession.model(), FSession.document().store(), false));
 }
 
 void TfrmMain::reportRejectedLines(const QStringList &rejected)
@@ -33,7 +33,7 @@ void TfrmMain::reportRejectedLines(const QStringList &rejected)
     if (rejected.isEmpty())
         return;
     // Those lines' stored settings were not used: saving now would lose them.
-    FConfigFileRejected = true;
+    document().setRejected(true);
     // Shown once the rebuild and whatever runs after it have finished, so that
     // no half-built panel is on screen while the box waits for the user.
     const QString text = tr("Some value lines show with the default settings because their stored "

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ConfigurationDocument;
 class PanelModel;
 class TNexoCmdProtocol5X;
 
@@ -21,9 +22,7 @@ class PanelSession : public QObject
 {
     Q_OBJECT
 public:
-    // panelFile: the path of the panel's configuration file, as the bridge's
-    // default client id and topic prefix name it.
-    explicit PanelSession(MqttBridge::PanelFile panelFile = {}, QObject *parent = nullptr);
+    explicit PanelSession(QObject *parent = nullptr);
     ~PanelSession() override;
     PanelSession(const PanelSession &) = delete;
     PanelSession &operator=(const PanelSession &) = delete;
@@ -39,11 +38,30 @@ public:
     QTimer *staleTimer() { return &FStaleTimer; }
     void checkStaleLines();
 
+    // The configuration file: which file the panel is, its store, loading and
+    // saving. The session registers the sections of the parts it owns (the
+    // protocol control, the bridge, the limits and the button options); the
+    // views register theirs at these places, the order files have always had.
+    ConfigurationDocument &document() const { return *FDocument; }
+    struct SectionOrder
+    {
+        static constexpr int Protocol = 10;
+        static constexpr int Lists = 20;
+        static constexpr int Lines = 30;
+        static constexpr int Bridge = 40;
+        static constexpr int Limits = 50;
+        static constexpr int ButtonOptions = 60;
+    };
+
 private:
+    void registerSections();
+
     // Declared in the order they are built; they go in the reverse one, so the
     // bridge ends its broker session while the model and the event log exist.
     std::unique_ptr<PanelModel> FModel;
     std::unique_ptr<TNexoCmdProtocol5X> FProtocol;
+    // Before the bridge, whose default client id and topic prefix name the file.
+    std::unique_ptr<ConfigurationDocument> FDocument;
     std::unique_ptr<MqttBridge> FMqtt;
     std::unique_ptr<PanelLists> FLists;
     QTimer FStaleTimer;

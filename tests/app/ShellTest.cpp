@@ -40,7 +40,7 @@ TEST_F(FormsFixture, FormsExistAfterCreationAndMainFormIsFirst)
     ASSERT_NE(frmAbout, nullptr);
     ASSERT_NE(frmConfiguration, nullptr);
     ASSERT_NE(frmHack, nullptr);
-    EXPECT_EQ(frmMain->ConfigFile, panelFile());
+    EXPECT_EQ(frmMain->document().fileName(), panelFile());
     EXPECT_EQ(frmMain->windowTitle(), QStringLiteral("Orvane"));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(frmMain->StartTimer->isActive());
@@ -55,7 +55,7 @@ TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDia
     EXPECT_EQ(shown[0].request.text, QStringLiteral("No configuration file is defined"));
     EXPECT_FALSE(shown[0].mainVisible);
     EXPECT_FALSE(shown[0].dialogExists);
-    EXPECT_TRUE(frmMain->ConfigFile.isEmpty());
+    EXPECT_TRUE(frmMain->document().fileName().isEmpty());
 
     frmMain->show();
     EXPECT_TRUE(QTest::qWaitFor([this] { return frmConfiguration->isVisible(); }, 5000));
@@ -66,7 +66,7 @@ TEST_F(FormsFixture, StartWithoutArgumentWarnsOnceBeforeTheWindowThenShowsTheDia
 TEST_F(FormsFixture, OnlyTheFirstArgumentIsUsed)
 {
     create(QStringList{QStringLiteral("a.arx"), QStringLiteral("b.arx")});
-    EXPECT_EQ(frmMain->ConfigFile, QStringLiteral("a.arx"));
+    EXPECT_EQ(frmMain->document().fileName(), QStringLiteral("a.arx"));
 }
 
 TEST_F(FormsFixture, SystemMenuEndsWithTheThreeCommandsAndTheyActAsThePopUpItems)
@@ -111,7 +111,7 @@ TEST_F(FormsFixture, TrayMenuBringsAHiddenWindowBackOpensTheDialogAndCloses)
     frmConfiguration->ConfirmCloseCheckBox->setChecked(false);
     frmMain->TrayClose->trigger();
     EXPECT_FALSE(frmMain->isVisible());
-    EXPECT_EQ(frmMain->Store, nullptr);
+    EXPECT_TRUE(frmMain->document().isEmpty());
 }
 
 TEST_F(FormsFixture, TrayIconsOfPanelsWithOtherTitlesHaveOtherToolTips)
@@ -164,7 +164,7 @@ TEST_F(FormsFixture, ConfirmCloseAskedAtTheWindowsPositionAndNoKeepsTheWindow)
     EXPECT_EQ(shown[0].request.topLeft,
               TfrmMain::confirmationPosition(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height()));
     EXPECT_TRUE(frmMain->isVisible());
-    EXPECT_NE(frmMain->Store, nullptr);
+    EXPECT_FALSE(frmMain->document().isEmpty());
 
     // The pop-up route asks the same question.
     frmMain->PopUpClose->trigger();
@@ -187,7 +187,7 @@ TEST_F(FormsFixture, ConfirmCloseClearClosesAtOnceOnEveryRoute)
         else
             frmMain->WMSysCommand(0xF060);
         EXPECT_FALSE(frmMain->isVisible());
-        EXPECT_EQ(frmMain->Store, nullptr);
+        EXPECT_TRUE(frmMain->document().isEmpty());
         EXPECT_TRUE(shown.isEmpty());
         DestroyForms();
     }

@@ -158,7 +158,7 @@ TEST_F(ConfigurationDialog, SaveArxAddsTheSuffixWhenTheNameHasNone)
         });
         QTest::mouseClick(d->btnSaveARX, Qt::LeftButton);
         const QString written = folder.filePath(QString::fromLatin1(c.written));
-        EXPECT_EQ(frmMain->ConfigFile, written);
+        EXPECT_EQ(frmMain->document().fileName(), written);
         EXPECT_TRUE(QFile::exists(written));
         if (written != typed) {
             EXPECT_FALSE(QFile::exists(typed));
@@ -274,7 +274,7 @@ TEST_F(ConfigurationDialog, TheFileIsNamedAndAnEditNotSavedIsMarkedUntilReverted
     EXPECT_EQ(d->FPanel->title(), QString());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
     EXPECT_FALSE(d->btnRevertARX->isEnabled());
-    EXPECT_TRUE(FileHoldsText(panelFile(), frmMain->Store->GetXml()));
+    EXPECT_TRUE(FileHoldsText(panelFile(), frmMain->document().store().GetXml()));
 }
 
 // The main window's place and size are saved too: moving it marks the dialog.

@@ -230,7 +230,7 @@ TEST_F(SettingBinding, ApplyingAConfigurationPutsItsValuesInTheSettingsAndTheCon
     stored[QStringLiteral("PosShowButtons")] = 7;
     expected[QStringLiteral("MarginAboveTitle")] = d->MarginAboveTitleUpDown->maximum();
     expected[QStringLiteral("PosShowButtons")] = -1;
-    frmMain->Store->SetXml(QString::fromLatin1(configOf(stored).toArx()));
+    frmMain->document().store().SetXml(QString::fromLatin1(configOf(stored).toArx()));
     frmMain->ApplyConfiguration();
     expectApplied("applied again");
     EXPECT_TRUE(shown.isEmpty());

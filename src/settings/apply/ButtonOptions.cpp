@@ -1,8 +1,9 @@
 // The command buttons' own options: which buttons ask before they send, kept in
 // a configuration section of their own.
-#include "ArxXInifile.h"
 #include "ButtonOptionsSection.h"
+#include "ConfigurationDocument.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
 
@@ -11,7 +12,7 @@
 
 void TfrmConfiguration::ApplyButtonOptions()
 {
-    const ButtonOptionsRead read = ReadButtonOptions(*FMain->Store, *FPanel);
+    const ButtonOptionsRead read = ReadButtonOptions(FSession.document().store(), *FPanel);
     for (int i = 0; i < FPanel->buttonCount(); ++i)
         FPanel->setButtonAsks(i, read.Asks.value(i));
     if (!read.Errors.isEmpty())

@@ -1,6 +1,6 @@
 // Moving the plain settings between the store, the panel model's settings, the
 // dialog's controls and the main window.
-#include "ArxXInifile.h"
+#include "ConfigurationDocument.h"
 #include "LineSections.h"
 #include "PanelModel.h"
 #include "PanelSettings.h"
@@ -279,9 +279,10 @@ void TfrmMain::ApplyConfiguration()
 {
     TfrmConfiguration *d = FConfiguration;
     ButtonCount = 0;
-    PanelSettings s = PanelSettings::from(*Store);
+    TArxXInifile &store = document().store();
+    PanelSettings s = PanelSettings::from(store);
     s.holdToRanges();
-    s.addMissingTo(*Store);
+    s.addMissingTo(store);
     applyInTableOrder(s, d);
 
     PlaceButtonsPanel();
@@ -305,7 +306,7 @@ void TfrmMain::ApplyConfiguration()
     setWidth(s.Width);
 
     // Every line is built anew from the store; the main window's lines follow.
-    reportRejectedLines(LineSections::adjustLineCount(*panel, *Store, true));
+    reportRejectedLines(LineSections::adjustLineCount(*panel, document().store(), true));
     LayoutLines();
     d->ApplyCaptions();
     d->ApplyFormatStrings();
@@ -325,7 +326,13 @@ void TfrmMain::ApplyConfiguration()
 
 void TfrmMain::CollectConfiguration()
 {
-    if (Store->GetXml().isEmpty())
+    TArxXInifile &store = document().store();
+    if (store.GetXml().isEmpty())
         return;
-    collect(this, FConfiguration).writeTo(*Store);
+    collect(this, FConfiguration).writeTo(store);
+}
+
+void TfrmMain::BuildConfiguration()
+{
+    document().build(collect(this, FConfiguration));
 }

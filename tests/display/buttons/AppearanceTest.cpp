@@ -208,7 +208,7 @@ TEST_F(Appearance, TitleAndWindowTitleArePlainText)
         EXPECT_EQ(m->windowHandle()->title(), title);
         m->setWindowModified(false);
         m->CollectConfiguration();
-        EXPECT_EQ(PanelSettings::from(*m->Store).WindowTitle, title);
+        EXPECT_EQ(PanelSettings::from(m->document().store()).WindowTitle, title);
     }
 }
 
@@ -549,7 +549,7 @@ TEST_F(Appearance, WindowTitleFollowsTheEditAndAnEmptyOneIsSavedEmpty)
         EXPECT_EQ(m->windowTitle(), title);
     }
     m->CollectConfiguration();
-    EXPECT_EQ(PanelSettings::from(*m->Store).WindowTitle, QString());
+    EXPECT_EQ(PanelSettings::from(m->document().store()).WindowTitle, QString());
 }
 
 // The colour fields show a swatch and a name a user reads, not a greyed
@@ -579,7 +579,7 @@ TEST_F(Appearance, ColourFieldsShowASwatchAndAReadableNameAndSaveAsBefore)
     EXPECT_TRUE(background->isEnabled());
 
     m->BuildConfiguration();
-    const QString saved = m->Store->ArxXml();
+    const QString saved = m->document().store().ArxXml();
     EXPECT_TRUE(saved.contains(QStringLiteral("<NTP_INT name=\"BackgroundColor\" value=\"42495\"/>")));
     d->show();
     d->PageControl->setCurrentWidget(d->PanelTabSheet);
@@ -587,5 +587,5 @@ TEST_F(Appearance, ColourFieldsShowASwatchAndAReadableNameAndSaveAsBefore)
     const QImage shown = background->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixelColor(background->swatchRect().center()), QColor(0xFF, 0xA5, 0x00));
     m->BuildConfiguration();
-    EXPECT_EQ(m->Store->ArxXml(), saved);
+    EXPECT_EQ(m->document().store().ArxXml(), saved);
 }

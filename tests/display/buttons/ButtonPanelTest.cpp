@@ -555,7 +555,7 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
     QList<QPointer<TCommandButton>> old;
     for (TCommandButton *b : m->CommandButtons)
         old.append(b);
-    PanelSettings settings = PanelSettings::from(*m->Store);
+    PanelSettings settings = PanelSettings::from(m->document().store());
     settings.NoOfButtons = 3;
     settings.PosShowButtons = Left;
     settings.WidthShowButtons = 120;
@@ -564,7 +564,7 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
     settings.ButtonHeight = 20;
     settings.ButtonWidth = 60;
     settings.ButtonFontName = QStringLiteral("DejaVu Serif");
-    settings.writeTo(*m->Store);
+    settings.writeTo(m->document().store());
     // The grid as a loaded file leaves it: set from code, no user edit.
     TArx grid;
     grid.SetName(QStringLiteral("Tabulon2X"));

@@ -26,7 +26,7 @@ TEST_F(LineLayoutTest, NoLinesLeaveMainPanelEmptyByArrowsAndByApplying)
 
     setLineCount(2);
     ASSERT_EQ(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().size(), 2);
-    mainWindow()->Store->SetIntegerPropertyValue(QString(), QStringLiteral("NoOfLines"), 0);
+    mainWindow()->document().store().SetIntegerPropertyValue(QString(), QStringLiteral("NoOfLines"), 0);
     mainWindow()->ApplyConfiguration();
     EXPECT_EQ(mainWindow()->LineCount(), 0);
     EXPECT_TRUE(mainWindow()->MainPanel->findChildren<TNumiraPanel *>().isEmpty());
@@ -42,8 +42,8 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
         stored.setTagName(QStringLiteral("tag%1").arg(n));
         stored.setBackgroundColor(clRed);
         const QString section = QStringLiteral("Numira%1").arg(n);
-        m->Store->AddSection(QString(), section);
-        m->Store->PutSectionXml(section, stored.ConfigXML());
+        m->document().store().AddSection(QString(), section);
+        m->document().store().PutSectionXml(section, stored.ConfigXML());
     }
 
     setLineCount(5);
@@ -57,8 +57,8 @@ TEST_F(LineLayoutTest, RemovedLinesLoseTheirSectionsAndComeBackWithoutThem)
 
     setLineCount(3);
     EXPECT_EQ(m->LineCount(), 3);
-    EXPECT_FALSE(m->Store->SectionExists(QStringLiteral("Numira4")));
-    EXPECT_FALSE(m->Store->SectionExists(QStringLiteral("Numira5")));
+    EXPECT_FALSE(m->document().store().SectionExists(QStringLiteral("Numira4")));
+    EXPECT_FALSE(m->document().store().SectionExists(QStringLiteral("Numira5")));
     EXPECT_EQ(m->MainPanel->findChildren<TNumiraPanel *>().size(), 3);
 
     setLineCount(5);
@@ -312,7 +312,7 @@ TEST_F(LineLayoutTest, TheLineHeightAppliesOnEnterAndKeepsTheTextVisible)
     EXPECT_EQ(d->LineDistanseEdit->text(), QString::number(minimum));
 
     // A file may hold less, and keeps it; its lines are still as high as their text.
-    mainWindow()->Store->SetIntegerPropertyValue(QString(), QStringLiteral("LineHeight"), 3);
+    mainWindow()->document().store().SetIntegerPropertyValue(QString(), QStringLiteral("LineHeight"), 3);
     mainWindow()->ApplyConfiguration();
     EXPECT_EQ(d->FPanel->settings().LineHeight, 3);
     for (const QRect &g : lineGeometries())
@@ -324,13 +324,14 @@ TEST_F(LineLayoutTest, TheLineHeightAppliesOnEnterAndKeepsTheTextVisible)
 TEST_F(LineLayoutTest, UnusableStoredLineSettingsAreReportedAndTheLineIsStillBuilt)
 {
     TfrmMain *m = mainWindow();
-    m->Store->AddSection(QString(), QStringLiteral("Numira2"));
-    m->Store->AddSection(QStringLiteral("Numira2"), QStringLiteral("Numira"));
-    m->Store->AddTextProperty(QStringLiteral("Numira2.Numira"), QStringLiteral("FontSize"), QStringLiteral("huge"));
-    m->Store->AddSection(QString(), QStringLiteral("Numira3"));
+    m->document().store().AddSection(QString(), QStringLiteral("Numira2"));
+    m->document().store().AddSection(QStringLiteral("Numira2"), QStringLiteral("Numira"));
+    m->document().store().AddTextProperty(QStringLiteral("Numira2.Numira"), QStringLiteral("FontSize"),
+                                          QStringLiteral("huge"));
+    m->document().store().AddSection(QString(), QStringLiteral("Numira3"));
     TNumira good;
     good.setCaptionString(QStringLiteral("Third"));
-    m->Store->PutSectionXml(QStringLiteral("Numira3"), good.ConfigXML());
+    m->document().store().PutSectionXml(QStringLiteral("Numira3"), good.ConfigXML());
 
     m->ApplyConfiguration();
     ASSERT_EQ(m->LineCount(), 3);

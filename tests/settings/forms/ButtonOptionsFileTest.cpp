@@ -132,7 +132,7 @@ TEST_F(ButtonOptionsFile, AnUnreadableOptionIsNamedAndTheFileIsKept)
     EXPECT_TRUE(text.contains(QStringLiteral("button 3 (Reset)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("AskBeforeSending"))) << text.toStdString();
     EXPECT_FALSE(model().buttonAsks(2));
-    EXPECT_TRUE(frmMain->FConfigFileRejected);
+    EXPECT_TRUE(frmMain->document().rejected());
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(Configuration, ApplyingTheEmptyStoreGivesTheDefaultsAndStoresEveryKey)
     EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("Measured values"));
     EXPECT_EQ(QRect(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height()), QRect(590, 437, 531, 279));
     for (const SettingKey &key : SettingKeys())
-        EXPECT_EQ(frmMain->Store->PropertyExists(QString(), key.name), 1) << qPrintable(key.name);
+        EXPECT_EQ(frmMain->document().store().PropertyExists(QString(), key.name), 1) << qPrintable(key.name);
 }
 
 TEST_F(Configuration, ApplyingTheSameLineCountStillRebuildsEveryLine)
@@ -124,7 +124,7 @@ TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
     frmConfiguration->MarginAboveTitleEdit->setText(QStringLiteral("5000"));
     frmConfiguration->PanelPosComboBox->setCurrentIndex(-1);
     frmMain->BuildConfiguration();
-    const PanelSettings saved = PanelSettings::from(*frmMain->Store);
+    const PanelSettings saved = PanelSettings::from(frmMain->document().store());
     EXPECT_EQ(saved.Title, QStringLiteral("From the label"));
     EXPECT_EQ(saved.WindowTitle, QStringLiteral("From the caption"));
     EXPECT_EQ(saved.MarginAboveTitle, 1000);
@@ -194,7 +194,7 @@ TEST_F(Configuration, EachControlShowsItsSettingAndTheSaveTakesItBack)
         const QString key = QString::fromUtf8(c.key);
         const QString expected = isFlag(c) ? (c.value ? QStringLiteral("true") : QStringLiteral("false"))
                                            : QString::number(c.value);
-        EXPECT_EQ(frmMain->Store->TextPropertyValue(QString(), key), expected) << c.key;
+        EXPECT_EQ(frmMain->document().store().TextPropertyValue(QString(), key), expected) << c.key;
     }
 }
 
@@ -244,17 +244,17 @@ TEST_F(Configuration, SectionsWithoutGridSectionsGetEmptyContainersAndNoSections
     frmConfiguration->CaptionsTabulon->SetValueOf(QStringLiteral("Speed"), QStringLiteral("km/h"));
 
     // No section at all: the controls keep what they hold.
-    frmMain->Store->SetXml(QString::fromLatin1(PanelConfig().lines(1).toArx()));
+    frmMain->document().store().SetXml(QString::fromLatin1(PanelConfig().lines(1).toArx()));
     frmMain->ApplyComponentConfigurations();
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 1);
 
     // Some other section: each grid gets an empty container and an empty list.
     const QByteArray otherSection = PanelConfig().section("  <ARX name=\"Numira1\">\r\n  </ARX>\r\n").toArx();
-    frmMain->Store->SetXml(QString::fromLatin1(otherSection));
+    frmMain->document().store().SetXml(QString::fromLatin1(otherSection));
     frmMain->ApplyComponentConfigurations();
     EXPECT_EQ(frmConfiguration->CaptionsTabulon->ItemCount(), 0);
     for (const char *grid : {"CaptionsTabulon", "ButtonsTabulon", "FormatStringsTabulon"})
-        EXPECT_TRUE(frmMain->Store->SectionExists(QLatin1String(grid)));
+        EXPECT_TRUE(frmMain->document().store().SectionExists(QLatin1String(grid)));
 }
 
 TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins)
@@ -264,12 +264,12 @@ TEST_F(Configuration, TheOlderProtocolSectionStillConfiguresAndTheCurrentOneWins
         return QByteArray("  <ARX name=\"") + name + "\">\r\n    <NTP_TXT name=\"ListenPort\" value=\"" + port
                + "\"/>\r\n  </ARX>\r\n";
     };
-    frmMain->Store->SetXml(QString::fromLatin1(bagText(section("NexoCmdProtocol4", "0"))));
+    frmMain->document().store().SetXml(QString::fromLatin1(bagText(section("NexoCmdProtocol4", "0"))));
     frmMain->ApplyComponentConfigurations();
     EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
         QStringLiteral("<NTP_TXT name=\"ListenPort\" value=\"0\"/>")));
 
-    frmMain->Store->SetXml(
+    frmMain->document().store().SetXml(
         QString::fromLatin1(bagText(section("NexoCmdProtocol4", "1") + section("NexoCmdProtocol5", "127.0.0.1:0"))));
     frmMain->ApplyComponentConfigurations();
     EXPECT_TRUE(frmConfiguration->NexoCmdProtocol5X->ConfigXML().contains(
@@ -353,7 +353,7 @@ TEST_P(ConfigurationMissingName, LoadingAMissingNameAsksWhetherFromThePanelOrThe
     EXPECT_EQ(shown[0].request.kind, MessageBoxes::Kind::Confirmation);
     EXPECT_TRUE(shown[0].request.text.contains(missing)) << shown[0].request.text.toStdString();
     EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("does not exist"))) << shown[0].request.text.toStdString();
-    EXPECT_EQ(frmMain->ConfigFile, row.becomesTheFile ? missing : file);
+    EXPECT_EQ(frmMain->document().fileName(), row.becomesTheFile ? missing : file);
     EXPECT_EQ(frmMain->LineCount(), row.lines);
     EXPECT_FALSE(QFile::exists(missing));
 
@@ -416,7 +416,7 @@ TEST_P(ConfigurationUnsaved, UnsavedChangesAreSavedOrAskedForBeforeAnotherFileLo
         EXPECT_TRUE(shown[0].request.text.contains(first)) << shown[0].request.text.toStdString();
     }
     EXPECT_EQ(readFile(first).contains(QStringLiteral("Edited title")), row.saved);
-    EXPECT_EQ(frmMain->ConfigFile, row.loaded ? second : first);
+    EXPECT_EQ(frmMain->document().fileName(), row.loaded ? second : first);
     EXPECT_EQ(frmMain->LineCount(), row.loaded ? 1 : 3);
 }
 
@@ -470,7 +470,7 @@ TEST_F(Configuration, AFailedSaveLeavesThePreviousFileWholeAndSaysWhy)
     create(QStringList{file});
     frmMain->BuildConfiguration();
     EXPECT_FALSE(frmMain->WriteConfigurationFile());
-    EXPECT_FALSE(frmMain->FLastFileError.isEmpty());
+    EXPECT_FALSE(frmMain->document().lastWriteError().isEmpty());
     EXPECT_EQ(readFile(file), QStringLiteral("previous"));
 
     ModalRunner::setRunner([&](QDialog *d) {
@@ -510,7 +510,7 @@ TEST_F(Configuration, AnEmptiedUpDownEditIsSavedAsTheLayoutUsesIt)
     frmConfiguration->LineDistanseEdit->clear();
     ASSERT_FALSE(frmConfiguration->LineDistanceUpDown->Position().has_value());
     frmMain->BuildConfiguration();
-    EXPECT_EQ(PanelSettings::from(*frmMain->Store).LineHeight, 44);
+    EXPECT_EQ(PanelSettings::from(frmMain->document().store()).LineHeight, 44);
 }
 
 // A setting too long to be read back fails the save with its name, and the store
@@ -522,7 +522,7 @@ TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
     frmMain->BuildConfiguration();
     ASSERT_TRUE(frmMain->WriteConfigurationFile());
     const QString saved = readFile(file);
-    const QString before = frmMain->Store->GetXml();
+    const QString before = frmMain->document().store().GetXml();
 
     auto *simulator =
         frmConfiguration->NexoCmdProtocol5XPage->findChild<QPlainTextEdit *>(QStringLiteral("SimulatorStringsEdit"));
@@ -534,7 +534,7 @@ TEST_F(Configuration, ASettingTooLongToReadBackIsNamedAndLosesNothing)
     } catch (const ArxError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("SimulatorStrings"))) << e.message().toStdString();
     }
-    EXPECT_EQ(frmMain->Store->GetXml(), before);
+    EXPECT_EQ(frmMain->document().store().GetXml(), before);
 
     ModalRunner::setRunner([&](QDialog *d) {
         static_cast<QFileDialog *>(d)->selectFile(file);

@@ -198,7 +198,7 @@ TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFil
     EXPECT_TRUE(text.contains(QStringLiteral("line 3 (Level)")));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(model().limits(i).isOff());
-    EXPECT_TRUE(frmMain->FConfigFileRejected);
+    EXPECT_TRUE(frmMain->document().rejected());
 
     frmMain->close();
     EXPECT_EQ(readBytes(panelFile()), bytes);
@@ -234,7 +234,7 @@ TEST_F(LineLimitsFile, SectionsOfNoLineAreNamedAndWrittenBackAsRead)
         << text.toStdString();
     EXPECT_EQ(model().limits(1).HighAlarm, 90.0);
     EXPECT_EQ(model().limits(2).StaleSeconds, 4);
-    EXPECT_TRUE(frmMain->FConfigFileRejected);
+    EXPECT_TRUE(frmMain->document().rejected());
     frmMain->close();
     EXPECT_EQ(readBytes(panelFile()), bytes);
 

@@ -13,7 +13,7 @@
 // it did before these settings existed.
 
 #include "LineLimits.h"
-#include "TColor.h"
+#include "ColorValue.h"
 
 #include <QString>
 #include <QStringList>
