@@ -60,8 +60,9 @@ void PanelLists::addCaptionRows()
     for (int i = FCaptions.itemCount(); i < FModel.lineCount(); ++i) {
         const PanelLine &line = FModel.line(i);
         const QString own = line.Exists ? line.Caption : QString();
-        const QString caption = freeCaption(
-            FCaptions, own.isEmpty() ? QCoreApplication::translate("PanelLists", "Line %1").arg(i + 1) : own);
+        const QString caption =
+            freeCaption(FCaptions,
+                        own.isEmpty() ? QCoreApplication::translate("PanelLists", "Line %1").arg(i + 1) : own);
         FCaptions.setValueOf(caption, line.Exists ? line.Dimension : QString());
     }
 }
