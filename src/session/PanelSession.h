@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class PanelModel;
@@ -32,6 +33,18 @@ public:
     MqttBridge &mqtt() const { return *FMqtt; }
     // The captions, format strings and button commands, as the file keeps them.
     PanelLists &lists() const { return *FLists; }
+
+    // Command buttons.
+    // What became of a button's command: sent when any path took it, with a
+    // detail for the user (where it went or why not, a line per path it took).
+    using ButtonReport = std::function<void(bool sent, const QString &detail)>;
+    // Button number (from 1) sends command: to the protocol control's peer and,
+    // while the bridge is on, to the button's topic. report runs when the broker
+    // took it (at once, TCP not yet known) and once more when the packet's fate
+    // is known, at once or later from the event loop; it may be empty. A command
+    // the protocol control refuses is reported as failed, then its NexoError is
+    // raised again.
+    void deliverButton(int number, const QString &command, ButtonReport report);
 
 private:
     // Declared in the order they are built; they go in the reverse one, so the
