@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "ArxXInifile.h"
+#include "ButtonPanelView.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
@@ -8,8 +9,8 @@
 #include "LinkIndicator.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "SystemMenu.h"
-#include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -52,6 +53,7 @@ TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
 
     buildTitleArea();
     buildPanels();
+    FButtons = std::make_unique<ButtonPanelView>(FSession, ButtonsPanel);
     StartTimer = new QTimer(this);
     StartTimer->setObjectName(QStringLiteral("StartTimer"));
     StartTimer->setInterval(50);
@@ -203,7 +205,6 @@ void TfrmMain::connectHandlers()
     connect(MainPanel, &TPanel::resized, this, &TfrmMain::UpdateLineArea);
     connect(LinesScrollBar, &QScrollBar::valueChanged, this, &TfrmMain::UpdateLineArea);
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
-    connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
     connect(TrayMenu, &QMenu::aboutToShow, this,
             [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
     connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
@@ -399,10 +400,7 @@ void TfrmMain::FormClose()
         delete panel;
         panel = nullptr;
     }
-    for (TCommandButton *&button : CommandButtons) {
-        delete button;
-        button = nullptr;
-    }
+    FButtons->deleteButtons();
     if (Store) {
         Store->Clear();
         Store.reset();
@@ -555,4 +553,21 @@ void TfrmMain::setHeight(int v)
     QRect outer = outerGeometry();
     outer.setHeight(v);
     place(outer);
+}
+
+// Command buttons: the model holds them, the view draws them.
+
+void TfrmMain::AdjustButtonCount()
+{
+    FSession.model().setButtonCount(FSession.model().settings().NoOfButtons);
+}
+
+void TfrmMain::PlaceButtonsPanel()
+{
+    FButtons->placePanel();
+}
+
+void TfrmMain::ButtonsPanelResize()
+{
+    FButtons->arrange();
 }

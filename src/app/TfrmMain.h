@@ -21,6 +21,7 @@ class TArxXInifile;
 class NumiraColumns;
 class TNumiraPanel;
 class TCommandButton;
+class ButtonPanelView;
 class SystemMenu;
 class QSystemTrayIcon;
 class TfrmAbout;
@@ -78,6 +79,9 @@ public:
     void UpdateLineArea();
     // Sizes the window so that every line shows without scrolling, within its screen.
     void FitWindowToLines();
+    // The command buttons are drawn by FButtons, which follows the model. The
+    // model's button count to the NoOfButtons setting; the panel placed and the
+    // buttons lined up as the settings say.
     void AdjustButtonCount();
     void PlaceButtonsPanel();
     void ButtonsPanelResize();
@@ -154,11 +158,11 @@ public:
     std::unique_ptr<TArxXInifile> Store;
     QString ConfigFile;
     int LineCount = 0;
-    int ButtonCount = 0;
     QList<TNumiraPanel *> LinePanels;
     // Shared by the lines, so that their values, units and sparklines line up.
     NumiraColumns *LineColumns = nullptr;
-    QList<TCommandButton *> CommandButtons;
+    // The command buttons, a view of the session's model inside ButtonsPanel.
+    std::unique_ptr<ButtonPanelView> FButtons;
     // The height the value lines need, as the last layout pass found it.
     int LinesHeight = 0;
 

@@ -3,7 +3,6 @@
 #include "FontText.h"
 #include "PanelModel.h"
 #include "TColorDialog.h"
-#include "TCommandButton.h"
 #include "TFontDialog.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -107,11 +106,7 @@ void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 {
-    // Slots past the count are empty after a smaller count.
-    for (TCommandButton *button : FMain->CommandButtons) {
-        if (button)
-            applyFont(button, Font.Name, Font.Size, Font.Color, QPalette::ButtonText);
-    }
+    // The buttons themselves are drawn by the main window's view (ButtonPanelView).
     ButtonFontsEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
 }
 

@@ -2,6 +2,7 @@
 // Builds the four forms exactly as the program entry does, with message boxes
 // answered by the test.
 
+#include "ButtonPanelView.h"
 #include "MessageBoxes.h"
 #include "PanelSession.h"
 #include "Program.h"

@@ -4,7 +4,6 @@
 #include "PanelModel.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
-#include "TCommandButton.h"
 #include "TNumiraPanel.h"
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
@@ -278,24 +277,17 @@ void TfrmMain::ApplyConfiguration()
 {
     TfrmConfiguration *d = FConfiguration;
     LineCount = 0;
-    ButtonCount = 0;
     PanelSettings s = PanelSettings::from(*Store);
     s.holdToRanges();
     s.addMissingTo(*Store);
     applyInTableOrder(s, d);
 
-    PlaceButtonsPanel();
-    for (TCommandButton *button : CommandButtons)
-        delete button;
-    CommandButtons.clear();
-    d->FPanel->setButtonCount(0);
-    AdjustButtonCount();
-    d->ArrangeButtons();
-    d->ApplyShowButtons();
+    // The buttons: the model's only, the main window's view follows. Every button
+    // is built anew and blank, also for the same count, then dressed from the lists.
     PanelModel *panel = d->FPanel;
-    setAndDraw(
-        panel->buttonFont(), PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor},
-        [panel](const PanelFont &f) { panel->setButtonFont(f); }, [d](const PanelFont &f) { d->ShowButtonFont(f); });
+    panel->setButtonCount(0);
+    panel->setButtonCount(s.NoOfButtons);
+    panel->setButtonFont(PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor});
     d->ApplyButtonCaptions();
     d->ApplyButtonOptions();
 
