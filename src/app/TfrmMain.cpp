@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "ButtonPanelView.h"
 #include "ConfigurationDocument.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
@@ -12,7 +13,6 @@
 #include "PanelModel.h"
 #include "PanelSession.h"
 #include "SystemMenu.h"
-#include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumiraPanel.h"
 #include "TPanel.h"
@@ -59,6 +59,7 @@ TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
     PanelModel &model = FSession.model();
     FTitle = new TitleView(model, TitlePanel, MargAboveTitlePanel, TitleLabel, MargBelowTitlePanel);
     FLines = new LinesView(model, this, MainPanel, LinesPanel, LinesScrollBar);
+    FButtons = std::make_unique<ButtonPanelView>(FSession, ButtonsPanel);
     StartTimer = new QTimer(this);
     StartTimer->setObjectName(QStringLiteral("StartTimer"));
     StartTimer->setInterval(50);
@@ -234,7 +235,6 @@ void TfrmMain::connectHandlers()
             FConfiguration->OpenTrendWindow(index);
     });
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
-    connect(ButtonsPanel, &TPanel::resized, this, &TfrmMain::ButtonsPanelResize);
     connect(TrayMenu, &QMenu::aboutToShow, this,
             [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
     connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
@@ -426,10 +426,7 @@ void TfrmMain::FormClose()
     // start) ends the run without it: there is no store left to load into.
     StartTimer->stop();
     FLines->clear();
-    for (TCommandButton *&button : CommandButtons) {
-        delete button;
-        button = nullptr;
-    }
+    FButtons->deleteButtons();
     document().clear();
 }
 
@@ -579,4 +576,21 @@ void TfrmMain::setHeight(int v)
     QRect outer = outerGeometry();
     outer.setHeight(v);
     place(outer);
+}
+
+// Command buttons: the model holds them, the view draws them.
+
+void TfrmMain::AdjustButtonCount()
+{
+    FSession.model().setButtonCount(FSession.model().settings().NoOfButtons);
+}
+
+void TfrmMain::PlaceButtonsPanel()
+{
+    FButtons->placePanel();
+}
+
+void TfrmMain::ButtonsPanelResize()
+{
+    FButtons->arrange();
 }

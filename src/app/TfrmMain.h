@@ -20,6 +20,7 @@ class LinesView;
 class TitleView;
 class TNumiraPanel;
 class TCommandButton;
+class ButtonPanelView;
 class SystemMenu;
 class QSystemTrayIcon;
 class TfrmAbout;
@@ -82,6 +83,9 @@ public:
     void UpdateLineArea();
     // Sizes the window so that every line shows without scrolling, within its screen.
     void FitWindowToLines();
+    // The command buttons are drawn by FButtons, which follows the model. The
+    // model's button count to the NoOfButtons setting; the panel placed and the
+    // buttons lined up as the settings say.
     void AdjustButtonCount();
     void PlaceButtonsPanel();
     void ButtonsPanelResize();
@@ -160,12 +164,12 @@ public:
     QSystemTrayIcon *TrayIcon = nullptr;
 
     // State.
-    int ButtonCount = 0;
-    QList<TCommandButton *> CommandButtons;
     // The value lines and the title area, views of the session's model.
     LinesView *lines() const { return FLines; }
     int LineCount() const;
     const QList<TNumiraPanel *> &LinePanels() const;
+    // The command buttons, a view of the session's model inside ButtonsPanel.
+    std::unique_ptr<ButtonPanelView> FButtons;
     // The height the value lines need, as the last layout pass found it.
     int LinesHeight() const;
 

@@ -2,8 +2,10 @@
 
 #include "ArxXInifile.h"
 #include "ConfigurationDocument.h"
+#include "ButtonPanelView.h"
 #include "ColorField.h"
 #include "Dock.h"
+#include "ErrorGuard.h"
 #include "MqttBridge.h"
 #include "MqttBridgeBox.h"
 #include "PanelModel.h"
@@ -607,4 +609,100 @@ void TfrmConfiguration::SetConfigFileName(const QString &FileName)
     FSession.document().setFileName(FileName);
     PageControl->setCurrentWidget(GeneralTabSheet);
     showFileName();
+}
+
+// Command buttons. The main window's view draws them from the model; the
+// dialog's controls write the model through their setting bindings.
+
+void TfrmConfiguration::ArrangeButtons()
+{
+    FMain->FButtons->arrange();
+}
+
+void TfrmConfiguration::ResizeButtons()
+{
+    FMain->FButtons->resizeButtons();
+}
+
+void TfrmConfiguration::ApplyShowButtons()
+{
+    FMain->FButtons->showPanel();
+}
+
+void TfrmConfiguration::ApplyButtonCaptions()
+{
+    FSession.lists().applyButtonCaptions();
+}
+
+void TfrmConfiguration::ShowButton(int Index)
+{
+    FMain->FButtons->showButton(Index);
+}
+
+void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
+{
+    FMain->FButtons->click(Sender);
+}
+
+void TfrmConfiguration::PressButton(int Number)
+{
+    FMain->FButtons->press(Number);
+}
+
+bool TfrmConfiguration::ConfirmButtonCommand(const TCommandButton *Sender)
+{
+    return FMain->FButtons->confirm(Sender);
+}
+
+// The setting of an emptied or unreadable edit keeps the last number the edit
+// held (heldBy in ConfigurationApply.cpp); reading the position here makes the
+// number typed now that last one, as the layout's reads of the edits did.
+void TfrmConfiguration::WidthHeightEditChange()
+{
+    WHUpDown->Position();
+}
+
+void TfrmConfiguration::PosFirstBtnEditChange()
+{
+    PosFirstBtnUpDown->Position();
+}
+
+void TfrmConfiguration::ButtonSpacingEditChange()
+{
+    ButtonSpacingUpDown->Position();
+}
+
+void TfrmConfiguration::ButtonHeightEditChange()
+{
+    ButtonHeightUpDown->Position();
+    ButtonWidthUpDown->Position();
+}
+
+void TfrmConfiguration::NoOfButtonsUpDownClick()
+{
+    // Typing a count changes nothing until an arrow is pressed (or the entry is applied).
+    if (FPanel->settings().NoOfButtons == FPanel->buttonCount())
+        return;
+    try {
+        FMain->AdjustButtonCount();
+        ApplyButtonCaptions();
+    } catch (...) {
+        // A failed rebuild leaves the dialog usable; what was done before stays.
+    }
+}
+
+void TfrmConfiguration::ButtonCaptionsTabulonUserChange()
+{
+    guarded(this, [this] { ApplyButtonCaptions(); });
+}
+
+void TfrmConfiguration::connectButtonHandlers()
+{
+    connect(PanelWHEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WidthHeightEditChange);
+    connect(NoOfButtonsUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfButtonsUpDownClick);
+    connect(PosFirstBtnEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstBtnEditChange);
+    connect(ButtonSpacingEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonSpacingEditChange);
+    connect(ButtonHeightEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
+    connect(ButtonWidthEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
+    connect(ButtonsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::ButtonCaptionsTabulonUserChange);
 }

@@ -93,7 +93,8 @@ public:
     // Opens (or raises) the trend window of line Index.
     TfrmTrend *OpenTrendWindow(int Index);
 
-    // Command buttons.
+    // Command buttons: forwarders to the main window's view (ButtonPanelView),
+    // which follows the model; the handlers of the dialog's own controls.
     void ArrangeButtons();
     void ResizeButtons();
     void ApplyShowButtons();
@@ -107,10 +108,8 @@ public:
     void PressButton(int Number);
     // For a button that asks before sending: true when the user says Yes.
     bool ConfirmButtonCommand(const TCommandButton *Sender);
-    void ShowBtnsCheckBoxClick();
-    void PanelPosComboBoxChange();
     void WidthHeightEditChange();
-    void NoOfButtonsEditChange();
+    // The model's button count to the count entered.
     void NoOfButtonsUpDownClick();
     void PosFirstBtnEditChange();
     void ButtonSpacingEditChange();

@@ -3,7 +3,6 @@
 #include "FontText.h"
 #include "PanelModel.h"
 #include "TColorDialog.h"
-#include "TCommandButton.h"
 #include "TFontDialog.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -21,35 +20,6 @@
 #include <cmath>
 
 namespace {
-
-// Sizes outside this range are kept in the settings but not drawn: a font of
-// tens of thousands of points stalls text layout, and Qt refuses sizes below 1.
-constexpr int MaxFontPoints = 1000;
-
-// Name, size and colour onto a widget's font; the style stays as the widget has it.
-void applyFont(QWidget *widget, const QString &name, int size, TColor color, QPalette::ColorRole textRole)
-{
-    QFont f = widget->font();
-    f.setFamily(name);
-    if (size >= 1)
-        f.setPointSize(std::min(size, MaxFontPoints));
-    widget->setFont(f);
-
-    QPalette p = widget->palette();
-    const QColor c = ColorToQColor(color);
-    // "No colour" has no text to draw; the desktop's text colour stands in.
-    p.setColor(textRole, c.isValid() ? c : QPalette().color(textRole));
-    widget->setPalette(p);
-}
-
-// The title and the panels take their colours from the window and window-text
-// roles. Without naming them they would inherit the main window's button face
-// roles and paint neither the background nor the font colour given here.
-void usePlainRoles(QWidget *widget)
-{
-    widget->setBackgroundRole(QPalette::Window);
-    widget->setForegroundRole(QPalette::WindowText);
-}
 
 // The size in points of a font that may have been given in pixels.
 int pointsOf(const QFont &f, const QWidget *widget)
@@ -94,20 +64,13 @@ void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
 
 void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
 {
-    // Slots past the count are empty after a smaller count.
-    for (TCommandButton *button : FMain->CommandButtons) {
-        if (button)
-            applyFont(button, Font.Name, Font.Size, Font.Color, QPalette::ButtonText);
-    }
+    // The buttons themselves are drawn by the main window's view (ButtonPanelView).
     ButtonFontsEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
 }
 
 void TfrmConfiguration::ShowBackgroundColor(TColor Color)
 {
-    // The title and the lines follow the model's background by themselves.
-    const QColor c = Color == clDefault ? QColor() : ColorToQColor(Color);
-    usePlainRoles(FMain->ButtonsPanel);
-    FMain->ButtonsPanel->setColor(c);
+    // The main window's title, lines and buttons follow the model's background by themselves.
     BackgroundColorEdit->setColor(Color);
 }
 

@@ -128,3 +128,25 @@ void PanelSession::registerSections()
     };
     document.addSection(this, SectionOrder::ButtonOptions, std::move(buttons));
 }
+
+void PanelSession::deliverButton(int number, const QString &command, ButtonReport report)
+{
+    if (!report)
+        report = [](bool, const QString &) {};
+    const std::optional<MqttBridge::ButtonDelivery> mqtt = FMqtt->buttonClicked(number, command);
+    // The command went out when any path took it; with the bridge on, the detail
+    // names each path and what became of it there.
+    const auto fate = [report, mqtt](bool delivered, const QString &detail) {
+        const bool taken = delivered || (mqtt && mqtt->taken);
+        report(taken, mqtt ? tr("TCP: %1\nMQTT: %2").arg(detail, mqtt->detail) : detail);
+    };
+    // The peer's answer may come later; what the broker took shows at once.
+    if (mqtt && mqtt->taken)
+        report(true, tr("TCP: not delivered yet\nMQTT: %1").arg(mqtt->detail));
+    try {
+        FProtocol->SendPacket(command, fate);
+    } catch (const NexoError &e) {
+        fate(false, e.message());
+        throw;
+    }
+}

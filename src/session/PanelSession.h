@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ConfigurationDocument;
@@ -52,6 +53,17 @@ public:
         static constexpr int Limits = 50;
         static constexpr int ButtonOptions = 60;
     };
+    // Command buttons.
+    // What became of a button's command: sent when any path took it, with a
+    // detail for the user (where it went or why not, a line per path it took).
+    using ButtonReport = std::function<void(bool sent, const QString &detail)>;
+    // Button number (from 1) sends command: to the protocol control's peer and,
+    // while the bridge is on, to the button's topic. report runs when the broker
+    // took it (at once, TCP not yet known) and once more when the packet's fate
+    // is known, at once or later from the event loop; it may be empty. A command
+    // the protocol control refuses is reported as failed, then its NexoError is
+    // raised again.
+    void deliverButton(int number, const QString &command, ButtonReport report);
 
 private:
     void registerSections();

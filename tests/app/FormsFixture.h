@@ -3,6 +3,7 @@
 // answered by the test.
 
 #include "ConfigurationDocument.h"
+#include "ButtonPanelView.h"
 #include "MessageBoxes.h"
 #include "PanelSession.h"
 #include "Program.h"

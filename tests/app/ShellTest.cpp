@@ -324,8 +324,8 @@ TEST_F(FormsFixture, ShortcutsWorkWhereverTheWindowHasTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
     EXPECT_EQ(frmMain->PopUpConfiguration->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(frmMain->PopUpHelp->shortcut(), QKeySequence(Qt::Key_F1));
-    ASSERT_GE(frmMain->CommandButtons.size(), 1);
-    TCommandButton *button = frmMain->CommandButtons.first();
+    ASSERT_GE(frmMain->FButtons->buttons().size(), 1);
+    TCommandButton *button = frmMain->FButtons->buttons().first();
     QWindow *window = frmMain->windowHandle();
     const auto focusButton = [&] {
         QApplication::setActiveWindow(frmMain);

@@ -70,14 +70,14 @@ struct CountField
     const char *name;
     QLineEdit *TfrmConfiguration::*edit;
     QWidget *TfrmConfiguration::*page;
-    int (*count)(const TfrmMain &);
+    int (*count)(const TfrmMain *);
 };
 
 const CountField countFields[] = {
     {"lines", &TfrmConfiguration::NoOfLinesEdit, &TfrmConfiguration::PanelTabSheet,
-     [](const TfrmMain &m) { return m.LineCount(); }},
+     [](const TfrmMain *m) { return m->LineCount(); }},
     {"buttons", &TfrmConfiguration::NoOfButtonsEdit, &TfrmConfiguration::ButtonsTabSheet,
-     [](const TfrmMain &m) { return m.ButtonCount; }},
+     [](const TfrmMain *m) { return m->FButtons->count(); }},
 };
 
 TEST_F(ConfigurationDialog, ACountTypedAppliesOnEnterAndOnLeavingTheField)
@@ -87,13 +87,13 @@ TEST_F(ConfigurationDialog, ACountTypedAppliesOnEnterAndOnLeavingTheField)
         showActive(d->*f.page);
         QLineEdit *edit = d->*f.edit;
         type(edit, QStringLiteral("10"), Qt::Key_Return);
-        EXPECT_EQ(f.count(*frmMain), 10);
+        EXPECT_EQ(f.count(frmMain), 10);
         type(edit, QStringLiteral("4"), Qt::Key_Tab);
         EXPECT_FALSE(edit->hasFocus());
-        EXPECT_EQ(f.count(*frmMain), 4);
+        EXPECT_EQ(f.count(frmMain), 4);
         // The arrows go on from the applied number.
         QTest::keyClick(edit, Qt::Key_Up);
-        EXPECT_EQ(f.count(*frmMain), 5);
+        EXPECT_EQ(f.count(frmMain), 5);
         EXPECT_TRUE(shown.isEmpty());
     }
 }

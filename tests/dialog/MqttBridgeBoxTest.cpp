@@ -106,8 +106,8 @@ TEST_F(MqttBridgeBoxTest, AClickedButtonIsPublishedAndTheStatusShows)
 
     MosquittoBroker::Subscriber buttons;
     ASSERT_TRUE(buttons.start(broker, QStringLiteral("p/button/+")));
-    ASSERT_GE(frmMain->CommandButtons.size(), 2);
-    frmMain->CommandButtons[1]->click();
+    ASSERT_GE(frmMain->FButtons->buttons().size(), 2);
+    frmMain->FButtons->buttons()[1]->click();
     EXPECT_EQ(buttons.next(), "p/button/2 Stop;1");
 
     // Switched off on the page: the broker is left with the offline status.

@@ -5,7 +5,6 @@
 #include "PanelModel.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
-#include "TCommandButton.h"
 #include "TNumiraPanel.h"
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
@@ -278,25 +277,18 @@ void TfrmConfiguration::connectSettingControls()
 void TfrmMain::ApplyConfiguration()
 {
     TfrmConfiguration *d = FConfiguration;
-    ButtonCount = 0;
     TArxXInifile &store = document().store();
     PanelSettings s = PanelSettings::from(store);
     s.holdToRanges();
     s.addMissingTo(store);
     applyInTableOrder(s, d);
 
-    PlaceButtonsPanel();
-    for (TCommandButton *button : CommandButtons)
-        delete button;
-    CommandButtons.clear();
-    d->FPanel->setButtonCount(0);
-    AdjustButtonCount();
-    d->ArrangeButtons();
-    d->ApplyShowButtons();
+    // The buttons: the model's only, the main window's view follows. Every button
+    // is built anew and blank, also for the same count, then dressed from the lists.
     PanelModel *panel = d->FPanel;
-    setAndDraw(
-        panel->buttonFont(), PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor},
-        [panel](const PanelFont &f) { panel->setButtonFont(f); }, [d](const PanelFont &f) { d->ShowButtonFont(f); });
+    panel->setButtonCount(0);
+    panel->setButtonCount(s.NoOfButtons);
+    panel->setButtonFont(PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor});
     d->ApplyButtonCaptions();
     d->ApplyButtonOptions();
 

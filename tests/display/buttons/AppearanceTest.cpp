@@ -162,7 +162,7 @@ TEST_F(Appearance, DefaultConfigurationShowsItsFontsAndColour)
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_EQ(paintedCorner(w), QColor(0xC0, 0xC0, 0xC0));
     }
-    for (int i = 0; i < m->ButtonCount; ++i) {
+    for (int i = 0; i < m->FButtons->count(); ++i) {
         EXPECT_EQ(button(i)->font().family(), QStringLiteral("MS UI Gothic"));
         EXPECT_EQ(button(i)->font().pointSize(), 10);
     }
@@ -281,7 +281,7 @@ TEST_F(Appearance, WithoutLinesOrButtonsOnlyTheNamedPartsChange)
     pressArrowTo(d->NoOfLinesUpDown, 0);
     pressArrowTo(d->NoOfButtonsUpDown, 0);
     ASSERT_EQ(m->LineCount(), 0);
-    ASSERT_EQ(m->ButtonCount, 0);
+    ASSERT_EQ(m->FButtons->count(), 0);
 
     const QFont titleFont = m->TitleLabel->font();
     const QFont buttonsPanelFont = m->ButtonsPanel->font();

@@ -4,6 +4,7 @@
 // writes buttons-left.png, buttons-right.png, buttons-top.png, buttons-bottom.png,
 // button-send-failed.png and custom-font-background.png into DIR.
 
+#include "ButtonPanelView.h"
 #include "ScreenshotTool.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -97,7 +98,7 @@ bool saveSendFailed(TfrmMain *window, TfrmConfiguration *d, const QDir &dir)
                                  QStringLiteral("127.0.0.1:%1").arg(closed));
         d->NexoCmdProtocol5X->setConfigXML(protocol.ArxXml());
     }
-    auto *start = window->CommandButtons.value(0);
+    auto *start = window->FButtons->buttons().value(0);
     if (!start)
         return true;
     start->click();

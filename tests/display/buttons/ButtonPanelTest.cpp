@@ -33,16 +33,16 @@ enum Side { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 QList<QPoint> positions(const TfrmMain *m)
 {
     QList<QPoint> list;
-    for (int i = 0; i < m->ButtonCount; ++i)
-        list.append(m->CommandButtons[i] ? m->CommandButtons[i]->pos() : QPoint(-1, -1));
+    for (int i = 0; i < m->FButtons->count(); ++i)
+        list.append(m->FButtons->buttons()[i] ? m->FButtons->buttons()[i]->pos() : QPoint(-1, -1));
     return list;
 }
 
 QList<QSize> sizes(const TfrmMain *m)
 {
     QList<QSize> list;
-    for (int i = 0; i < m->ButtonCount; ++i)
-        list.append(m->CommandButtons[i] ? m->CommandButtons[i]->size() : QSize());
+    for (int i = 0; i < m->FButtons->count(); ++i)
+        list.append(m->FButtons->buttons()[i] ? m->FButtons->buttons()[i]->size() : QSize());
     return list;
 }
 
@@ -100,8 +100,8 @@ protected:
 
 TEST_F(ButtonPanel, DefaultConfigurationGivesThreeBlankButtonsOnTheRight)
 {
-    ASSERT_EQ(m->ButtonCount, 3);
-    ASSERT_EQ(m->CommandButtons.size(), 3);
+    ASSERT_EQ(m->FButtons->count(), 3);
+    ASSERT_EQ(m->FButtons->buttons().size(), 3);
     EXPECT_EQ(m->ButtonsPanel->width(), 100);
     EXPECT_EQ(m->ButtonsPanel->geometry().right(), m->rect().right());
     EXPECT_EQ(positions(m), (QList<QPoint>{{0, 26}, {0, 86}, {0, 146}}));
@@ -210,19 +210,19 @@ TEST_F(ButtonPanel, ArrowsChangeTheCountAndDressOnlyTheNewButtons)
     TCommandButton *first = button(0);
 
     pressArrowTo(d->NoOfButtonsUpDown, 1);
-    EXPECT_EQ(m->ButtonCount, 1);
+    EXPECT_EQ(m->FButtons->count(), 1);
     // The list keeps its length; the removed buttons' slots are empty.
-    ASSERT_EQ(m->CommandButtons.size(), 3);
-    EXPECT_EQ(m->CommandButtons[0], first);
-    EXPECT_EQ(m->CommandButtons[1], nullptr);
-    EXPECT_EQ(m->CommandButtons[2], nullptr);
+    ASSERT_EQ(m->FButtons->buttons().size(), 3);
+    EXPECT_EQ(m->FButtons->buttons()[0], first);
+    EXPECT_EQ(m->FButtons->buttons()[1], nullptr);
+    EXPECT_EQ(m->FButtons->buttons()[2], nullptr);
     EXPECT_EQ(m->ButtonsPanel->findChildren<TCommandButton *>().size(), 1);
 
     d->FPanel->setButtonFont({QStringLiteral("Courier"), d->FPanel->buttonFont().Size, d->FPanel->buttonFont().Color});
     pressArrowTo(d->NoOfButtonsUpDown, 4);
-    ASSERT_EQ(m->ButtonCount, 4);
-    ASSERT_EQ(m->CommandButtons.size(), 4);
-    EXPECT_EQ(m->CommandButtons[0], first);
+    ASSERT_EQ(m->FButtons->count(), 4);
+    ASSERT_EQ(m->FButtons->buttons().size(), 4);
+    EXPECT_EQ(m->FButtons->buttons()[0], first);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(button(i), nullptr);
@@ -236,7 +236,7 @@ TEST_F(ButtonPanel, ArrowsChangeTheCountAndDressOnlyTheNewButtons)
 
 TEST_F(ButtonPanel, ArrowBackToTheExistingCountDoesNothingAtAll)
 {
-    const QList<TCommandButton *> before = m->CommandButtons;
+    const QList<TCommandButton *> before = m->FButtons->buttons();
     const QFont font = button(0)->font();
     // Changes that the next real count change would apply.
     d->ButtonsTabulon->setConfigXML(QStringLiteral(
@@ -249,10 +249,10 @@ TEST_F(ButtonPanel, ArrowBackToTheExistingCountDoesNothingAtAll)
     button(0)->move(3, 3);
 
     d->NoOfButtonsEdit->setText(QStringLiteral("4"));
-    EXPECT_EQ(m->ButtonCount, 3) << "typing alone changes nothing";
+    EXPECT_EQ(m->FButtons->count(), 3) << "typing alone changes nothing";
     d->NoOfButtonsUpDown->stepBy(-1);
 
-    EXPECT_EQ(m->CommandButtons, before);
+    EXPECT_EQ(m->FButtons->buttons(), before);
     EXPECT_EQ(button(0)->text(), QString());
     EXPECT_EQ(button(0)->font(), courier);
     EXPECT_EQ(button(0)->pos(), QPoint(3, 3));
@@ -366,7 +366,7 @@ TEST_F(ButtonPanel, AGridEditByTheUserReachesTheButtons)
 TEST_F(ButtonPanel, HidingThePanelKeepsTheButtons)
 {
     setItems({{QStringLiteral("Go"), QStringLiteral("Start")}});
-    const QList<TCommandButton *> before = m->CommandButtons;
+    const QList<TCommandButton *> before = m->FButtons->buttons();
     const QList<QPoint> places = positions(m);
 
     d->ShowBtnsCheckBox->setChecked(false);
@@ -375,7 +375,7 @@ TEST_F(ButtonPanel, HidingThePanelKeepsTheButtons)
 
     d->ShowBtnsCheckBox->setChecked(true);
     EXPECT_TRUE(m->ButtonsPanel->isVisible());
-    EXPECT_EQ(m->CommandButtons, before);
+    EXPECT_EQ(m->FButtons->buttons(), before);
     EXPECT_EQ(positions(m), places);
     EXPECT_TRUE(button(0)->isVisible());
     EXPECT_EQ(button(0)->text(), QStringLiteral("Go"));
@@ -553,7 +553,7 @@ TEST_F(ButtonPanel, ACommandTheControlRefusesShowsTheErrorBoxAndTheProgramGoesOn
 TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount)
 {
     QList<QPointer<TCommandButton>> old;
-    for (TCommandButton *b : m->CommandButtons)
+    for (TCommandButton *b : m->FButtons->buttons())
         old.append(b);
     PanelSettings settings = PanelSettings::from(m->document().store());
     settings.NoOfButtons = 3;
@@ -577,8 +577,8 @@ TEST_F(ButtonPanel, ApplyingAConfigurationRebuildsEveryButtonEvenForTheSameCount
 
     for (const QPointer<TCommandButton> &b : old)
         EXPECT_TRUE(b.isNull());
-    ASSERT_EQ(m->ButtonCount, 3);
-    ASSERT_EQ(m->CommandButtons.size(), 3);
+    ASSERT_EQ(m->FButtons->count(), 3);
+    ASSERT_EQ(m->FButtons->buttons().size(), 3);
     EXPECT_EQ(m->ButtonsPanel->findChildren<TCommandButton *>().size(), 3);
     EXPECT_EQ(m->ButtonsPanel->geometry().left(), 0);
     EXPECT_EQ(m->ButtonsPanel->width(), 120);
@@ -598,7 +598,7 @@ TEST_F(ButtonPanel, AfterActivationNoButtonHasTheFocusAndSpaceSendsNothing)
     setItems(
         {{QStringLiteral("Start"), QStringLiteral("Start;Stand=3")}, {QStringLiteral("Stop"), QStringLiteral("Stop")}});
     std::vector<std::unique_ptr<QSignalSpy>> clicks;
-    for (int i = 0; i < m->ButtonCount; ++i)
+    for (int i = 0; i < m->FButtons->count(); ++i)
         clicks.push_back(std::make_unique<QSignalSpy>(button(i), &QPushButton::clicked));
     QApplication::setActiveWindow(m);
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));

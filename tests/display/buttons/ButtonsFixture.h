@@ -88,7 +88,7 @@ protected:
         upDown->stepBy(n > 0 ? 1 : -1);
     }
 
-    TCommandButton *button(int i) const { return m->CommandButtons.value(i); }
+    TCommandButton *button(int i) const { return m->FButtons->buttons().value(i); }
 
     TfrmConfiguration *d = nullptr;
     TfrmMain *m = nullptr;

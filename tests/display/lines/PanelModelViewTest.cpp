@@ -67,9 +67,9 @@ protected:
             EXPECT_EQ(nx->FontColor(), model().linesFont().Color) << i;
             EXPECT_EQ(nx->BackgroundColor(), model().backgroundColor()) << i;
         }
-        for (int i = 0; i < frmMain->ButtonCount; ++i) {
+        for (int i = 0; i < frmMain->FButtons->count(); ++i) {
             SCOPED_TRACE(i);
-            expectFont(frmMain->CommandButtons[i], model().buttonFont(), QPalette::ButtonText);
+            expectFont(frmMain->FButtons->buttons()[i], model().buttonFont(), QPalette::ButtonText);
         }
         const auto shown = [](const PanelFont &f) { return FontText(f.Name, f.Size, f.Color); };
         EXPECT_EQ(d->TitleFontEdit->text(), shown(model().titleFont()));
@@ -83,9 +83,9 @@ protected:
         EXPECT_EQ(frmMain->TitleLabel->text(), model().title());
         EXPECT_EQ(frmMain->TitleLabel->isVisibleTo(frmMain), model().titleShown());
         EXPECT_EQ(WindowOptions::title(frmMain), model().windowTitle());
-        ASSERT_EQ(model().buttonCount(), frmMain->ButtonCount);
-        for (int i = 0; i < frmMain->ButtonCount; ++i) {
-            const TCommandButton *button = frmMain->CommandButtons[i];
+        ASSERT_EQ(model().buttonCount(), frmMain->FButtons->count());
+        for (int i = 0; i < frmMain->FButtons->count(); ++i) {
+            const TCommandButton *button = frmMain->FButtons->buttons()[i];
             ASSERT_NE(button, nullptr) << i;
             EXPECT_EQ(button->text(), model().button(i).Caption) << i;
             EXPECT_EQ(button->Command, model().button(i).Command) << i;
@@ -181,7 +181,7 @@ TEST_F(PanelModelView, FontsAndBackgroundShowWhatTheModelHolds)
         m->LoadConfigurationFile();
         m->ApplyComponentConfigurations();
         m->ApplyConfiguration();
-        ASSERT_EQ(m->ButtonCount, 2);
+        ASSERT_EQ(m->FButtons->count(), 2);
         expectAppearanceMatchesModel("configuration applied");
     }
     EXPECT_EQ(model().titleFont(), buttons);

@@ -85,7 +85,7 @@ TEST_F(Configuration, ApplyingTheEmptyStoreGivesTheDefaultsAndStoresEveryKey)
 {
     create();
     EXPECT_EQ(frmMain->LineCount(), 3);
-    EXPECT_EQ(frmMain->ButtonCount, 3);
+    EXPECT_EQ(frmMain->FButtons->count(), 3);
     EXPECT_EQ(frmConfiguration->PanelPosComboBox->currentIndex(), 1);
     EXPECT_EQ(frmMain->ButtonsPanel->width(), 100);
     EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("Measured values"));
