@@ -17,8 +17,7 @@ PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     FProtocol->setTimeout(20);
     FProtocol->setChecksum(false);
     FProtocol->setSeparator(59);
-    FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes,
-                                         std::move(panelFile));
+    FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes, std::move(panelFile));
 }
 
 PanelSession::~PanelSession() = default;
