@@ -8,6 +8,7 @@
 #include "LinkIndicator.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
 #include "TNexoCmdProtocol5X.h"
@@ -215,6 +216,19 @@ void TfrmMain::connectHandlers()
                 TrayShowHideClick();
         });
     }
+    // The model knows whether the window shows, and asks it to hide or show (Show).
+    PanelModel &model = FSession.model();
+    model.setWindowVisible(isVisible());
+    connect(this, &TfrmMain::VisibilityChanged, &model, &PanelModel::setWindowVisible);
+    connect(&model, &PanelModel::showRequested, this, [this](bool visible) {
+        if (!visible) {
+            hide();
+            return;
+        }
+        // Visible again in whatever state it had, minimised or maximised included.
+        setVisible(true);
+        raise();
+    });
 }
 
 void TfrmMain::FormCreate()

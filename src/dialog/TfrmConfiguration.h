@@ -350,8 +350,7 @@ private:
     void connectButtonOptionHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();
-    // The version line and the main window's visibility into the panel model; its
-    // show requests to the main window.
+    // The version line into the panel model.
     void connectPanelModel();
     void connectFileHandlers();
     void connectPageKeys();

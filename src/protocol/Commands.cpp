@@ -4,7 +4,6 @@
 #include "Postrel.h"
 #include "TFrameAbout.h"
 #include "TfrmConfiguration.h"
-#include "TfrmMain.h"
 
 #include <QLabel>
 
@@ -21,19 +20,4 @@ void TfrmConfiguration::connectPanelModel()
 {
     // The answer options are settings, which their check boxes follow (connectSettingControls).
     FPanel->setVersionLine(FrameAbout->LabelVersion->text());
-
-    TfrmMain *m = FMain;
-    if (!m)
-        return;
-    FPanel->setWindowVisible(m->isVisible());
-    connect(m, &TfrmMain::VisibilityChanged, FPanel, &PanelModel::setWindowVisible);
-    connect(FPanel, &PanelModel::showRequested, m, [m](bool visible) {
-        if (!visible) {
-            m->hide();
-            return;
-        }
-        // Visible again in whatever state it had, minimised or maximised included.
-        m->setVisible(true);
-        m->raise();
-    });
 }
