@@ -350,8 +350,6 @@ private:
     void connectButtonOptionHandlers();
     void connectAppearanceHandlers();
     void connectProtocolHandlers();
-    // The version line into the panel model.
-    void connectPanelModel();
     void connectFileHandlers();
     void connectPageKeys();
     void fillModuleList();

@@ -2,10 +2,7 @@
 #include "CommandExecutor.h"
 #include "PanelModel.h"
 #include "Postrel.h"
-#include "TFrameAbout.h"
 #include "TfrmConfiguration.h"
-
-#include <QLabel>
 
 void TfrmConfiguration::ExecuteCommand(const QString &Source)
 {
@@ -14,10 +11,4 @@ void TfrmConfiguration::ExecuteCommand(const QString &Source)
     CommandExecutor executor(*FPanel, postrel::MaxSendQueueBytes);
     if (const std::optional<CommandAnswer> answer = executor.run(FCollector.CurrentCommand(), values))
         SendResponse(Source, answer->ResponseName, answer->Parameters);
-}
-
-void TfrmConfiguration::connectPanelModel()
-{
-    // The answer options are settings, which their check boxes follow (connectSettingControls).
-    FPanel->setVersionLine(FrameAbout->LabelVersion->text());
 }

@@ -103,7 +103,6 @@ void TfrmConfiguration::SendAnswer(const QString &Destination, const QString &Bo
 
 void TfrmConfiguration::connectProtocolHandlers()
 {
-    connectPanelModel();
     FCollector.setExecute([this](const QString &source) { ExecuteCommand(source); });
     NexoCmdProtocol5X->setPacketHandler([this](const QString &source, const QString &packet, QChar separator) {
         return NexoCmdProtocol2XPacket(source, packet, separator);

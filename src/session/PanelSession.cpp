@@ -2,7 +2,10 @@
 
 #include "PanelModel.h"
 #include "Postrel.h"
+#include "ProgramTexts.h"
 #include "TNexoCmdProtocol5X.h"
+
+#include <QCoreApplication>
 
 PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     : QObject(parent)
@@ -18,6 +21,7 @@ PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     FProtocol->setChecksum(false);
     FProtocol->setSeparator(59);
     FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes, std::move(panelFile));
+    FModel->setVersionLine(ProgramTexts::versionLine(QCoreApplication::applicationFilePath()));
 }
 
 PanelSession::~PanelSession() = default;

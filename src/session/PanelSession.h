@@ -20,7 +20,8 @@ class PanelSession : public QObject
     Q_OBJECT
 public:
     // panelFile: the path of the panel's configuration file, as the bridge's
-    // default client id and topic prefix name it.
+    // default client id and topic prefix name it. The model's version line is
+    // the running program file's (ProgramTexts::versionLine).
     explicit PanelSession(MqttBridge::PanelFile panelFile = {}, QObject *parent = nullptr);
     ~PanelSession() override;
     PanelSession(const PanelSession &) = delete;
