@@ -8,6 +8,7 @@
 #include "PanelModel.h"
 #include "PanelSession.h"
 #include "Postrel.h"
+#include "RemoteCommands.h"
 #include "TColorDialog.h"
 #include "TFileDialog.h"
 #include "TFontDialog.h"
@@ -187,8 +188,8 @@ TfrmConfiguration::TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow
 
 TfrmConfiguration::~TfrmConfiguration()
 {
-    // The control outlives the dialog (it is the session's): nothing it receives reaches the dialog now.
-    NexoCmdProtocol5X->setPacketHandler({});
+    // The remote commands outlive the dialog (they are the session's): their errors no longer reach it.
+    FSession.commands().setErrorHandler({});
 }
 
 void TfrmConfiguration::buildGeneralPage()
@@ -515,7 +516,7 @@ void TfrmConfiguration::FormCreate()
     PanelPageControl->setCurrentWidget(LinesPosTabSheet);
     ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
     CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
-    FCollector.ClearValues();
+    ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
     if (!FMain->Store->GetXml().isEmpty())
         FMain->ApplyConfiguration();

@@ -5,7 +5,6 @@
 
 #include "PanelModel.h"
 #include "TColor.h"
-#include "TCommandCollector.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -153,7 +152,7 @@ public:
     // The model's window title: the main window's title follows.
     void ShowWindowTitle(const QString &Title);
 
-    // Remote commands.
+    // Remote commands: the session's RemoteCommands runs them.
     void NexoCmdProtocol2XPacketStart(const QString &Source);
     void NexoCmdProtocol2XCommand(const QString &Command);
     void NexoCmdProtocol2XValue(const QString &Name, const QString &Value);
@@ -302,9 +301,6 @@ public:
     TFontDialog *ButtonFontDialog = nullptr;
     TColorDialog *ColorDialog = nullptr;
 
-    // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
-    TCommandCollector FCollector;
-
     // The panel as data (the session's): the title, the lines and buttons as they
     // show, the answer options, the version line. The remote commands run on it;
     // the main window's title, lines and buttons follow it.
@@ -349,6 +345,7 @@ private:
     void connectButtonHandlers();
     void connectButtonOptionHandlers();
     void connectAppearanceHandlers();
+    // Errors of remote commands into the dialog's error box.
     void connectProtocolHandlers();
     void connectFileHandlers();
     void connectPageKeys();

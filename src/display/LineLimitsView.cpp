@@ -1,8 +1,9 @@
 // Limits, stale values and trends on the value lines: the model's limit states,
 // stale marks and histories onto the lines, the alarm packets out through the
-// protocol control, and the trend windows.
+// session's remote commands, and the trend windows.
 #include "PanelModel.h"
-#include "TNexoCmdProtocol5X.h"
+#include "PanelSession.h"
+#include "RemoteCommands.h"
 #include "TNumira.h"
 #include "TfrmConfiguration.h"
 #include "TfrmTrend.h"
@@ -75,14 +76,9 @@ void TfrmConfiguration::CheckStaleLines()
     }
 }
 
-void TfrmConfiguration::SendAlarmPacket(int, const QString &Text)
+void TfrmConfiguration::SendAlarmPacket(int Index, const QString &Text)
 {
-    // A packet that cannot be sent is in the protocol control's event log; an
-    // alarm must not stop the value that raised it with a message box.
-    try {
-        NexoCmdProtocol5X->SendPacket(Text);
-    } catch (const std::exception &) {
-    }
+    FSession.commands().sendAlarmPacket(Index, Text);
 }
 
 TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
@@ -108,7 +104,6 @@ void TfrmConfiguration::connectLimitHandlers()
     StaleTimer->setInterval(StaleCheckMs);
     connect(StaleTimer, &QTimer::timeout, this, &TfrmConfiguration::CheckStaleLines);
     connect(FPanel, &PanelModel::limitColorsChanged, this, &TfrmConfiguration::ShowLimitColors);
-    connect(FPanel, &PanelModel::alarmPacket, this, &TfrmConfiguration::SendAlarmPacket);
     connect(FPanel, &PanelModel::lineChanged, this, [this](int, PanelModel::LinePart what) {
         if (what == PanelModel::LinePart::Limits && !StaleTimer->isActive() && FPanel->checkStale())
             StaleTimer->start();

@@ -3,6 +3,7 @@
 #include "PanelModel.h"
 #include "Postrel.h"
 #include "ProgramTexts.h"
+#include "RemoteCommands.h"
 #include "TNexoCmdProtocol5X.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ PanelSession::PanelSession(MqttBridge::PanelFile panelFile, QObject *parent)
     FProtocol->setSeparator(59);
     FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes, std::move(panelFile));
     FModel->setVersionLine(ProgramTexts::versionLine(QCoreApplication::applicationFilePath()));
+    FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
 }
 
 PanelSession::~PanelSession() = default;
