@@ -1,7 +1,6 @@
 #include "TFrameAbout.h"
 
-#include "FileUtil.h"
-#include "TVersionInfo.h"
+#include "ProgramTexts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,63 +12,11 @@
 #include <QPixmap>
 #include <QUrl>
 
-#include <initializer_list>
-#include <stdexcept>
-
 #ifndef ORVANE_WEB_ADDRESS
 #define ORVANE_WEB_ADDRESS "https://orvane.example/"
 #endif
 
 namespace {
-
-constexpr quint16 LangNorwegianBokmal = 0x0414;
-constexpr quint16 LangNorwegianNynorsk = 0x0814;
-constexpr int FlagPrerelease = 3;
-constexpr int StringFileDescription = 1;
-constexpr int StringLegalCopyright = 4;
-constexpr int CustomDate = 0;
-constexpr int CustomProject = 1;
-constexpr int CustomWebAddress = 2;
-
-// Raised inside SetProgramName only; its handler shows the fallback.
-class AboutError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Fills a "%d"/"%s" string-table format with values in order ("%%" is a percent sign).
-// A translation with too few or too many placeholders cannot read past the values.
-QString fill(const QString &format, std::initializer_list<QString> values)
-{
-    QString out;
-    out.reserve(format.size() + 32);
-    auto next = values.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('%') && i + 1 < format.size()) {
-            const QChar kind = format.at(i + 1);
-            if (kind == QLatin1Char('%')) {
-                out += c;
-                ++i;
-                continue;
-            }
-            if (kind == QLatin1Char('d') || kind == QLatin1Char('s')) {
-                if (next != values.end())
-                    out += *next++;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-QString number(quint16 value)
-{
-    return QString::number(value);
-}
 
 // The maker's logo: the program's icon beside its name, 200 x 70.
 QPixmap logo()
@@ -154,66 +101,25 @@ void TFrameAbout::setWebLink(const QString &address)
 void TFrameAbout::SetProgramName(const QString &Value)
 {
     FProgramName = Value;
-    try {
-        fillFromVersionResource();
-    } catch (...) {
-        setLine(LabelName, FProgramName);
-        for (QLabel *label : {LabelVersion, LabelProductVersion, LabelCopyright, LabelProject})
-            setLine(label, QString());
-    }
-}
-
-TFrameAbout::Texts TFrameAbout::describe(const QString &ProgramName)
-{
-    const QString className = QString::fromLatin1(staticMetaObject.className());
-    const std::optional<QString> file = FileUtil::FindFile(ProgramName);
-    if (!file)
-        throw AboutError(
-            fill(QStringLiteral("%s.SetProgramName - %s not found"), {className, ProgramName}).toStdString());
-    const TVersionInfo info(*file);
-    if (!info.HasVersionInfo())
-        throw AboutError(
-            fill(QStringLiteral("%s.SetProgramName - %s has no versioninfo"), {className, ProgramName}).toStdString());
-
-    // Raises EIntOverflow when the resource has no translation table.
-    const quint16 firstLanguage = info.GetLocaleID(0);
-    quint16 language = firstLanguage;
-    if (info.HasTranslation(LangNorwegianBokmal))
-        language = LangNorwegianBokmal;
-    else if (info.HasTranslation(LangNorwegianNynorsk))
-        language = LangNorwegianNynorsk;
-
-    Texts texts;
-    texts.name = info.GetStandardString(StringFileDescription, language);
-    QString version = fill(tr("Version %d.%d update %d build %d"),
-                           {number(info.GetFileVersion(0)), number(info.GetFileVersion(1)),
-                            number(info.GetFileVersion(2)), number(info.GetFileVersion(3))});
-    const QString date = info.GetCustomString(CustomDate, language);
-    texts.version = info.GetFileFlag(FlagPrerelease) ? fill(tr("%s Beta, %s"), {version, date})
-                                                     : fill(tr("%s, %s"), {version, date});
-    texts.productVersion =
-        fill(tr("Product version %d.%d update %d"),
-             {number(info.GetProductVersion(0)), number(info.GetProductVersion(1)), number(info.GetProductVersion(2))});
-    texts.copyright = info.GetStandardString(StringLegalCopyright, language);
-    const QString project = info.GetCustomString(CustomProject, language);
-    texts.project = project.isEmpty() ? QString() : fill(tr("Project %s"), {project});
-    texts.webAddress = info.GetCustomString(CustomWebAddress, language);
-    return texts;
+    fillFromVersionResource();
 }
 
 QString TFrameAbout::VersionLine(const QString &ProgramName)
 {
-    try {
-        return describe(ProgramName).version;
-    } catch (...) {
-        return {};
-    }
+    return ProgramTexts::versionLine(ProgramName);
 }
 
 void TFrameAbout::fillFromVersionResource()
 {
-    // Every text is worked out first, so a failure on the way leaves no half-filled frame.
-    const Texts texts = describe(FProgramName);
+    // Every text is worked out first, so a file without them leaves no half-filled frame.
+    const std::optional<ProgramTexts> described = ProgramTexts::describe(FProgramName);
+    if (!described) {
+        setLine(LabelName, FProgramName);
+        for (QLabel *label : {LabelVersion, LabelProductVersion, LabelCopyright, LabelProject})
+            setLine(label, QString());
+        return;
+    }
+    const ProgramTexts &texts = *described;
     setLine(LabelName, texts.name);
     setLine(LabelVersion, texts.version);
     setLine(LabelProductVersion, texts.productVersion);

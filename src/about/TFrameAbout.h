@@ -37,19 +37,14 @@ public:
     static QString webAddress();
 
     // The version line the frame shows for that program file (what GetVersion
-    // answers); empty when the file is missing or has no version resource.
+    // answers, ProgramTexts::versionLine); empty when the file is missing or has
+    // no version resource.
     static QString VersionLine(const QString &ProgramName);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Texts
-    {
-        QString name, version, productVersion, copyright, project, webAddress;
-    };
-    // Raises when the file is missing, has no version resource or no translation table.
-    static Texts describe(const QString &ProgramName);
     void fillFromVersionResource();
     void setLine(QLabel *label, const QString &text);
 

@@ -246,6 +246,19 @@ void TfrmMain::connectHandlers()
                 TrayShowHideClick();
         });
     }
+    // The model knows whether the window shows, and asks it to hide or show (Show).
+    PanelModel &model = FSession.model();
+    model.setWindowVisible(isVisible());
+    connect(this, &TfrmMain::VisibilityChanged, &model, &PanelModel::setWindowVisible);
+    connect(&model, &PanelModel::showRequested, this, [this](bool visible) {
+        if (!visible) {
+            hide();
+            return;
+        }
+        // Visible again in whatever state it had, minimised or maximised included.
+        setVisible(true);
+        raise();
+    });
 }
 
 void TfrmMain::FormCreate()

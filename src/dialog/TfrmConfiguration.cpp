@@ -11,6 +11,7 @@
 #include "PanelModel.h"
 #include "PanelSession.h"
 #include "Postrel.h"
+#include "RemoteCommands.h"
 #include "TColorDialog.h"
 #include "TFileDialog.h"
 #include "TFontDialog.h"
@@ -190,8 +191,8 @@ TfrmConfiguration::TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow
 
 TfrmConfiguration::~TfrmConfiguration()
 {
-    // The control outlives the dialog (it is the session's): nothing it receives reaches the dialog now.
-    NexoCmdProtocol5X->setPacketHandler({});
+    // The remote commands outlive the dialog (they are the session's): their errors no longer reach it.
+    FSession.commands().setErrorHandler({});
     FSession.document().removeSections(this);
 }
 
@@ -519,7 +520,7 @@ void TfrmConfiguration::FormCreate()
     PanelPageControl->setCurrentWidget(LinesPosTabSheet);
     ButtonsPageControl->setCurrentWidget(PositoningTabSheet);
     CommunicationPageControl->setCurrentWidget(ProtocolTabSheet);
-    FCollector.ClearValues();
+    ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
     if (!FSession.document().store().GetXml().isEmpty())
         FMain->ApplyConfiguration();

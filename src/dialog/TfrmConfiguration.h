@@ -5,7 +5,6 @@
 
 #include "PanelModel.h"
 #include "TColor.h"
-#include "TCommandCollector.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -147,7 +146,7 @@ public:
     // The model's window title: the main window's title follows.
     void ShowWindowTitle(const QString &Title);
 
-    // Remote commands.
+    // Remote commands: the session's RemoteCommands runs them.
     void NexoCmdProtocol2XPacketStart(const QString &Source);
     void NexoCmdProtocol2XCommand(const QString &Command);
     void NexoCmdProtocol2XValue(const QString &Name, const QString &Value);
@@ -293,9 +292,6 @@ public:
     TFontDialog *ButtonFontDialog = nullptr;
     TColorDialog *ColorDialog = nullptr;
 
-    // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
-    TCommandCollector FCollector;
-
     // The panel as data (the session's): the title, the lines and buttons as they
     // show, the answer options, the version line. The remote commands run on it;
     // the main window's title, lines and buttons follow it.
@@ -337,10 +333,8 @@ private:
     void connectButtonHandlers();
     void connectButtonOptionHandlers();
     void connectAppearanceHandlers();
+    // Errors of remote commands into the dialog's error box.
     void connectProtocolHandlers();
-    // The version line and the main window's visibility into the panel model; its
-    // show requests to the main window.
-    void connectPanelModel();
     void connectFileHandlers();
     void connectPageKeys();
     void fillModuleList();

@@ -1,9 +1,9 @@
 // Limits, stale values and trends on the value lines: the model's limit states,
 // stale marks and histories onto the lines, the alarm packets out through the
-// protocol control, and the trend windows.
+// session's remote commands, and the trend windows.
 #include "PanelModel.h"
 #include "PanelSession.h"
-#include "TNexoCmdProtocol5X.h"
+#include "RemoteCommands.h"
 #include "TfrmConfiguration.h"
 #include "TfrmTrend.h"
 
@@ -19,14 +19,9 @@ void TfrmConfiguration::CheckStaleLines()
     FSession.checkStaleLines();
 }
 
-void TfrmConfiguration::SendAlarmPacket(int, const QString &Text)
+void TfrmConfiguration::SendAlarmPacket(int Index, const QString &Text)
 {
-    // A packet that cannot be sent is in the protocol control's event log; an
-    // alarm must not stop the value that raised it with a message box.
-    try {
-        NexoCmdProtocol5X->SendPacket(Text);
-    } catch (const std::exception &) {
-    }
+    FSession.commands().sendAlarmPacket(Index, Text);
 }
 
 TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
@@ -40,7 +35,7 @@ TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
             return open;
         }
     }
-    // A window of the dialog, which owns the model it reads.
+    // A window of the dialog; the model it reads is the session's, which outlives it.
     auto *window = new TfrmTrend(FPanel, Index, this);
     window->show();
     return window;
@@ -48,6 +43,6 @@ TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
 
 void TfrmConfiguration::connectLimitHandlers()
 {
+    // The session runs the stale timer and sends the alarm packets.
     StaleTimer = FSession.staleTimer();
-    connect(FPanel, &PanelModel::alarmPacket, this, &TfrmConfiguration::SendAlarmPacket);
 }

@@ -8,7 +8,11 @@
 #include "PanelModel.h"
 #include "PanelSettings.h"
 #include "Postrel.h"
+#include "ProgramTexts.h"
+#include "RemoteCommands.h"
 #include "TNexoCmdProtocol5X.h"
+
+#include <QCoreApplication>
 
 #include <stdexcept>
 
@@ -28,6 +32,8 @@ PanelSession::PanelSession(QObject *parent)
     FProtocol->setSeparator(59);
     FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes,
                                          [document = FDocument.get()] { return document->fileName(); });
+    FModel->setVersionLine(ProgramTexts::versionLine(QCoreApplication::applicationFilePath()));
+    FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
     FLists = std::make_unique<PanelLists>(*FModel);
     registerSections();
 

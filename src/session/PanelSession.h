@@ -1,9 +1,10 @@
 #pragma once
 // The panel as a program without windows holds it: the panel model (title,
-// lines, buttons, settings), the protocol control that serves the line protocol
-// and the MQTT bridge beside it. The main window, the Configuration dialog and
-// every other view get the session and observe what it owns; a panel without a
-// screen is the session alone.
+// lines, buttons, settings), the protocol control that serves the line protocol,
+// the remote commands that run its packets on the model and the MQTT bridge
+// beside it. The main window, the Configuration dialog and every other view get
+// the session and observe what it owns; a panel without a screen is the session
+// alone.
 
 #include "MqttBridge.h"
 #include "PanelLists.h"
@@ -17,6 +18,7 @@
 
 class ConfigurationDocument;
 class PanelModel;
+class RemoteCommands;
 class TNexoCmdProtocol5X;
 
 class PanelSession : public QObject
@@ -53,6 +55,9 @@ public:
         static constexpr int Limits = 50;
         static constexpr int ButtonOptions = 60;
     };
+    // The protocol's packets and commands, run on the model and answered through the control.
+    RemoteCommands &commands() const { return *FCommands; }
+
     // Command buttons.
     // What became of a button's command: sent when any path took it, with a
     // detail for the user (where it went or why not, a line per path it took).
@@ -77,4 +82,6 @@ private:
     std::unique_ptr<MqttBridge> FMqtt;
     std::unique_ptr<PanelLists> FLists;
     QTimer FStaleTimer;
+    // Over the model and the control; it goes first, taking its packet handler along.
+    std::unique_ptr<RemoteCommands> FCommands;
 };

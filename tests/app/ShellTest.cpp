@@ -1,6 +1,7 @@
 #include "FormsFixture.h"
 
 #include "HelpSystem.h"
+#include "RemoteCommands.h"
 #include "SystemMenu.h"
 #include "TCommandButton.h"
 #include "TNumiraPanel.h"
@@ -303,12 +304,12 @@ TEST_F(FormsFixture, ClosingTheDialogDropsAPartlyReceivedCommandAndHides)
 {
     create();
     frmConfiguration->show();
-    frmConfiguration->FCollector.PacketStart(QStringLiteral("peer"));
-    frmConfiguration->FCollector.Command(QStringLiteral("SetValue"));
-    frmConfiguration->FCollector.Value(QStringLiteral("Speed"), QStringLiteral("1"));
+    frmConfiguration->NexoCmdProtocol2XPacketStart(QStringLiteral("peer"));
+    frmConfiguration->NexoCmdProtocol2XCommand(QStringLiteral("SetValue"));
+    frmConfiguration->NexoCmdProtocol2XValue(QStringLiteral("Speed"), QStringLiteral("1"));
     frmConfiguration->close();
     EXPECT_FALSE(frmConfiguration->isVisible());
-    EXPECT_TRUE(frmConfiguration->FCollector.ValueList().isEmpty());
+    EXPECT_TRUE(forms.session()->commands().collector().ValueList().isEmpty());
     frmConfiguration->show();
     EXPECT_TRUE(frmConfiguration->isVisible());
 }

@@ -20,6 +20,7 @@ CORE_TARGETS = [
     ("orvane_core", True),
     ("orvane_mqtt", True),
     ("orvane_session", True),
+    ("orvane_remote", True),
     ("orvane_platform_color", True),
     ("orvane_text", True),
     ("orvane_display_trend", True),

@@ -1,0 +1,168 @@
+#include "RemoteCommands.h"
+
+#include "CommandExecutor.h"
+#include "CommandTable.h"
+#include "PacketSplitter.h"
+#include "PanelModel.h"
+#include "Postrel.h"
+#include "ResponsePacket.h"
+#include "TNexoCmdProtocol5X.h"
+
+#include <QDebug>
+#include <QVarLengthArray>
+
+RemoteCommands::RemoteCommands(PanelModel &model, TNexoCmdProtocol5X &protocol, QObject *parent)
+    : QObject(parent)
+    , FModel(model)
+    , FProtocol(protocol)
+{
+    FCollector.setExecute([this](const QString &source) { execute(source); });
+    FProtocol.setPacketHandler([this](const QString &source, const QString &text, QChar separator) {
+        return packet(source, text, separator);
+    });
+    connect(&FProtocol, &TNexoCmdProtocol5X::OnPacketStart, this, &RemoteCommands::packetStart);
+    connect(&FProtocol, &TNexoCmdProtocol5X::OnCommand, this, &RemoteCommands::command);
+    connect(&FProtocol, &TNexoCmdProtocol5X::OnValue, this, &RemoteCommands::value);
+    connect(&FProtocol, &TNexoCmdProtocol5X::OnPacketEnd, this, &RemoteCommands::packetEnd);
+    connect(&FModel, &PanelModel::alarmPacket, this, &RemoteCommands::sendAlarmPacket);
+}
+
+RemoteCommands::~RemoteCommands()
+{
+    FProtocol.setPacketHandler({});
+}
+
+void RemoteCommands::setErrorHandler(ErrorHandler handler)
+{
+    FErrorHandler = std::move(handler);
+}
+
+template<class F>
+void RemoteCommands::guarded(F &&work)
+{
+    try {
+        std::forward<F>(work)();
+    } catch (...) {
+        if (FErrorHandler) {
+            FErrorHandler(std::current_exception());
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception &e) {
+            qWarning("A remote command failed: %s", e.what());
+        } catch (...) {
+            qWarning("A remote command failed with an error that carries no description");
+        }
+    }
+}
+
+void RemoteCommands::packetStart(const QString &source)
+{
+    guarded([&] { FCollector.PacketStart(source); });
+}
+
+void RemoteCommands::command(const QString &name)
+{
+    guarded([&] { FCollector.Command(name); });
+}
+
+void RemoteCommands::value(const QString &name, const QString &value)
+{
+    guarded([&] { FCollector.Value(name, value); });
+}
+
+void RemoteCommands::packetEnd(const QString &source)
+{
+    guarded([&] { FCollector.PacketEnd(source); });
+}
+
+bool RemoteCommands::packet(const QString &source, const QString &packet, QChar separator)
+{
+    if (PacketSplitter::startsWithDestination(packet))
+        return false; // a routing prefix: the splitter's rules, by the events
+    // The packet read in place: one command first, then only its parameters.
+    QStringView command;
+    QVarLengthArray<ValueView, 8> values;
+    const bool oneCommand =
+        PacketSplitter::forEachPart(packet, separator, [&](bool isCommand, QStringView name, QStringView value) {
+            if (isCommand != command.isNull())
+                return false; // a second command, or a parameter before the first
+            if (isCommand)
+                command = name;
+            else
+                values.append({name, value});
+            return true;
+        });
+    if (!oneCommand || command.isNull())
+        return false;
+    // A command that throws was taken all the same: it must not run again by the events.
+    bool taken = true;
+    guarded([&] {
+        // A flood repeats one command: its name as received is kept, not copied again.
+        const QString &last = FCollector.CurrentCommand();
+        const bool repeated = command == last;
+        const QString fresh = repeated ? QString() : command.toString();
+        const QString &name = repeated ? last : fresh;
+        const CommandIndex index = LookupCommand(command);
+        if (index == CommandIndex::SetValue || index == CommandIndex::GetValue) {
+            // The two commands of a flood: run on the views, no string per part.
+            const auto run = [&] {
+                CommandExecutor executor(FModel, postrel::MaxSendQueueBytes);
+                const std::optional<QString> body =
+                    executor.runInPlace(index, std::span<const ValueView>(values.data(), size_t(values.size())));
+                if (body && !body->isEmpty())
+                    sendAnswer(source, *body);
+            };
+            // By reference: the callback then needs no memory of its own.
+            taken = FCollector.Run(source, name, std::cref(run));
+            return;
+        }
+        QList<ValueRec> list;
+        list.reserve(values.size());
+        for (const ValueView &v : values)
+            list.append({v.Name.toString(), v.Value.toString()});
+        taken = FCollector.Packet(source, name, std::move(list));
+    });
+    return taken;
+}
+
+void RemoteCommands::clearValues()
+{
+    FCollector.ClearValues();
+}
+
+void RemoteCommands::execute(const QString &source)
+{
+    // A copy: the list must stay as it is while the command runs, whatever it sends.
+    const QList<ValueRec> values = FCollector.ValueList();
+    CommandExecutor executor(FModel, postrel::MaxSendQueueBytes);
+    if (const std::optional<CommandAnswer> answer = executor.run(FCollector.CurrentCommand(), values))
+        sendResponse(source, answer->ResponseName, answer->Parameters);
+}
+
+void RemoteCommands::sendResponse(const QString &destination, const QString &responseName, const QString &parameters)
+{
+    sendAnswer(destination, ResponseBody(responseName, parameters));
+}
+
+void RemoteCommands::sendAnswer(const QString &destination, const QString &body)
+{
+    // The asking station is known: the answer goes straight to it, as
+    // ResponsePacket's addressed text would, without being parsed again.
+    try {
+        FProtocol.SendPacketTo(destination, body);
+    } catch (const NexoError &) {
+        // An answer that cannot be sent is logged by the control; the sender just gets none.
+    }
+}
+
+void RemoteCommands::sendAlarmPacket(int, const QString &text)
+{
+    // An alarm must not stop the value that raised it: a packet that cannot be
+    // sent is in the control's event log.
+    try {
+        FProtocol.SendPacket(text);
+    } catch (const std::exception &) {
+    }
+}
