@@ -184,6 +184,14 @@ function(orvane_apply_version_resources)
       STRINGS "LegalCopyright=${ORVANE_COPYRIGHT}" "Date=${ORVANE_RELEASE_DATE}"
               "Project=${ORVANE_PROJECT}" "ProductName=Orvane" "OriginalFilename=orvane")
   endif()
+  # The panel without a screen answers GetVersion as the desktop program does.
+  if(TARGET orvane-headless)
+    orvane_version_resource(TARGET orvane-headless DESCRIPTION "Orvane"
+      FILE_VERSION ${PROJECT_VERSION} FILE_VERSION_STRING ${PROJECT_VERSION}
+      PRODUCT_VERSION ${PROJECT_VERSION} PRODUCT_VERSION_STRING "1.0.0.0"
+      STRINGS "LegalCopyright=${ORVANE_COPYRIGHT}" "Date=${ORVANE_RELEASE_DATE}"
+              "Project=${ORVANE_PROJECT}" "ProductName=Orvane" "OriginalFilename=orvane-headless")
+  endif()
 
   set(build_list "")
   set(install_list "")

@@ -19,7 +19,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -161,85 +164,33 @@ void print(FILE *stream, const QString &text)
 
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("Program", "A panel of measured values driven over the network."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("Program", "Show this help and exit."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QCoreApplication::translate("Program", "Show the version line and exit."));
-    const QCommandLineOption headless(QStringLiteral("headless"),
-                                      QCoreApplication::translate("Program", "Serve the protocol without a window "
-                                                                             "(Qt's offscreen platform)."));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addOption(headless);
-    parser.addPositionalArgument(QStringLiteral("FILE.arx"),
-                                 QCoreApplication::translate("Program", "The configuration file; after -- a name may "
-                                                                        "start with '-'."),
-                                 QStringLiteral("[FILE.arx]"));
+namespace {
 
-    CommandLine line;
-    const QString program = arguments.isEmpty() ? QStringLiteral("orvane") : QFileInfo(arguments.first()).fileName();
-    // Without an application object the parser cannot name the program in its usage line.
-    const auto usage = [&parser, &program] {
-        QString text = parser.helpText();
-        text.replace(QLatin1String("<executable_name>"), program);
-        return text;
-    };
-    const auto refuse = [&](const QString &why) {
-        line.action = CommandLine::Refuse;
-        line.message = program + QStringLiteral(": ") + why + QLatin1Char('\n') + usage();
-        return line;
-    };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
-    if (parser.isSet(help)) {
-        line.action = CommandLine::ShowHelp;
-        line.message = usage() + QLatin1Char('\n')
-                       + QCoreApplication::translate(
-                           "Program",
-                           "The panel listens on 127.0.0.1:8701 unless its file names another ListenPort.\n"
-                           "Protocol: one packet per line over TCP, parts separated by ';': a command, then\n"
-                           "  name=value parameters. 'SetValue;Speed=12.5' sets a line; 'GetValue;Value=Speed'\n"
-                           "  answers 'GetValueResponse;Speed=  12.5;'. Also GetTagColor, SetTagColor,\n"
-                           "  GetVersion and Show.\n"
-                           "MQTT: switched on in the Configuration dialog (Communication page), the panel takes\n"
-                           "  values from orvane/HOST/FILE/set/CAPTION and publishes .../value/CAPTION,\n"
-                           "  .../button/N and .../status (FILE is the file's base name; the prefix can be set).\n"
-                           "Signals: SIGTERM and SIGINT save and end; SIGHUP makes a headless panel read its\n"
-                           "  file again and closes a desktop panel.\n"
-                           "Files: FILE.arx holds every setting; the help document Orvane.html (the Help...\n"
-                           "  command) describes them all.\n"
-                           "\n"
-                           "Examples:\n"
-                           "  orvane examples/demo.arx\n"
-                           "  orvane --headless ~/.config/orvane/stand3.arx\n"
-                           "  orvane-send 'SetValue;Speed=12.5' 'GetValue;Value=Speed'\n"
-                           "\n"
-                           "More in man orvane and orvane-send --help.\n");
-        return line;
+// The panel without a screen is a program of its own, built on the libraries
+// without widgets, beside this one. This process becomes it: a service manager
+// that started the panel keeps watching the same process. Returns only when
+// that program cannot be started.
+int runHeadless(char **argv)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program;
+    if (n > 0) {
+        self[n] = '\0';
+        program = std::string(self);
+        program = program.substr(0, program.rfind('/') + 1);
     }
-    if (parser.isSet(version)) {
-        line.action = CommandLine::ShowVersion;
-        return line;
-    }
-    // A lone "-" usually means standard input, which the panel does not read; "-- -" names a file.
-    const qsizetype endOfOptions = arguments.indexOf(QStringLiteral("--"));
-    const qsizetype dash = arguments.indexOf(QStringLiteral("-"), 1);
-    if (dash > 0 && (endOfOptions < 0 || dash < endOfOptions))
-        return refuse(
-            QCoreApplication::translate("Program", "'-' is not a file name here; give a file named '-' after --"));
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return refuse(QCoreApplication::translate("Program", "one configuration file at most"));
-    line.headless = parser.isSet(headless);
-    line.files = files;
-    return line;
+    program += "orvane-headless";
+    const std::string shown = program;
+    argv[0] = program.data();
+    ::execv(program.c_str(), argv);
+    const int error = errno;
+    print(stderr, QStringLiteral("orvane: cannot start %1: %2\n")
+                      .arg(QString::fromLocal8Bit(shown.c_str()), QString::fromLocal8Bit(std::strerror(error))));
+    return 1;
 }
+
+} // namespace
 
 int RunProgram(int argc, char **argv)
 {
@@ -269,7 +220,7 @@ int RunProgram(int argc, char **argv)
         break;
     }
     if (line.headless)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runHeadless(argv);
 
     // Qt sees only the program name: the command line is ours, so a file named like
     // one of Qt's own options ("-reverse" after "--") stays a file name.

@@ -1,4 +1,6 @@
 #pragma once
+#include "CommandLine.h"
+
 #include <QStringList>
 
 #include <memory>
@@ -47,20 +49,6 @@ private:
 // (none before create() and after destroy()) as a session's end would. headless
 // (--headless): SIGHUP reloads that window's configuration file instead.
 void InstallTerminationSignals(bool headless);
-
-// What the command line asks for: orvane [--headless] [FILE.arx], --help, --version.
-struct CommandLine
-{
-    enum Action { Run, ShowHelp, ShowVersion, Refuse };
-    Action action = Run;
-    bool headless = false;
-    // The configuration file, when one is given; never an option.
-    QStringList files;
-    // The help text for ShowHelp; the error and the usage for Refuse.
-    QString message;
-};
-// arguments: the whole command line, program name first. Needs no application object.
-CommandLine ParseCommandLine(const QStringList &arguments);
 
 // The program entry: application object, forms, message loop.
 int RunProgram(int argc, char **argv);

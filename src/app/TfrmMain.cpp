@@ -80,6 +80,15 @@ ConfigurationDocument &TfrmMain::document() const
     return FSession.document();
 }
 
+void TfrmMain::reportProblems(const PanelSession::Problems &problems)
+{
+    // Shown once the rebuild and whatever runs after it have finished, so that no
+    // half-built panel is on screen while a box waits for the user.
+    for (const QString &text : FSession.refuseProblems(problems))
+        QMetaObject::invokeMethod(
+            this, [this, text] { reportFileError(text); }, Qt::QueuedConnection);
+}
+
 int TfrmMain::LineCount() const
 {
     return FLines->count();

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: title area, value lines, command button panel.
 
+#include "PanelSession.h"
+
 #include <QList>
 #include <QRect>
 #include <QStringList>
@@ -16,6 +18,7 @@ class QScrollBar;
 class QTimer;
 class TPanel;
 class ConfigurationDocument;
+struct PanelSettings;
 class LinesView;
 class TitleView;
 class TNumiraPanel;
@@ -72,9 +75,9 @@ public:
 
     // Value lines and buttons.
     void AdjustLineCount();
-    // The lines a configuration could not give their stored settings: reported
-    // once the rebuild is through, and the file kept from the close-time save.
-    void reportRejectedLines(const QStringList &rejected);
+    // What an apply could not use keeps the file from the close-time save and is
+    // reported once the rebuild is through.
+    void reportProblems(const PanelSession::Problems &problems);
     // Places the title area and the lines for the model's settings.
     void LayoutLines();
     // The lines need height pixels: the line area scrolls when the window shows less.
@@ -93,6 +96,8 @@ public:
     // Moving the configuration between the store, the dialog and this window.
     void ApplyConfiguration();
     void CollectConfiguration();
+    // The settings as the panel holds them now, this window's place and size included.
+    PanelSettings collectSettings() const;
     bool ApplyComponentConfigurations();
     // Reads the panel's file into the store (ConfigurationDocument::load); a file
     // that cannot be read, or holds values that cannot be read, is reported and
@@ -211,12 +216,8 @@ private:
     void buildMenus();
     void buildTray();
     void connectHandlers();
-    // The lines' sections, registered with the document.
     // Shows what the document reports.
     void showFileError(const QString &text);
-    // The store, built, is not written over a file another program changed: it
-    // goes beside that file, and the user is told.
-    bool keepChangedFile(const QString &change);
     void showNonModal(QWidget *form);
     bool hasFrame() const;
     // The bounds Left, Top, Width and Height speak of.

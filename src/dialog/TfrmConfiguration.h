@@ -52,6 +52,9 @@ public:
     ~TfrmConfiguration() override;
 
     void FormCreate();
+    // Every control shows its setting, an edit the user emptied included, and the
+    // title edits the titles.
+    void ShowSettings(const PanelSettings &Settings);
     void FormClose();
     void SetConfigFileName(const QString &FileName);
     // The page step pages on, wrapping round (Ctrl+Tab, Ctrl+PgDn: 1; Ctrl+Shift+Tab, Ctrl+PgUp: -1).
@@ -82,10 +85,8 @@ public:
     void TabulonUserChange();
     void FormatStringsTabulonUserChange();
 
-    // Limits, stale values and trends. ApplyLineLimits takes them from the store
-    // into the model, reporting lines it could not use; the Show functions draw
-    // the model's state on a line.
-    void ApplyLineLimits();
+    // Limits, stale values and trends: the Show functions draw the model's state
+    // on a line.
     void ShowLimitColors();
     void CheckStaleLines();
     void SendAlarmPacket(int Index, const QString &Text);
@@ -114,15 +115,8 @@ public:
     void ButtonSpacingEditChange();
     void ButtonHeightEditChange();
     void ButtonCaptionsTabulonUserChange();
-    // Which buttons ask before sending: from the store into the model (reporting
-    // what it could not use), and the list that shows and edits them.
-    void ApplyButtonOptions();
+    // The list that shows and edits which buttons ask before sending.
     void ShowButtonOptions();
-    // A section of the file that could not be used in full: it keeps the file from
-    // the close-time save, and text (%1 the file, %2 the errors) is reported once
-    // the start is through, or the errors go to the reload that is reading it.
-    void reportUnusedSection(const QString &text, const QStringList &errors);
-    // The sections of the three grid editors, registered with the session's document.
 
     // Fonts, colours and window options. The setters write the panel model; the
     // Show functions draw the model's value on the main window and the dialog.

@@ -157,4 +157,10 @@ void TfrmConfiguration::connectAppearanceHandlers()
     connect(FPanel, &PanelModel::linesFontChanged, this, &TfrmConfiguration::ShowLinesFont);
     connect(FPanel, &PanelModel::buttonFontChanged, this, &TfrmConfiguration::ShowButtonFont);
     connect(FPanel, &PanelModel::backgroundColorChanged, this, &TfrmConfiguration::ShowBackgroundColor);
+    // The fields show the model from the start: a file that holds what the model
+    // holds changes nothing.
+    ShowTitleFont(FPanel->titleFont());
+    ShowLinesFont(FPanel->linesFont());
+    ShowButtonFont(FPanel->buttonFont());
+    ShowBackgroundColor(FPanel->backgroundColor());
 }

@@ -25,23 +25,9 @@
 
 void TfrmMain::AdjustLineCount()
 {
-    reportRejectedLines(LineSections::adjustLineCount(FSession.model(), FSession.document().store(), false));
-}
-
-void TfrmMain::reportRejectedLines(const QStringList &rejected)
-{
-    if (rejected.isEmpty())
-        return;
-    // Those lines' stored settings were not used: saving now would lose them.
-    document().setRejected(true);
-    // Shown once the rebuild and whatever runs after it have finished, so that
-    // no half-built panel is on screen while the box waits for the user.
-    const QString text = tr("Some value lines show with the default settings because their stored "
-                            "settings could not be used, and the panel will not overwrite its "
-                            "configuration file when it closes: %1.")
-                             .arg(rejected.join(QStringLiteral("; ")));
-    QMetaObject::invokeMethod(
-        this, [this, text] { MessageBoxes::showError(this, text); }, Qt::QueuedConnection);
+    PanelSession::Problems problems;
+    problems.lines = LineSections::adjustLineCount(FSession.model(), FSession.document().store(), false);
+    reportProblems(problems);
 }
 
 void TfrmMain::LayoutLines()

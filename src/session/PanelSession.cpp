@@ -2,8 +2,10 @@
 
 #include "ButtonOptionsSection.h"
 #include "ConfigurationDocument.h"
+#include "EventLog.h"
 #include "LineLimitsSection.h"
 #include "MqttSettings.h"
+#include "ARXAccess.h"
 #include "LineSections.h"
 #include "PanelModel.h"
 #include "PanelSettings.h"
@@ -155,4 +157,147 @@ void PanelSession::deliverButton(int number, const QString &command, ButtonRepor
         fate(false, e.message());
         throw;
     }
+}
+
+PanelSettings PanelSession::readSettings()
+{
+    TArxXInifile &store = FDocument->store();
+    PanelSettings s = PanelSettings::from(store);
+    s.holdToRanges();
+    s.addMissingTo(store);
+    return s;
+}
+
+void PanelSession::applySettings(const PanelSettings &settings)
+{
+    PanelModel &model = *FModel;
+    // In key-table order, as the file lists them.
+#define ORVANE_APPLY_SETTING(key, type, def) model.setSetting<SettingId::key>(settings.key);
+    ORVANE_SETTING_KEYS(ORVANE_APPLY_SETTING)
+#undef ORVANE_APPLY_SETTING
+    model.setTitle(settings.Title);
+    model.setWindowTitle(settings.WindowTitle);
+    model.setTitleShown(settings.EnableTitle);
+}
+
+void PanelSession::applyButtons(const PanelSettings &settings, Problems &problems)
+{
+    // Every button is built anew and blank, also for the same count, then dressed
+    // from the lists and the file's options.
+    PanelModel &model = *FModel;
+    model.setButtonCount(0);
+    model.setButtonCount(settings.NoOfButtons);
+    model.setButtonFont(PanelFont{settings.ButtonFontName, settings.ButtonFontSize, settings.ButtonFontColor});
+    FLists->applyButtonCaptions();
+    const ButtonOptionsRead read = ReadButtonOptions(FDocument->store(), model);
+    for (int i = 0; i < model.buttonCount(); ++i)
+        model.setButtonAsks(i, read.Asks.value(i));
+    problems.buttonOptions.append(read.Errors);
+}
+
+void PanelSession::applyLines(Problems &problems)
+{
+    PanelModel &model = *FModel;
+    problems.lines.append(LineSections::adjustLineCount(model, FDocument->store(), true));
+    FLists->applyCaptions();
+    FLists->applyFormatStrings();
+    const LimitsSectionRead read = ReadLimitsSection(FDocument->store(), model);
+    model.setLimitColors(read.WarningColor, read.AlarmColor);
+    for (int i = 0; i < model.lineCount(); ++i)
+        model.setLimits(i, read.Lines[size_t(i)]);
+    problems.limits.append(read.Errors);
+}
+
+void PanelSession::applyLook(const PanelSettings &settings)
+{
+    PanelModel &model = *FModel;
+    model.setBackgroundColor(settings.BackgroundColor);
+    model.setTitleFont(PanelFont{settings.TitleFontName, settings.TitleFontSize, settings.TitleFontColor});
+    model.setLinesFont(PanelFont{settings.LinesFontName, settings.LinesFontSize, settings.LinesFontColor});
+}
+
+PanelSession::Problems PanelSession::applyConfiguration()
+{
+    Problems problems;
+    const PanelSettings settings = readSettings();
+    applySettings(settings);
+    applyButtons(settings, problems);
+    applyLines(problems);
+    applyLook(settings);
+    return problems;
+}
+
+PanelSettings PanelSession::collectSettings() const
+{
+    const PanelModel &model = *FModel;
+    PanelSettings s = model.settings();
+    s.Title = model.title();
+    s.WindowTitle = model.windowTitle();
+    s.BackgroundColor = model.backgroundColor();
+    const PanelFont &title = model.titleFont();
+    s.TitleFontName = title.Name;
+    s.TitleFontSize = title.Size;
+    s.TitleFontColor = title.Color;
+    const PanelFont &lines = model.linesFont();
+    s.LinesFontName = lines.Name;
+    s.LinesFontSize = lines.Size;
+    s.LinesFontColor = lines.Color;
+    const PanelFont &buttons = model.buttonFont();
+    s.ButtonFontName = buttons.Name;
+    s.ButtonFontSize = buttons.Size;
+    s.ButtonFontColor = buttons.Color;
+    return s;
+}
+
+QStringList PanelSession::refuseProblems(const Problems &problems)
+{
+    QStringList texts;
+    const auto refuse = [&](const QString &text, const QStringList &errors) {
+        // Those settings were not used: saving them at close would lose the user's text.
+        if (errors.isEmpty() || FDocument->refuse(errors))
+            return;
+        texts.append(text.arg(FDocument->fileName(), errors.join(QStringLiteral("; "))));
+    };
+    refuse(tr("Some button options in the configuration file %1 could not be used, and the panel will not "
+              "overwrite that file when it closes: %2."),
+           problems.buttonOptions);
+    if (!problems.lines.isEmpty()) {
+        FDocument->setRejected(true);
+        texts.append(tr("Some value lines show with the default settings because their stored settings could not "
+                        "be used, and the panel will not overwrite its configuration file when it closes: %1.")
+                         .arg(problems.lines.join(QStringLiteral("; "))));
+    }
+    refuse(tr("Some limits in the configuration file %1 could not be used, and the panel will not overwrite that "
+              "file when it closes: %2."),
+           problems.limits);
+    return texts;
+}
+
+bool PanelSession::saveAtClose(const PanelSettings &settings)
+{
+    ConfigurationDocument &file = *FDocument;
+    QString failure;
+    try {
+        file.build(settings);
+        if (const std::optional<QString> change = file.changeSince()) {
+            // Not written over a file another program changed: the state goes beside it.
+            const ConfigurationDocument::Beside beside = file.writeBeside(*change);
+            logFileEvent(true, beside.text);
+            file.report(beside.text);
+            return beside.saved;
+        }
+        if (file.write())
+            return true;
+        failure = file.lastWriteError();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    file.report(file.saveFailedText(failure));
+    return false;
+}
+
+void PanelSession::logFileEvent(bool error, const QString &text)
+{
+    FProtocol->eventLog()->append(error ? EventLogEntry::Direction::Error : EventLogEntry::Direction::Info,
+                                  tr("Configuration"), text);
 }

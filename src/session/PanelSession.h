@@ -8,6 +8,7 @@
 
 #include "MqttBridge.h"
 #include "PanelLists.h"
+#include "PanelSettings.h"
 
 #include <QObject>
 #include <QTimer>
@@ -55,6 +56,44 @@ public:
         static constexpr int Limits = 50;
         static constexpr int ButtonOptions = 60;
     };
+    // Applying the store to the model, in the order a panel is built; the views
+    // follow the model. readSettings: the settings the store holds, held to their
+    // ranges, the keys it lacks added to it. applySettings: every key in key-table
+    // order, the titles and whether the title shows. applyButtons: every button
+    // anew from the count, its font, captions, commands and options. applyLines:
+    // every line anew from the count and its own section, then the captions,
+    // format strings and limits. applyLook: the background and the title and
+    // lines fonts. What a section could not give is in the problems.
+    struct Problems
+    {
+        QStringList lines;
+        QStringList limits;
+        QStringList buttonOptions;
+        bool isEmpty() const { return lines.isEmpty() && limits.isEmpty() && buttonOptions.isEmpty(); }
+    };
+    PanelSettings readSettings();
+    void applySettings(const PanelSettings &settings);
+    void applyButtons(const PanelSettings &settings, Problems &problems);
+    void applyLines(Problems &problems);
+    void applyLook(const PanelSettings &settings);
+    // All of them in that order: a panel without a window.
+    Problems applyConfiguration();
+    // The settings as the panel holds them now, for a store to be built from:
+    // the model's, with the titles, fonts and background it shows.
+    PanelSettings collectSettings() const;
+    // Sections an apply could not use keep the file from the close-time save; the
+    // texts to tell the user, in order (none for what a reload gathers).
+    QStringList refuseProblems(const Problems &problems);
+
+    // The automatic save at close: a store built from settings, written to the
+    // file, or beside it when another program changed the file since it was read.
+    // A failure is reported through the document; false when the state could not
+    // be saved anywhere.
+    bool saveAtClose(const PanelSettings &settings);
+    // A file event for the protocol control's event log, where a headless panel's
+    // messages are read.
+    void logFileEvent(bool error, const QString &text);
+
     // The protocol's packets and commands, run on the model and answered through the control.
     RemoteCommands &commands() const { return *FCommands; }
 

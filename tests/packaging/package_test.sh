@@ -76,6 +76,10 @@ done <"$work/files"
 version_line=$("$root/bin/orvane" --version) || fail "orvane --version"
 case "$version_line" in "Version "*) ;; *) fail "orvane --version printed '$version_line'" ;; esac
 "$root/bin/orvane-send" --help | grep -q -- --port || fail "orvane-send --help"
+# The panel without a screen is built without the widget and painting libraries.
+[ -x "$root/bin/orvane-headless" ] || fail "no orvane-headless in the package"
+! ldd "$root/bin/orvane-headless" | grep -q 'libQt6\(Widgets\|Gui\)' \
+  || fail "orvane-headless links Qt Widgets or Qt Gui: $(ldd "$root/bin/orvane-headless" | grep libQt6)"
 
 # The user unit: systemd finds nothing to object to once its programs point into the
 # unpacked folder, it starts the package's own program and a user session wants it.
@@ -88,7 +92,7 @@ XDG_RUNTIME_DIR="$work/run" systemd-analyze verify --user --man=no \
   || fail "systemd-analyze verify: $(cat "$work/verify.log")"
 [ ! -s "$work/verify.log" ] || fail "systemd-analyze verify: $(cat "$work/verify.log")"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
-case "$exec_start" in "$prefix/bin/orvane "*) ;; *) fail "ExecStart does not start $prefix/bin/orvane: $exec_start" ;; esac
+case "$exec_start" in "$prefix/bin/orvane-headless "*) ;; *) fail "ExecStart does not start $prefix/bin/orvane-headless: $exec_start" ;; esac
 grep -qx 'WantedBy=default.target' "$unit" || fail "the unit is not wanted by a user session's default.target"
 
 # A port nobody on this machine uses now, from a bounded range.

@@ -10,17 +10,6 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-void TfrmConfiguration::ApplyButtonOptions()
-{
-    const ButtonOptionsRead read = ReadButtonOptions(FSession.document().store(), *FPanel);
-    for (int i = 0; i < FPanel->buttonCount(); ++i)
-        FPanel->setButtonAsks(i, read.Asks.value(i));
-    if (!read.Errors.isEmpty())
-        reportUnusedSection(tr("Some button options in the configuration file %1 could not be used, and the panel "
-                               "will not overwrite that file when it closes: %2."),
-                            read.Errors);
-}
-
 void TfrmConfiguration::ShowButtonOptions()
 {
     const QSignalBlocker quiet(AskBeforeSendingList);

@@ -3,9 +3,9 @@
 #include "ConfigurationDocument.h"
 #include "LineSections.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "PanelSettings.h"
 #include "SettingControls.h"
-#include "TNumiraPanel.h"
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
@@ -145,17 +145,6 @@ void applyElsewhere(Id id, const PanelSettings &s, TfrmConfiguration *d)
     }
 }
 
-// The lines and buttons were just rebuilt: a value the model already holds is
-// drawn again for them, a new one is drawn by the model's signal.
-template<class T, class Set, class Show>
-void setAndDraw(const T &held, const T &value, Set set, Show draw)
-{
-    if (held == value)
-        draw(value);
-    else
-        set(value);
-}
-
 // Every setting in key table order into the panel model's settings, and from
 // there to its control or to the window.
 void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
@@ -181,76 +170,6 @@ void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
     }
 }
 
-// The settings no single control holds, as the window and the dialog's fields
-// show them now. Every key not in the control table must have its case here.
-void collectElsewhere(Id id, PanelSettings &s, const TfrmMain *m, const TfrmConfiguration *d)
-{
-    switch (id) {
-#define ORVANE_COLLECT_CONTROL(key, control) case Id::key:
-        ORVANE_SETTING_CONTROLS(ORVANE_COLLECT_CONTROL)
-#undef ORVANE_COLLECT_CONTROL
-        break;
-    case Id::Title:
-        s.Title = m->TitleLabel->text();
-        break;
-    case Id::WindowTitle:
-        s.WindowTitle = WindowOptions::title(m);
-        break;
-    case Id::BackgroundColor:
-        s.BackgroundColor = d->FPanel->backgroundColor();
-        break;
-    case Id::TitleFontName:
-        s.TitleFontName = d->FPanel->titleFont().Name;
-        break;
-    case Id::TitleFontSize:
-        s.TitleFontSize = d->FPanel->titleFont().Size;
-        break;
-    case Id::TitleFontColor:
-        s.TitleFontColor = d->FPanel->titleFont().Color;
-        break;
-    case Id::LinesFontName:
-        s.LinesFontName = d->FPanel->linesFont().Name;
-        break;
-    case Id::LinesFontSize:
-        s.LinesFontSize = d->FPanel->linesFont().Size;
-        break;
-    case Id::LinesFontColor:
-        s.LinesFontColor = d->FPanel->linesFont().Color;
-        break;
-    case Id::ButtonFontName:
-        s.ButtonFontName = d->FPanel->buttonFont().Name;
-        break;
-    case Id::ButtonFontSize:
-        s.ButtonFontSize = d->FPanel->buttonFont().Size;
-        break;
-    case Id::ButtonFontColor:
-        s.ButtonFontColor = d->FPanel->buttonFont().Color;
-        break;
-    case Id::XPos:
-        s.XPos = m->Left();
-        break;
-    case Id::YPos:
-        s.YPos = m->Top();
-        break;
-    case Id::Height:
-        s.Height = m->Height();
-        break;
-    case Id::Width:
-        s.Width = m->Width();
-        break;
-    }
-}
-
-// The keys the controls show as the panel model holds them; the others from where
-// they live.
-PanelSettings collect(const TfrmMain *m, const TfrmConfiguration *d)
-{
-    PanelSettings s = d->FPanel->settings();
-    for (int i = 0; i < SettingCount; ++i)
-        collectElsewhere(Id(i), s, m, d);
-    return s;
-}
-
 } // namespace
 
 void TfrmConfiguration::connectSettingControls()
@@ -274,46 +193,44 @@ void TfrmConfiguration::connectSettingControls()
     });
 }
 
+void TfrmConfiguration::ShowSettings(const PanelSettings &Settings)
+{
+    applyInTableOrder(Settings, this);
+}
+
 void TfrmMain::ApplyConfiguration()
 {
+    // The session applies the store to the model, which the views follow; the
+    // dialog's controls show every setting, and the window takes its place.
     TfrmConfiguration *d = FConfiguration;
-    TArxXInifile &store = document().store();
-    PanelSettings s = PanelSettings::from(store);
-    s.holdToRanges();
-    s.addMissingTo(store);
-    applyInTableOrder(s, d);
-
-    // The buttons: the model's only, the main window's view follows. Every button
-    // is built anew and blank, also for the same count, then dressed from the lists.
-    PanelModel *panel = d->FPanel;
-    panel->setButtonCount(0);
-    panel->setButtonCount(s.NoOfButtons);
-    panel->setButtonFont(PanelFont{s.ButtonFontName, s.ButtonFontSize, s.ButtonFontColor});
-    d->ApplyButtonCaptions();
-    d->ApplyButtonOptions();
+    const PanelSettings s = FSession.readSettings();
+    FSession.applySettings(s);
+    d->ShowSettings(s);
+    PanelSession::Problems problems;
+    FSession.applyButtons(s, problems);
 
     setLeft(s.XPos);
     setTop(s.YPos);
     setHeight(s.Height);
     setWidth(s.Width);
 
-    // Every line is built anew from the store; the main window's lines follow.
-    reportRejectedLines(LineSections::adjustLineCount(*panel, document().store(), true));
+    FSession.applyLines(problems);
     LayoutLines();
-    d->ApplyCaptions();
-    d->ApplyFormatStrings();
-    d->ApplyLineLimits();
-
-    setAndDraw(
-        panel->backgroundColor(), s.BackgroundColor, [panel](TColor c) { panel->setBackgroundColor(c); },
-        [d](TColor c) { d->ShowBackgroundColor(c); });
-    setAndDraw(
-        panel->titleFont(), PanelFont{s.TitleFontName, s.TitleFontSize, s.TitleFontColor},
-        [panel](const PanelFont &f) { panel->setTitleFont(f); }, [d](const PanelFont &f) { d->ShowTitleFont(f); });
-    setAndDraw(
-        panel->linesFont(), PanelFont{s.LinesFontName, s.LinesFontSize, s.LinesFontColor},
-        [panel](const PanelFont &f) { panel->setLinesFont(f); }, [d](const PanelFont &f) { d->ShowLinesFont(f); });
+    FSession.applyLook(s);
     d->ApplyTopmost();
+
+    reportProblems(problems);
+}
+
+PanelSettings TfrmMain::collectSettings() const
+{
+    // The session's, with the place and size of this window.
+    PanelSettings s = FSession.collectSettings();
+    s.XPos = Left();
+    s.YPos = Top();
+    s.Height = Height();
+    s.Width = Width();
+    return s;
 }
 
 void TfrmMain::CollectConfiguration()
@@ -321,10 +238,10 @@ void TfrmMain::CollectConfiguration()
     TArxXInifile &store = document().store();
     if (store.GetXml().isEmpty())
         return;
-    collect(this, FConfiguration).writeTo(store);
+    collectSettings().writeTo(store);
 }
 
 void TfrmMain::BuildConfiguration()
 {
-    document().build(collect(this, FConfiguration));
+    document().build(collectSettings());
 }

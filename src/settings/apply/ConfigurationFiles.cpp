@@ -59,20 +59,7 @@ bool TfrmMain::WriteConfigurationFile()
 
 bool TfrmMain::saveAtClose()
 {
-    ConfigurationDocument &file = document();
-    QString failure;
-    try {
-        BuildConfiguration();
-        if (const std::optional<QString> change = file.changeSince())
-            return keepChangedFile(*change);
-        if (file.write())
-            return true;
-        failure = file.lastWriteError();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    reportFileError(file.saveFailedText(failure));
-    return false;
+    return FSession.saveAtClose(collectSettings());
 }
 
 bool TfrmMain::saveBeforeLoad(const QString &next)
@@ -98,20 +85,9 @@ bool TfrmMain::saveBeforeLoad(const QString &next)
     return saveAtClose();
 }
 
-bool TfrmMain::keepChangedFile(const QString &change)
-{
-    const ConfigurationDocument::Beside beside = document().writeBeside(change);
-    logFileEvent(true, beside.text);
-    reportFileError(beside.text);
-    return beside.saved;
-}
-
 void TfrmMain::logFileEvent(bool error, const QString &text)
 {
-    if (FConfiguration)
-        FConfiguration->NexoCmdProtocol5X->eventLog()->append(error ? EventLogEntry::Direction::Error
-                                                                    : EventLogEntry::Direction::Info,
-                                                              tr("Configuration"), text);
+    FSession.logFileEvent(error, text);
 }
 
 void TfrmMain::reportFileError(const QString &text)
@@ -135,31 +111,6 @@ void TfrmMain::LoadAndApplyConfigurationFile()
     LoadConfigurationFile();
     ApplyComponentConfigurations();
     ApplyConfiguration();
-}
-
-void TfrmConfiguration::reportUnusedSection(const QString &text, const QStringList &errors)
-{
-    // Those settings were not used: saving them at close would lose the user's text.
-    ConfigurationDocument &file = FSession.document();
-    if (file.refuse(errors))
-        return;
-    const QString whole = text.arg(file.fileName(), errors.join(QStringLiteral("; ")));
-    // Dropped with the window if it goes first.
-    TfrmMain *window = FMain;
-    QMetaObject::invokeMethod(
-        window, [window, whole] { window->reportFileError(whole); }, Qt::QueuedConnection);
-}
-
-void TfrmConfiguration::ApplyLineLimits()
-{
-    const LimitsSectionRead read = ReadLimitsSection(FSession.document().store(), *FPanel);
-    FPanel->setLimitColors(read.WarningColor, read.AlarmColor);
-    for (int i = 0; i < FPanel->lineCount(); ++i)
-        FPanel->setLimits(i, read.Lines[size_t(i)]);
-    if (!read.Errors.isEmpty())
-        reportUnusedSection(tr("Some limits in the configuration file %1 could not be used, and the panel will not "
-                               "overwrite that file when it closes: %2."),
-                            read.Errors);
 }
 
 namespace {

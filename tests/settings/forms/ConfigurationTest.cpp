@@ -113,20 +113,22 @@ TEST_F(Configuration, AnUnchangedEnableTitleRunsNoHandler)
     EXPECT_FALSE(frmMain->TitleLabel->isVisibleTo(frmMain));
 }
 
-TEST_F(Configuration, CollectingTakesTitlesFromTheWindowAndControlValuesAsHeld)
+// The titles have one owner, the panel model, which the edits write and the
+// window shows: what a widget is told by itself is no setting.
+TEST_F(Configuration, CollectingTakesTitlesFromTheModelAndControlValuesAsHeld)
 {
     create();
-    frmMain->TitleLabel->setText(QStringLiteral("From the label"));
-    frmMain->setWindowTitle(QStringLiteral("From the caption"));
-    frmConfiguration->TitleEdit->blockSignals(true);
-    frmConfiguration->TitleEdit->setText(QStringLiteral("edit"));
-    frmConfiguration->TitleEdit->blockSignals(false);
+    frmConfiguration->TitleEdit->setText(QStringLiteral("From the edit"));
+    frmConfiguration->WindowTitleEdit->setText(QStringLiteral("From the caption edit"));
+    EXPECT_EQ(frmMain->TitleLabel->text(), QStringLiteral("From the edit"));
+    frmMain->TitleLabel->setText(QStringLiteral("Only on the label"));
+    frmMain->setWindowTitle(QStringLiteral("Only on the caption"));
     frmConfiguration->MarginAboveTitleEdit->setText(QStringLiteral("5000"));
     frmConfiguration->PanelPosComboBox->setCurrentIndex(-1);
     frmMain->BuildConfiguration();
     const PanelSettings saved = PanelSettings::from(frmMain->document().store());
-    EXPECT_EQ(saved.Title, QStringLiteral("From the label"));
-    EXPECT_EQ(saved.WindowTitle, QStringLiteral("From the caption"));
+    EXPECT_EQ(saved.Title, QStringLiteral("From the edit"));
+    EXPECT_EQ(saved.WindowTitle, QStringLiteral("From the caption edit"));
     EXPECT_EQ(saved.MarginAboveTitle, 1000);
     EXPECT_EQ(saved.PosShowButtons, -1);
 }
