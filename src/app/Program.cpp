@@ -4,7 +4,6 @@
 #include "OrvaneVersion.h"
 #include "PanelSession.h"
 
-#include "TFrameAbout.h"
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
@@ -194,31 +193,9 @@ int runHeadless(char **argv)
 
 int RunProgram(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = ParseCommandLine(arguments);
-    switch (line.action) {
-    case CommandLine::Refuse:
-        print(stderr, line.message);
-        return 2;
-    case CommandLine::ShowHelp:
-        print(stdout, line.message);
-        return 0;
-    case CommandLine::ShowVersion: {
-        // The program file's own version resource, as the About page and GetVersion read it.
-        const QCoreApplication core(argc, argv);
-        const QString text = TFrameAbout::VersionLine(QCoreApplication::applicationFilePath());
-        if (text.isEmpty()) {
-            print(stderr, QStringLiteral("%1: no version resource\n").arg(arguments.value(0)));
-            return 1;
-        }
-        print(stdout, text + QLatin1Char('\n'));
-        return 0;
-    }
-    case CommandLine::Run:
-        break;
-    }
+    CommandLine line;
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv, line))
+        return *status;
     if (line.headless)
         return runHeadless(argv);
 

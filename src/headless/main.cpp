@@ -3,51 +3,17 @@
 #include "CommandLine.h"
 #include "HeadlessPanel.h"
 #include "OrvaneVersion.h"
-#include "ProgramTexts.h"
 #include "SignalNotifier.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
-
-namespace {
-
-void print(FILE *stream, const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     // The same command line as the desktop program's; --headless is what this is.
-    const CommandLine line = ParseCommandLine(arguments);
-    switch (line.action) {
-    case CommandLine::Refuse:
-        print(stderr, line.message);
-        return 2;
-    case CommandLine::ShowHelp:
-        print(stdout, line.message);
-        return 0;
-    case CommandLine::ShowVersion: {
-        const QCoreApplication core(argc, argv);
-        const QString text = ProgramTexts::versionLine(QCoreApplication::applicationFilePath());
-        if (text.isEmpty()) {
-            print(stderr, QStringLiteral("%1: no version resource\n").arg(arguments.value(0)));
-            return 1;
-        }
-        print(stdout, text + QLatin1Char('\n'));
-        return 0;
-    }
-    case CommandLine::Run:
-        break;
-    }
+    CommandLine line;
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv, line))
+        return *status;
 
     // Qt sees only the program name: the command line is ours.
     int qtArgc = 1;

@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "ProgramTexts.h"
+
+#include <cstdio>
+
 CommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -83,4 +87,44 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     line.headless = parser.isSet(headless);
     line.files = files;
     return line;
+}
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+std::optional<int> AnswerCommandLine(int argc, char **argv, CommandLine &line)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    line = ParseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Refuse:
+        print(stderr, line.message);
+        return 2;
+    case CommandLine::ShowHelp:
+        print(stdout, line.message);
+        return 0;
+    case CommandLine::ShowVersion: {
+        // The program file's own version resource, as the About page and GetVersion read it.
+        const QCoreApplication core(argc, argv);
+        const QString text = ProgramTexts::versionLine(QCoreApplication::applicationFilePath());
+        if (text.isEmpty()) {
+            print(stderr, QStringLiteral("%1: no version resource\n").arg(arguments.value(0)));
+            return 1;
+        }
+        print(stdout, text + QLatin1Char('\n'));
+        return 0;
+    }
+    case CommandLine::Run:
+        break;
+    }
+    return std::nullopt;
 }

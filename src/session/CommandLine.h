@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct CommandLine
 {
     enum Action { Run, ShowHelp, ShowVersion, Refuse };
@@ -17,3 +19,7 @@ struct CommandLine
 };
 // arguments: the whole command line, program name first. Needs no application object.
 CommandLine ParseCommandLine(const QStringList &arguments);
+// Reads argv's command line and does what needs no panel: the usage for a line it
+// refuses (exit status 2), the help, the version line of the program file. The
+// exit status when it did one of those; nothing when a panel is to run.
+std::optional<int> AnswerCommandLine(int argc, char **argv, CommandLine &line);
