@@ -12,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
+#include "PanelSettings.h"
 #include "SystemMenu.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNumiraPanel.h"
@@ -35,6 +36,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
@@ -615,4 +617,181 @@ void TfrmMain::PlaceButtonsPanel()
 void TfrmMain::ButtonsPanelResize()
 {
     FButtons->arrange();
+}
+
+// Title area and value lines: how many lines exist and where they sit.
+
+void TfrmMain::AdjustLineCount()
+{
+    PanelSession::Problems problems;
+    problems.lines = LineSections::adjustLineCount(FSession.model(), FSession.document().store(), false);
+    reportProblems(problems);
+}
+
+void TfrmMain::LayoutLines()
+{
+    FTitle->layout();
+    FLines->layout();
+}
+
+void TfrmMain::SetLinesHeight(int height, int lineStep)
+{
+    FLines->setLinesHeight(height, lineStep);
+}
+
+void TfrmMain::UpdateLineArea()
+{
+    FLines->updateArea();
+}
+
+void TfrmMain::FitWindowToLines()
+{
+    Dock::relayout(this);
+    const int missing = FLines->linesHeight() - MainPanel->contentsRect().height();
+    if (missing == 0)
+        return;
+    int wanted = height() + missing;
+    // Never taller than the screen: the lines then scroll in the tallest window.
+    if (const QScreen *s = screen()) {
+        const int frame = outerGeometry().height() - height();
+        wanted = std::min(wanted, s->availableGeometry().height() - frame);
+    }
+    resize(width(), std::max(1, wanted));
+}
+
+// Moving the configuration between the store, the model and this window.
+
+void TfrmMain::ApplyConfiguration()
+{
+    // The session applies the store to the model, which the views follow; the
+    // dialog's controls show every setting, and the window takes its place.
+    TfrmConfiguration *d = FConfiguration;
+    const PanelSettings s = FSession.readSettings();
+    FSession.applySettings(s);
+    d->ShowSettings(s);
+    PanelSession::Problems problems;
+    FSession.applyButtons(s, problems);
+
+    setLeft(s.XPos);
+    setTop(s.YPos);
+    setHeight(s.Height);
+    setWidth(s.Width);
+
+    FSession.applyLines(problems);
+    LayoutLines();
+    FSession.applyLook(s);
+    d->ApplyTopmost();
+
+    reportProblems(problems);
+}
+
+PanelSettings TfrmMain::collectSettings() const
+{
+    // The session's, with the place and size of this window.
+    PanelSettings s = FSession.collectSettings();
+    s.XPos = Left();
+    s.YPos = Top();
+    s.Height = Height();
+    s.Width = Width();
+    return s;
+}
+
+void TfrmMain::CollectConfiguration()
+{
+    TArxXInifile &store = document().store();
+    if (store.GetXml().isEmpty())
+        return;
+    collectSettings().writeTo(store);
+}
+
+void TfrmMain::BuildConfiguration()
+{
+    document().build(collectSettings());
+}
+
+// The configuration file: the document's loading, building and writing, the
+// question before a file is replaced, the boxes for what the document reports.
+
+bool TfrmMain::ApplyComponentConfigurations()
+{
+    document().applySections();
+    return true;
+}
+
+bool TfrmMain::LoadConfigurationFile()
+{
+    return document().load();
+}
+
+void TfrmMain::reloadConfigurationFile()
+{
+    // Before the start-up sequence there is nothing to reload: it reads the file itself.
+    if (!FStartedUp || FClosed || !FConfiguration)
+        return;
+    const ConfigurationDocument::Reload reload = document().reload([this] { BuildConfiguration(); },
+                                                                   [this] { ApplyConfiguration(); });
+    logFileEvent(!reload.reloaded, reload.text);
+    if (!reload.reloaded)
+        qWarning("%s", qUtf8Printable(reload.text));
+}
+
+bool TfrmMain::WriteConfigurationFile()
+{
+    return document().write();
+}
+
+bool TfrmMain::saveAtClose()
+{
+    return FSession.saveAtClose(collectSettings());
+}
+
+bool TfrmMain::saveBeforeLoad(const QString &next)
+{
+    const ConfigurationDocument &file = document();
+    if (!FStartedUp || file.fileName().isEmpty())
+        return true;
+    BuildConfiguration();
+    if (file.fileHoldsStore())
+        return true;
+    // Closing leaves a file it could not read in full alone; here the user decides.
+    if (!FConfiguration->FPanel->settings().AutoSave || file.rejected()) {
+        const MessageBoxes::Answer answer =
+            MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                                tr("The panel has changes that are not saved to %1. Save them before %2 is loaded?")
+                                    .arg(file.fileName(), next),
+                                {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel},
+                                std::nullopt,
+                                FConfiguration});
+        if (answer != MessageBoxes::Answer::Yes)
+            return answer == MessageBoxes::Answer::No;
+    }
+    return saveAtClose();
+}
+
+void TfrmMain::logFileEvent(bool error, const QString &text)
+{
+    FSession.logFileEvent(error, text);
+}
+
+void TfrmMain::reportFileError(const QString &text)
+{
+    document().report(text);
+}
+
+void TfrmMain::showFileError(const QString &text)
+{
+    // Nobody is there to answer a box when a session or service manager ends the run.
+    if (FSessionEnding) {
+        qWarning("%s", qUtf8Printable(text));
+        return;
+    }
+    MessageBoxes::showError(this, text);
+}
+
+void TfrmMain::LoadAndApplyConfigurationFile()
+{
+    document().store().Clear();
+    LoadConfigurationFile();
+    ApplyComponentConfigurations();
+    ApplyConfiguration();
 }

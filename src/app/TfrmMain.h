@@ -1,6 +1,8 @@
 #pragma once
-// The main window: title area, value lines, command button panel.
+// The main window: title area, value lines, command button panel. It is the
+// Configuration dialog's host: the window the dialog configures.
 
+#include "ConfigurationHost.h"
 #include "PanelSession.h"
 
 #include <QList>
@@ -31,7 +33,7 @@ class TfrmConfiguration;
 class TfrmHack;
 class PanelSession;
 
-class TfrmMain : public QWidget
+class TfrmMain : public QWidget, public ConfigurationHost
 {
     Q_OBJECT
 public:
@@ -74,12 +76,12 @@ public:
     void closeForSessionEnd();
 
     // Value lines and buttons.
-    void AdjustLineCount();
+    void AdjustLineCount() override;
     // What an apply could not use keeps the file from the close-time save and is
     // reported once the rebuild is through.
     void reportProblems(const PanelSession::Problems &problems);
     // Places the title area and the lines for the model's settings.
-    void LayoutLines();
+    void LayoutLines() override;
     // The lines need height pixels: the line area scrolls when the window shows less.
     void SetLinesHeight(int height, int lineStep);
     // Places the lines' panel and the scroll bar for the present window size and scroll.
@@ -94,7 +96,7 @@ public:
     void ButtonsPanelResize();
 
     // Moving the configuration between the store, the dialog and this window.
-    void ApplyConfiguration();
+    void ApplyConfiguration() override;
     void CollectConfiguration();
     // The settings as the panel holds them now, this window's place and size included.
     PanelSettings collectSettings() const;
@@ -105,7 +107,7 @@ public:
     bool LoadConfigurationFile();
     // Empties the store, then loads the panel's file and applies it as the start
     // does: Load ARX and Revert to file.
-    void LoadAndApplyConfigurationFile();
+    void LoadAndApplyConfigurationFile() override;
     // Reads the panel's file again and applies it (a headless panel's SIGHUP). A file
     // that cannot be read or used in full leaves the panel as it was, and says
     // why on standard error and in the event log. Raises nothing.
@@ -114,10 +116,10 @@ public:
     // by the root properties and sections of the old one that this program does
     // not know. It replaces the old store only once it is whole; an error leaves
     // the old one and is raised.
-    void BuildConfiguration();
+    void BuildConfiguration() override;
     // False with the document's lastWriteError() set when the store could not be
     // written whole.
-    bool WriteConfigurationFile();
+    bool WriteConfigurationFile() override;
     // The panel's configuration file, its store and its state: the session's.
     ConfigurationDocument &document() const;
 
@@ -131,6 +133,10 @@ public:
     void setTop(int v);
     void setWidth(int v);
     void setHeight(int v);
+
+    // The Configuration dialog's host: this window and its title label.
+    QWidget *hostWindow() override { return this; }
+    const QLabel *titleLabel() const override { return TitleLabel; }
 
     // Shows or hides the window as QWidget does, then raises VisibilityChanged.
     void setVisible(bool visible) override;
@@ -170,17 +176,19 @@ public:
 
     // State.
     // The value lines and the title area, views of the session's model.
-    LinesView *lines() const { return FLines; }
+    LinesView *lines() const override { return FLines; }
     int LineCount() const;
     const QList<TNumiraPanel *> &LinePanels() const;
     // The command buttons, a view of the session's model inside ButtonsPanel.
     std::unique_ptr<ButtonPanelView> FButtons;
+    ButtonPanelView *buttons() const override { return FButtons.get(); }
     // The height the value lines need, as the last layout pass found it.
     int LinesHeight() const;
 
     // True once the start-up sequence has run. A close before it (a signal right
     // after the start) saves nothing: the store holds only defaults then.
     bool FStartedUp = false;
+    bool startedUp() const override { return FStartedUp; }
 
     // The automatic save at close, reporting a failure; a file another program
     // changed is kept and the state goes beside it. False when the state could
@@ -189,10 +197,10 @@ public:
     // Before another file replaces the panel: changes not in its file are saved
     // as closing saves them (AutoSave on), or the user is asked. False when the
     // user keeps the panel or the save failed (reported): nothing may replace it.
-    bool saveBeforeLoad(const QString &next);
+    bool saveBeforeLoad(const QString &next) override;
     // A load or save failure: a message box, or standard error when the run ends
     // by signal; gathered instead while a reload is tried.
-    void reportFileError(const QString &text);
+    void reportFileError(const QString &text) override;
     // A file event for the protocol control's event log, where a headless
     // panel's messages are read.
     void logFileEvent(bool error, const QString &text);

@@ -1,17 +1,24 @@
 #include "TfrmConfiguration.h"
 
 #include "ArxXInifile.h"
-#include "ConfigurationDocument.h"
 #include "ButtonPanelView.h"
 #include "ColorField.h"
+#include "ConfigurationDocument.h"
+#include "ConfigurationHost.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
+#include "FontText.h"
+#include "LinesView.h"
+#include "MessageBoxes.h"
+#include "ModalRunner.h"
 #include "MqttBridge.h"
 #include "MqttBridgeBox.h"
+#include "OrvaneComponents.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
-#include "Postrel.h"
+#include "PanelSettings.h"
 #include "RemoteCommands.h"
+#include "SettingControls.h"
 #include "TColorDialog.h"
 #include "TFileDialog.h"
 #include "TFontDialog.h"
@@ -19,32 +26,41 @@
 #include "TLimitsPage.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TNexoCmdProtocol5XPage.h"
+#include "TNumira.h"
 #include "TPanel.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
 #include "TValueListEditor.h"
 #include "TVersionInfoView.h"
-#include "TfrmMain.h"
+#include "TfrmTrend.h"
+#include "WindowOptions.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -157,10 +173,10 @@ QGridLayout *newGrid(QGroupBox *box)
 
 } // namespace
 
-TfrmConfiguration::TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow)
+TfrmConfiguration::TfrmConfiguration(PanelSession &session, ConfigurationHost *host)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , FSession(session)
-    , FMain(mainWindow)
+    , FHost(host)
 {
     FPanel = &session.model();
     NexoCmdProtocol5X = &session.protocol();
@@ -523,7 +539,7 @@ void TfrmConfiguration::FormCreate()
     ClearValues();
     PanelPosComboBox->setCurrentIndex(0);
     if (!FSession.document().store().GetXml().isEmpty())
-        FMain->ApplyConfiguration();
+        FHost->ApplyConfiguration();
     fillModuleList();
 }
 
@@ -566,29 +582,34 @@ std::optional<QRect> besideMain(const QRect &main, QSize size, const QRect &area
 
 } // namespace
 
+QWidget *TfrmConfiguration::mainWindow() const
+{
+    return FHost ? FHost->hostWindow() : nullptr;
+}
+
 QPoint TfrmConfiguration::openingPlace()
 {
     // The size the layout will give the dialog, before it is placed by it.
     if (layout())
         layout()->activate();
     QRect placed = frameGeometry();
-    const QScreen *screen = FMain->screen();
+    const QScreen *screen = mainWindow()->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(placed.topLeft(), placed.size());
     if (FUserPlace) {
         placed.moveTopLeft(*FUserPlace);
-    } else if (const std::optional<QRect> beside = besideMain(FMain->frameGeometry(), placed.size(), area)) {
+    } else if (const std::optional<QRect> beside = besideMain(mainWindow()->frameGeometry(), placed.size(), area)) {
         placed = *beside;
     } else if (FLastPlace) {
         placed.moveTopLeft(*FLastPlace);
     } else {
-        placed.moveCenter(FMain->frameGeometry().center());
+        placed.moveCenter(mainWindow()->frameGeometry().center());
     }
     return keptIn(placed, area).topLeft();
 }
 
 void TfrmConfiguration::setVisible(bool visible)
 {
-    if (visible && !isVisible() && FMain) {
+    if (visible && !isVisible() && FHost) {
         FPlacedAt = openingPlace();
         move(FPlacedAt);
     } else if (!visible && isVisible()) {
@@ -599,7 +620,7 @@ void TfrmConfiguration::setVisible(bool visible)
     }
     const bool opening = visible && !isVisible();
     QDialog::setVisible(visible);
-    if (opening && FMain) {
+    if (opening && FHost) {
         showFileName();
         ScheduleFileStateCheck();
     }
@@ -617,17 +638,17 @@ void TfrmConfiguration::SetConfigFileName(const QString &FileName)
 
 void TfrmConfiguration::ArrangeButtons()
 {
-    FMain->FButtons->arrange();
+    FHost->buttons()->arrange();
 }
 
 void TfrmConfiguration::ResizeButtons()
 {
-    FMain->FButtons->resizeButtons();
+    FHost->buttons()->resizeButtons();
 }
 
 void TfrmConfiguration::ApplyShowButtons()
 {
-    FMain->FButtons->showPanel();
+    FHost->buttons()->showPanel();
 }
 
 void TfrmConfiguration::ApplyButtonCaptions()
@@ -637,26 +658,26 @@ void TfrmConfiguration::ApplyButtonCaptions()
 
 void TfrmConfiguration::ShowButton(int Index)
 {
-    FMain->FButtons->showButton(Index);
+    FHost->buttons()->showButton(Index);
 }
 
 void TfrmConfiguration::ButtonCLickEvent(TCommandButton *Sender)
 {
-    FMain->FButtons->click(Sender);
+    FHost->buttons()->click(Sender);
 }
 
 void TfrmConfiguration::PressButton(int Number)
 {
-    FMain->FButtons->press(Number);
+    FHost->buttons()->press(Number);
 }
 
 bool TfrmConfiguration::ConfirmButtonCommand(const TCommandButton *Sender)
 {
-    return FMain->FButtons->confirm(Sender);
+    return FHost->buttons()->confirm(Sender);
 }
 
 // The setting of an emptied or unreadable edit keeps the last number the edit
-// held (heldBy in ConfigurationApply.cpp); reading the position here makes the
+// held (heldBy below); reading the position here makes the
 // number typed now that last one, as the layout's reads of the edits did.
 void TfrmConfiguration::WidthHeightEditChange()
 {
@@ -685,7 +706,7 @@ void TfrmConfiguration::NoOfButtonsUpDownClick()
     if (FPanel->settings().NoOfButtons == FPanel->buttonCount())
         return;
     try {
-        FMain->AdjustButtonCount();
+        FPanel->setButtonCount(FPanel->settings().NoOfButtons);
         ApplyButtonCaptions();
     } catch (...) {
         // A failed rebuild leaves the dialog usable; what was done before stays.
@@ -706,4 +727,795 @@ void TfrmConfiguration::connectButtonHandlers()
     connect(ButtonHeightEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
     connect(ButtonWidthEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::ButtonHeightEditChange);
     connect(ButtonsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::ButtonCaptionsTabulonUserChange);
+}
+
+// The About page's list of component modules.
+
+void TfrmConfiguration::fillModuleList()
+{
+    for (const OrvaneComponent &component : OrvaneComponents)
+        VersionInfoView->AddModule(component.classId, component.name.toString());
+}
+
+// Fonts, colours and window options.
+
+namespace {
+
+// The size in points of a font that may have been given in pixels.
+int pointsOf(const QFont &f, const QWidget *widget)
+{
+    if (f.pointSize() > 0)
+        return f.pointSize();
+    return int(std::lround(f.pixelSize() * 72.0 / std::max(1, widget->logicalDpiY())));
+}
+
+} // namespace
+
+void TfrmConfiguration::SetTitleFont(const QString &Name, int Size, TColor Color)
+{
+    FPanel->setTitleFont({Name, Size, Color});
+}
+
+void TfrmConfiguration::SetLinesFont(const QString &Name, int Size, TColor Color)
+{
+    FPanel->setLinesFont({Name, Size, Color});
+}
+
+void TfrmConfiguration::SetButtonFont(const QString &Name, int Size, TColor Color)
+{
+    FPanel->setButtonFont({Name, Size, Color});
+}
+
+void TfrmConfiguration::SetBackgroundColor(TColor Color)
+{
+    FPanel->setBackgroundColor(Color);
+}
+
+// The main window's title and lines follow the model's fonts by themselves.
+void TfrmConfiguration::ShowTitleFont(const PanelFont &Font)
+{
+    TitleFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowLinesFont(const PanelFont &Font)
+{
+    LinesFontEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowButtonFont(const PanelFont &Font)
+{
+    // The buttons themselves are drawn by the main window's view (ButtonPanelView).
+    ButtonFontsEdit->setText(FontText(Font.Name, Font.Size, Font.Color));
+}
+
+void TfrmConfiguration::ShowBackgroundColor(TColor Color)
+{
+    // The main window's title, lines and buttons follow the model's background by themselves.
+    BackgroundColorEdit->setColor(Color);
+}
+
+void TfrmConfiguration::ApplyTopmost()
+{
+    WindowOptions::setTopmost(mainWindow(), FPanel->settings().Topmost);
+}
+
+void TfrmConfiguration::ApplyWindowTitle()
+{
+    WindowOptions::setSizeableBorder(mainWindow(), FPanel->settings().EnableWindowTitle);
+}
+
+void TfrmConfiguration::btnSetTitleFontClick()
+{
+    const QLabel *label = FHost->titleLabel();
+    const QFont f = label->font();
+    TitleFontDialog->setFontName(f.family());
+    TitleFontDialog->setFontSize(pointsOf(f, label));
+    TitleFontDialog->setFontColor(FPanel->titleFont().Color);
+    TitleFontDialog->setSampleStyle(f);
+    if (TitleFontDialog->execute())
+        SetTitleFont(TitleFontDialog->FontName(), TitleFontDialog->FontSize(), TitleFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetLinesFontClick()
+{
+    const PanelFont &font = FPanel->linesFont();
+    LinesFontDialog->setFontName(font.Name);
+    LinesFontDialog->setFontSize(font.Size);
+    LinesFontDialog->setFontColor(font.Color);
+    if (LinesFontDialog->execute())
+        SetLinesFont(LinesFontDialog->FontName(), LinesFontDialog->FontSize(), LinesFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetButtonsFontClick()
+{
+    const PanelFont &font = FPanel->buttonFont();
+    ButtonFontDialog->setFontName(font.Name);
+    ButtonFontDialog->setFontSize(font.Size);
+    ButtonFontDialog->setFontColor(font.Color);
+    if (ButtonFontDialog->execute())
+        SetButtonFont(ButtonFontDialog->FontName(), ButtonFontDialog->FontSize(), ButtonFontDialog->FontColor());
+}
+
+void TfrmConfiguration::btnSetBackgroundColorClick()
+{
+    ColorDialog->setColor(FPanel->backgroundColor());
+    if (ColorDialog->execute())
+        SetBackgroundColor(ColorDialog->Color());
+}
+
+void TfrmConfiguration::TopmostCheckBoxClick()
+{
+    ApplyTopmost();
+}
+
+void TfrmConfiguration::EnableWindowTitleCheckBoxClick()
+{
+    ApplyWindowTitle();
+}
+
+void TfrmConfiguration::WindowTitleEditChange()
+{
+    FPanel->setWindowTitle(WindowTitleEdit->text());
+}
+
+void TfrmConfiguration::ShowWindowTitle(const QString &Title)
+{
+    WindowOptions::setTitle(mainWindow(), Title);
+}
+
+void TfrmConfiguration::connectAppearanceHandlers()
+{
+    connect(btnSetTitleFont, &QPushButton::clicked, this, &TfrmConfiguration::btnSetTitleFontClick);
+    connect(btnSetLinesFont, &QPushButton::clicked, this, &TfrmConfiguration::btnSetLinesFontClick);
+    connect(btnSetButtonFonts, &QPushButton::clicked, this, &TfrmConfiguration::btnSetButtonsFontClick);
+    connect(btnSetBackgroundColor, &QPushButton::clicked, this, &TfrmConfiguration::btnSetBackgroundColorClick);
+    connect(TopmostCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::TopmostCheckBoxClick);
+    connect(EnableWindowTitleCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::EnableWindowTitleCheckBoxClick);
+    connect(WindowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::WindowTitleEditChange);
+    connect(FPanel, &PanelModel::windowTitleChanged, this, &TfrmConfiguration::ShowWindowTitle);
+    connect(FPanel, &PanelModel::titleFontChanged, this, &TfrmConfiguration::ShowTitleFont);
+    connect(FPanel, &PanelModel::linesFontChanged, this, &TfrmConfiguration::ShowLinesFont);
+    connect(FPanel, &PanelModel::buttonFontChanged, this, &TfrmConfiguration::ShowButtonFont);
+    connect(FPanel, &PanelModel::backgroundColorChanged, this, &TfrmConfiguration::ShowBackgroundColor);
+    // The fields show the model from the start: a file that holds what the model
+    // holds changes nothing.
+    ShowTitleFont(FPanel->titleFont());
+    ShowLinesFont(FPanel->linesFont());
+    ShowButtonFont(FPanel->buttonFont());
+    ShowBackgroundColor(FPanel->backgroundColor());
+}
+
+// Line contents: captions, dimensions, values and format strings. The session's
+// lists give the model's lines their contents; the main window's lines show them.
+
+void TfrmConfiguration::ApplyCaptions()
+{
+    FSession.lists().applyCaptions();
+}
+
+void TfrmConfiguration::ApplyFormatStrings()
+{
+    FSession.lists().applyFormatStrings();
+}
+
+TNumira *TfrmConfiguration::LineControl(int Index) const
+{
+    return FHost ? FHost->lines()->line(Index) : nullptr;
+}
+
+bool TfrmConfiguration::FindLineByCaption(const QString &Caption, TNumira *&Line) const
+{
+    const std::optional<int> i = FPanel->findLine(Caption);
+    TNumira *nx = i ? LineControl(*i) : nullptr;
+    if (!nx)
+        return false;
+    Line = nx;
+    return true;
+}
+
+void TfrmConfiguration::TabulonUserChange()
+{
+    guarded(this, [this] {
+        ApplyCaptions();
+        ApplyFormatStrings();
+    });
+}
+
+void TfrmConfiguration::FormatStringsTabulonUserChange()
+{
+    guarded(this, [this] { ApplyFormatStrings(); });
+}
+
+// Limits, stale values and trends: the session runs the stale timer and sends
+// the alarm packets; the dialog opens the trend windows.
+
+void TfrmConfiguration::ShowLimitColors()
+{
+    // The main window's lines follow the model's limit colours by themselves.
+}
+
+void TfrmConfiguration::CheckStaleLines()
+{
+    FSession.checkStaleLines();
+}
+
+void TfrmConfiguration::SendAlarmPacket(int Index, const QString &Text)
+{
+    FSession.commands().sendAlarmPacket(Index, Text);
+}
+
+TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
+{
+    if (Index < 0 || Index >= FPanel->lineCount())
+        return nullptr;
+    for (TfrmTrend *open : findChildren<TfrmTrend *>()) {
+        if (open->line() == Index) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    // A window of the dialog; the model it reads is the session's, which outlives it.
+    auto *window = new TfrmTrend(FPanel, Index, this);
+    window->show();
+    return window;
+}
+
+void TfrmConfiguration::connectLimitHandlers()
+{
+    // The session runs the stale timer and sends the alarm packets.
+    StaleTimer = FSession.staleTimer();
+}
+
+// Remote commands: the session's RemoteCommands does the work.
+
+void TfrmConfiguration::NexoCmdProtocol2XPacketStart(const QString &Source)
+{
+    FSession.commands().packetStart(Source);
+}
+
+void TfrmConfiguration::NexoCmdProtocol2XCommand(const QString &Command)
+{
+    FSession.commands().command(Command);
+}
+
+void TfrmConfiguration::NexoCmdProtocol2XValue(const QString &Name, const QString &Value)
+{
+    FSession.commands().value(Name, Value);
+}
+
+void TfrmConfiguration::NexoCmdProtocol2XPacketEnd(const QString &Source)
+{
+    FSession.commands().packetEnd(Source);
+}
+
+bool TfrmConfiguration::NexoCmdProtocol2XPacket(const QString &Source, const QString &Packet, QChar Separator)
+{
+    return FSession.commands().packet(Source, Packet, Separator);
+}
+
+void TfrmConfiguration::ClearValues()
+{
+    FSession.commands().clearValues();
+}
+
+void TfrmConfiguration::ExecuteCommand(const QString &Source)
+{
+    FSession.commands().execute(Source);
+}
+
+void TfrmConfiguration::SendResponse(const QString &Destination, const QString &ResponseName, const QString &Parameters)
+{
+    FSession.commands().sendResponse(Destination, ResponseName, Parameters);
+}
+
+void TfrmConfiguration::SendAnswer(const QString &Destination, const QString &Body)
+{
+    FSession.commands().sendAnswer(Destination, Body);
+}
+
+void TfrmConfiguration::connectProtocolHandlers()
+{
+    // A command that fails while the dialog exists shows the standard error box over it.
+    FSession.commands().setErrorHandler(
+        [this](std::exception_ptr error) { guarded(this, [&] { std::rethrow_exception(error); }); });
+}
+
+// Which buttons ask before they send, kept in a configuration section of their own.
+
+void TfrmConfiguration::ShowButtonOptions()
+{
+    const QSignalBlocker quiet(AskBeforeSendingList);
+    const int count = FPanel->buttonCount();
+    while (AskBeforeSendingList->count() > count)
+        delete AskBeforeSendingList->takeItem(AskBeforeSendingList->count() - 1);
+    while (AskBeforeSendingList->count() < count) {
+        auto *item = new QListWidgetItem(AskBeforeSendingList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    }
+    for (int i = 0; i < count; ++i) {
+        QListWidgetItem *item = AskBeforeSendingList->item(i);
+        const QString caption = FPanel->button(i).Caption;
+        item->setText(caption.isEmpty() ? tr("Button %1").arg(i + 1) : tr("%1: %2").arg(i + 1).arg(caption));
+        item->setCheckState(FPanel->buttonAsks(i) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmConfiguration::connectButtonOptionHandlers()
+{
+    connect(AskBeforeSendingList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        FPanel->setButtonAsks(AskBeforeSendingList->row(item), item->checkState() == Qt::Checked);
+    });
+    connect(FPanel, &PanelModel::buttonCountChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    connect(FPanel, &PanelModel::buttonChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    connect(FPanel, &PanelModel::buttonAsksChanged, this, &TfrmConfiguration::ShowButtonOptions);
+    ShowButtonOptions();
+}
+
+// Title area and value lines.
+
+void TfrmConfiguration::LayoutLines()
+{
+    // Each number read becomes its up-down's last valid one, which an edit emptied
+    // later keeps: the settings follow the edits by that number.
+    for (TUpDown *upDown : {MarginAboveTitleUpDown, MarginBelowTitleUpDown, MargCaptionUpDown, PosFirstCaptionUpDown,
+                            PosCaptionsUpDown, PosValuesUpDown})
+        upDown->PositionOrLast();
+    if (FHost)
+        FHost->LayoutLines();
+}
+
+void TfrmConfiguration::EnableTitleCheckBoxClick()
+{
+    FPanel->setTitleShown(FPanel->settings().EnableTitle);
+}
+
+void TfrmConfiguration::ShowTitleShown(bool)
+{
+    // The main window's title view follows the model by itself.
+}
+
+void TfrmConfiguration::TitleEditChange()
+{
+    FPanel->setTitle(TitleEdit->text());
+}
+
+void TfrmConfiguration::ShowTitle(const QString &)
+{
+    // The main window's title view follows the model by itself.
+}
+
+void TfrmConfiguration::MarginAboveTitleEditChange()
+{
+    // Runs on an empty edit too: the pass takes the margin's last valid number.
+    guarded(this, [this] { LayoutLines(); });
+}
+
+namespace {
+
+// The other layout edits wait for a number while they are empty.
+template<class Dialog>
+void layoutUnlessEmpty(Dialog *d, const QLineEdit *edit)
+{
+    if (edit->text().isEmpty())
+        return;
+    guarded(d, [d] { d->LayoutLines(); });
+}
+
+} // namespace
+
+void TfrmConfiguration::MarginBelowTitleEditChange()
+{
+    layoutUnlessEmpty(this, MarginBelowTitleEdit);
+}
+void TfrmConfiguration::MargCaptionEditChange()
+{
+    layoutUnlessEmpty(this, MargCaptionEdit);
+}
+void TfrmConfiguration::PosFirstCaptionEditChange()
+{
+    layoutUnlessEmpty(this, PosFirstCaptionEdit);
+}
+// Runs when the height is entered (Enter, leaving the field, an arrow), not at each key.
+void TfrmConfiguration::LineDistanseEditChange()
+{
+    guarded(this, [this] { LayoutLines(); });
+}
+void TfrmConfiguration::PosCaptionsEditChange()
+{
+    layoutUnlessEmpty(this, PosCaptionsEdit);
+}
+void TfrmConfiguration::PosValuesEditChange()
+{
+    layoutUnlessEmpty(this, PosValuesEdit);
+}
+
+void TfrmConfiguration::NoOfLinesUpDownClick()
+{
+    try {
+        if (FPanel->settings().NoOfLines != FPanel->lineCount())
+            FHost->AdjustLineCount();
+        FSession.lists().addCaptionRows();
+        LayoutLines();
+        ApplyCaptions();
+        ApplyFormatStrings();
+    } catch (...) {
+        // A failed rebuild must leave the dialog usable; what was done stays.
+    }
+}
+
+void TfrmConfiguration::connectLineHandlers()
+{
+    connect(MarginAboveTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginAboveTitleEditChange);
+    connect(MarginBelowTitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MarginBelowTitleEditChange);
+    connect(MargCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::MargCaptionEditChange);
+    connect(PosFirstCaptionEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosFirstCaptionEditChange);
+    connect(LineDistanceUpDown, &TUpDown::Click, this, &TfrmConfiguration::LineDistanseEditChange);
+    // The user enters no line height lower than the lines' text needs.
+    const auto followLinesFont = [this] {
+        LineDistanceUpDown->setInputMinimum(LinesView::minimumLineHeight(FPanel->linesFont()));
+    };
+    followLinesFont();
+    connect(FPanel, &PanelModel::linesFontChanged, this, followLinesFont);
+    connect(PosCaptionsEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosCaptionsEditChange);
+    connect(PosValuesEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::PosValuesEditChange);
+    connect(NoOfLinesUpDown, &TUpDown::Click, this, &TfrmConfiguration::NoOfLinesUpDownClick);
+    connect(EnableTitleCheckBox, &QCheckBox::toggled, this, &TfrmConfiguration::EnableTitleCheckBoxClick);
+    connect(TitleEdit, &QLineEdit::textChanged, this, &TfrmConfiguration::TitleEditChange);
+    connect(CaptionsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::TabulonUserChange);
+    connect(FormatStringsTabulon, &TTabulon2::OnItemChange, this, &TfrmConfiguration::FormatStringsTabulonUserChange);
+}
+
+// Moving the plain settings between the panel model's settings and the controls.
+
+// A key left out of the switches below stops every build, not only the strict one.
+#pragma GCC diagnostic error "-Wswitch"
+
+namespace {
+
+using Id = SettingId;
+
+void show(QCheckBox *box, bool value)
+{
+    box->setChecked(value);
+}
+
+void show(TUpDown *upDown, qint32 value)
+{
+    upDown->setPosition(value);
+}
+
+// A side outside the list selects nothing; the setting then holds -1.
+void show(QComboBox *box, qint32 value)
+{
+    box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
+}
+
+bool heldBy(const QCheckBox *box)
+{
+    return box->isChecked();
+}
+
+// What the screen uses: an edit holding no number keeps the last number it held,
+// and the layout was built from that. Peeked, so that following the edit leaves
+// the number an arrow on an emptied edit starts from as the layout's own reads
+// leave it.
+qint32 heldBy(const TUpDown *upDown)
+{
+    return upDown->peekPosition();
+}
+
+qint32 heldBy(const QComboBox *box)
+{
+    return box->currentIndex();
+}
+
+// The control's change as the user makes it: a click, an arrow, a key typed in the
+// up-down's edit, another item chosen.
+template<class Slot>
+void onUserChange(QCheckBox *box, QObject *context, Slot slot)
+{
+    QObject::connect(box, &QCheckBox::toggled, context, slot);
+}
+
+template<class Slot>
+void onUserChange(TUpDown *upDown, QObject *context, Slot slot)
+{
+    QObject::connect(upDown->associate(), &QLineEdit::textChanged, context, slot);
+}
+
+template<class Slot>
+void onUserChange(QComboBox *box, QObject *context, Slot slot)
+{
+    QObject::connect(box, &QComboBox::currentIndexChanged, context, slot);
+}
+
+template<Id Key>
+const typename SettingField<Key>::Type &field(const PanelModel *panel)
+{
+    return panel->settings().*SettingField<Key>::member;
+}
+
+// An up-down holds its key's range, so what it shows is what loading allows.
+template<Id Key>
+void takeRange(TUpDown *upDown)
+{
+    constexpr std::optional<SettingRange> range = settingRange(Key);
+    static_assert(range.has_value(), "a key shown by an up-down has a range in ORVANE_SETTING_RANGES");
+    upDown->setRange(range->min, range->max);
+}
+
+template<Id Key>
+void takeRange(QWidget *)
+{
+}
+
+// The setting takes what the control holds now, and every change of it after. The
+// connection ends with the model, which the dialog made, and deletes, before its
+// controls.
+template<Id Key, class Control>
+void bind(PanelModel *panel, Control *control)
+{
+    takeRange<Key>(control);
+    panel->setSetting<Key>(heldBy(control));
+    onUserChange(control, panel, [panel, control] { panel->setSetting<Key>(heldBy(control)); });
+}
+
+// The setting changed: its control shows it, unless it holds it already (a value
+// that came from the control, or an emptied edit still at that number). The
+// setting then takes what the control made of it: a number held to the up-down's
+// range, -1 for a side outside the list.
+template<Id Key, class Control>
+void showSetting(PanelModel *panel, Control *control)
+{
+    if (heldBy(control) != field<Key>(panel))
+        show(control, field<Key>(panel));
+    panel->setSetting<Key>(heldBy(control));
+}
+
+// The setting to value, which its control shows; an edit the user emptied is
+// written again although the setting holds its number already.
+template<Id Key, class Control>
+void applyControl(PanelModel *panel, Control *control, const typename SettingField<Key>::Type &value)
+{
+    panel->setSetting<Key>(value);
+    show(control, value);
+}
+
+// The titles go to the panel model, which the main window follows, at their
+// place in the key table; the fonts, colours and the window's place and size are
+// applied after the controls, as the lines and buttons they need are built.
+void applyElsewhere(Id id, const PanelSettings &s, TfrmConfiguration *d)
+{
+    if (id == Id::Title) {
+        d->FPanel->setTitle(s.Title);
+        d->TitleEdit->setText(s.Title);
+    } else if (id == Id::WindowTitle) {
+        d->ApplyWindowTitle();
+        d->FPanel->setWindowTitle(s.WindowTitle);
+        d->WindowTitleEdit->setText(s.WindowTitle);
+    }
+}
+
+// Every setting in key table order into the panel model's settings, and from
+// there to its control or to the window.
+void applyInTableOrder(const PanelSettings &s, TfrmConfiguration *d)
+{
+    PanelModel *panel = d->FPanel;
+    for (int i = 0; i < SettingCount; ++i) {
+        const Id id = Id(i);
+        switch (id) {
+#define ORVANE_APPLY_CONTROL(key, control)               \
+    case Id::key:                                        \
+        applyControl<Id::key>(panel, d->control, s.key); \
+        break;
+            ORVANE_SETTING_CONTROLS(ORVANE_APPLY_CONTROL)
+#undef ORVANE_APPLY_CONTROL
+#define ORVANE_APPLY_ELSEWHERE(key)        \
+    case Id::key:                          \
+        panel->setSetting<Id::key>(s.key); \
+        applyElsewhere(id, s, d);          \
+        break;
+            ORVANE_SETTING_ELSEWHERE(ORVANE_APPLY_ELSEWHERE)
+#undef ORVANE_APPLY_ELSEWHERE
+        }
+    }
+}
+
+} // namespace
+
+void TfrmConfiguration::connectSettingControls()
+{
+#define ORVANE_BIND_CONTROL(key, control) bind<Id::key>(FPanel, control);
+    ORVANE_SETTING_CONTROLS(ORVANE_BIND_CONTROL)
+#undef ORVANE_BIND_CONTROL
+    connect(FPanel, &PanelModel::settingChanged, this, [this](SettingId id) {
+        switch (id) {
+#define ORVANE_SHOW_CONTROL(key, control)      \
+    case Id::key:                              \
+        showSetting<Id::key>(FPanel, control); \
+        break;
+            ORVANE_SETTING_CONTROLS(ORVANE_SHOW_CONTROL)
+#undef ORVANE_SHOW_CONTROL
+#define ORVANE_SHOWN_ELSEWHERE(key) case Id::key:
+            ORVANE_SETTING_ELSEWHERE(ORVANE_SHOWN_ELSEWHERE)
+#undef ORVANE_SHOWN_ELSEWHERE
+            break;
+        }
+    });
+}
+
+void TfrmConfiguration::ShowSettings(const PanelSettings &Settings)
+{
+    applyInTableOrder(Settings, this);
+}
+
+// The dialog's Load, Save and Revert, and the file's state.
+
+namespace {
+
+// Both file dialogs open where the panel's file is, with its name filled in.
+void startAt(QFileDialog *dialog, const QString &file)
+{
+    if (file.isEmpty()) {
+        dialog->setDirectory(QDir::currentPath());
+        return;
+    }
+    const QFileInfo info(file);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+}
+
+} // namespace
+
+void TfrmConfiguration::btnLoadARXClick()
+{
+    guarded(this, [this] {
+        ConfigurationDocument &file = FSession.document();
+        QFileDialog *open = OpenDialog->dialog();
+        startAt(open, file.fileName());
+        if (!ModalRunner::run(open) || open->selectedFiles().isEmpty())
+            return;
+        const QString chosen = open->selectedFiles().first();
+        bool fromDefaults = true;
+        if (!QFileInfo::exists(chosen)) {
+            const MessageBoxes::Answer answer = MessageBoxes::show(
+                {MessageBoxes::Kind::Confirmation,
+                 tr("The file %1 does not exist; the panel's next save creates it. Create it from the current "
+                    "panel (Yes) or from the defaults (No)?")
+                     .arg(chosen),
+                 {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No, MessageBoxes::Answer::Cancel},
+                 std::nullopt,
+                 this});
+            if (answer == MessageBoxes::Answer::Cancel)
+                return;
+            fromDefaults = answer == MessageBoxes::Answer::No;
+        }
+        if (!FHost->saveBeforeLoad(chosen))
+            return;
+        if (!fromDefaults) {
+            // The panel stays as it is and becomes that file's, which is not there yet.
+            file.adoptNewFile(chosen);
+            return;
+        }
+        file.setFileName(chosen);
+        FHost->LoadAndApplyConfigurationFile();
+    });
+    ShowFileState();
+}
+
+void TfrmConfiguration::btnSaveARXClick()
+{
+    guarded(this, [this] {
+        ConfigurationDocument &file = FSession.document();
+        QFileDialog *save = SaveDialog->dialog();
+        startAt(save, file.fileName());
+        if (!ModalRunner::run(save) || save->selectedFiles().isEmpty())
+            return;
+        file.setFileName(save->selectedFiles().first());
+        FHost->BuildConfiguration();
+        if (FHost->WriteConfigurationFile()) {
+            // The user chose to write this file: it is theirs to overwrite from now on.
+            file.setRejected(false);
+        } else {
+            FHost->reportFileError(file.saveFailedText(file.lastWriteError()));
+        }
+    });
+    ShowFileState();
+}
+
+void TfrmConfiguration::btnRevertARXClick()
+{
+    guarded(this, [this] {
+        const QString file = FSession.document().fileName();
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return;
+        const MessageBoxes::Answer answer =
+            MessageBoxes::show({MessageBoxes::Kind::Confirmation,
+                                tr("Drop the changes not saved to %1 and load that file again?").arg(file),
+                                {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No},
+                                std::nullopt,
+                                this});
+        if (answer != MessageBoxes::Answer::Yes)
+            return;
+        FHost->LoadAndApplyConfigurationFile();
+    });
+    ShowFileState();
+}
+
+void TfrmConfiguration::showFileName()
+{
+    const QString &name = FSession.document().fileName();
+    const QString file = name.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    ConfigFileEdit->setText(file.isEmpty() ? tr("(none: the panel was started without one)") : file);
+    ConfigFileEdit->setCursorPosition(0);
+    AboutFileLabel->setText(file.isEmpty() ? tr("No configuration file") : tr("Configuration file: %1").arg(file));
+}
+
+void TfrmConfiguration::ShowFileState()
+{
+    FileStateTimer->stop();
+    showFileName();
+    const QString file = FSession.document().fileName();
+    // Before the start-up sequence the store holds no more than the defaults.
+    bool modified = false;
+    QString state;
+    if (file.isEmpty() || !FHost->startedUp()) {
+        // Nothing to compare with.
+    } else if (!QFileInfo::exists(file)) {
+        modified = true;
+        state = tr("Not saved yet: the file does not exist.");
+    } else {
+        try {
+            FHost->BuildConfiguration();
+            modified = !FSession.document().fileHoldsStore();
+        } catch (const std::exception &) {
+            modified = true; // what cannot be built cannot be in the file
+        }
+        state = modified ? tr("Modified: the panel differs from the file.") : tr("The panel is as the file holds it.");
+    }
+    ModifiedLabel->setText(state);
+    btnRevertARX->setEnabled(modified && QFileInfo::exists(file));
+    setWindowTitle(modified ? tr("Configuration *") : tr("Configuration"));
+}
+
+void TfrmConfiguration::ScheduleFileStateCheck()
+{
+    if (isVisible())
+        FileStateTimer->start();
+}
+
+void TfrmConfiguration::connectFileHandlers()
+{
+    connect(btnLoadARX, &QPushButton::clicked, this, &TfrmConfiguration::btnLoadARXClick);
+    connect(btnSaveARX, &QPushButton::clicked, this, &TfrmConfiguration::btnSaveARXClick);
+    connect(btnRevertARX, &QPushButton::clicked, this, &TfrmConfiguration::btnRevertARXClick);
+
+    // Building the configuration costs a pass over every line: once edits pause,
+    // not once per keystroke, and never for a value received.
+    FileStateTimer = new QTimer(this);
+    FileStateTimer->setSingleShot(true);
+    FileStateTimer->setInterval(300);
+    connect(FileStateTimer, &QTimer::timeout, this, &TfrmConfiguration::ShowFileState);
+    const auto schedule = [this] { ScheduleFileStateCheck(); };
+    connect(FPanel, &PanelModel::titleChanged, this, schedule);
+    connect(FPanel, &PanelModel::titleShownChanged, this, schedule);
+    connect(FPanel, &PanelModel::windowTitleChanged, this, schedule);
+    connect(FPanel, &PanelModel::titleFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::linesFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonFontChanged, this, schedule);
+    connect(FPanel, &PanelModel::backgroundColorChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonChanged, this, schedule);
+    connect(FPanel, &PanelModel::buttonCountChanged, this, schedule);
+    connect(FPanel, &PanelModel::lineCountChanged, this, schedule);
+    connect(FPanel, &PanelModel::optionsChanged, this, schedule);
+    connect(FPanel, &PanelModel::settingChanged, this, schedule);
+    connect(FPanel, &PanelModel::limitColorsChanged, this, schedule);
+    connect(FPanel, &PanelModel::lineChanged, this, [this](int, PanelModel::LinePart what) {
+        using Part = PanelModel::LinePart;
+        if (what == Part::Caption || what == Part::Dimension || what == Part::Format || what == Part::Limits)
+            ScheduleFileStateCheck();
+    });
+    connect(NexoCmdProtocol5X, &TNexoCmdProtocol5X::settingsChanged, this, schedule);
+    connect(FMqtt, &MqttBridge::settingsChanged, this, schedule);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ColorField;
+class ConfigurationHost;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -30,7 +31,6 @@ class TFrameAbout;
 class MqttBridge;
 class MqttBridgeBox;
 class TLimitsPage;
-class TfrmMain;
 class TfrmTrend;
 class TNexoCmdProtocol5X;
 class TNexoCmdProtocol5XPage;
@@ -46,9 +46,9 @@ class TfrmConfiguration : public QDialog
 {
     Q_OBJECT
 public:
-    // session: the panel the dialog edits. mainWindow: the window whose title,
-    // lines, buttons and configuration file the dialog works on. Both outlive it.
-    TfrmConfiguration(PanelSession &session, TfrmMain *mainWindow);
+    // session: the panel the dialog edits. host: the window whose lines, buttons
+    // and configuration file the dialog works on. Both outlive it.
+    TfrmConfiguration(PanelSession &session, ConfigurationHost *host);
     ~TfrmConfiguration() override;
 
     void FormCreate();
@@ -300,13 +300,15 @@ public:
 
 private:
     PanelSession &FSession;
-    TfrmMain *FMain;
+    ConfigurationHost *FHost;
     // Where the dialog was opened, where it was when last hidden, and where the
     // user moved it (frame top-left corners).
     QPoint FPlacedAt;
     std::optional<QPoint> FLastPlace;
     std::optional<QPoint> FUserPlace;
 
+    // The host's window, or nullptr without a host.
+    QWidget *mainWindow() const;
     QPoint openingPlace();
     void showFileName();
 

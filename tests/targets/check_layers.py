@@ -21,6 +21,8 @@ FORM_HEADERS = ("TfrmMain.h", "TfrmConfiguration.h")
 VIEW_FOLDERS = ("src/display/", "src/components/")
 BOTH_FORMS_FOLDER = "src/app/"
 FORM_FOLDERS = ("src/app/", "src/dialog/")
+# The libraries that hold the forms: the main window's and the Configuration dialog's.
+FORM_LIBRARIES = {"orvane_app", "orvane_dialog"}
 SOURCE_SUFFIXES = (".cpp", ".h")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](?:[^">]*/)?([^/">]+)[">]')
@@ -138,7 +140,7 @@ def figures(root):
         "form-include-lines": (include_lines,
                                "lines in src/ outside src/app and src/dialog including a Tfrm*.h not their own"),
         "form-test-executables": (len(form_tests(root)),
-                                  "test executables linking orvane_ui, directly or through a test library"),
+                                  "test executables linking a form library (orvane_app, orvane_dialog), directly or through a test library"),
     }
 
 
@@ -147,7 +149,7 @@ KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "STATIC", "SHARED", "GUI", "NAME",
 
 
 def form_tests(root):
-    """The orvane_test executables under tests/ that reach orvane_ui through their links."""
+    """The orvane_test executables under tests/ that reach a form library through their links."""
     links, tests = {}, set()
     fixtures = root / "tests" / "targets" / "fixtures"  # this checker's own, not the tree's
     for cmake in sorted((root / "tests").rglob("CMakeLists.txt")) if (root / "tests").is_dir() else []:
@@ -171,7 +173,7 @@ def form_tests(root):
                 if nxt not in seen:
                     seen.add(nxt)
                     todo.append(nxt)
-        if "orvane_ui" in seen:
+        if FORM_LIBRARIES & seen:
             reaching.add(test)
     return reaching
 

@@ -1,9 +1,9 @@
 #pragma once
 // Which control of the configuration dialog shows each setting. Adding a setting
 // is one row of the key table (ARXAccess.h) plus one row here, or a row in the
-// list below and its lines in ConfigurationApply.cpp. A mistyped key or control
+// list below and its lines in TfrmConfiguration.cpp. A mistyped key or control
 // name fails to compile, and so does a key listed nowhere or twice (the switches
-// in ConfigurationApply.cpp).
+// in TfrmConfiguration.cpp).
 
 #include "PanelSettings.h"
 
@@ -40,7 +40,7 @@
 // The settings no single control holds: the titles (the main window's label and
 // caption), the fonts and colours (fields of the dialog set through its font and
 // colour dialogs) and the window's place and size. Each is applied and collected
-// by name in ConfigurationApply.cpp.
+// by name in TfrmConfiguration.cpp.
 // Grouped by what they belong to, which the formatter would not keep.
 // clang-format off
 #define ORVANE_SETTING_ELSEWHERE(X)                                                          \
