@@ -2,7 +2,12 @@
 // with a 1,000-line panel; and one save of each (the close of the run, which
 // rebuilds the store from the window and writes the file). Then the resident
 // memory of a panel of 1 line and of 1,000 lines once started, beside a bare Qt
-// widgets program, and what each line adds.
+// widgets program, and what each line adds. Last, the panel without a screen
+// (`orvane --headless`, which hands over to orvane-headless, and orvane-headless
+// itself) beside the desktop program offscreen and, when given, a previous build's
+// `orvane --headless` (ORVANE_BENCH_PREVIOUS or the first argument): the time to
+// the first answered GetValue, and VmRSS/VmHWM once started and after a short
+// flood of SetValue, in rounds taken in turn.
 #include "PanelProcess.h"
 
 #include <QCoreApplication>
@@ -16,8 +21,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +166,218 @@ QString writePanel(const QTemporaryDir &dir, const QString &demo, int lines, con
     return file;
 }
 
+// VmRSS and VmHWM of a process, in kB; -1 for what cannot be read.
+struct Memory
+{
+    long rssKb = -1;
+    long hwmKb = -1;
+};
+
+Memory memoryOf(qint64 pid)
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    const auto kb = [](const QByteArray &row) { return row.mid(6).trimmed().split(' ').value(0).toLong(); };
+    for (const QByteArray &row : status.readAll().split('\n')) {
+        if (row.startsWith("VmRSS:"))
+            m.rssKb = kb(row);
+        else if (row.startsWith("VmHWM:"))
+            m.hwmKb = kb(row);
+    }
+    return m;
+}
+
+// One program of the comparison: how it is started on a file.
+struct Subject
+{
+    const char *label;
+    QString binary;
+    QStringList leadingArguments;
+};
+
+struct HeadlessRun
+{
+    double startMs = -1;
+    Memory started;
+    Memory flooded;
+    long applied = 0; // SetValue answered in the flood
+};
+
+constexpr int FloodLines = 20;
+constexpr int FloodRequests = 200000;
+constexpr int FloodInFlight = 16;
+constexpr int FloodLimitMs = 20000;
+
+// Waits up to timeoutMs for data on fd and appends it to buffer; false on a time-out or a closed socket.
+bool readSome(int fd, std::string &buffer, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    char chunk[65536];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0)
+        return false;
+    buffer.append(chunk, size_t(n));
+    return true;
+}
+
+// The first GetValue answered: connects every half millisecond until the panel
+// listens and the line it was configured with answers.
+bool firstGetValue(quint16 port, const QElapsedTimer &since)
+{
+    const std::string ask = "GetValue;Value=Line20\n";
+    while (since.elapsed() < 30000) {
+        const int fd = connectLoopback(port);
+        if (fd >= 0) {
+            std::string answer;
+            writeAllOrFail("bench_startup", fd, ask.data(), ask.size());
+            while (answer.find('\n') == std::string::npos && readSome(fd, answer, 2000)) {
+            }
+            ::close(fd);
+            if (answer.rfind("GetValueResponse;Line20=", 0) == 0)
+                return true;
+        }
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+// SetValue with FloodInFlight in flight on one connection, as many sent again as
+// answers came; the number answered, bounded in count and time.
+long flood(quint16 port)
+{
+    const int fd = connectLoopbackWithin(port, 5000);
+    if (fd < 0)
+        return 0;
+    std::vector<std::string> sets;
+    for (int i = 0; i < 100; ++i)
+        sets.push_back("SetValue;Line" + std::to_string(i % FloodLines + 1) + "=" + std::to_string(i) + "."
+                       + std::to_string(i % 10) + "\n");
+    long sent = 0, answered = 0;
+    const auto send = [&](long n) {
+        std::string batch;
+        for (; n > 0 && sent < FloodRequests; --n, ++sent)
+            batch += sets[size_t(sent % 100)];
+        writeAllOrFail("bench_startup", fd, batch.data(), batch.size());
+    };
+    send(FloodInFlight);
+    QElapsedTimer t;
+    t.start();
+    std::string buffer;
+    while (answered < FloodRequests && t.elapsed() < FloodLimitMs) {
+        if (!readSome(fd, buffer, 2000))
+            break;
+        const long lines = long(std::count(buffer.begin(), buffer.end(), '\n'));
+        buffer.erase(0, buffer.rfind('\n') + 1);
+        answered += lines;
+        send(lines);
+    }
+    ::close(fd);
+    return answered;
+}
+
+HeadlessRun measureHeadless(const Subject &subject, const QString &file)
+{
+    HeadlessRun run;
+    const quint16 port = freeLoopbackPort();
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(benchPanelConfiguration(port, FloodLines, true));
+    }
+    QProcess p;
+    p.setProcessEnvironment(offscreen());
+    endsWithThisProcess(p);
+    QElapsedTimer t;
+    t.start();
+    p.start(subject.binary, subject.leadingArguments + QStringList{file});
+    if (p.waitForStarted() && firstGetValue(port, t)) {
+        run.startMs = double(t.nsecsElapsed()) / 1e6;
+        QThread::msleep(SettleMs);
+        run.started = memoryOf(p.processId());
+        run.applied = flood(port);
+        run.flooded = memoryOf(p.processId());
+    }
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return run;
+}
+
+QString spread(const std::vector<double> &v, int decimals)
+{
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return QStringLiteral("%1 to %2").arg(*low, 0, 'f', decimals).arg(*high, 0, 'f', decimals);
+}
+
+// The headless panel beside the desktop program and a previous build's headless panel.
+void compareHeadless(const QString &previous, const QTemporaryDir &dir)
+{
+    std::vector<Subject> subjects = {
+        {"orvane --headless", QStringLiteral(ORVANE_BINARY), {QStringLiteral("--headless")}},
+        {"orvane-headless", QStringLiteral(ORVANE_HEADLESS_BINARY), {}},
+        {"orvane (desktop)", QStringLiteral(ORVANE_BINARY), {}},
+    };
+    if (!previous.isEmpty())
+        subjects.push_back({"previous --headless", previous, {QStringLiteral("--headless")}});
+    constexpr int Rounds = 5;
+    std::vector<std::vector<HeadlessRun>> runs(subjects.size());
+    // Each round begins with the next subject, so a slow spell of the machine falls on all alike.
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            const size_t s = (size_t(round) + k) % subjects.size();
+            const HeadlessRun r = measureHeadless(subjects[s],
+                                                  dir.filePath(QStringLiteral("headless%1-%2.arx").arg(s).arg(round)));
+            if (r.startMs < 0 || r.applied < FloodRequests)
+                benchFailure("bench_startup", "a headless comparison run did not start or did not finish its flood");
+            runs[s].push_back(r);
+        }
+    }
+    using Field = std::function<double(const HeadlessRun &)>;
+    struct Measure
+    {
+        const char *name;
+        int decimals;
+        Field field;
+    };
+    const std::vector<Measure> measures = {
+        {"start to first GetValue, ms", 1, [](const HeadlessRun &r) { return r.startMs; }},
+        {"VmRSS started, kB", 0, [](const HeadlessRun &r) { return double(r.started.rssKb); }},
+        {"VmHWM started, kB", 0, [](const HeadlessRun &r) { return double(r.started.hwmKb); }},
+        {"VmRSS after flood, kB", 0, [](const HeadlessRun &r) { return double(r.flooded.rssKb); }},
+        {"VmHWM after flood, kB", 0, [](const HeadlessRun &r) { return double(r.flooded.hwmKb); }},
+    };
+    std::printf("\nheadless beside desktop%s: %d lines, %d ms settle, flood of %d SetValue (%d in flight), "
+                "%d rounds in turn; medians (range)\n",
+                previous.isEmpty() ? "" : " and the previous build", FloodLines, SettleMs, FloodRequests, FloodInFlight,
+                Rounds);
+    for (const auto &[name, decimals, field] : measures) {
+        std::printf("  %s\n", name);
+        std::vector<std::vector<double>> values(subjects.size());
+        for (size_t s = 0; s < subjects.size(); ++s) {
+            for (const HeadlessRun &r : runs[s])
+                values[s].push_back(field(r));
+            std::printf("    %-20s %10.*f  (%s)\n", subjects[s].label, decimals, median(values[s]),
+                        qPrintable(spread(values[s], decimals)));
+        }
+        // Ratios of the new headless panel to each reference, round by round.
+        for (size_t ref = 2; ref < subjects.size(); ++ref) {
+            for (size_t s = 0; s < 2; ++s) {
+                std::vector<double> ratios;
+                for (int round = 0; round < Rounds; ++round)
+                    ratios.push_back(values[s][size_t(round)] / values[ref][size_t(round)]);
+                std::printf("    %s / %s: %.3f (%s)\n", subjects[s].label, subjects[ref].label, median(ratios),
+                            qPrintable(spread(ratios, 3)));
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,6 +386,14 @@ int main(int argc, char **argv)
     const QString binary = QStringLiteral(ORVANE_BINARY);
     const QString demo = QStringLiteral(ORVANE_SOURCE_DIR "/examples/demo.arx");
     QTemporaryDir dir;
+    QString previous = qEnvironmentVariable("ORVANE_BENCH_PREVIOUS");
+    if (argc > 1)
+        previous = QString::fromLocal8Bit(argv[1]);
+    // ORVANE_BENCH_HEADLESS_ONLY=1 leaves out the desktop program's start, save and memory per line.
+    if (qEnvironmentVariableIntValue("ORVANE_BENCH_HEADLESS_ONLY") == 1) {
+        compareHeadless(previous, dir);
+        return 0;
+    }
     std::printf("%-22s %12s %12s %12s\n", "configuration", "start p50", "start max", "close+save");
     for (const int lines : {0, 1000}) {
         std::vector<double> starts, closes;
@@ -203,5 +433,7 @@ int main(int argc, char **argv)
     const double perLine = (median(thousand) - median(one)) / 999;
     std::printf("  growth per line         %8.1f kB\n", perLine);
     std::printf("target: at most 10 kB a line: %s\n", perLine <= 10 ? "PASS" : "FAIL");
+
+    compareHeadless(previous, dir);
     return 0;
 }
