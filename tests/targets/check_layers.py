@@ -118,7 +118,8 @@ def members(root):
     found = set()
     known = namespaces(root)
     for path in sources(root, suffixes=(".cpp",)):
-        for cls in defined_classes(path, known) - {path.stem}:
+        # The components' classes carry a T before the name their files have.
+        for cls in defined_classes(path, known) - {path.stem, "T" + path.stem}:
             found.add(f"{rel(root, path)}: {cls}")
     return found
 

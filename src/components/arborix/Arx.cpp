@@ -17,14 +17,6 @@ using arborix::Section;
 static_assert(TArx::MaxTextLength == arborix::MaxTextLength);
 static_assert(TArx::MaxValueLength == arborix::MaxValueLength);
 
-ArxError::ArxError(const QString &message, qint64 line, qint64 column)
-    : std::runtime_error(message.toStdString())
-    , FMessage(message)
-    , FLine(line)
-    , FColumn(column)
-{
-}
-
 namespace {
 
 QString shown(const QString &path)

@@ -13,12 +13,6 @@
 
 #include <cstdio>
 
-NexoError::NexoError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , FMessage(message)
-{
-}
-
 TNexoCmdProtocol5X::TNexoCmdProtocol5X(QObject *parent)
     : QObject(parent)
     , FTransport(new PacketTransport(this))
