@@ -82,8 +82,9 @@ QString AlarmHistory::toCsv(const QList<AlarmRecord> &rows)
 {
     QString out = QStringLiteral("Time,Line,Caption,Event,State,Priority,Value,By\r\n");
     for (const AlarmRecord &r : rows) {
-        const QString fields[] = {AlarmTimeText(r.TimeMs), QString::number(r.Line + 1), csvField(r.Caption),
-                                  AlarmEventName(r.Event), AlarmStateName(r.State),   AlarmPriorityName(r.Priority),
+        const QString fields[] = {AlarmTimeText(r.TimeMs), QString::number(r.Line + 1),
+                                  csvField(r.Caption),     AlarmEventName(r.Event),
+                                  AlarmStateName(r.State), AlarmPriorityName(r.Priority),
                                   csvField(r.Value),       csvField(r.By)};
         for (const QString &field : fields) {
             out += field;

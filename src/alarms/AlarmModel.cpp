@@ -290,8 +290,8 @@ QList<int> AlarmModel::currentAlarms() const
 
 int AlarmModel::unacknowledgedCount() const
 {
-    return int(std::count_if(FLines.begin(), FLines.end(),
-                             [](const LineAlarm &a) { return IsUnacknowledged(a.State); }));
+    return int(
+        std::count_if(FLines.begin(), FLines.end(), [](const LineAlarm &a) { return IsUnacknowledged(a.State); }));
 }
 
 QByteArray AlarmModel::unacknowledgedJson() const

@@ -53,8 +53,8 @@ public:
     {
         AlarmState State = AlarmState::Normal;
         AlarmPriority Priority = AlarmPriority::None; // of the condition, while not Normal
-        QString Value;                                 // as the wire carries it, when the state changed
-        qint64 SinceMs = 0;                            // when the state changed, since the epoch
+        QString Value;                                // as the wire carries it, when the state changed
+        qint64 SinceMs = 0;                           // when the state changed, since the epoch
         bool Shelved = false;
         qint64 ShelvedUntilMs = 0;
         QString ShelvedBy;

@@ -66,7 +66,9 @@ TEST(AlarmHistory, FiltersByCaptionTimeEventAndPriority)
                   f.ToMs = 30;
               })),
               (QList<qint64>{20, 30}));
-    EXPECT_EQ(times(with([](AlarmFilter &f) { f.Events = {AlarmEvent::Activated, AlarmEvent::Returned}; })),
+    EXPECT_EQ(times(with([](AlarmFilter &f) {
+                  f.Events = {AlarmEvent::Activated, AlarmEvent::Returned};
+              })),
               (QList<qint64>{10, 20, 40}));
     EXPECT_EQ(times(with([](AlarmFilter &f) { f.MinPriority = AlarmPriority::High; })), (QList<qint64>{10, 30, 40}));
 }

@@ -186,7 +186,8 @@ protected:
     std::optional<QJsonObject> waitForState(const char *caption, const char *state)
     {
         for (int i = 0; i < 100; ++i) {
-            const std::optional<QByteArray> payload = broker.receive(Prefix + QStringLiteral("alarm/") + QLatin1String(caption), 2);
+            const std::optional<QByteArray> payload =
+                broker.receive(Prefix + QStringLiteral("alarm/") + QLatin1String(caption), 2);
             if (payload) {
                 const QJsonObject o = QJsonDocument::fromJson(*payload).object();
                 if (o.value(QStringLiteral("state")).toString() == QLatin1String(state))
@@ -229,8 +230,7 @@ TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAndAckAcknowledges)
     EXPECT_EQ(active->value(QStringLiteral("priority")).toString(), QStringLiteral("High"));
     EXPECT_EQ(active->value(QStringLiteral("value")).toString(), QStringLiteral("95.00"));
     EXPECT_FALSE(active->value(QStringLiteral("acknowledged")).toBool());
-    const QDateTime since =
-        QDateTime::fromString(active->value(QStringLiteral("since")).toString(), Qt::ISODateWithMs);
+    const QDateTime since = QDateTime::fromString(active->value(QStringLiteral("since")).toString(), Qt::ISODateWithMs);
     EXPECT_TRUE(since.isValid());
     EXPECT_LT(std::abs(since.msecsTo(QDateTime::currentDateTimeUtc())), 60000);
 
