@@ -1,6 +1,7 @@
 #include "PanelSession.h"
 
 #include "AlarmModel.h"
+#include "AlarmsSection.h"
 #include "ButtonOptionsSection.h"
 #include "ConfigurationDocument.h"
 #include "EventLog.h"
@@ -196,6 +197,17 @@ void PanelSession::registerSections()
     };
     document.addSection(this, SectionOrder::Limits, std::move(limits));
 
+    // Only a panel with an alarm setting of its own (a history size, a line
+    // whose warnings do not alarm) has this one.
+    Section alarms;
+    alarms.name = AlarmsSectionName;
+    alarms.written = Section::Written::WhenNotEmpty;
+    alarms.save = [&alarmModel = *FAlarms, &model] { return AlarmsSectionXml(alarmModel, model); };
+    alarms.keepUnknown = [](TArx &store, const TArx &previous, const PanelSettings &settings) {
+        KeepUnknownAlarmsSettings(store, previous, settings.NoOfLines);
+    };
+    document.addSection(this, SectionOrder::Alarms, std::move(alarms));
+
     // Only a panel with a button that asks before sending has this one.
     Section buttons;
     buttons.name = ButtonOptionsSectionName;
@@ -276,6 +288,9 @@ void PanelSession::applyLines(Problems &problems)
     for (int i = 0; i < model.lineCount(); ++i)
         model.setLimits(i, read.Lines[size_t(i)]);
     problems.limits.append(read.Errors);
+    const AlarmsSectionRead alarms = ReadAlarmsSection(FDocument->store(), model);
+    ApplyAlarmsSection(alarms, *FAlarms);
+    problems.limits.append(alarms.Errors);
     restoreAlarms();
 }
 

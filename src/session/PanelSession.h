@@ -65,6 +65,7 @@ public:
         static constexpr int Lines = 30;
         static constexpr int Bridge = 40;
         static constexpr int Limits = 50;
+        static constexpr int Alarms = 55;
         static constexpr int ButtonOptions = 60;
     };
     // Applying the store to the model, in the order a panel is built; the views
