@@ -233,6 +233,9 @@ void MqttBridge::drop(const QString &why)
 
 void MqttBridge::onLineChanged(int index, PanelModel::LinePart what)
 {
+    // A line given limits has an alarm state to tell from now on.
+    if (what == PanelModel::LinePart::Limits)
+        return publishAlarm(index);
     if (what != PanelModel::LinePart::Text || !FClient->isConnected())
         return;
     if (FPending.note(index))
