@@ -83,8 +83,8 @@ AlarmsSectionRead ReadAlarmsSection(const TArx &store, const PanelModel &model)
         try {
             read.WarningsAlarm[size_t(i)] = store.BooleanPropertyValue(path, WarningsKey);
         } catch (const ArxError &e) {
-            read.Errors.append(QObject::tr("%1, %2: %3; its warnings alarm")
-                                   .arg(lineName(model, i), WarningsKey, e.message()));
+            read.Errors.append(
+                QObject::tr("%1, %2: %3; its warnings alarm").arg(lineName(model, i), WarningsKey, e.message()));
         }
     }
     return read;
