@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QVarLengthArray>
 
+#include <utility>
+
 namespace {
 
 constexpr int FirstRetryMs = 1000;
@@ -43,7 +45,7 @@ RemoteCommands::RemoteCommands(PanelModel &model, TNexoCmdProtocol5X &protocol, 
         if (FAlarmRetry.isActive() && FProtocol.transport()
             && FProtocol.transport()->peerState() == PacketTransport::PeerState::Connected) {
             FAlarmRetry.stop();
-            pumpAlarms();
+            QMetaObject::invokeMethod(this, &RemoteCommands::pumpAlarms, Qt::QueuedConnection);
         }
     });
 }
@@ -211,6 +213,10 @@ void RemoteCommands::pumpAlarms()
         }
         if (!next)
             break;
+        // After a failure only the oldest goes, until the peer takes it: a peer
+        // that stays away costs one attempt per retry, not one per packet.
+        if (FAlarmProbing && next->Seq != FAlarmQueue.front().Seq)
+            break;
         const quint64 seq = next->Seq;
         const quint64 round = FAlarmRound;
         FAlarmHandedThrough = seq;
@@ -237,6 +243,7 @@ void RemoteCommands::alarmFate(quint64 seq, quint64 round, bool delivered)
         // What followed it on the way fails too: all of it goes again, in order.
         ++FAlarmRound;
         FAlarmHandedThrough = 0;
+        FAlarmProbing = true;
         FAlarmRetryMs = FAlarmRetryMs == 0 ? FirstRetryMs : std::min(2 * FAlarmRetryMs, LastRetryMs);
         FAlarmRetry.start(FAlarmRetryMs);
         return;
@@ -244,6 +251,10 @@ void RemoteCommands::alarmFate(quint64 seq, quint64 round, bool delivered)
     FAlarmRetryMs = 0;
     // Delivered in order on one connection: everything before it went too.
     FAlarmQueue.popThrough(seq);
+    // The rest follow from the event loop: the control may tell of a delivery
+    // before it wrote the packet, and what is sent from here would overtake it.
+    if (std::exchange(FAlarmProbing, false))
+        QMetaObject::invokeMethod(this, &RemoteCommands::pumpAlarms, Qt::QueuedConnection);
     if (const qint64 dropped = FAlarmQueue.takeDroppedSinceReport())
         FProtocol.eventLog()->append(EventLogEntry::Direction::Error, QString(),
                                      tr("%1 alarm packets were dropped, the oldest first: the queue of packets "

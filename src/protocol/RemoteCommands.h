@@ -58,9 +58,9 @@ public:
     void sendAnswer(const QString &destination, const QString &body);
     // Queues a line's alarm packet for the default destination and hands it to
     // the control at once, behind those before it. A packet stays queued until it
-    // is delivered; when one is not, it and every packet behind it are handed over
-    // again, in order (after 1 s, then up to every 5 s, and at once when the peer
-    // connects). A full queue drops its oldest packets; the event
+    // is delivered; when one is not, the oldest is tried again (after 1 s, then up
+    // to every 5 s, and at once when the peer connects) and, once delivered, the
+    // rest follow in order. A full queue drops its oldest packets; the event
     // log counts them. A text the control refuses outright (too long) is dropped
     // with its log entry.
     void sendAlarmPacket(int index, const QString &text);
@@ -93,6 +93,8 @@ private:
     // a failure starts the next round, in which they are handed over again.
     quint64 FAlarmHandedThrough = 0;
     quint64 FAlarmRound = 1;
+    // Since a failure, only the oldest packet is handed over until it is delivered.
+    bool FAlarmProbing = false;
     bool FPumping = false;
     QTimer FAlarmRetry;
     int FAlarmRetryMs = 0;

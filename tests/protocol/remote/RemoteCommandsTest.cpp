@@ -540,4 +540,37 @@ TEST_F(RemoteCommandsTest, AckAlarmAnswersEachCaptionAndChangesOnlyWhatItAcknowl
     commands->setAlarms(nullptr);
 }
 
+// Alarm packets raised while the peer is down wait in the queue, the oldest
+// dropped beyond its bound, and reach the peer in order once it listens again;
+// the event log says how many were dropped.
+TEST_F(RemoteCommandsTest, AlarmPacketsWaitForThePeerInOrderAndAFullQueueDropsTheOldest)
+{
+    peerServer.close();
+    const int raised = int(AlarmPacketQueue::DefaultEntries) + 44;
+    for (int i = 0; i < raised; ++i)
+        commands->sendAlarmPacket(0, QStringLiteral("Alarm;N=%1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return commands->alarmQueue().dropped() == 44; }));
+    QTest::qWait(50);
+    EXPECT_EQ(commands->alarmQueue().size(), AlarmPacketQueue::DefaultEntries);
+
+    ASSERT_TRUE(peerServer.listen(QHostAddress::LocalHost, peerPort));
+    ASSERT_TRUE(waitFor([&] { return peerServer.hasPendingConnections(); }));
+    QTcpSocket *link = peerServer.nextPendingConnection();
+    QStringList got;
+    ASSERT_TRUE(waitFor([&] {
+        while (link->canReadLine())
+            got.append(QString::fromUtf8(link->readLine().trimmed()));
+        return got.size() >= int(AlarmPacketQueue::DefaultEntries);
+    }));
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], QStringLiteral("Alarm;N=%1").arg(i + 44));
+    QTest::qWait(50);
+    EXPECT_FALSE(link->canReadLine()); // none twice
+    EXPECT_TRUE(commands->alarmQueue().isEmpty());
+    bool told = false;
+    for (int i = 0; i < log->count(); ++i)
+        told = told || log->at(i).text.startsWith(QStringLiteral("44 alarm packets were dropped"));
+    EXPECT_TRUE(told);
+}
+
 } // namespace
