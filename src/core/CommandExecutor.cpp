@@ -73,6 +73,7 @@ std::optional<CommandAnswer> CommandExecutor::run(const QString &command, const 
         return getVersion();
     case CommandIndex::Show:
         return show(values);
+    case CommandIndex::AckAlarm: // run by the owner of the alarms (AlarmCommands), not on the panel model
     case CommandIndex::Unknown:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The six remote commands and the answer to any other, run on the panel model.
+// The six remote commands on the panel model and the answer to any other (AckAlarm
+// is answered as unknown here: the alarm model runs it, AlarmCommands).
 //
 // run() takes a command as the collector assembled it (name and parameters,
 // exactly as received) and changes the model as the command says; it returns the

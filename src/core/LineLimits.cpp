@@ -113,17 +113,19 @@ bool SendsAlarmPacket(LimitState from, LimitState to)
     return from != to && (IsAlarm(from) || IsAlarm(to));
 }
 
-QString AlarmPacketText(const QString &pattern, const QString &caption, LimitState state, const QString &value)
+QString AlarmPacketText(const QString &pattern, const QString &caption, LimitState state, const QString &value,
+                        const QString &time)
 {
     // One pass, so a caption or value holding a placeholder is not replaced again.
-    static const QString names[] = {QStringLiteral("%caption%"), QStringLiteral("%state%"), QStringLiteral("%value%")};
-    const QString values[] = {caption, LimitStateName(state), value.trimmed()};
+    static const QString names[] = {QStringLiteral("%caption%"), QStringLiteral("%state%"), QStringLiteral("%value%"),
+                                    QStringLiteral("%time%")};
+    const QString values[] = {caption, LimitStateName(state), value.trimmed(), time};
     QString out;
     out.reserve(pattern.size() + 32);
     qsizetype i = 0;
     while (i < pattern.size()) {
         bool replaced = false;
-        for (int k = 0; k < 3 && !replaced; ++k) {
+        for (int k = 0; k < 4 && !replaced; ++k) {
             if (QStringView(pattern).mid(i).startsWith(names[k], Qt::CaseInsensitive)) {
                 out += values[k];
                 i += names[k].size();

@@ -56,6 +56,8 @@ LimitState EvaluateLimitsText(const LineLimits &limits, QStringView text, LimitS
 // entered or left the alarm state, or jumped from one alarm to the other.
 bool SendsAlarmPacket(LimitState from, LimitState to);
 
-// The packet text with %caption%, %state% and %value% replaced (the value
-// trimmed); other text, unknown placeholders included, stays as written.
-QString AlarmPacketText(const QString &pattern, const QString &caption, LimitState state, const QString &value);
+// The packet text with %caption%, %state%, %value% (trimmed) and %time% (the
+// time of the change, as given: ISO 8601) replaced; other text, unknown
+// placeholders included, stays as written.
+QString AlarmPacketText(const QString &pattern, const QString &caption, LimitState state, const QString &value,
+                        const QString &time = {});

@@ -4,6 +4,8 @@
 #include "LineText.h"
 #include "ReadNumber.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -420,7 +422,8 @@ void PanelModel::evaluateLimits(int index, const QString &packet)
     Q_EMIT lineChanged(index, LinePart::LimitState);
     if (SendsAlarmPacket(from, to) && !packet.isEmpty())
         // The value goes out as GetValue answers it: a number with "." whatever the locale.
-        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, wireText(index)));
+        Q_EMIT alarmPacket(index, AlarmPacketText(packet, l.Caption, to, wireText(index),
+                                                  QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)));
 }
 
 bool PanelModel::showsReceivedValue(int index) const

@@ -1,11 +1,14 @@
 #include "MqttBridge.h"
 
+#include "AlarmModel.h"
 #include "CommandExecutor.h"
 #include "EventLog.h"
 #include "FrameGate.h"
 #include "MqttTopics.h"
 #include "ProtocolWords.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 namespace {
@@ -153,8 +156,10 @@ void MqttBridge::onConnected()
     setStatus(State::Connected, tr("Connected to %1").arg(brokerName()));
     // The broker may have lost or never had the retained values: every line's value again.
     FPending.clear();
-    for (int i = 0; i < FModel.lineCount(); ++i)
+    for (int i = 0; i < FModel.lineCount(); ++i) {
         publishLine(i);
+        publishAlarm(i);
+    }
 }
 
 void MqttBridge::onConnectionFailed(const QString &reason, int retryMs)
@@ -179,6 +184,8 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
         return drop(tr("Topic %1 names no line readably; message dropped").arg(topic));
     if (in->kind == Kind::Press)
         return press(topic, in->button, message.retained);
+    if (in->kind == Kind::Ack || in->kind == Kind::AckAll)
+        return acknowledge(topic, *in, message);
     if (message.payload.size() > FMaxPayloadBytes)
         return drop(tr("The message on %1 is longer than %2 bytes; dropped").arg(topic).arg(FMaxPayloadBytes));
     FDecoder.resetState();
@@ -226,6 +233,9 @@ void MqttBridge::drop(const QString &why)
 
 void MqttBridge::onLineChanged(int index, PanelModel::LinePart what)
 {
+    // A line given limits has an alarm state to tell from now on.
+    if (what == PanelModel::LinePart::Limits)
+        return publishAlarm(index);
     if (what != PanelModel::LinePart::Text || !FClient->isConnected())
         return;
     if (FPending.note(index))
@@ -272,4 +282,68 @@ std::optional<MqttBridge::ButtonDelivery> MqttBridge::buttonClicked(int number, 
     if (FClient->publish(topic, command.toUtf8(), false))
         return ButtonDelivery{true, tr("Published on %1 at %2").arg(topic, QTime::currentTime().toString(u"HH:mm:ss"))};
     return ButtonDelivery{false, tr("Not published on %1: %2").arg(topic, FStatus)};
+}
+
+void MqttBridge::setAlarms(AlarmModel *alarms)
+{
+    if (FAlarms)
+        FAlarms->disconnect(this);
+    FAlarms = alarms;
+    if (FAlarms)
+        connect(FAlarms, &AlarmModel::alarmChanged, this, &MqttBridge::publishAlarm);
+}
+
+QByteArray MqttBridge::alarmJson(const AlarmModel &alarms, int index)
+{
+    const AlarmModel::LineAlarm &a = alarms.line(index);
+    const QJsonObject o{{QStringLiteral("state"), AlarmStateName(a.State)},
+                        {QStringLiteral("priority"), AlarmPriorityName(a.Priority)},
+                        {QStringLiteral("value"), a.Value},
+                        {QStringLiteral("since"), a.SinceMs == 0 ? QString() : AlarmTimeText(a.SinceMs)},
+                        {QStringLiteral("acknowledged"), a.acknowledged()},
+                        {QStringLiteral("shelved"), a.Shelved}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void MqttBridge::publishAlarm(int index)
+{
+    if (!FAlarms || !FClient->isConnected() || index >= FModel.lineCount())
+        return;
+    const PanelLine &line = FModel.line(index);
+    // Only a line that can alarm has a state to tell; the others keep their topic free.
+    if (!line.Exists || line.Caption.isEmpty() || !FModel.limits(index).hasLimits()
+        || !MqttTopics::usableInTopic(line.Caption))
+        return;
+    FClient->publish(MqttTopics::captionTopic(FPrefix, Kind::Alarm, line.Caption), alarmJson(*FAlarms, index), true);
+}
+
+void MqttBridge::acknowledge(const QString &topic, const MqttTopics::Incoming &in, const MqttClient::Message &message)
+{
+    // Kept by the broker, it would acknowledge again whatever comes at every connection.
+    if (message.retained)
+        return drop(tr("The acknowledgement on %1 is a retained message, which the broker would hand over again at "
+                       "every connection; dropped")
+                        .arg(topic));
+    if (!FAlarms)
+        return drop(tr("The panel keeps no alarms; the acknowledgement on %1 was dropped").arg(topic));
+    FDecoder.resetState();
+    const QString payload = QString(FDecoder.decode(message.payload.left(AlarmHistory::MaxFieldChars * 4))).trimmed();
+    const QString by = payload.isEmpty() ? tr("MQTT") : tr("%1 (MQTT)").arg(payload);
+    if (in.kind == Kind::AckAll) {
+        FAlarms->acknowledgeAll(by);
+        return;
+    }
+    const std::optional<int> line = FModel.findLine(in.caption);
+    if (!line)
+        return drop(tr("No line is captioned \"%1\"; the acknowledgement on %2 was dropped").arg(in.caption, topic));
+    switch (FAlarms->acknowledge(*line, by)) {
+    case AlarmModel::Result::Done:
+        return;
+    case AlarmModel::Result::AlreadyAcknowledged:
+        return drop(tr("The alarm of \"%1\" was acknowledged before; the acknowledgement on %2 changed nothing")
+                        .arg(in.caption, topic));
+    default:
+        return drop(
+            tr("The line \"%1\" is in no alarm; the acknowledgement on %2 changed nothing").arg(in.caption, topic));
+    }
 }

@@ -15,9 +15,15 @@
 // "button/<n>". Every line that shows a received value is published again after
 // every (re)connection; a line no value reached publishes nothing.
 // Connection changes are logged and shown by statusText().
+// With an alarm model (setAlarms), each line with limits publishes its alarm state
+// retained on "alarm/<caption>" as JSON (alarmJson) when it changes and after
+// every (re)connection; "ack/<caption>" and "ackall" acknowledge, the payload
+// naming who; an acknowledgement of no line, of a line in no alarm or retained
+// is dropped with one log entry and changes nothing.
 
 #include "MqttClient.h"
 #include "MqttSettings.h"
+#include "MqttTopics.h"
 #include "PanelModel.h"
 #include "ValueCoalescer.h"
 
@@ -28,6 +34,7 @@
 #include <functional>
 #include <optional>
 
+class AlarmModel;
 class CommandExecutor;
 class EventLog;
 class FrameGate;
@@ -69,6 +76,12 @@ public:
     // Nothing while the bridge is off, when MQTT is no path for the command.
     std::optional<ButtonDelivery> buttonClicked(int number, const QString &command);
 
+    // The alarm model whose states are published and acknowledged; it outlives the bridge.
+    void setAlarms(AlarmModel *alarms);
+    // A line's alarm as its topic carries it: {"state", "priority", "value",
+    // "since" (ISO 8601, UTC), "acknowledged", "shelved"}.
+    static QByteArray alarmJson(const AlarmModel &alarms, int index);
+
 Q_SIGNALS:
     void settingsChanged();
     void statusChanged();
@@ -88,10 +101,13 @@ private:
     void onLineChanged(int index, PanelModel::LinePart what);
     void publishPending();
     void publishLine(int index);
+    void publishAlarm(int index);
+    void acknowledge(const QString &topic, const MqttTopics::Incoming &in, const MqttClient::Message &message);
     QString brokerName() const;
     QString currentPanelName() const;
 
     PanelModel &FModel;
+    AlarmModel *FAlarms = nullptr;
     EventLog &FLog;
     qsizetype FMaxPayloadBytes;
     MqttSettings FSettings;

@@ -16,9 +16,16 @@ struct Entry
 };
 
 constexpr Entry Table[] = {
-    {Kind::Set, u"set/", Direction::In},        {Kind::TagColor, u"tagcolor/", Direction::In},
-    {Kind::Press, u"press/", Direction::In},    {Kind::Value, u"value/", Direction::Out},
-    {Kind::Button, u"button/", Direction::Out}, {Kind::Status, u"status", Direction::Out},
+    {Kind::Set, u"set/", Direction::In},
+    {Kind::TagColor, u"tagcolor/", Direction::In},
+    {Kind::Press, u"press/", Direction::In},
+    {Kind::Value, u"value/", Direction::Out},
+    {Kind::Button, u"button/", Direction::Out},
+    {Kind::Status, u"status", Direction::Out},
+    // Alarm management.
+    {Kind::Ack, u"ack/", Direction::In},
+    {Kind::AckAll, u"ackall", Direction::In},
+    {Kind::Alarm, u"alarm/", Direction::Out},
 };
 
 // The button a press level names: a number from 1 in plain decimal digits, else 0.
@@ -124,6 +131,8 @@ QString captionTopic(const QString &prefix, Kind kind, QStringView caption)
 
 QString subscription(const QString &prefix, Kind kind)
 {
+    if (!level(kind).endsWith(u'/'))
+        return topic(prefix, kind);
     return topic(prefix, kind, QStringLiteral("+"));
 }
 
@@ -148,6 +157,11 @@ std::optional<Incoming> parseIncoming(const QString &prefix, QStringView topic)
         const QStringView arg = rest.sliced(e.level.size());
         if (arg.contains(u'/'))
             return std::nullopt;
+        if (!e.level.endsWith(u'/')) {
+            if (!arg.isEmpty())
+                continue;
+            return Incoming{e.kind, {}};
+        }
         if (e.kind == Kind::Press)
             return Incoming{e.kind, {}, buttonNumber(arg)};
         std::optional<QString> caption = unescapeCaption(arg);

@@ -24,6 +24,10 @@ enum class Kind {
     Value,    // out: "value/<caption>", a line's shown text, retained
     Button,   // out: "button/<n>", a clicked button's command text (n from 1)
     Status,   // out: "status", "online" retained while connected; "offline" is the will
+    // Alarm management.
+    Ack,    // in:  "ack/<caption>", acknowledges the line's alarm; the payload names who (may be empty)
+    AckAll, // in:  "ackall", acknowledges every alarm; the payload names who
+    Alarm,  // out: "alarm/<caption>", the line's alarm state as JSON, retained
 };
 
 // The level (with its trailing "/" for those taking an argument) of each kind.
@@ -42,7 +46,8 @@ std::optional<QString> unescapeCaption(QStringView level);
 QString topic(const QString &prefix, Kind kind, const QString &argument = {});
 QString captionTopic(const QString &prefix, Kind kind, QStringView caption);
 
-// The filters the bridge subscribes to: every incoming kind, one level deep.
+// The filters the bridge subscribes to: every incoming kind, one level deep
+// (a kind of no argument, such as "ackall", is its topic itself).
 QString subscription(const QString &prefix, Kind kind);
 // The kinds that come in, in the order of the table.
 QList<Kind> incomingKinds();
@@ -50,7 +55,7 @@ QList<Kind> incomingKinds();
 struct Incoming
 {
     Kind kind;
-    QString caption; // Set, TagColor
+    QString caption; // Set, TagColor, Ack
     int button = 0;  // Press: the button's number; 0 for a level that is no number from 1
 };
 // What an incoming topic asks for: Set or TagColor with its caption, Press with its

@@ -1,5 +1,7 @@
 #include "RemoteCommands.h"
 
+#include "AlarmCommands.h"
+#include "AlarmModel.h"
 #include "CommandExecutor.h"
 #include "CommandTable.h"
 #include "PacketSplitter.h"
@@ -8,8 +10,19 @@
 #include "ResponsePacket.h"
 #include "TNexoCmdProtocol5X.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QPointer>
 #include <QVarLengthArray>
+
+#include <utility>
+
+namespace {
+
+constexpr int FirstRetryMs = 1000;
+constexpr int LastRetryMs = 5000;
+
+} // namespace
 
 RemoteCommands::RemoteCommands(PanelModel &model, TNexoCmdProtocol5X &protocol, QObject *parent)
     : QObject(parent)
@@ -25,6 +38,21 @@ RemoteCommands::RemoteCommands(PanelModel &model, TNexoCmdProtocol5X &protocol, 
     connect(&FProtocol, &TNexoCmdProtocol5X::OnValue, this, &RemoteCommands::value);
     connect(&FProtocol, &TNexoCmdProtocol5X::OnPacketEnd, this, &RemoteCommands::packetEnd);
     connect(&FModel, &PanelModel::alarmPacket, this, &RemoteCommands::sendAlarmPacket);
+    FAlarmRetry.setSingleShot(true);
+    connect(&FAlarmRetry, &QTimer::timeout, this, &RemoteCommands::pumpAlarms);
+    // A peer that is back takes the waiting packets at once.
+    connect(&FProtocol, &TNexoCmdProtocol5X::statusChanged, this, [this] {
+        if (FAlarmRetry.isActive() && FProtocol.transport()
+            && FProtocol.transport()->peerState() == PacketTransport::PeerState::Connected) {
+            FAlarmRetry.stop();
+            QMetaObject::invokeMethod(this, &RemoteCommands::pumpAlarms, Qt::QueuedConnection);
+        }
+    });
+}
+
+void RemoteCommands::setAlarms(AlarmModel *alarms)
+{
+    FAlarms = alarms;
 }
 
 RemoteCommands::~RemoteCommands()
@@ -136,6 +164,12 @@ void RemoteCommands::execute(const QString &source)
 {
     // A copy: the list must stay as it is while the command runs, whatever it sends.
     const QList<ValueRec> values = FCollector.ValueList();
+    if (FAlarms && AlarmCommands::isAlarmCommand(FCollector.CurrentCommand())) {
+        AlarmCommands alarms(*FAlarms, FModel);
+        if (const std::optional<CommandAnswer> answer = alarms.run(FCollector.CurrentCommand(), values, source))
+            sendResponse(source, answer->ResponseName, answer->Parameters);
+        return;
+    }
     CommandExecutor executor(FModel, postrel::MaxSendQueueBytes);
     if (const std::optional<CommandAnswer> answer = executor.run(FCollector.CurrentCommand(), values))
         sendResponse(source, answer->ResponseName, answer->Parameters);
@@ -157,12 +191,73 @@ void RemoteCommands::sendAnswer(const QString &destination, const QString &body)
     }
 }
 
-void RemoteCommands::sendAlarmPacket(int, const QString &text)
+void RemoteCommands::sendAlarmPacket(int index, const QString &text)
 {
-    // An alarm must not stop the value that raised it: a packet that cannot be
-    // sent is in the control's event log.
-    try {
-        FProtocol.SendPacket(text);
-    } catch (const std::exception &) {
+    FAlarmQueue.push({text, QDateTime::currentMSecsSinceEpoch(), index});
+    if (!FAlarmRetry.isActive())
+        pumpAlarms();
+}
+
+void RemoteCommands::pumpAlarms()
+{
+    // A packet delivered at once reports so inside SendPacket: the loop goes on
+    // with the next one rather than a call nested in the last.
+    if (FPumping)
+        return;
+    FPumping = true;
+    while (!FAlarmRetry.isActive()) {
+        const AlarmPacketQueue::Entry *next = nullptr;
+        for (qsizetype i = 0; i < FAlarmQueue.size() && !next; ++i) {
+            if (FAlarmQueue.at(i).Seq > FAlarmHandedThrough)
+                next = &FAlarmQueue.at(i);
+        }
+        if (!next)
+            break;
+        // After a failure only the oldest goes, until the peer takes it: a peer
+        // that stays away costs one attempt per retry, not one per packet.
+        if (FAlarmProbing && next->Seq != FAlarmQueue.front().Seq)
+            break;
+        const quint64 seq = next->Seq;
+        const quint64 round = FAlarmRound;
+        FAlarmHandedThrough = seq;
+        try {
+            // The control may outlive this object with the handler in its list.
+            FProtocol.SendPacket(next->Text,
+                                 [self = QPointer<RemoteCommands>(this), seq, round](bool delivered, const QString &) {
+                                     if (self)
+                                         self->alarmFate(seq, round, delivered);
+                                 });
+        } catch (const std::exception &) {
+            // Never sendable (the control logged why): trying again would block the rest.
+            FAlarmQueue.erase(seq);
+        }
     }
+    FPumping = false;
+}
+
+void RemoteCommands::alarmFate(quint64 seq, quint64 round, bool delivered)
+{
+    if (round != FAlarmRound)
+        return; // handed over again since
+    if (!delivered) {
+        // What followed it on the way fails too: all of it goes again, in order.
+        ++FAlarmRound;
+        FAlarmHandedThrough = 0;
+        FAlarmProbing = true;
+        FAlarmRetryMs = FAlarmRetryMs == 0 ? FirstRetryMs : std::min(2 * FAlarmRetryMs, LastRetryMs);
+        FAlarmRetry.start(FAlarmRetryMs);
+        return;
+    }
+    FAlarmRetryMs = 0;
+    // Delivered in order on one connection: everything before it went too.
+    FAlarmQueue.popThrough(seq);
+    // The rest follow from the event loop: the control may tell of a delivery
+    // before it wrote the packet, and what is sent from here would overtake it.
+    if (std::exchange(FAlarmProbing, false))
+        QMetaObject::invokeMethod(this, &RemoteCommands::pumpAlarms, Qt::QueuedConnection);
+    if (const qint64 dropped = FAlarmQueue.takeDroppedSinceReport())
+        FProtocol.eventLog()->append(EventLogEntry::Direction::Error, QString(),
+                                     tr("%1 alarm packets were dropped, the oldest first: the queue of packets "
+                                        "waiting for the peer was full")
+                                         .arg(dropped));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The remote commands of a panel: the protocol control's packets become commands
 // that run on the panel model, and their answers go back through the control;
-// the model's alarm packets go out through it too. Needs no widget: a panel
+// the model's alarm packets go out through it too, through a bounded queue that
+// keeps them, in order, while the peer cannot be reached. Needs no widget: a panel
 // without a screen serves the protocol with this object alone.
 //
 // It takes the control's packets whole where it can (the packet handler, read
@@ -10,14 +11,17 @@
 // it runs throws past it: an exception a command raises goes to the error
 // handler (setErrorHandler), and the packet still counts as taken.
 
+#include "AlarmPacketQueue.h"
 #include "TCommandCollector.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
 
+class AlarmModel;
 class PanelModel;
 class TNexoCmdProtocol5X;
 
@@ -52,9 +56,19 @@ public:
     // Sends an answer's body to the station that asked; one that cannot be sent
     // is logged by the control and dropped.
     void sendAnswer(const QString &destination, const QString &body);
-    // Sends a line's alarm packet to the default destination; one that cannot be
-    // sent is in the control's event log and is otherwise dropped.
+    // Queues a line's alarm packet for the default destination and hands it to
+    // the control at once, behind those before it. A packet stays queued until it
+    // is delivered; when one is not, the oldest is tried again (after 1 s, then up
+    // to every 5 s, and at once when the peer connects) and, once delivered, the
+    // rest follow in order. A full queue drops its oldest packets; the event
+    // log counts them. A text the control refuses outright (too long) is dropped
+    // with its log entry.
     void sendAlarmPacket(int index, const QString &text);
+    const AlarmPacketQueue &alarmQueue() const { return FAlarmQueue; }
+
+    // The alarm model that AckAlarm runs on; without one AckAlarm is answered as
+    // an unknown command. It outlives this object.
+    void setAlarms(AlarmModel *alarms);
 
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     const TCommandCollector &collector() const { return FCollector; }
@@ -66,9 +80,22 @@ public:
 private:
     template<class F>
     void guarded(F &&work);
+    void pumpAlarms();
+    void alarmFate(quint64 seq, quint64 round, bool delivered);
 
     PanelModel &FModel;
     TNexoCmdProtocol5X &FProtocol;
     TCommandCollector FCollector;
     ErrorHandler FErrorHandler;
+    AlarmModel *FAlarms = nullptr;
+    AlarmPacketQueue FAlarmQueue;
+    // Every queued packet up to this one was handed to the control in this round;
+    // a failure starts the next round, in which they are handed over again.
+    quint64 FAlarmHandedThrough = 0;
+    quint64 FAlarmRound = 1;
+    // Since a failure, only the oldest packet is handed over until it is delivered.
+    bool FAlarmProbing = false;
+    bool FPumping = false;
+    QTimer FAlarmRetry;
+    int FAlarmRetryMs = 0;
 };

@@ -1,5 +1,7 @@
 #include "PanelSession.h"
 
+#include "AlarmModel.h"
+#include "AlarmsSection.h"
 #include "ButtonOptionsSection.h"
 #include "ConfigurationDocument.h"
 #include "EventLog.h"
@@ -15,12 +17,15 @@
 #include "TNexoCmdProtocol5X.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
 
 #include <stdexcept>
 
 PanelSession::PanelSession(QObject *parent)
     : QObject(parent)
     , FModel(std::make_unique<PanelModel>())
+    , FAlarms(std::make_unique<AlarmModel>(*FModel))
     , FProtocol(std::make_unique<TNexoCmdProtocol5X>())
     , FDocument(std::make_unique<ConfigurationDocument>())
 {
@@ -35,7 +40,9 @@ PanelSession::PanelSession(QObject *parent)
     FMqtt = std::make_unique<MqttBridge>(*FModel, *FProtocol->eventLog(), postrel::MaxPacketBytes,
                                          [document = FDocument.get()] { return document->fileName(); });
     FModel->setVersionLine(ProgramTexts::versionLine(QCoreApplication::applicationFilePath()));
+    FMqtt->setAlarms(FAlarms.get());
     FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
+    FCommands->setAlarms(FAlarms.get());
     FLists = std::make_unique<PanelLists>(*FModel);
     registerSections();
 
@@ -47,6 +54,66 @@ PanelSession::PanelSession(QObject *parent)
         if (what == PanelModel::LinePart::Limits && !FStaleTimer.isActive() && FModel->checkStale())
             FStaleTimer.start();
     });
+
+    // Written a moment after a change, so a flood of changes is one write.
+    constexpr int AlarmsSaveMs = 200;
+    FAlarmsSaveTimer.setSingleShot(true);
+    FAlarmsSaveTimer.setInterval(AlarmsSaveMs);
+    connect(&FAlarmsSaveTimer, &QTimer::timeout, this, &PanelSession::saveAlarms);
+    connect(FAlarms.get(), &AlarmModel::unacknowledgedChanged, this, [this] {
+        if (!alarmsFileName().isEmpty() && !FAlarmsSaveTimer.isActive())
+            FAlarmsSaveTimer.start();
+    });
+}
+
+QString PanelSession::alarmsFileName() const
+{
+    const QString file = FDocument->fileName();
+    return file.isEmpty() ? QString() : file + QStringLiteral(".alarms");
+}
+
+bool PanelSession::saveAlarms()
+{
+    FAlarmsSaveTimer.stop();
+    const QString path = alarmsFileName();
+    if (path.isEmpty())
+        return true;
+    const QByteArray json = FAlarms->unacknowledgedJson();
+    if (json.isEmpty()) {
+        if (!QFile::exists(path) || QFile::remove(path))
+            return true;
+        logFileEvent(true, tr("The alarms file %1 could not be removed").arg(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        logFileEvent(true, tr("The unacknowledged alarms could not be written to %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void PanelSession::restoreAlarms()
+{
+    const QString path = alarmsFileName();
+    if (path.isEmpty() || path == FAlarmsRestoredFrom)
+        return;
+    FAlarmsRestoredFrom = path;
+    QFile file(path);
+    if (!file.exists())
+        return;
+    // Far more than any panel's alarms take; a larger file is no file of ours.
+    constexpr qint64 MaxAlarmsFileBytes = 4 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxAlarmsFileBytes) {
+        logFileEvent(true, tr("The alarms file %1 could not be read: %2")
+                               .arg(path, file.isOpen() ? tr("it is too large") : file.errorString()));
+        return;
+    }
+    const AlarmModel::RestoreResult result = FAlarms->restore(file.readAll());
+    if (!result.error.isEmpty())
+        logFileEvent(true, tr("The alarms file %1 could not be used: %2").arg(path, result.error));
+    else if (result.restored > 0)
+        logFileEvent(false, tr("%1 unacknowledged alarms were read back from %2").arg(result.restored).arg(path));
 }
 
 void PanelSession::checkStaleLines()
@@ -55,7 +122,11 @@ void PanelSession::checkStaleLines()
         FStaleTimer.stop();
 }
 
-PanelSession::~PanelSession() = default;
+PanelSession::~PanelSession()
+{
+    if (FAlarmsSaveTimer.isActive())
+        saveAlarms();
+}
 
 void PanelSession::registerSections()
 {
@@ -125,6 +196,17 @@ void PanelSession::registerSections()
         KeepUnknownLimitsSettings(store, previous, settings.NoOfLines);
     };
     document.addSection(this, SectionOrder::Limits, std::move(limits));
+
+    // Only a panel with an alarm setting of its own (a history size, a line
+    // whose warnings do not alarm) has this one.
+    Section alarms;
+    alarms.name = AlarmsSectionName;
+    alarms.written = Section::Written::WhenNotEmpty;
+    alarms.save = [&alarmModel = *FAlarms, &model] { return AlarmsSectionXml(alarmModel, model); };
+    alarms.keepUnknown = [](TArx &store, const TArx &previous, const PanelSettings &settings) {
+        KeepUnknownAlarmsSettings(store, previous, settings.NoOfLines);
+    };
+    document.addSection(this, SectionOrder::Alarms, std::move(alarms));
 
     // Only a panel with a button that asks before sending has this one.
     Section buttons;
@@ -206,6 +288,10 @@ void PanelSession::applyLines(Problems &problems)
     for (int i = 0; i < model.lineCount(); ++i)
         model.setLimits(i, read.Lines[size_t(i)]);
     problems.limits.append(read.Errors);
+    const AlarmsSectionRead alarms = ReadAlarmsSection(FDocument->store(), model);
+    ApplyAlarmsSection(alarms, *FAlarms);
+    problems.limits.append(alarms.Errors);
+    restoreAlarms();
 }
 
 void PanelSession::applyLook(const PanelSettings &settings)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class AlarmModel;
 class ConfigurationDocument;
 class PanelModel;
 class RemoteCommands;
@@ -34,6 +35,16 @@ public:
     PanelModel &model() const { return *FModel; }
     TNexoCmdProtocol5X &protocol() const { return *FProtocol; }
     MqttBridge &mqtt() const { return *FMqtt; }
+    // The lines' alarms: states, acknowledgement, shelving, history. The
+    // unacknowledged ones are kept beside the configuration file, in
+    // alarmsFileName(), and read back when the lines are applied from that file.
+    AlarmModel &alarms() const { return *FAlarms; }
+    // "<file>.alarms"; empty while the panel has no file.
+    QString alarmsFileName() const;
+    // Writes the unacknowledged alarms to alarmsFileName() now (QSaveFile), or
+    // removes it when there are none; false, with an event in the log, on failure.
+    // The session writes it itself a moment after they change and when it ends.
+    bool saveAlarms();
     // The captions, format strings and button commands, as the file keeps them.
     PanelLists &lists() const { return *FLists; }
 
@@ -54,6 +65,7 @@ public:
         static constexpr int Lines = 30;
         static constexpr int Bridge = 40;
         static constexpr int Limits = 50;
+        static constexpr int Alarms = 55;
         static constexpr int ButtonOptions = 60;
     };
     // Applying the store to the model, in the order a panel is built; the views
@@ -111,16 +123,22 @@ public:
 
 private:
     void registerSections();
+    void restoreAlarms();
 
     // Declared in the order they are built; they go in the reverse one, so the
     // bridge ends its broker session while the model and the event log exist.
     std::unique_ptr<PanelModel> FModel;
+    // Before everything that acts on the alarms, so it goes after them.
+    std::unique_ptr<AlarmModel> FAlarms;
     std::unique_ptr<TNexoCmdProtocol5X> FProtocol;
     // Before the bridge, whose default client id and topic prefix name the file.
     std::unique_ptr<ConfigurationDocument> FDocument;
     std::unique_ptr<MqttBridge> FMqtt;
     std::unique_ptr<PanelLists> FLists;
     QTimer FStaleTimer;
+    QTimer FAlarmsSaveTimer;
+    // The file whose alarms were read back: a reload of the same file keeps today's.
+    QString FAlarmsRestoredFrom;
     // Over the model and the control; it goes first, taking its packet handler along.
     std::unique_ptr<RemoteCommands> FCommands;
 };

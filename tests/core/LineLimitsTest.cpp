@@ -142,6 +142,10 @@ TEST(LineLimits, AlarmPacketTextFillsItsPlaceholdersOnce)
     // A caption holding a placeholder is not replaced again; unknown ones stay.
     EXPECT_EQ(AlarmPacketText(u"%CAPTION%/%value%/%other%/%"_s, u"%value%"_s, S::Normal, u"1"_s),
               u"%value%/1/%other%/%"_s);
+    // The time is given once and kept as it came, however late the packet goes.
+    EXPECT_EQ(AlarmPacketText(u"A;At=%TIME%;V=%value%"_s, u"X"_s, S::LowAlarm, u"2"_s, u"2027-01-03T20:40:00.123Z"_s),
+              u"A;At=2027-01-03T20:40:00.123Z;V=2"_s);
+    EXPECT_EQ(AlarmPacketText(u"%time%"_s, u"X"_s, S::LowAlarm, u"2"_s), QString());
     EXPECT_FALSE(SendsAlarmPacket(S::Normal, S::HighWarning));
     EXPECT_FALSE(SendsAlarmPacket(S::HighAlarm, S::HighAlarm));
     EXPECT_TRUE(SendsAlarmPacket(S::HighWarning, S::HighAlarm));

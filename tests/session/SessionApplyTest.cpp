@@ -1,5 +1,6 @@
 // The session alone applies a configuration file to the model and builds it
 // again: what the headless panel does, with no window to take anything from.
+#include "AlarmModel.h"
 #include "ConfigurationDocument.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -90,6 +92,76 @@ TEST(SessionApply, ALineSectionThatCannotBeUsedIsReportedAndKeepsTheFileFromTheS
     EXPECT_TRUE(a.session.document().rejected());
     // The line is there all the same, with the defaults.
     EXPECT_TRUE(a.session.model().line(0).Exists);
+}
+
+// The alarms' own section: read into the alarm model, written back as read with
+// what this version does not know; a value it cannot use is a problem.
+TEST(SessionApply, TheAlarmsSectionIsReadIntoTheAlarmModelAndSavedAsItWasWritten)
+{
+    const QString section = QStringLiteral("  <ARX name=\"Alarms\">\r\n"
+                                           "    <NTP_INT name=\"HistorySize\" value=\"50\"/>\r\n"
+                                           "    <ARX name=\"Line2\">\r\n"
+                                           "      <NTP_BOOL name=\"WarningsAlarm\" value=\"false\"/>\r\n"
+                                           "      <NTP_TXT name=\"FromANewerVersion\" value=\"kept\"/>\r\n"
+                                           "    </ARX>\r\n"
+                                           "  </ARX>\r\n");
+    QString demo = demoText();
+    const qsizetype end = demo.lastIndexOf(QStringLiteral("</ARX>"));
+    ASSERT_GT(end, 0);
+    Applied a(QString(demo).insert(end, section));
+    EXPECT_TRUE(a.problems.isEmpty());
+    const AlarmModel &alarms = a.session.alarms();
+    EXPECT_EQ(alarms.history().maxEntries(), 50);
+    EXPECT_TRUE(alarms.warningsAlarm(0));
+    EXPECT_FALSE(alarms.warningsAlarm(1));
+    EXPECT_EQ(a.rebuilt(), a.read);
+
+    QString bad = section;
+    bad.replace(QStringLiteral("value=\"50\""), QStringLiteral("value=\"0\""));
+    Applied b(QString(demo).insert(end, bad));
+    ASSERT_EQ(b.problems.limits.size(), 1);
+    EXPECT_TRUE(b.problems.limits.first().contains(QStringLiteral("HistorySize")));
+    EXPECT_EQ(b.session.alarms().history().maxEntries(), AlarmHistory::DefaultEntries);
+}
+
+// Unacknowledged alarms go to <file>.alarms and come back in the next session
+// that applies the same file; none left, the file goes.
+TEST(SessionApply, UnacknowledgedAlarmsAreKeptBesideTheFileAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.arx"));
+    const auto withLimits = [](PanelSession &session) {
+        LineLimits limits;
+        limits.HighAlarm = 90;
+        session.model().setLimits(0, limits);
+    };
+    {
+        Applied a(demoText());
+        a.session.document().setFileName(file);
+        withLimits(a.session);
+        a.session.model().receiveValue(0, QStringLiteral("95"));
+        ASSERT_EQ(a.session.alarms().unacknowledgedCount(), 1);
+        EXPECT_TRUE(a.session.saveAlarms());
+        EXPECT_TRUE(QFile::exists(a.session.alarmsFileName()));
+    }
+    PanelSession next;
+    next.document().setFileName(file);
+    next.document().store().SetArxXml(demoText());
+    next.document().applySections();
+    next.applyConfiguration();
+    EXPECT_EQ(next.alarms().line(0).State, AlarmState::ActiveUnacknowledged);
+    next.alarms().acknowledgeAll(QStringLiteral("anna"));
+    EXPECT_TRUE(next.saveAlarms());
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".alarms")));
+
+    // A folder that cannot be written: false, and the old file stays whole.
+    PanelSession nowhere;
+    nowhere.document().setFileName(dir.filePath(QStringLiteral("no/such/folder/demo.arx")));
+    nowhere.model().setLineCount(1);
+    nowhere.model().setLine(0, {QStringLiteral("Speed"), QString(), QStringLiteral("%.1f"), QString(), clNone, true});
+    withLimits(nowhere);
+    nowhere.model().receiveValue(0, QStringLiteral("95"));
+    EXPECT_FALSE(nowhere.saveAlarms());
 }
 
 } // namespace

@@ -18,6 +18,7 @@ from pathlib import Path
 # come is listed as not required, and is checked from the day it exists.
 CORE_TARGETS = [
     ("orvane_core", True),
+    ("orvane_alarms", True),
     ("orvane_mqtt", True),
     ("orvane_session", True),
     ("orvane_remote", True),

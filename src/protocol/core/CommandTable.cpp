@@ -4,18 +4,20 @@
 
 namespace {
 
-constexpr std::array<CommandEntry, 6> kCommands{{
+constexpr std::array<CommandEntry, CommandCount> kCommands{{
     {CommandIndex::GetValue, u"GetValue", ProtocolWords::GetValueResponse},
     {CommandIndex::SetValue, u"SetValue", ProtocolWords::SetValueResponse},
     {CommandIndex::GetTagColor, u"GetTagColor", ProtocolWords::GetTagColorResponse},
     {CommandIndex::SetTagColor, u"SetTagColor", ProtocolWords::SetTagColorResponse},
     {CommandIndex::GetVersion, u"GetVersion", ProtocolWords::GetVersionResponse},
     {CommandIndex::Show, u"Show", ProtocolWords::ShowResponse},
+    // Alarm management.
+    {CommandIndex::AckAlarm, u"AckAlarm", ProtocolWords::AckAlarmResponse},
 }};
 
 } // namespace
 
-const std::array<CommandEntry, 6> &CommandTable()
+const std::array<CommandEntry, CommandCount> &CommandTable()
 {
     return kCommands;
 }

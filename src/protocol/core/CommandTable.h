@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 
 // Indexes of the table; Unknown is every other name, the empty one included.
 enum class CommandIndex : int {
@@ -14,8 +15,12 @@ enum class CommandIndex : int {
     SetTagColor = 3,
     GetVersion = 4,
     Show = 5,
-    Unknown = 6,
+    // Alarm management (AlarmCommands, orvane_alarms).
+    AckAlarm = 6,
+    Unknown = 7,
 };
+
+inline constexpr size_t CommandCount = 7;
 
 struct CommandEntry
 {
@@ -24,8 +29,8 @@ struct CommandEntry
     QStringView ResponseName; // "GetValueResponse"
 };
 
-// The six known commands, in index order.
-const std::array<CommandEntry, 6> &CommandTable();
+// The known commands, in index order.
+const std::array<CommandEntry, CommandCount> &CommandTable();
 
 // The index of a command name: compared whole with the case of ASCII letters
 // ignored, whatever the locale; no trimming, no prefixes (" GetValue" is Unknown).

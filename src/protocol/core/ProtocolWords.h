@@ -24,6 +24,12 @@ inline constexpr QStringView Normal = u"Normal";
 inline constexpr QStringView Visible = u"Visible";
 inline constexpr QStringView Hidden = u"Hidden";
 
+// Alarm management: AckAlarm's answer and its entries.
+inline constexpr QStringView AckAlarmResponse = u"AckAlarmResponse";
+inline constexpr QStringView All = u"All";
+inline constexpr QStringView NotInAlarm = u"NotInAlarm";
+inline constexpr QStringView AlreadyAcknowledged = u"AlreadyAcknowledged";
+
 // Protocol words match with the case of ASCII letters ignored and nothing else
 // folded, so the panel's locale (a Turkish dotless i) never changes what a
 // client's command means.

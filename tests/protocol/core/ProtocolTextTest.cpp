@@ -25,6 +25,7 @@ TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
         {"setTagColor", CommandIndex::SetTagColor},
         {"getversion", CommandIndex::GetVersion},
         {"Show", CommandIndex::Show},
+        {"ackALARM", CommandIndex::AckAlarm},
         {" GetValue", CommandIndex::Unknown},
         {"GetValue ", CommandIndex::Unknown},
         {"GetValueX", CommandIndex::Unknown},
@@ -35,7 +36,8 @@ TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
     for (const Case &c : cases)
         EXPECT_EQ(LookupCommand(QString::fromLatin1(c.name)), c.expected) << c.name;
     EXPECT_EQ(int(LookupCommand(QStringLiteral("getvalue"))), 0);
-    EXPECT_EQ(int(LookupCommand(QStringLiteral(" GetValue"))), 6);
+    // Unknown is one past the table.
+    EXPECT_EQ(int(LookupCommand(QStringLiteral(" GetValue"))), int(CommandCount));
 }
 
 TEST(LookupCommand, ProtocolWordsIgnoreTheLocale)

@@ -3,6 +3,8 @@
 // what the control sends read back from its event log.
 #include "RemoteCommands.h"
 
+#include "AlarmModel.h"
+
 #include "EventLog.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
@@ -492,6 +494,83 @@ TEST_F(RemoteCommandsTest, AlarmPacketsGoToThePeerAndUnsendableOnesAreDropped)
     EXPECT_EQ(ask(QStringLiteral("SetValue;Speed=3")), one("peer: Alarm;Line=Speed;State=Normal;Value=3.00"));
     EXPECT_EQ(lineText(1), QStringLiteral(" 12.00"));
     EXPECT_EQ(errors, 0);
+}
+
+// AckAlarm acknowledges by caption or all at once and names what it could not
+// do; the station that asked is who acknowledged. Without an alarm model it is a
+// command of no known name, answered as before.
+TEST_F(RemoteCommandsTest, AckAlarmAnswersEachCaptionAndChangesOnlyWhatItAcknowledged)
+{
+    model.setSendUnknownCommand(true);
+    EXPECT_EQ(ask(QStringLiteral("AckAlarm;Value=Speed")), one("peer: Unknown command"));
+
+    AlarmModel alarms(model);
+    commands->setAlarms(&alarms);
+    LineLimits limits;
+    limits.HighAlarm = 10;
+    model.setLimits(0, limits);
+    model.setLimits(1, limits);
+    receive(QStringLiteral("SetValue;Speed=12;Temperature=12"));
+    ASSERT_EQ(alarms.unacknowledgedCount(), 2);
+    const qsizetype records = alarms.history().size();
+
+    struct Case
+    {
+        const char *packet;
+        const char *answer;
+        int unacknowledged; // after it
+    };
+    const Case cases[] = {
+        {"AckAlarm;Value=Nowhere", "peer: AckAlarmResponse;Nowhere=Error;", 2},
+        {"AckAlarm;Value=Mode", "peer: AckAlarmResponse;Mode=NotInAlarm;", 2},
+        {"AckAlarm;Line=Speed", "peer: AckAlarmResponse;Line=Error;", 2},
+        {"ackalarm;Value=speed;Value=Speed", "peer: AckAlarmResponse;speed=OK;Speed=AlreadyAcknowledged;", 1},
+        {"AckAlarm;All=", "peer: AckAlarmResponse;All=1;", 0},
+        {"AckAlarm;All=1", "peer: AckAlarmResponse;All=0;", 0},
+        {"AckAlarm", "peer: AckAlarmResponse", 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ask(QString::fromLatin1(c.packet)), one(c.answer)) << c.packet;
+        EXPECT_EQ(alarms.unacknowledgedCount(), c.unacknowledged) << c.packet;
+    }
+    // Two acknowledgements, each by the station that sent it.
+    ASSERT_EQ(alarms.history().size(), records + 2);
+    EXPECT_EQ(alarms.history().at(records).By, peer);
+    EXPECT_EQ(alarms.line(0).AcknowledgedBy, peer);
+    commands->setAlarms(nullptr);
+}
+
+// Alarm packets raised while the peer is down wait in the queue, the oldest
+// dropped beyond its bound, and reach the peer in order once it listens again;
+// the event log says how many were dropped.
+TEST_F(RemoteCommandsTest, AlarmPacketsWaitForThePeerInOrderAndAFullQueueDropsTheOldest)
+{
+    peerServer.close();
+    const int raised = int(AlarmPacketQueue::DefaultEntries) + 44;
+    for (int i = 0; i < raised; ++i)
+        commands->sendAlarmPacket(0, QStringLiteral("Alarm;N=%1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return commands->alarmQueue().dropped() == 44; }));
+    QTest::qWait(50);
+    EXPECT_EQ(commands->alarmQueue().size(), AlarmPacketQueue::DefaultEntries);
+
+    ASSERT_TRUE(peerServer.listen(QHostAddress::LocalHost, peerPort));
+    ASSERT_TRUE(waitFor([&] { return peerServer.hasPendingConnections(); }));
+    QTcpSocket *link = peerServer.nextPendingConnection();
+    QStringList got;
+    ASSERT_TRUE(waitFor([&] {
+        while (link->canReadLine())
+            got.append(QString::fromUtf8(link->readLine().trimmed()));
+        return got.size() >= int(AlarmPacketQueue::DefaultEntries);
+    }));
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], QStringLiteral("Alarm;N=%1").arg(i + 44));
+    QTest::qWait(50);
+    EXPECT_FALSE(link->canReadLine()); // none twice
+    EXPECT_TRUE(commands->alarmQueue().isEmpty());
+    bool told = false;
+    for (int i = 0; i < log->count(); ++i)
+        told = told || log->at(i).text.startsWith(QStringLiteral("44 alarm packets were dropped"));
+    EXPECT_TRUE(told);
 }
 
 } // namespace
