@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "OrvaneVersion.h"
+#include "SignalNotifier.h"
 
 #include "TfrmMain.h"
 
@@ -10,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -19,12 +19,10 @@
 #include <cstring>
 #include <string>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
 // Set once the program's own event loop runs; before it, and inside a modal box's
 // loop, nothing may be torn down.
 bool mainLoopRunning = false;
@@ -51,50 +49,15 @@ void endRunFromTopLevel()
         QCoreApplication::quit();
 }
 
-// SIGHUP reloads the file instead of closing: a panel without a screen has no
-// terminal to lose, and daemons take SIGHUP as "read your configuration again".
-bool reloadOnHangup = false;
-
-// As endRunFromTopLevel, from the top-level loop; a closed or missing window reloads nothing.
-void reloadFromTopLevel()
-{
-    if (!mainLoopRunning || QThread::currentThread()->loopLevel() > 1) {
-        QTimer::singleShot(10, qApp, reloadFromTopLevel);
-        return;
-    }
-    if (TfrmMain *target = Forms::signalTarget())
-        target->reloadConfigurationFile();
-}
-
-void onSignal(int sig)
-{
-    const char byte = char(sig);
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
 } // namespace
 
-void InstallTerminationSignals(bool headless)
+void InstallTerminationSignals()
 {
-    reloadOnHangup = headless;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        if (byte == SIGHUP && reloadOnHangup)
-            reloadFromTopLevel();
-        else
-            endRunFromTopLevel();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &action, nullptr);
+    // Every one of them ends the run as a session's end does; a panel without a
+    // screen (orvane-headless) is the one that reads its file again on SIGHUP.
+    auto *notifier = new SignalNotifier(qApp);
+    QObject::connect(notifier, &SignalNotifier::terminationRequested, qApp, endRunFromTopLevel);
+    QObject::connect(notifier, &SignalNotifier::reloadRequested, qApp, endRunFromTopLevel);
 }
 
 namespace {
@@ -156,7 +119,7 @@ int RunProgram(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
     // Closing the main window ends the run; the hidden forms must not keep it alive.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallTerminationSignals(line.headless);
+    InstallTerminationSignals();
     MessageBoxes::setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
 
     Forms forms;

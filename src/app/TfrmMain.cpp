@@ -723,18 +723,6 @@ bool TfrmMain::LoadConfigurationFile()
     return document().load();
 }
 
-void TfrmMain::reloadConfigurationFile()
-{
-    // Before the start-up sequence there is nothing to reload: it reads the file itself.
-    if (!FStartedUp || FClosed || !FConfiguration)
-        return;
-    const ConfigurationDocument::Reload reload = document().reload([this] { BuildConfiguration(); },
-                                                                   [this] { ApplyConfiguration(); });
-    logFileEvent(!reload.reloaded, reload.text);
-    if (!reload.reloaded)
-        qWarning("%s", qUtf8Printable(reload.text));
-}
-
 bool TfrmMain::WriteConfigurationFile()
 {
     return document().write();

@@ -108,10 +108,6 @@ public:
     // Empties the store, then loads the panel's file and applies it as the start
     // does: Load ARX and Revert to file.
     void LoadAndApplyConfigurationFile() override;
-    // Reads the panel's file again and applies it (a headless panel's SIGHUP). A file
-    // that cannot be read or used in full leaves the panel as it was, and says
-    // why on standard error and in the event log. Raises nothing.
-    void reloadConfigurationFile();
     // A new store from the current state (ConfigurationDocument::build), followed
     // by the root properties and sections of the old one that this program does
     // not know. It replaces the old store only once it is whole; an error leaves
