@@ -601,6 +601,10 @@ WebView::Reply WebView::route(const QHttpServerRequest &request, QTcpSocket *soc
 {
     using Method = QHttpServerRequest::Method;
     const Method method = request.method();
+    // The server takes a WebSocket handshake over after this, whatever the
+    // answer; acceptStream checks it then.
+    if (request.value("upgrade").toLower() == "websocket")
+        return Reply::later();
     const QString path = request.url().path(QUrl::FullyEncoded);
     const bool tls = FTlsOn;
     const auto wrongMethod = [&](const QByteArray &allow) {
@@ -620,7 +624,7 @@ WebView::Reply WebView::route(const QHttpServerRequest &request, QTcpSocket *soc
         if (role == WebRole::None) {
             const bool presented = !request.value("authorization").isEmpty()
                                    || !webaccess::cookieToken(request.value("cookie")).isEmpty();
-            Reply r = Reply::error(401, QStringLiteral("token"),
+            Reply r = Reply::error(401, presented ? QStringLiteral("token-wrong") : QStringLiteral("token-missing"),
                                    presented ? tr("The token is wrong") : tr("A token is needed"));
             r.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer realm=\"orvane\"")));
             return r;
@@ -739,7 +743,7 @@ WebView::Reply WebView::login(const QHttpServerRequest &request)
         token = QUrl::fromPercentEncoding(token.mid(6)).toLatin1();
     const WebRole role = webaccess::roleOfToken(token, FSettings);
     if (role == WebRole::None)
-        return Reply::error(401, QStringLiteral("token"), tr("The token is wrong"));
+        return Reply::error(401, QStringLiteral("token-wrong"), tr("The token is wrong"));
     Reply r = Reply::json(200, {{QStringLiteral("role"), roleName(role)}});
     r.headers.append(qMakePair(QByteArray("Set-Cookie"), webaccess::loginCookie(token, FTlsOn)));
     return r;
@@ -873,7 +877,8 @@ void WebView::acceptStream(std::unique_ptr<QWebSocket> socket)
     if (token.isEmpty())
         token = webaccess::cookieToken(request.rawHeader("Cookie"));
     if (webaccess::roleOfToken(token, FSettings) == WebRole::None)
-        return refuse(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("token"),
+        return refuse(QWebSocketProtocol::CloseCodePolicyViolated,
+                      token.isEmpty() ? QStringLiteral("token-missing") : QStringLiteral("token-wrong"),
                       token.isEmpty() ? tr("A token is needed") : tr("The token is wrong"));
     ++FCounters.responses[101];
     FStream->add(std::move(socket));
