@@ -395,6 +395,15 @@ TEST_F(WebE2E, TheStreamSendsASnapshotThenCoalescedChanges)
     ASSERT_TRUE(QTest::qWaitFor([&] { return crossSite.state() == QAbstractSocket::UnconnectedState; }, WaitMs));
     EXPECT_EQ(crossSite.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
 
+    // The page's own origin with the login cookie, as a browser opens it.
+    QWebSocket page(QStringLiteral("http://127.0.0.1:%1").arg(webPort));
+    QNetworkRequest pageRequest(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/stream").arg(webPort)));
+    pageRequest.setRawHeader("Cookie", "orvane_token=" + ViewToken);
+    int pageMessages = 0;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, &page, [&](const QString &) { ++pageMessages; });
+    page.open(pageRequest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageMessages > 0; }, WaitMs)) << page.closeReason().toStdString();
+
     QWebSocket stream;
     QList<QJsonObject> messages;
     QObject::connect(&stream, &QWebSocket::textMessageReceived, &stream,
