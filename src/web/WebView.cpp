@@ -164,20 +164,89 @@ struct WebView::Connection : QObject
         if (WebView *v = *view)
             v->FConnections.remove(this);
     }
-    void nextRequest()
+    // A request the server completed: a chunked body ends there.
+    void requestDone()
     {
-        head.clear();
-        headDone = false;
-        bodyBytes = 0;
         idle.restart();
+        if (chunked) {
+            headDone = chunked = false;
+            bodyBytes = 0;
+        }
+    }
+
+    // Follows the requests in data, as it arrives, before the server parses it:
+    // each request's line and headers, then its body by Content-Length (a
+    // chunked body until the server completes the request). The refusal of a
+    // request past a bound, or of one that is no HTTP/1 request.
+    std::optional<Reply> take(QByteArrayView data)
+    {
+        while (!data.isEmpty() && !upgrading) {
+            if (headDone && chunked) {
+                bodyBytes += data.size();
+                if (bodyBytes > MaxBodyBytes)
+                    return tooLarge(tr("The request's body exceeds %1 bytes").arg(MaxBodyBytes));
+                return std::nullopt;
+            }
+            if (headDone) {
+                const qsizetype n = qsizetype(std::min<qint64>(bodyLeft, data.size()));
+                bodyLeft -= n;
+                data = data.sliced(n);
+                headDone = bodyLeft > 0;
+                continue;
+            }
+            // Empty lines before a request line are allowed, and skipped.
+            while (head.isEmpty() && (data.startsWith('\n') || data.startsWith("\r\n")))
+                data = data.sliced(data.startsWith('\n') ? 1 : 2);
+            if (data.isEmpty())
+                break;
+            const qsizetype before = head.size();
+            head += data.first(std::min(MaxHeaderBytes + 4 - before, data.size()));
+            if (std::optional<Reply> r = checkRequestLine())
+                return r;
+            const qsizetype end = head.indexOf("\r\n\r\n");
+            if (end < 0 || end > MaxHeaderBytes) {
+                if (head.size() > MaxHeaderBytes)
+                    return tooLarge(tr("The request's headers exceed %1 bytes").arg(MaxHeaderBytes));
+                return std::nullopt;
+            }
+            data = data.sliced(end + 4 - before);
+            if (deny)
+                return deny;
+            bodyLeft = 0;
+            for (const QByteArray &line : head.first(end).split('\n')) {
+                const qsizetype colon = line.indexOf(':');
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+                if (name == "content-length")
+                    bodyLeft = value.toLongLong();
+                else if (name == "transfer-encoding")
+                    chunked = value.contains("chunked");
+                else if (name == "upgrade")
+                    upgrading = true; // the stream's frames are no requests
+            }
+            if (bodyLeft > MaxBodyBytes)
+                return tooLarge(tr("The request's body exceeds %1 bytes").arg(MaxBodyBytes));
+            head.clear();
+            lineChecked = false;
+            bodyBytes = 0;
+            headDone = chunked || bodyLeft > 0;
+        }
+        return std::nullopt;
     }
 
     QTcpSocket *socket;
     std::shared_ptr<WebView *> view;
     QHostAddress address;
     QByteArray head;
+    bool lineChecked = false;
     bool headDone = false;
+    bool chunked = false;
+    bool upgrading = false;
+    qint64 bodyLeft = 0;
     qint64 bodyBytes = 0;
+    // What the server left unread after its last turn: it sees those bytes again,
+    // this view not.
+    qint64 leftover = 0;
     // Answered with a refusal and closing: what the server still parses is ignored.
     bool refused = false;
     // Refused from the start (not an allowed client, too many connections): the
@@ -186,6 +255,24 @@ struct WebView::Connection : QObject
     // Taken over by the stream.
     bool stream = false;
     QElapsedTimer idle;
+
+private:
+    static Reply tooLarge(const QString &text) { return Reply::error(413, QStringLiteral("too-large"), text); }
+    // The request line, METHOD TARGET HTTP/1.x, once it is in (or 1 KiB without it).
+    std::optional<Reply> checkRequestLine()
+    {
+        const qsizetype lineEnd = head.indexOf("\r\n");
+        if (lineChecked || (lineEnd < 0 && head.size() <= 1024))
+            return std::nullopt;
+        lineChecked = true;
+        const QList<QByteArray> parts = head.left(lineEnd < 0 ? 1024 : lineEnd).split(' ');
+        if (lineEnd < 0 || parts.size() != 3 || !parts.at(2).startsWith("HTTP/1.") || parts.at(1).isEmpty())
+            return Reply::error(400, QStringLiteral("malformed"), tr("The request is no HTTP/1 request"));
+        if (!KnownMethods.contains(parts.at(0)))
+            return Reply::error(405, QStringLiteral("method"),
+                                tr("The method %1 is not known here").arg(QString::fromLatin1(parts.at(0))));
+        return std::nullopt;
+    }
 };
 
 WebView::Connection *WebView::connectionOf(QTcpSocket *socket)
@@ -373,6 +460,16 @@ void WebView::open()
     }
     listener->setMaxPendingConnections(MaxConnections);
     server->bind(listener);
+    // After the server took its new sockets and began to read them: what it
+    // leaves unread after each turn is noted after its own reading.
+    connect(listener, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(FUnwired)) {
+            if (Connection *c = socket ? connectionOf(socket) : nullptr)
+                connect(socket, &QTcpSocket::readyRead, c,
+                        [c, socket = socket.data()] { c->leftover = socket->bytesAvailable(); });
+        }
+        FUnwired.clear();
+    });
     FListener = listener;
     FStream = std::make_unique<WebStream>(FSession.model());
     connect(FStream.get(), &WebStream::clientDropped, this, [this](const QString &peer) {
@@ -399,6 +496,7 @@ void WebView::close()
     // The listener and its sockets go with the server, the connections' records with them.
     FServer.reset();
     FConnections.clear();
+    FUnwired.clear();
     if (FSettings.enabled)
         setStatus(tr("Closed"));
     else
@@ -451,6 +549,7 @@ QTcpSocket *WebView::accept(qintptr descriptor)
     // Connected before the server's own reading: the bounds are checked on what
     // arrived before the server parses it.
     connect(socket, &QTcpSocket::readyRead, connection, [this, socket] { received(socket); });
+    FUnwired.append(socket);
     if (auto *ssl = qobject_cast<QSslSocket *>(socket)) {
         ssl->setSslConfiguration(FTls);
         ssl->startServerEncryption();
@@ -464,52 +563,14 @@ void WebView::received(QTcpSocket *socket)
     if (!c || c->refused)
         return;
     c->idle.restart();
-    const QByteArray fresh = socket->peek(socket->bytesAvailable());
-    const auto refuse = [this, c, socket](Reply reply) {
+    // What arrived since the server's last turn; it reads after this.
+    const QByteArray buffered = socket->peek(socket->bytesAvailable());
+    if (std::optional<Reply> refusal =
+            c->take(QByteArrayView(buffered).sliced(std::min<qsizetype>(c->leftover, buffered.size())))) {
         c->refused = true;
-        reply.close = true;
-        send(socket, reply);
-    };
-    if (!c->headDone) {
-        const qsizetype before = c->head.size();
-        c->head += fresh.left(MaxHeaderBytes + 4 - before);
-        const qsizetype lineEnd = c->head.indexOf("\r\n");
-        if (lineEnd >= 0 || c->head.size() > 1024) {
-            // The request line: METHOD TARGET HTTP/1.x, checked before the server parses it.
-            const QList<QByteArray> parts = c->head.left(lineEnd < 0 ? 1024 : lineEnd).split(' ');
-            if (lineEnd < 0 || parts.size() != 3 || !parts.at(2).startsWith("HTTP/1.") || parts.at(1).isEmpty())
-                return refuse(Reply::error(400, QStringLiteral("malformed"), tr("The request is no HTTP/1 request")));
-            if (!KnownMethods.contains(parts.at(0))) {
-                Reply r = Reply::error(405, QStringLiteral("method"),
-                                       tr("The method %1 is not known here").arg(QString::fromLatin1(parts.at(0))));
-                return refuse(r);
-            }
-        }
-        const qsizetype end = c->head.indexOf("\r\n\r\n");
-        if (end < 0 || end > MaxHeaderBytes) {
-            if (c->head.size() > MaxHeaderBytes)
-                return refuse(Reply::error(413, QStringLiteral("too-large"),
-                                           tr("The request's headers exceed %1 bytes").arg(MaxHeaderBytes)));
-            return;
-        }
-        c->headDone = true;
-        if (c->deny)
-            return refuse(*c->deny);
-        c->bodyBytes = (c->head.size() - (end + 4)) + (fresh.size() - (c->head.size() - before));
-        for (const QByteArray &line : c->head.left(end).split('\n')) {
-            const QByteArray l = line.trimmed();
-            if (l.size() > 15 && l.first(15).toLower() == "content-length:"
-                && l.mid(15).trimmed().toLongLong() > MaxBodyBytes)
-                return refuse(Reply::error(413, QStringLiteral("too-large"),
-                                           tr("The request's body exceeds %1 bytes").arg(MaxBodyBytes)));
-        }
-        c->head.clear();
-    } else {
-        c->bodyBytes += fresh.size();
+        refusal->close = true;
+        send(socket, *refusal);
     }
-    if (c->bodyBytes > MaxBodyBytes)
-        return refuse(Reply::error(413, QStringLiteral("too-large"),
-                                   tr("The request's body exceeds %1 bytes").arg(MaxBodyBytes)));
 }
 
 void WebView::sweep()
@@ -530,7 +591,7 @@ void WebView::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     if (c) {
         if (c->refused)
             return;
-        c->nextRequest();
+        c->requestDone();
     }
     Reply reply;
     try {

@@ -113,6 +113,8 @@ private:
     QPointer<QObject> FListener;
     std::unique_ptr<WebStream> FStream;
     QSet<Connection *> FConnections;
+    // Sockets made for the server that it has not taken yet.
+    QList<QPointer<QTcpSocket>> FUnwired;
     QTimer FSweep;
     QHash<QString, qint64> FLogged;
     QElapsedTimer FClock;

@@ -541,3 +541,41 @@ TEST_F(WebE2E, TheControlsAllowedClientsApplyToWebClients)
     EXPECT_EQ(get("/api/v1/panel", ViewToken).status, 200);
     EXPECT_TRUE(logText().contains(QLatin1String("127.0.0.2 is not among the allowed clients")));
 }
+
+// Requests one after another on a connection, each written in small pieces or
+// several in one write, are each answered: the bounds follow each request, not
+// the connection.
+TEST_F(WebE2E, RequestsSharingAConnectionAreEachAnswered)
+{
+    start();
+    const QByteArray put = request("PUT", "/api/v1/lines/Speed", webPort, {bearer(OperateToken)}, "7");
+    const QByteArray read = request("GET", "/api/v1/lines/Speed", webPort, {bearer(ViewToken)});
+    const QByteArray big = request("PUT", "/api/v1/lines/Speed", webPort, {bearer(OperateToken)},
+                                   QByteArray(60000, '9'));
+    auto socket = connection();
+    const auto answered = [&](const QByteArray &requests, int count) {
+        QByteArray data;
+        QElapsedTimer t;
+        t.start();
+        while (data.count("HTTP/1.1 ") < count && t.elapsed() < WaitMs) {
+            socket->waitForReadyRead(100);
+            data += socket->readAll();
+        }
+        QByteArrayList statuses;
+        for (const QByteArray &line : data.split('\n')) {
+            if (line.startsWith("HTTP/1.1 "))
+                statuses.append(line.trimmed());
+        }
+        return statuses.join(" | ").toStdString() + " for " + requests.left(40).toStdString();
+    };
+    const std::string ok = "HTTP/1.1 200 OK";
+    for (const QByteArray &one : {"\r\n" + put, read, big, big, read}) {
+        for (qsizetype at = 0; at < one.size(); at += 5) {
+            socket->write(one.mid(at, 5));
+            socket->flush();
+        }
+        EXPECT_EQ(answered(one, 1), ok + " for " + one.left(40).toStdString());
+    }
+    socket->write(read + read + put);
+    EXPECT_EQ(answered("three", 3), ok + " | " + ok + " | " + ok + " for three");
+}
