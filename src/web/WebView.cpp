@@ -344,12 +344,40 @@ std::optional<QString> WebView::setSettings(const WebSettings &settings)
     if (s == FSettings)
         return std::nullopt;
     FSettings = s;
-    if (FWanted) {
-        close();
-        open();
-    }
+    if (FWanted)
+        restartLater();
     Q_EMIT settingsChanged();
     return std::nullopt;
+}
+
+void WebView::restartLater()
+{
+    // On the loop's next turn: a file's reload resets the section and loads it
+    // again, and a server whose settings end as they were goes on as it was.
+    if (FRestartPending)
+        return;
+    FRestartPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FRestartPending = false;
+        if (!FWanted)
+            return;
+        if (FServer && listensAsSet()) {
+            // Streams opened with a token that is gone end; a request asks with each.
+            if (FSettings.viewToken != FOpened.viewToken || FSettings.operateToken != FOpened.operateToken)
+                FStream->closeAll();
+            FOpened = FSettings;
+            return;
+        }
+        close();
+        open();
+    });
+}
+
+bool WebView::listensAsSet() const
+{
+    const WebSettings &a = FOpened, &b = FSettings;
+    return a.enabled == b.enabled && a.address == b.address && a.port == b.port
+           && a.certificateFile == b.certificateFile && a.keyFile == b.keyFile;
 }
 
 void WebView::renewTokens()
@@ -358,9 +386,6 @@ void WebView::renewTokens()
     s.viewToken = generateWebToken();
     s.operateToken = generateWebToken();
     setSettings(s);
-    // Clients in with an old token: the stream's are closed, the others ask again.
-    if (FStream)
-        FStream->closeAll();
 }
 
 void WebView::start()
@@ -423,6 +448,7 @@ void WebView::open()
         setStatus(tr("Off"));
         return;
     }
+    FOpened = FSettings;
     FTlsOn = FSettings.tls();
     if (FTlsOn) {
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(FSettings.certificateFile);

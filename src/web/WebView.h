@@ -58,9 +58,10 @@ public:
     const WebSettings &settings() const { return FSettings; }
     // Takes settings when checkWebSettings passes them, and returns its problem
     // otherwise (nothing changes). Enabled settings without tokens get new ones.
-    // A running server restarts with them.
+    // A running server opens again on the loop's next turn when its address,
+    // port or TLS files changed; new tokens close the streams.
     std::optional<QString> setSettings(const WebSettings &settings);
-    // Both tokens anew: every client logged in with the old ones is out.
+    // Both tokens anew: every client logged in with the old ones is out, its stream closed.
     void renewTokens();
 
     // Opens the server when enabled (also once the control starts, by itself),
@@ -87,6 +88,9 @@ private:
     void open();
     void close();
     void setStatus(const QString &status);
+    void restartLater();
+    // Whether the server opened with the listening part of the settings as they are now.
+    bool listensAsSet() const;
     QTcpSocket *accept(qintptr descriptor);
     static Connection *connectionOf(QTcpSocket *socket);
     void received(QTcpSocket *socket);
@@ -105,6 +109,9 @@ private:
     PanelSession &FSession;
     WebSettings FSettings;
     bool FWanted = false; // start() was called or the control started
+    bool FRestartPending = false;
+    // The settings the server last opened with.
+    WebSettings FOpened;
     QString FStatus;
     QSslConfiguration FTls;
     bool FTlsOn = false;

@@ -102,6 +102,23 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        ASSERT_NO_FATAL_FAILURE(writeFile(options));
+        orvane.start({QStringLiteral("--headless"), file});
+        ASSERT_TRUE(client.connectTo(port));
+        ASSERT_NO_FATAL_FAILURE(waitForWeb());
+    }
+    // The server opens once the control has started.
+    void waitForWeb()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (get("/index.html").status != 200) {
+            ASSERT_LT(t.elapsed(), WaitMs) << "the web view does not answer";
+            QThread::msleep(50);
+        }
+    }
+    void writeFile(const Options &options)
+    {
         tls = options.tls;
         QByteArray web = "  <ARX name=\"WebView\">\r\n"
                          "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
@@ -140,17 +157,7 @@ protected:
         config.format(QStringLiteral("Torque"), QStringLiteral("%s"));
         config.format(QStringLiteral("Speed"), QStringLiteral("%s")).format(Xss, QStringLiteral("%s"));
         config.button(QStringLiteral("Start"), QStringLiteral("Start;Mode=1")).section(web);
-        const QString file = dir.filePath(QStringLiteral("panel.arx"));
         ASSERT_TRUE(config.writeTo(file));
-        orvane.start({QStringLiteral("--headless"), file});
-        ASSERT_TRUE(client.connectTo(port));
-        // The server opens once the control has started.
-        QElapsedTimer t;
-        t.start();
-        while (get("/index.html").status != 200) {
-            ASSERT_LT(t.elapsed(), WaitMs) << "the web view does not answer";
-            QThread::msleep(50);
-        }
     }
 
     void TearDown() override
@@ -201,6 +208,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("panel.arx"));
     QString logFile = dir.filePath(QStringLiteral("protocol.log"));
     quint16 port = freeLoopbackPort();
     quint16 webPort = freeLoopbackPort();
@@ -578,4 +586,35 @@ TEST_F(WebE2E, RequestsSharingAConnectionAreEachAnswered)
     }
     socket->write(read + read + put);
     EXPECT_EQ(answered("three", 3), ok + " | " + ok + " | " + ok + " for three");
+}
+
+// A reload that leaves the view's address as it was keeps its clients; one
+// that moves it opens the server on the new port.
+TEST_F(WebE2E, AReloadMovesTheServerOnlyWhenItsAddressChanged)
+{
+    start();
+    QWebSocket stream;
+    int received = 0;
+    QObject::connect(&stream, &QWebSocket::textMessageReceived, &stream, [&](const QString &) { ++received; });
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/stream").arg(webPort)));
+    request.setRawHeader("Authorization", "Bearer " + ViewToken);
+    stream.open(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 0; }, WaitMs));
+
+    ::kill(pid_t(orvane.pid()), SIGHUP);
+    QTest::qWait(1000);
+    EXPECT_EQ(stream.state(), QAbstractSocket::ConnectedState);
+    const int before = received;
+    client.send(QStringLiteral("SetValue;Speed=3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received > before; }, WaitMs));
+
+    const quint16 oldPort = webPort;
+    webPort = freeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(writeFile({}));
+    ::kill(pid_t(orvane.pid()), SIGHUP);
+    ASSERT_NO_FATAL_FAILURE(waitForWeb());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stream.state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    QTcpSocket old;
+    old.connectToHost(QHostAddress::LocalHost, oldPort);
+    EXPECT_FALSE(old.waitForConnected(1000));
 }
