@@ -36,6 +36,12 @@ PanelSession::PanelSession(QObject *parent)
                                          [document = FDocument.get()] { return document->fileName(); });
     FModel->setVersionLine(ProgramTexts::versionLine(QCoreApplication::applicationFilePath()));
     FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
+    // Every packet passes the handler first: counted there, then handed on as
+    // RemoteCommands takes it.
+    FProtocol->setPacketHandler([this](const QString &source, const QString &packet, QChar separator) {
+        ++FPacketsReceived;
+        return FCommands->packet(source, packet, separator);
+    });
     FLists = std::make_unique<PanelLists>(*FModel);
     registerSections();
 

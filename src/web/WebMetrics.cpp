@@ -124,6 +124,8 @@ QString text(const PanelModel &model, const WebCounters &counters)
             w.sample({{"line", n}, {"caption", caption}, {"unit", unit}}, double(model.valueAgeMs(i)) / 1000.0);
     });
 
+    w.family("orvane_protocol_packets_received_total", "counter", "Packets the protocol control received.");
+    w.sample({}, double(counters.packetsReceived));
     w.family("orvane_protocol_errors_total", "counter", "Errors the protocol control raised, by error number.");
     for (const auto &[id, count] : counters.protocolErrors)
         w.sample({{"number", QString::number(id)}}, double(count));

@@ -2,8 +2,8 @@
 // The panel's metrics in the Prometheus text exposition format 0.0.4: each
 // line that shows a number as a gauge labelled by line number, caption and
 // unit, every line's limit state, staleness and value age, and the counters the
-// panel keeps (protocol errors by number, connected stations, web requests by
-// status, stream clients and those dropped).
+// panel keeps (packets received, protocol errors by number, connected
+// stations, web requests by status, stream clients and those dropped).
 
 #include <QString>
 
@@ -14,7 +14,8 @@ class PanelModel;
 struct WebCounters
 {
     std::map<int, quint64> protocolErrors; // by error number
-    int stations = 0;                      // connected to the protocol control now
+    quint64 packetsReceived = 0;
+    int stations = 0; // connected to the protocol control now
     quint64 eventLogEntries = 0;
     std::map<int, quint64> responses; // web responses by HTTP status
     int streamClients = 0;

@@ -427,6 +427,7 @@ WebCounters WebView::counters() const
 {
     WebCounters c = FCounters;
     const PacketTransport *transport = FSession.protocol().transport();
+    c.packetsReceived = FSession.packetsReceived();
     c.stations = transport ? int(transport->stations().size()) : 0;
     c.eventLogEntries = quint64(FSession.protocol().eventLog()->count());
     c.streamClients = FStream ? FStream->clientCount() : 0;

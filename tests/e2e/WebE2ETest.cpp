@@ -515,6 +515,7 @@ TEST_F(WebE2E, MetricsPassPromtool)
     EXPECT_TRUE(metrics.header("content-type").startsWith("text/plain; version=0.0.4"));
     EXPECT_TRUE(metrics.body.contains("orvane_line_value{line=\"1\",caption=\"Speed\",unit=\"km/h\"} 12.5\n"));
     EXPECT_TRUE(metrics.body.contains("orvane_web_responses_total{code=\"404\"} 1\n"));
+    EXPECT_TRUE(metrics.body.contains("\norvane_protocol_packets_received_total 1\n"));
     QProcess promtool;
     promtool.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
     ASSERT_TRUE(promtool.waitForStarted(10000)) << "promtool (Debian prometheus) is not installed";

@@ -118,6 +118,7 @@ TEST_F(WebText, MetricsHoldEachNumericLineAndTheCounters)
     model.setText(1, QStringLiteral("7"));
     WebCounters counters;
     counters.protocolErrors[4] = 2;
+    counters.packetsReceived = 5;
     counters.responses[401] = 3;
     counters.streamClientsDropped = 1;
     const QString text = webmetrics::text(model, counters);
@@ -127,6 +128,7 @@ TEST_F(WebText, MetricsHoldEachNumericLineAndTheCounters)
     EXPECT_TRUE(text.contains(QStringLiteral("orvane_line_value{line=\"2\",caption=\"%1\",unit=\"\\\"u\\\"\"} 7\n")
                                   .arg(webmetrics::escapeLabelValue(Tricky))));
     EXPECT_TRUE(text.contains(QLatin1String("orvane_protocol_errors_total{number=\"4\"} 2\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\norvane_protocol_packets_received_total 5\n")));
     EXPECT_TRUE(text.contains(QLatin1String("orvane_web_responses_total{code=\"401\"} 3\n")));
     EXPECT_TRUE(text.contains(QLatin1String("orvane_web_stream_clients_dropped_total 1\n")));
     EXPECT_FALSE(text.contains(QLatin1String("line=\"3\"")));
