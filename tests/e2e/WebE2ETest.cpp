@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkRequest>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -240,8 +241,10 @@ TEST_F(WebE2E, TheApiReadsAndChangesThePanelAsItsRolesAllow)
     ASSERT_EQ(set.status, 200) << set.body.toStdString();
     EXPECT_EQ(set.json().value(QStringLiteral("result")).toString(), QStringLiteral("OK"));
     EXPECT_EQ(set.json().value(QStringLiteral("answer")).toString(), QStringLiteral("SetValueResponse;speed=OK;"));
+    // The text as the panel shows it, in the locale's decimal separator; the number as it is.
+    const QString shown = QStringLiteral("42") + QLocale().decimalPoint() + u'5';
     const QJsonObject speed = get("/api/v1/lines/Speed", ViewToken).json();
-    EXPECT_EQ(speed.value(QStringLiteral("text")).toString(), QStringLiteral("42.5"));
+    EXPECT_EQ(speed.value(QStringLiteral("text")).toString(), shown);
     EXPECT_EQ(speed.value(QStringLiteral("number")).toDouble(), 42.5);
     client.send(QStringLiteral("GetValue;Value=Speed"));
     EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("GetValueResponse;Speed=42.5;")));
@@ -271,7 +274,7 @@ TEST_F(WebE2E, TheApiReadsAndChangesThePanelAsItsRolesAllow)
     // A cross-site request changes nothing, whatever token it carries.
     EXPECT_EQ(call("PUT", "/api/v1/lines/Speed", {bearer(OperateToken), "Origin: http://evil.example"}, "7").status,
               403);
-    EXPECT_EQ(lineText("Speed"), QStringLiteral("42.5"));
+    EXPECT_EQ(lineText("Speed"), shown);
 
     // A button press delivers the button's command to the control's peer.
     const HttpReply pressed = call("POST", "/api/v1/buttons/1/press", {bearer(OperateToken)});
