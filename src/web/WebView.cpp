@@ -87,6 +87,8 @@ QByteArray reasonOf(int status)
         return "Payload Too Large";
     case 429:
         return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
     case 502:
         return "Bad Gateway";
     case 503:
@@ -299,8 +301,10 @@ WebView::WebView(PanelSession &session, QObject *parent)
             [this](int id, const QString &) { ++FCounters.protocolErrors[id]; });
     // The server opens when the control does: after the file was applied.
     const auto follow = [this, &protocol] {
-        if (!FWanted && protocol.transport() && protocol.transport()->isStarted())
+        if (!FControlStarted && protocol.transport() && protocol.transport()->isStarted()) {
+            FControlStarted = true;
             start();
+        }
     };
     connect(&protocol, &TNexoCmdProtocol5X::statusChanged, this, follow);
     FSweep.setInterval(1000);

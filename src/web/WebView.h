@@ -110,6 +110,8 @@ private:
     WebSettings FSettings;
     bool FWanted = false; // start() was called or the control started
     bool FRestartPending = false;
+    // The control has started once: the server followed it (stop() is not undone).
+    bool FControlStarted = false;
     // The settings the server last opened with.
     WebSettings FOpened;
     QString FStatus;
