@@ -45,8 +45,8 @@ QByteArray bearerToken(QByteArrayView authorization)
 QByteArray cookieToken(QByteArrayView cookie)
 {
     const QByteArray name = QByteArray(CookieName) + '=';
-    for (const QByteArray &part : cookie.toByteArray().split(';')) {
-        const QByteArray pair = part.trimmed();
+    for (const QByteArray &entry : cookie.toByteArray().split(';')) {
+        const QByteArray pair = entry.trimmed();
         if (pair.startsWith(name))
             return pair.mid(name.size());
     }

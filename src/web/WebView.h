@@ -89,7 +89,7 @@ private:
     void close();
     void setStatus(const QString &status);
     void restartLater();
-    // Whether the server opened with the listening part of the settings as they are now.
+    // Whether the server opened with the address, port and TLS files set now.
     bool listensAsSet() const;
     QTcpSocket *accept(qintptr descriptor);
     static Connection *connectionOf(QTcpSocket *socket);
