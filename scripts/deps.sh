@@ -11,6 +11,8 @@ ORVANE_PACKAGES=(
   clang-format
   # The MQTT bridge's client library, and the broker, tools and certificates its tests use.
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  # The browser view's HTTP server and WebSockets; promtool checks its metrics.
+  qt6-httpserver-dev qt6-websockets-dev prometheus
   # The package and the checks of its desktop entry, metainfo, user unit and man pages.
   dpkg-dev file desktop-file-utils appstream systemd groff-base
   # Fonts an ordinary desktop has, so a test that leans on the machine's fonts fails

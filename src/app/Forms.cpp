@@ -5,6 +5,7 @@
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
 #include "TfrmMain.h"
+#include "WebView.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ void Forms::create(const QStringList &arguments)
     Q_INIT_RESOURCE(orvane);
     FSession = std::make_unique<PanelSession>();
     FMain = new TfrmMain(*FSession, arguments);
+    // The browser view, gone with the main window before the session; it opens once the control starts.
+    new WebView(*FSession, FMain);
     currentMain = FMain;
     FMain->FormCreate();
     FAbout = new TfrmAbout(FMain);

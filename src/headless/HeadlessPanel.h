@@ -6,6 +6,7 @@
 // goes to standard error, and file events to the protocol control's event log.
 
 #include "PanelSession.h"
+#include "WebView.h"
 
 #include <QObject>
 #include <QStringList>
@@ -18,6 +19,7 @@ public:
     explicit HeadlessPanel(const QStringList &files, QObject *parent = nullptr);
 
     PanelSession &session() { return FSession; }
+    WebView &web() { return FWeb; }
 
     // The start-up sequence.
     void start();
@@ -33,6 +35,8 @@ private:
     static void tell(const QString &text);
 
     PanelSession FSession;
+    // The browser view beside the session; it opens once the control has started.
+    WebView FWeb{FSession};
     QStringList FFiles;
     bool FStartedUp = false;
     bool FStopped = false;

@@ -43,6 +43,12 @@ PanelSession::PanelSession(QObject *parent)
     FMqtt->setAlarms(FAlarms.get());
     FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
     FCommands->setAlarms(FAlarms.get());
+    // Every packet passes the handler first: counted there, then handed on as
+    // RemoteCommands takes it.
+    FProtocol->setPacketHandler([this](const QString &source, const QString &packet, QChar separator) {
+        ++FPacketsReceived;
+        return FCommands->packet(source, packet, separator);
+    });
     FLists = std::make_unique<PanelLists>(*FModel);
     registerSections();
 

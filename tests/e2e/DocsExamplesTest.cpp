@@ -99,6 +99,20 @@ TEST_P(DocsExamples, PrintWhatTheDocumentSays)
     const QString listen = QStringLiteral("name=\"ListenPort\" value=\"8701\"");
     ASSERT_TRUE(demo.contains(listen));
     demo.replace(listen, QStringLiteral("name=\"ListenPort\" value=\"%1\"").arg(port));
+    // docs/web.md talks to the browser view: the demo panel with the view on, on a
+    // port of this test's own, with tokens the examples find in the environment.
+    const bool web = QString::fromLatin1(GetParam()) == QLatin1String("docs/web.md");
+    const quint16 webPort = web ? freeLoopbackPort() : 0;
+    const QString viewToken = QStringLiteral("view-token-of-the-docs-0123");
+    const QString operateToken = QStringLiteral("operate-token-of-the-docs-0123");
+    if (web)
+        demo.insert(demo.lastIndexOf(QStringLiteral("</ARX>")),
+                    QStringLiteral("  <ARX name=\"WebView\">\r\n    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
+                                   "    <NTP_INT name=\"Port\" value=\"%1\"/>\r\n"
+                                   "    <NTP_TXT name=\"ViewToken\" value=\"%2\"/>\r\n"
+                                   "    <NTP_TXT name=\"OperateToken\" value=\"%3\"/>\r\n  </ARX>\r\n")
+                        .arg(webPort)
+                        .arg(viewToken, operateToken));
     QFile panelFile(dir.filePath(QStringLiteral("demo.arx")));
     ASSERT_TRUE(panelFile.open(QIODevice::WriteOnly));
     panelFile.write(demo.toUtf8());
@@ -116,12 +130,20 @@ TEST_P(DocsExamples, PrintWhatTheDocumentSays)
     orvane.start({panelFile.fileName()});
     LineClient probe;
     ASSERT_TRUE(probe.connectTo(port));
+    LineClient webProbe;
+    if (web) {
+        ASSERT_TRUE(webProbe.connectTo(webPort));
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), dir.path() + u':' + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VIEW_TOKEN"), viewToken);
+    env.insert(QStringLiteral("OPERATE_TOKEN"), operateToken);
     for (const Example &example : examples) {
         QString command = example.Command;
         command.replace(QStringLiteral("8701"), portText);
+        if (web)
+            command.replace(QStringLiteral("8702"), QString::number(webPort));
         QProcess shell;
         shell.setProcessEnvironment(env);
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + command});
@@ -141,6 +163,6 @@ TEST_P(DocsExamples, PrintWhatTheDocumentSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocsExamples,
-                         ::testing::Values("README.md", "docs/protocol.md", "docs/help/Orvane.html"));
+                         ::testing::Values("README.md", "docs/protocol.md", "docs/help/Orvane.html", "docs/web.md"));
 
 } // namespace

@@ -36,12 +36,15 @@ CORE_TARGETS = [
     ("orvane_protocol_core", True),
     ("orvane_versioninfo", True),
     ("orvane_version", True),
+    ("orvane_web", True),
     ("orvane_session", False),
     ("orvane_remote", False),
 ]
 # The Qt modules a core library may reach; whatever these reach in turn (Qt's own
 # internal targets) comes with them. Every other Qt6:: target is forbidden.
 ALLOWED_QT = ("Qt6::Core", "Qt6::Network")
+# Modules one core library may reach besides those: the browser view's server.
+ALLOWED_QT_FOR = {"orvane_web": ("Qt6::HttpServer", "Qt6::WebSockets")}
 
 NODE = re.compile(r'^\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"(?:\s*,\s*shape\s*=\s*(\w+))?')
 EDGE = re.compile(r'^\s*"(node\d+)"\s*->\s*"(node\d+)"')
@@ -135,7 +138,7 @@ def forbidden_qt(graph, target, executables=()):
     """The Qt libraries that target reaches other than the allowed modules and their own
     needs. Executables (moc, rcc) are the build's tools, not something linked."""
     allowed = set(executables)
-    for module in ALLOWED_QT:
+    for module in ALLOWED_QT + ALLOWED_QT_FOR.get(target, ()):
         if module in graph:
             allowed |= {module} | reachable(graph, module)
     return sorted(n for n in reachable(graph, target) if n.startswith("Qt6::") and n not in allowed)

@@ -1,0 +1,26 @@
+#pragma once
+// The panel as JSON for the API and the stream. A line: its number (from 1),
+// caption, text as shown, "number" when the text shows one, unit, tag colour
+// and limit colour ("#rrggbb" or null), limit state, whether it is stale and
+// the age of its value; with history, its recent points as [age ms, value].
+// Texts go out as JSON strings: the page shows them as text, never as markup.
+
+#include "ColorValue.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class PanelModel;
+
+namespace webjson {
+
+// "#rrggbb" of a plain colour; empty for none, a default or a system colour.
+QString colorName(TColor color);
+QJsonObject line(const PanelModel &model, int index, bool history);
+// The title, whether it shows, every existing line and every button (number,
+// caption and whether it has a command).
+QJsonObject panel(const PanelModel &model, bool history);
+// An error body: {"error": text}.
+QByteArray error(const QString &text);
+
+} // namespace webjson
