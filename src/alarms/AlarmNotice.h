@@ -12,8 +12,8 @@
 
 struct AlarmNotice
 {
-    QString Summary; // "Alarm: Temp"
-    QString Body;    // "95 at 21:40:03 (Tank farm)"
+    QString Summary;       // "Alarm: Temp"
+    QString Body;          // "95 at 21:40:03 (Tank farm)"
     bool Critical = false; // an alarm limit, not a warning
 };
 

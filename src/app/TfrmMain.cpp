@@ -209,23 +209,31 @@ void TfrmMain::buildMenus()
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
-    MainPopupMenu->addSeparator();
-    PopUpAlarms = MainPopupMenu->addAction(tr("Alarms..."));
+    // The alarm entries are put in before Close only while a line has limits
+    // (see the menu's aboutToShow): a panel without keeps its menu as it was.
+    const auto separator = [this] {
+        auto *action = new QAction(MainPopupMenu);
+        action->setSeparator(true);
+        return action;
+    };
+    PopUpAlarms = new QAction(tr("Alarms..."), MainPopupMenu);
     PopUpAlarms->setObjectName(QStringLiteral("PopUpAlarms"));
-    PopUpAcknowledge = MainPopupMenu->addAction(tr("Acknowledge alarm"));
+    PopUpAcknowledge = new QAction(tr("Acknowledge alarm"), MainPopupMenu);
     PopUpAcknowledge->setObjectName(QStringLiteral("PopUpAcknowledge"));
-    PopUpAcknowledgeAll = MainPopupMenu->addAction(tr("Acknowledge all alarms"));
+    PopUpAcknowledgeAll = new QAction(tr("Acknowledge all alarms"), MainPopupMenu);
     PopUpAcknowledgeAll->setObjectName(QStringLiteral("PopUpAcknowledgeAll"));
-    PopUpShelveMenu = MainPopupMenu->addMenu(tr("Shelve"));
+    PopUpShelveMenu = new QMenu(tr("Shelve"), MainPopupMenu);
     PopUpShelveMenu->setObjectName(QStringLiteral("PopUpShelveMenu"));
     for (int seconds : AlarmModel::ShelveChoicesSeconds) {
         QAction *action = PopUpShelveMenu->addAction(AlarmListView::shelveChoiceText(seconds));
         action->setObjectName(QStringLiteral("PopUpShelve%1").arg(seconds));
         connect(action, &QAction::triggered, this, [this, seconds] { PopUpShelveClick(seconds); });
     }
-    PopUpUnshelve = MainPopupMenu->addAction(tr("Unshelve"));
+    PopUpUnshelve = new QAction(tr("Unshelve"), MainPopupMenu);
     PopUpUnshelve->setObjectName(QStringLiteral("PopUpUnshelve"));
-    MainPopupMenu->addSeparator();
+    FAlarmMenuActions =
+        {separator(),   PopUpAlarms, PopUpAcknowledge, PopUpAcknowledgeAll, PopUpShelveMenu->menuAction(),
+         PopUpUnshelve, separator()};
     PopUpClose = MainPopupMenu->addAction(tr("Close"));
     PopUpClose->setObjectName(QStringLiteral("PopUpClose"));
     PopUpSave = new QAction(tr("Save configuration"), this);
@@ -264,7 +272,8 @@ void TfrmMain::buildTray()
     TrayShowHide->setObjectName(QStringLiteral("TrayShowHide"));
     TrayConfiguration = TrayMenu->addAction(tr("Configuration..."));
     TrayConfiguration->setObjectName(QStringLiteral("TrayConfiguration"));
-    TrayAlarms = TrayMenu->addAction(tr("Alarms..."));
+    // In the menu only while a line has limits (see the menu's aboutToShow).
+    TrayAlarms = new QAction(tr("Alarms..."), TrayMenu);
     TrayAlarms->setObjectName(QStringLiteral("TrayAlarms"));
     TrayMenu->addSeparator();
     TrayClose = TrayMenu->addAction(tr("Close"));
@@ -300,8 +309,15 @@ void TfrmMain::connectHandlers()
             FConfiguration->OpenTrendWindow(index);
     });
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
-    connect(TrayMenu, &QMenu::aboutToShow, this,
-            [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
+    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+        TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show"));
+        const QList<QAction *> actions = TrayMenu->actions();
+        const bool listed = actions.contains(TrayAlarms);
+        if (anyLimits() && !listed)
+            TrayMenu->insertAction(actions.at(actions.indexOf(TrayClose) - 1), TrayAlarms); // before the separator
+        else if (!anyLimits() && listed)
+            TrayMenu->removeAction(TrayAlarms);
+    });
     connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
     connect(TrayConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
     connect(TrayAlarms, &QAction::triggered, this, &TfrmMain::PopUpAlarmsClick);
@@ -314,12 +330,13 @@ void TfrmMain::connectHandlers()
         // The alarm entries show where there are alarms to act on: a panel without
         // limits keeps its menu as it was.
         const AlarmModel &alarms = FSession.alarms();
-        bool anyLimits = false;
-        for (int i = 0; i < FSession.model().lineCount(); ++i)
-            anyLimits = anyLimits || FSession.model().limits(i).hasLimits();
-        PopUpAlarms->setVisible(anyLimits);
-        PopUpAcknowledge->setVisible(anyLimits);
-        PopUpAcknowledgeAll->setVisible(anyLimits);
+        const bool limits = anyLimits();
+        const bool listed = MainPopupMenu->actions().contains(PopUpAlarms);
+        if (limits && !listed)
+            MainPopupMenu->insertActions(PopUpClose, FAlarmMenuActions);
+        else if (!limits && listed)
+            for (QAction *action : FAlarmMenuActions)
+                MainPopupMenu->removeAction(action);
         PopUpAcknowledge->setEnabled(alarms.unacknowledgedCount() > 0);
         PopUpAcknowledgeAll->setEnabled(alarms.unacknowledgedCount() > 0);
         const bool lineLimits = FMenuLine >= 0 && FSession.model().limits(FMenuLine).hasLimits();
@@ -523,6 +540,15 @@ void TfrmMain::PopUpUnshelveClick()
 {
     if (FMenuLine >= 0)
         FSession.alarms().unshelve(FMenuLine, AlarmBannerView::localUser());
+}
+
+bool TfrmMain::anyLimits() const
+{
+    const PanelModel &model = FSession.model();
+    for (int i = 0; i < model.lineCount(); ++i)
+        if (model.limits(i).hasLimits())
+            return true;
+    return false;
 }
 
 int TfrmMain::lineAt(const QPoint &globalPos) const

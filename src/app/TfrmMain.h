@@ -249,6 +249,8 @@ private:
     void buildTitleArea();
     void buildPanels();
     void buildAlarmBanner();
+    // Whether any line has limits: the alarm entries of the menus show only then.
+    bool anyLimits() const;
     // The line under a point of the screen, or -1.
     int lineAt(const QPoint &globalPos) const;
     void buildMenus();
@@ -269,6 +271,8 @@ private:
     AlarmBannerView *FAlarmBanner = nullptr;
     AlarmListView *FAlarmList = nullptr;
     DesktopNotifier *FNotifier = nullptr;
+    // The pop-up menu's alarm entries with their separators, in their order.
+    QList<QAction *> FAlarmMenuActions;
     // The line the pop-up menu was last opened over, or -1.
     int FMenuLine = -1;
     TfrmAbout *FAbout = nullptr;

@@ -34,8 +34,8 @@ QString stateText(AlarmState state)
 
 } // namespace
 
-AlarmBannerView::AlarmBannerView(AlarmModel &alarms, PanelModel &model, LinesView *lines, TPanel *banner,
-                                 QLabel *label, QToolButton *listButton)
+AlarmBannerView::AlarmBannerView(AlarmModel &alarms, PanelModel &model, LinesView *lines, TPanel *banner, QLabel *label,
+                                 QToolButton *listButton)
     : QObject(banner)
     , FAlarms(alarms)
     , FModel(model)
@@ -97,7 +97,7 @@ QString AlarmBannerView::text() const
         return {};
     const AlarmModel::LineAlarm &a = FAlarms.line(index);
     const QString caption = FModel.line(index).Caption.isEmpty() ? tr("Line %1").arg(index + 1)
-                                                                  : FModel.line(index).Caption;
+                                                                 : FModel.line(index).Caption;
     const QString time = QDateTime::fromMSecsSinceEpoch(a.SinceMs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
     return tr("%n alarm(s), %1 unacknowledged | %2: %3 %4, %5 at %6", nullptr, count)
         .arg(FAlarms.unacknowledgedCount())

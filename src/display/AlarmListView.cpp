@@ -107,10 +107,8 @@ AlarmListView::AlarmListView(AlarmModel &alarms, PanelModel &model, QWidget *par
                             tr("By")});
     AcknowledgeButton = new QPushButton(tr("&Acknowledge"), current);
     AcknowledgeButton->setObjectName(QStringLiteral("AcknowledgeButton"));
-    AcknowledgeButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     AcknowledgeAllButton = new QPushButton(tr("Acknowledge a&ll"), current);
     AcknowledgeAllButton->setObjectName(QStringLiteral("AcknowledgeAllButton"));
-    AcknowledgeAllButton->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     ShelveButton = new QPushButton(tr("&Shelve"), current);
     ShelveButton->setObjectName(QStringLiteral("ShelveButton"));
     ShelveMenu = new QMenu(ShelveButton);
@@ -170,6 +168,21 @@ AlarmListView::AlarmListView(AlarmModel &alarms, PanelModel &model, QWidget *par
         if (what == PanelModel::LinePart::Caption)
             scheduleRefresh();
     });
+    // The keys of the main window's acknowledgement, here for the selected lines.
+    AcknowledgeKey = new QAction(tr("Acknowledge"), this);
+    AcknowledgeKey->setObjectName(QStringLiteral("AcknowledgeKey"));
+    AcknowledgeKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    AcknowledgeAllKey = new QAction(tr("Acknowledge all"), this);
+    AcknowledgeAllKey->setObjectName(QStringLiteral("AcknowledgeAllKey"));
+    AcknowledgeAllKey->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    for (QAction *action : {AcknowledgeKey, AcknowledgeAllKey}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    AcknowledgeButton->setToolTip(AcknowledgeKey->shortcut().toString(QKeySequence::NativeText));
+    AcknowledgeAllButton->setToolTip(AcknowledgeAllKey->shortcut().toString(QKeySequence::NativeText));
+    connect(AcknowledgeKey, &QAction::triggered, this, &AlarmListView::AcknowledgeClick);
+    connect(AcknowledgeAllKey, &QAction::triggered, this, &AlarmListView::AcknowledgeAllClick);
     connect(AcknowledgeButton, &QPushButton::clicked, this, &AlarmListView::AcknowledgeClick);
     connect(AcknowledgeAllButton, &QPushButton::clicked, this, &AlarmListView::AcknowledgeAllClick);
     connect(UnshelveButton, &QPushButton::clicked, this, &AlarmListView::UnshelveClick);

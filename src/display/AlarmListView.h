@@ -14,6 +14,7 @@
 #include <optional>
 
 class AlarmModel;
+class QAction;
 class PanelModel;
 class QComboBox;
 class QLineEdit;
@@ -54,6 +55,9 @@ public:
     QTableWidget *CurrentGrid = nullptr;
     QPushButton *AcknowledgeButton = nullptr;
     QPushButton *AcknowledgeAllButton = nullptr;
+    // Ctrl+K and Ctrl+Shift+K in this window.
+    QAction *AcknowledgeKey = nullptr;
+    QAction *AcknowledgeAllKey = nullptr;
     QPushButton *ShelveButton = nullptr;
     QMenu *ShelveMenu = nullptr;
     QPushButton *UnshelveButton = nullptr;

@@ -28,14 +28,14 @@ bool DesktopNotifier::send(const QDBusConnection &bus, const AlarmNotice &notice
 {
     if (!bus.isConnected())
         return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                                       QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("Notify"));
     // urgency: 1 normal, 2 critical.
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(notice.Critical ? 2 : 1))}};
-    call << QCoreApplication::applicationName() << uint(0) << QStringLiteral("orvane") << notice.Summary
-         << notice.Body << QStringList() << hints << int(-1);
+    call << QCoreApplication::applicationName() << uint(0) << QStringLiteral("orvane") << notice.Summary << notice.Body
+         << QStringList() << hints << int(-1);
     return bus.send(call);
 }
 
