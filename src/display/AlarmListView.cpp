@@ -299,6 +299,7 @@ void AlarmListView::fillCurrent()
                 a.Value, timeText(a.SinceMs), a.acknowledged() ? timeText(a.AcknowledgedMs) : QString(),
                 a.acknowledged() ? a.AcknowledgedBy : QString()});
     }
+    CurrentGrid->resizeColumnsToContents();
     // The selection follows the lines, not the rows, as the order changes.
     CurrentGrid->clearSelection();
     for (int row = 0; row < FListed.size(); ++row)
@@ -318,4 +319,5 @@ void AlarmListView::fillHistory()
                {timeText(r.TimeMs), r.Caption, AlarmEventName(r.Event), AlarmStateName(r.State),
                 priorityText(r.Priority), r.Value, r.By});
     }
+    HistoryGrid->resizeColumnsToContents();
 }
