@@ -60,6 +60,8 @@ AlarmBannerView::AlarmBannerView(AlarmModel &alarms, PanelModel &model, LinesVie
     WidgetLook::usePlainRoles(FBanner);
     WidgetLook::usePlainRoles(FLabel);
     FLabel->installEventFilter(this);
+    // Hidden, the window blinks nothing: the timer waits for it to show again.
+    FBanner->window()->installEventFilter(this);
     FLabel->setCursor(Qt::PointingHandCursor);
     refresh();
 }
@@ -128,6 +130,8 @@ bool AlarmBannerView::eventFilter(QObject *watched, QEvent *event)
         acknowledgeShown();
         return true;
     }
+    if (watched == FBanner->window() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        refresh();
     return QObject::eventFilter(watched, event);
 }
 
@@ -136,7 +140,7 @@ void AlarmBannerView::refresh()
     const QString shown = text();
     FLabel->setText(shown);
     FBanner->setVisible(!shown.isEmpty());
-    const bool blinks = FAlarms.blink() && FAlarms.unacknowledgedCount() > 0;
+    const bool blinks = FAlarms.blink() && FAlarms.unacknowledgedCount() > 0 && FBanner->window()->isVisible();
     if (blinks && !FBlinkTimer.isActive()) {
         FLit = true;
         FBlinkTimer.start();

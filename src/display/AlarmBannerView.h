@@ -4,7 +4,7 @@
 // the newest one (caption, state, value, time); each line whose alarm waits for
 // acknowledgement has its value framed. While anything waits, and the panel's
 // blink option is on, the banner and the frames blink; nothing else does, and
-// the blink timer runs only then. A panel with no current alarm hides the
+// the blink timer runs only then, and only while the window shows. A panel with no current alarm hides the
 // banner, so it looks as it did without alarms.
 //
 // A click on the banner acknowledges the alarm it shows, a click on a line that

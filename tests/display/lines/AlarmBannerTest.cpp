@@ -97,6 +97,11 @@ TEST_F(AlarmBanner, TheBannerAndTheFrameBlinkUntilAClickOnTheBannerAcknowledges)
     // Both halves of the blink come round.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !framed(2); }, 3 * AlarmBannerView::BlinkMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return framed(2); }, 3 * AlarmBannerView::BlinkMs));
+    // A hidden window blinks nothing, and blinks again once shown.
+    frmMain->hide();
+    EXPECT_FALSE(banner()->blinking());
+    frmMain->show();
+    EXPECT_TRUE(banner()->blinking());
 
     QTest::mouseClick(frmMain->AlarmBannerLabel, Qt::LeftButton);
     EXPECT_EQ(alarms().line(1).State, AlarmState::ActiveAcknowledged);
