@@ -7,6 +7,8 @@ ORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libqt6svg6 ccache
   netcat-openbsd
+  # A private session bus for the desktop notification's test.
+  dbus-daemon
   # test.sh checks the sources against .clang-format; scripts/format.sh applies it.
   clang-format
   # The MQTT bridge's client library, and the broker, tools and certificates its tests use.

@@ -190,6 +190,22 @@ void AlarmModel::setWarningsAlarm(int index, bool on)
     evaluate(index);
 }
 
+void AlarmModel::setBlink(bool on)
+{
+    if (FBlink == on)
+        return;
+    FBlink = on;
+    Q_EMIT optionsChanged();
+}
+
+void AlarmModel::setNotify(bool on)
+{
+    if (FNotify == on)
+        return;
+    FNotify = on;
+    Q_EMIT optionsChanged();
+}
+
 AlarmModel::Result AlarmModel::acknowledge(int index, const QString &by)
 {
     LineAlarm *a = at(index);

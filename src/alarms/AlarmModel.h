@@ -80,6 +80,15 @@ public:
     bool warningsAlarm(int index) const { return line(index).WarningsAlarm; }
     void setWarningsAlarm(int index, bool on);
 
+    // The desktop's options for the panel, kept in the Alarms section: whether the
+    // banner blinks while an alarm waits for acknowledgement (on by default), and
+    // whether an alarm entering while the window is hidden or minimised is told
+    // by a desktop notification (off by default).
+    bool blink() const { return FBlink; }
+    void setBlink(bool on);
+    bool notify() const { return FNotify; }
+    void setNotify(bool on);
+
     enum class Result { Done, NoSuchLine, NotInAlarm, AlreadyAcknowledged, BadTime };
     // by: who acknowledged (a user, a web token's name, a station).
     Result acknowledge(int index, const QString &by);
@@ -119,6 +128,8 @@ Q_SIGNALS:
     void recordAdded(const AlarmRecord &record);
     // The set of unacknowledged alarms or their states changed.
     void unacknowledgedChanged();
+    // blink() or notify() changed.
+    void optionsChanged();
 
 private:
     LineAlarm *at(int index);
@@ -139,4 +150,6 @@ private:
     QTimer FShelveTimer;
     AlarmHistory FHistory;
     Clock FClock;
+    bool FBlink = true;
+    bool FNotify = false;
 };

@@ -8,9 +8,13 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 const QString HistoryKey = QStringLiteral("HistorySize");
+const QString BlinkKey = QStringLiteral("Blink");
+const QString NotifyKey = QStringLiteral("Notify");
 const QString WarningsKey = QStringLiteral("WarningsAlarm");
 const QString LinePrefix = QStringLiteral("Line");
 
@@ -44,6 +48,14 @@ QString AlarmsSectionXml(const AlarmModel &alarms, const PanelModel &model)
         bag.AddIntegerProperty(QString(), HistoryKey, alarms.history().maxEntries());
         needed = true;
     }
+    if (!alarms.blink()) {
+        bag.AddBooleanProperty(QString(), BlinkKey, false);
+        needed = true;
+    }
+    if (alarms.notify()) {
+        bag.AddBooleanProperty(QString(), NotifyKey, true);
+        needed = true;
+    }
     for (int i = 0; i < model.lineCount(); ++i) {
         if (alarms.warningsAlarm(i))
             continue;
@@ -56,7 +68,11 @@ QString AlarmsSectionXml(const AlarmModel &alarms, const PanelModel &model)
 
 AlarmsSectionRead ReadAlarmsSection(const TArx &store, const PanelModel &model)
 {
-    AlarmsSectionRead read{AlarmHistory::DefaultEntries, std::vector<bool>(size_t(model.lineCount()), true), {}};
+    AlarmsSectionRead read{AlarmHistory::DefaultEntries,
+                           true,
+                           false,
+                           std::vector<bool>(size_t(model.lineCount()), true),
+                           {}};
     const QString root = AlarmsSectionName;
     if (!store.SectionExists(QString(), root))
         return read;
@@ -73,6 +89,15 @@ AlarmsSectionRead ReadAlarmsSection(const TArx &store, const PanelModel &model)
                 read.HistorySize = size;
         } catch (const ArxError &e) {
             read.Errors.append(QObject::tr("%1, %2: %3").arg(root, HistoryKey, e.message()));
+        }
+    }
+    for (const auto &[key, field] : {std::pair{&BlinkKey, &read.Blink}, std::pair{&NotifyKey, &read.Notify}}) {
+        if (!store.PropertyExists(root, *key))
+            continue;
+        try {
+            *field = store.BooleanPropertyValue(root, *key);
+        } catch (const ArxError &e) {
+            read.Errors.append(QObject::tr("%1, %2: %3").arg(root, *key, e.message()));
         }
     }
     for (int i = 0; i < model.lineCount(); ++i) {
@@ -93,6 +118,8 @@ AlarmsSectionRead ReadAlarmsSection(const TArx &store, const PanelModel &model)
 void ApplyAlarmsSection(const AlarmsSectionRead &read, AlarmModel &alarms)
 {
     alarms.history().setMaxEntries(read.HistorySize);
+    alarms.setBlink(read.Blink);
+    alarms.setNotify(read.Notify);
     for (int i = 0; i < alarms.lineCount() && size_t(i) < read.WarningsAlarm.size(); ++i)
         alarms.setWarningsAlarm(i, read.WarningsAlarm[size_t(i)]);
 }
@@ -102,5 +129,6 @@ void KeepUnknownAlarmsSettings(TArx &store, const TArx &previous, int previousLi
     KeepUnknownInSection(
         store, previous, AlarmsSectionName,
         [previousLineCount](const QString &name) { return isLineSection(name, previousLineCount); },
-        [](const QString &key) { return key == HistoryKey; }, [](const QString &key) { return key == WarningsKey; });
+        [](const QString &key) { return key == HistoryKey || key == BlinkKey || key == NotifyKey; },
+        [](const QString &key) { return key == WarningsKey; });
 }

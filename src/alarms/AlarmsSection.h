@@ -3,10 +3,13 @@
 //
 //   <ARX name="Alarms">
 //     <NTP_INT name="HistorySize" .../>     records the history keeps (1 to 100000)
+//     <NTP_BOOL name="Blink" .../>          false: the banner does not blink
+//     <NTP_BOOL name="Notify" .../>         true: desktop notifications while hidden
 //     <ARX name="Line3">  WarningsAlarm (Boolean): false when the line alarms on
 //                         its alarm limits only
 //
-// Only what differs from the defaults (1000 records, warnings alarm) is listed,
+// Only what differs from the defaults (1000 records, blinking, no notifications,
+// warnings alarm) is listed,
 // and a panel without such a setting has no section at all, so it saves as it
 // did before these settings existed.
 
@@ -22,6 +25,8 @@ class TArx;
 struct AlarmsSectionRead
 {
     int HistorySize;
+    bool Blink = true;
+    bool Notify = false;
     std::vector<bool> WarningsAlarm; // one per line of the model; true where unset or unusable
     // One entry per setting that could not be used, naming it.
     QStringList Errors;

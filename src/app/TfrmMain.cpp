@@ -1,7 +1,11 @@
 #include "TfrmMain.h"
 
+#include "AlarmBannerView.h"
+#include "AlarmListView.h"
+#include "AlarmModel.h"
 #include "ButtonPanelView.h"
 #include "ConfigurationDocument.h"
+#include "DesktopNotifier.h"
 #include "Dock.h"
 #include "ErrorGuard.h"
 #include "ElidedLabel.h"
@@ -35,6 +39,7 @@
 #include <QSystemTrayIcon>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -57,10 +62,13 @@ TfrmMain::TfrmMain(PanelSession &session, const QStringList &arguments)
     setFocusPolicy(Qt::ClickFocus);
 
     buildTitleArea();
+    buildAlarmBanner();
     buildPanels();
     PanelModel &model = FSession.model();
     FTitle = new TitleView(model, TitlePanel, MargAboveTitlePanel, TitleLabel, MargBelowTitlePanel);
     FLines = new LinesView(model, this, MainPanel, LinesPanel, LinesScrollBar);
+    FAlarmBanner = new AlarmBannerView(FSession.alarms(), model, FLines, AlarmBanner, AlarmBannerLabel, AlarmListButton);
+    FNotifier = new DesktopNotifier(FSession.alarms(), model, this);
     FButtons = std::make_unique<ButtonPanelView>(FSession, ButtonsPanel);
     StartTimer = new QTimer(this);
     StartTimer->setObjectName(QStringLiteral("StartTimer"));
@@ -145,6 +153,30 @@ void TfrmMain::buildTitleArea()
     Dock::setAlign(MargBelowTitlePanel, TAlign::Bottom);
 }
 
+void TfrmMain::buildAlarmBanner()
+{
+    // Docked under the title and hidden: a panel without alarms is laid out as before.
+    AlarmBanner = new TPanel(this);
+    AlarmBanner->setObjectName(QStringLiteral("AlarmBanner"));
+    AlarmBanner->resize(AlarmBanner->width(), 24);
+    AlarmBanner->setVisible(false);
+    Dock::setAlign(AlarmBanner, TAlign::Top);
+    AlarmListButton = new QToolButton(AlarmBanner);
+    AlarmListButton->setObjectName(QStringLiteral("AlarmListButton"));
+    AlarmListButton->setText(tr("List..."));
+    AlarmListButton->setToolTip(tr("The alarm list and history"));
+    AlarmListButton->resize(AlarmListButton->sizeHint().width(), 24);
+    Dock::setAlign(AlarmListButton, TAlign::Right);
+    AlarmBannerLabel = new QLabel(AlarmBanner);
+    AlarmBannerLabel->setObjectName(QStringLiteral("AlarmBannerLabel"));
+    AlarmBannerLabel->setContentsMargins(6, 0, 6, 0);
+    QFont bold = AlarmBannerLabel->font();
+    bold.setBold(true);
+    AlarmBannerLabel->setFont(bold);
+    AlarmBannerLabel->setToolTip(tr("Click to acknowledge (Ctrl+K; all: Ctrl+Shift+K)"));
+    Dock::setAlign(AlarmBannerLabel, TAlign::Client);
+}
+
 void TfrmMain::buildPanels()
 {
     ButtonsPanel = new TPanel(this);
@@ -177,6 +209,31 @@ void TfrmMain::buildMenus()
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
+    // The alarm entries are put in before Close only while a line has limits
+    // (see the menu's aboutToShow): a panel without keeps its menu as it was.
+    const auto separator = [this] {
+        auto *action = new QAction(MainPopupMenu);
+        action->setSeparator(true);
+        return action;
+    };
+    PopUpAlarms = new QAction(tr("Alarms..."), MainPopupMenu);
+    PopUpAlarms->setObjectName(QStringLiteral("PopUpAlarms"));
+    PopUpAcknowledge = new QAction(tr("Acknowledge alarm"), MainPopupMenu);
+    PopUpAcknowledge->setObjectName(QStringLiteral("PopUpAcknowledge"));
+    PopUpAcknowledgeAll = new QAction(tr("Acknowledge all alarms"), MainPopupMenu);
+    PopUpAcknowledgeAll->setObjectName(QStringLiteral("PopUpAcknowledgeAll"));
+    PopUpShelveMenu = new QMenu(tr("Shelve"), MainPopupMenu);
+    PopUpShelveMenu->setObjectName(QStringLiteral("PopUpShelveMenu"));
+    for (int seconds : AlarmModel::ShelveChoicesSeconds) {
+        QAction *action = PopUpShelveMenu->addAction(AlarmListView::shelveChoiceText(seconds));
+        action->setObjectName(QStringLiteral("PopUpShelve%1").arg(seconds));
+        connect(action, &QAction::triggered, this, [this, seconds] { PopUpShelveClick(seconds); });
+    }
+    PopUpUnshelve = new QAction(tr("Unshelve"), MainPopupMenu);
+    PopUpUnshelve->setObjectName(QStringLiteral("PopUpUnshelve"));
+    FAlarmMenuActions =
+        {separator(),   PopUpAlarms, PopUpAcknowledge, PopUpAcknowledgeAll, PopUpShelveMenu->menuAction(),
+         PopUpUnshelve, separator()};
     PopUpClose = MainPopupMenu->addAction(tr("Close"));
     PopUpClose->setObjectName(QStringLiteral("PopUpClose"));
     PopUpSave = new QAction(tr("Save configuration"), this);
@@ -190,7 +247,10 @@ void TfrmMain::buildMenus()
     PopUpHelp->setShortcut(QKeySequence(Qt::Key_F1));
     PopUpSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     PopUpMenuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
-    for (QAction *action : {PopUpConfiguration, PopUpHelp, PopUpSave, PopUpMenuKey}) {
+    PopUpAcknowledge->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    PopUpAcknowledgeAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    for (QAction *action :
+         {PopUpConfiguration, PopUpHelp, PopUpSave, PopUpMenuKey, PopUpAcknowledge, PopUpAcknowledgeAll}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -212,6 +272,9 @@ void TfrmMain::buildTray()
     TrayShowHide->setObjectName(QStringLiteral("TrayShowHide"));
     TrayConfiguration = TrayMenu->addAction(tr("Configuration..."));
     TrayConfiguration->setObjectName(QStringLiteral("TrayConfiguration"));
+    // In the menu only while a line has limits (see the menu's aboutToShow).
+    TrayAlarms = new QAction(tr("Alarms..."), TrayMenu);
+    TrayAlarms->setObjectName(QStringLiteral("TrayAlarms"));
     TrayMenu->addSeparator();
     TrayClose = TrayMenu->addAction(tr("Close"));
     TrayClose->setObjectName(QStringLiteral("TrayClose"));
@@ -246,10 +309,46 @@ void TfrmMain::connectHandlers()
             FConfiguration->OpenTrendWindow(index);
     });
     connect(FSystemMenu, &SystemMenu::command, this, &TfrmMain::WMSysCommand);
-    connect(TrayMenu, &QMenu::aboutToShow, this,
-            [this] { TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show")); });
+    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+        TrayShowHide->setText(isVisible() ? tr("Hide") : tr("Show"));
+        const QList<QAction *> actions = TrayMenu->actions();
+        const bool listed = actions.contains(TrayAlarms);
+        if (anyLimits() && !listed)
+            TrayMenu->insertAction(actions.at(actions.indexOf(TrayClose) - 1), TrayAlarms); // before the separator
+        else if (!anyLimits() && listed)
+            TrayMenu->removeAction(TrayAlarms);
+    });
     connect(TrayShowHide, &QAction::triggered, this, &TfrmMain::TrayShowHideClick);
     connect(TrayConfiguration, &QAction::triggered, this, &TfrmMain::PopUpConfigurationClick);
+    connect(TrayAlarms, &QAction::triggered, this, &TfrmMain::PopUpAlarmsClick);
+    connect(PopUpAlarms, &QAction::triggered, this, &TfrmMain::PopUpAlarmsClick);
+    connect(PopUpAcknowledge, &QAction::triggered, this, &TfrmMain::PopUpAcknowledgeClick);
+    connect(PopUpAcknowledgeAll, &QAction::triggered, this, &TfrmMain::PopUpAcknowledgeAllClick);
+    connect(PopUpUnshelve, &QAction::triggered, this, &TfrmMain::PopUpUnshelveClick);
+    connect(FAlarmBanner, &AlarmBannerView::listRequested, this, &TfrmMain::PopUpAlarmsClick);
+    connect(MainPopupMenu, &QMenu::aboutToShow, this, [this] {
+        // The alarm entries show where there are alarms to act on: a panel without
+        // limits keeps its menu as it was.
+        const AlarmModel &alarms = FSession.alarms();
+        const bool limits = anyLimits();
+        const bool listed = MainPopupMenu->actions().contains(PopUpAlarms);
+        if (limits && !listed)
+            MainPopupMenu->insertActions(PopUpClose, FAlarmMenuActions);
+        else if (!limits && listed)
+            for (QAction *action : FAlarmMenuActions)
+                MainPopupMenu->removeAction(action);
+        PopUpAcknowledge->setEnabled(alarms.unacknowledgedCount() > 0);
+        PopUpAcknowledgeAll->setEnabled(alarms.unacknowledgedCount() > 0);
+        const bool lineLimits = FMenuLine >= 0 && FSession.model().limits(FMenuLine).hasLimits();
+        const bool shelved = lineLimits && alarms.line(FMenuLine).Shelved;
+        PopUpShelveMenu->menuAction()->setVisible(lineLimits && !shelved);
+        PopUpUnshelve->setVisible(shelved);
+        if (lineLimits) {
+            const QString caption = FSession.model().line(FMenuLine).Caption;
+            PopUpShelveMenu->setTitle(tr("Shelve %1").arg(caption));
+            PopUpUnshelve->setText(tr("Unshelve %1").arg(caption));
+        }
+    });
     connect(TrayClose, &QAction::triggered, this, &TfrmMain::PopUpCloseClick);
     if (TrayIcon) {
         connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -404,6 +503,7 @@ void TfrmMain::PopUpMenuKeyClick()
     const QWidget *focused = QApplication::focusWidget();
     const QPoint at = focused && focused->window() == this ? focused->mapToGlobal(focused->rect().center())
                                                            : mapToGlobal(rect().center());
+    FMenuLine = focused ? lineAt(at) : -1;
     MainPopupMenu->popup(at);
 }
 
@@ -411,6 +511,55 @@ void TfrmMain::OpenHelp()
 {
     HelpSystem::setHelpFile(QStringLiteral("Orvane.hlp"));
     HelpSystem::showTopic(QStringLiteral("Introduction"), this);
+}
+
+void TfrmMain::PopUpAlarmsClick()
+{
+    if (!FAlarmList)
+        FAlarmList = new AlarmListView(FSession.alarms(), FSession.model(), this);
+    showNonModal(FAlarmList);
+}
+
+void TfrmMain::PopUpAcknowledgeClick()
+{
+    FAlarmBanner->acknowledgeShown();
+}
+
+void TfrmMain::PopUpAcknowledgeAllClick()
+{
+    FAlarmBanner->acknowledgeAll();
+}
+
+void TfrmMain::PopUpShelveClick(int seconds)
+{
+    if (FMenuLine >= 0)
+        FSession.alarms().shelve(FMenuLine, seconds, AlarmBannerView::localUser());
+}
+
+void TfrmMain::PopUpUnshelveClick()
+{
+    if (FMenuLine >= 0)
+        FSession.alarms().unshelve(FMenuLine, AlarmBannerView::localUser());
+}
+
+bool TfrmMain::anyLimits() const
+{
+    const PanelModel &model = FSession.model();
+    for (int i = 0; i < model.lineCount(); ++i)
+        if (model.limits(i).hasLimits())
+            return true;
+    return false;
+}
+
+int TfrmMain::lineAt(const QPoint &globalPos) const
+{
+    const QList<TNumiraPanel *> &panels = FLines->panels();
+    for (int i = 0; i < panels.size(); ++i) {
+        const TNumiraPanel *panel = panels[i];
+        if (panel && panel->isVisible() && panel->rect().contains(panel->mapFromGlobal(globalPos)))
+            return i;
+    }
+    return -1;
 }
 
 void TfrmMain::closeForSessionEnd()
@@ -474,6 +623,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
 {
+    FMenuLine = lineAt(event->globalPos());
     MainPopupMenu->popup(event->globalPos());
 }
 

@@ -23,6 +23,10 @@ class ConfigurationDocument;
 struct PanelSettings;
 class LinesView;
 class TitleView;
+class AlarmBannerView;
+class AlarmListView;
+class DesktopNotifier;
+class QToolButton;
 class TNumiraPanel;
 class TCommandButton;
 class ButtonPanelView;
@@ -70,6 +74,18 @@ public:
     // window's centre.
     void PopUpMenuKeyClick();
     void OpenHelp();
+    // The alarm list, built when first asked for (pop-up, tray or banner).
+    void PopUpAlarmsClick();
+    // Ctrl+K: the alarm the banner shows acknowledged; Ctrl+Shift+K: all of them.
+    void PopUpAcknowledgeClick();
+    void PopUpAcknowledgeAllClick();
+    // The line the pop-up menu was opened over taken out of annunciation.
+    void PopUpShelveClick(int seconds);
+    void PopUpUnshelveClick();
+    // The alarm list window; null until it was first opened.
+    AlarmListView *alarmList() const { return FAlarmList; }
+    AlarmBannerView *alarmBanner() const { return FAlarmBanner; }
+    DesktopNotifier *notifier() const { return FNotifier; }
 
     // Ends the run as a desktop session's end would: no confirmation question, the
     // automatic save runs as on any close.
@@ -145,6 +161,10 @@ public:
     TPanel *MargAboveTitlePanel = nullptr;
     QLabel *TitleLabel = nullptr;
     TPanel *MargBelowTitlePanel = nullptr;
+    // The alarm strip under the title: hidden while no alarm is current.
+    TPanel *AlarmBanner = nullptr;
+    QLabel *AlarmBannerLabel = nullptr;
+    QToolButton *AlarmListButton = nullptr;
     TPanel *MainPanel = nullptr;
     // Holds the value lines inside MainPanel; as high as the lines need and moved
     // up by the scroll bar's value.
@@ -158,6 +178,12 @@ public:
     QAction *PopUpAbout = nullptr;
     QAction *PopUpClose = nullptr;
     QAction *PopUpFitWindow = nullptr;
+    QAction *PopUpAlarms = nullptr;
+    QAction *PopUpAcknowledge = nullptr;
+    QAction *PopUpAcknowledgeAll = nullptr;
+    // Shelving the line under the pop-up menu: shown only over a line with limits.
+    QMenu *PopUpShelveMenu = nullptr;
+    QAction *PopUpUnshelve = nullptr;
     // Window actions with keys but no menu entry.
     QAction *PopUpSave = nullptr;
     QAction *PopUpMenuKey = nullptr;
@@ -167,6 +193,7 @@ public:
     QMenu *TrayMenu = nullptr;
     QAction *TrayShowHide = nullptr;
     QAction *TrayConfiguration = nullptr;
+    QAction *TrayAlarms = nullptr;
     QAction *TrayClose = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
 
@@ -217,6 +244,11 @@ protected:
 private:
     void buildTitleArea();
     void buildPanels();
+    void buildAlarmBanner();
+    // Whether any line has limits: the alarm entries of the menus show only then.
+    bool anyLimits() const;
+    // The line under a point of the screen, or -1.
+    int lineAt(const QPoint &globalPos) const;
     void buildMenus();
     void buildTray();
     void connectHandlers();
@@ -232,6 +264,13 @@ private:
     PanelSession &FSession;
     LinesView *FLines = nullptr;
     TitleView *FTitle = nullptr;
+    AlarmBannerView *FAlarmBanner = nullptr;
+    AlarmListView *FAlarmList = nullptr;
+    DesktopNotifier *FNotifier = nullptr;
+    // The pop-up menu's alarm entries with their separators, in their order.
+    QList<QAction *> FAlarmMenuActions;
+    // The line the pop-up menu was last opened over, or -1.
+    int FMenuLine = -1;
     TfrmAbout *FAbout = nullptr;
     // The dialog whose panel model holds the settings this window is laid out by.
     TfrmConfiguration *FConfiguration = nullptr;

@@ -1,5 +1,6 @@
 #include "TLimitsPage.h"
 
+#include "AlarmModel.h"
 #include "ColorField.h"
 #include "NumberLocale.h"
 #include "PanelModel.h"
@@ -7,6 +8,7 @@
 #include "TColorDialog.h"
 
 #include <QColor>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -100,11 +102,11 @@ std::optional<QString> withCell(LineLimits &l, int column, const QString &text)
 
 // The columns' titles, in Column order; the long ones on two lines keep the grid narrow.
 const char *const ColumnTitles[TLimitsPage::ColumnCount] = {
-    QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),       QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"),  QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "High\nalarm"),   QT_TRANSLATE_NOOP("TLimitsPage", "Deadband"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "Stale\n(s)"),    QT_TRANSLATE_NOOP("TLimitsPage", "Trend\n(s)"),
-    QT_TRANSLATE_NOOP("TLimitsPage", "Alarm\npacket"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Caption"),         QT_TRANSLATE_NOOP("TLimitsPage", "Low\nalarm"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Low\nwarning"),    QT_TRANSLATE_NOOP("TLimitsPage", "High\nwarning"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "High\nalarm"),     QT_TRANSLATE_NOOP("TLimitsPage", "Deadband"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Stale\n(s)"),      QT_TRANSLATE_NOOP("TLimitsPage", "Trend\n(s)"),
+    QT_TRANSLATE_NOOP("TLimitsPage", "Warnings\nalarm"), QT_TRANSLATE_NOOP("TLimitsPage", "Alarm\npacket"),
 };
 
 } // namespace
@@ -140,6 +142,11 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     btnSetAlarmColor = ColorField::addRow(grid, tr("&Alarm color:"), AlarmColorEdit, QStringLiteral("AlarmColorEdit"),
                                           QStringLiteral("btnSetAlarmColor"));
 
+    BlinkAlarmsCheck = new QCheckBox(tr("&Blink the alarm banner while an alarm is unacknowledged"), this);
+    BlinkAlarmsCheck->setObjectName(QStringLiteral("BlinkAlarmsCheck"));
+    NotifyAlarmsCheck = new QCheckBox(tr("Desktop &notification of a new alarm while the window is hidden"), this);
+    NotifyAlarmsCheck->setObjectName(QStringLiteral("NotifyAlarmsCheck"));
+
     LimitsErrorLabel = new QLabel(this);
     LimitsErrorLabel->setObjectName(QStringLiteral("LimitsErrorLabel"));
     LimitsErrorLabel->setWordWrap(true);
@@ -150,6 +157,8 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     layout->addWidget(LimitsGrid, 1);
     layout->addWidget(LimitsErrorLabel);
     layout->addWidget(colors);
+    layout->addWidget(BlinkAlarmsCheck);
+    layout->addWidget(NotifyAlarmsCheck);
 
     connect(LimitsGrid, &QTableWidget::cellChanged, this, &TLimitsPage::cellEdited);
     connect(btnSetWarningColor, &QPushButton::clicked, this, &TLimitsPage::btnSetWarningColorClick);
@@ -160,8 +169,36 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
             showRow(index);
     });
     connect(FModel, &PanelModel::limitColorsChanged, this, &TLimitsPage::showColors);
+    connect(BlinkAlarmsCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (FAlarms)
+            FAlarms->setBlink(on);
+    });
+    connect(NotifyAlarmsCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (FAlarms)
+            FAlarms->setNotify(on);
+    });
     rebuild();
     showColors();
+    showAlarmOptions();
+}
+
+void TLimitsPage::setAlarms(AlarmModel *alarms)
+{
+    if (FAlarms)
+        disconnect(FAlarms, nullptr, this, nullptr);
+    FAlarms = alarms;
+    if (FAlarms)
+        connect(FAlarms, &AlarmModel::optionsChanged, this, &TLimitsPage::showAlarmOptions);
+    showAlarmOptions();
+    rebuild();
+}
+
+void TLimitsPage::showAlarmOptions()
+{
+    BlinkAlarmsCheck->setEnabled(FAlarms);
+    NotifyAlarmsCheck->setEnabled(FAlarms);
+    BlinkAlarmsCheck->setChecked(!FAlarms || FAlarms->blink());
+    NotifyAlarmsCheck->setChecked(FAlarms && FAlarms->notify());
 }
 
 void TLimitsPage::rebuild()
@@ -186,7 +223,14 @@ void TLimitsPage::showRow(int row)
             item = new QTableWidgetItem;
             if (column == Caption)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (column == WarningsAlarm)
+                item->setFlags((item->flags() & ~Qt::ItemIsEditable) | Qt::ItemIsUserCheckable);
             LimitsGrid->setItem(row, column, item);
+        }
+        if (column == WarningsAlarm) {
+            item->setFlags(FAlarms ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+            item->setCheckState(!FAlarms || FAlarms->warningsAlarm(row) ? Qt::Checked : Qt::Unchecked);
+            continue;
         }
         item->setText(column == Caption ? FModel->line(row).Caption : cellText(l, column));
     }
@@ -208,6 +252,11 @@ void TLimitsPage::cellEdited(int row, int column)
 {
     if (FShowing || column == Caption || row >= FModel->lineCount())
         return;
+    if (column == WarningsAlarm) {
+        if (FAlarms)
+            FAlarms->setWarningsAlarm(row, LimitsGrid->item(row, column)->checkState() == Qt::Checked);
+        return;
+    }
     LineLimits l = FModel->limits(row);
     std::optional<QString> error = withCell(l, column, LimitsGrid->item(row, column)->text());
     if (!error)

@@ -1,7 +1,8 @@
 #pragma once
 // The "Limits and trends" page: one row per value line (its caption, the four
-// limits, deadband, stale and trend seconds, alarm packet) and the warning and
-// alarm colours. It shows the panel model and writes every accepted edit to it at
+// limits, deadband, stale and trend seconds, whether its warnings alarm, alarm
+// packet), the warning and alarm colours and the alarm options (the banner
+// blinks, desktop notifications while the window is hidden). It shows the panel model and writes every accepted edit to it at
 // once; an edit the model cannot take (a limit that is no number, limits out of
 // order, a negative deadband or time) is refused: the cell shows the last valid
 // value again, marked, and the page says under the grid which line and column
@@ -14,7 +15,9 @@
 #include <optional>
 #include <utility>
 
+class AlarmModel;
 class ColorField;
+class QCheckBox;
 class PanelModel;
 class QLabel;
 class QPushButton;
@@ -34,6 +37,7 @@ public:
         Deadband,
         StaleSeconds,
         TrendSeconds,
+        WarningsAlarm,
         AlarmPacket,
         ColumnCount
     };
@@ -41,6 +45,9 @@ public:
     explicit TLimitsPage(PanelModel *model, QWidget *parent = nullptr);
     // The dialog the "Set" buttons of the colours open.
     void setColorDialog(TColorDialog *dialog) { FColorDialog = dialog; }
+    // The alarm model the warnings column and the alarm options show and edit;
+    // it outlives the page. Without one they show their defaults, disabled.
+    void setAlarms(AlarmModel *alarms);
 
     QTableWidget *LimitsGrid = nullptr;
     ColorField *WarningColorEdit = nullptr;
@@ -49,11 +56,14 @@ public:
     QPushButton *btnSetAlarmColor = nullptr;
     // Why the last edit was refused, under the grid; hidden while there is nothing to say.
     QLabel *LimitsErrorLabel = nullptr;
+    QCheckBox *BlinkAlarmsCheck = nullptr;
+    QCheckBox *NotifyAlarmsCheck = nullptr;
 
 private:
     void rebuild();
     void showRow(int row);
     void showColors();
+    void showAlarmOptions();
     void cellEdited(int row, int column);
     // Marks the cell with text as its tip and shows text under the grid; a row
     // of -1 clears the mark and the text.
@@ -65,6 +75,7 @@ private:
 
     PanelModel *FModel;
     TColorDialog *FColorDialog = nullptr;
+    AlarmModel *FAlarms = nullptr;
     bool FShowing = false;
     std::optional<std::pair<int, int>> FMarked;
 };

@@ -490,6 +490,7 @@ void TfrmConfiguration::buildDialogs()
     ColorDialog = new TColorDialog(this);
     ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
     LimitsPage->setColorDialog(ColorDialog);
+    LimitsPage->setAlarms(&FSession.alarms());
 }
 
 void TfrmConfiguration::connectHandlers()

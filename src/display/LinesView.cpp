@@ -147,6 +147,7 @@ void LinesView::build(int index)
     nx->setConfig(FModel.lineConfig(index));
     nx->setValueSource([model = &FModel, index] { return model->line(index).Text; });
     connect(nx, &TNumira::OnDoubleClick, this, [this, index] { Q_EMIT lineDoubleClicked(index); });
+    connect(nx, &TNumira::OnActivate, this, [this, index] { Q_EMIT lineClicked(index); });
     // What the line is told directly (its value set by hand) goes into the model;
     // what it shows of the model comes back as its own content and is dropped.
     connect(nx, &TNumira::ContentChanged, this, [this, index, nx] {

@@ -49,6 +49,8 @@ public:
 Q_SIGNALS:
     // The user double-clicked line index.
     void lineDoubleClicked(int index);
+    // The user pressed the mouse on line index.
+    void lineClicked(int index);
 
 private:
     void build(int index);

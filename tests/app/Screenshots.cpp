@@ -3,9 +3,11 @@
 // 1366x768 pixels (desktop-1366x768.png), and then the lines of a panel with
 // several formats, units and trends (sparkline-column.png):
 //   app_screenshots OUTPUT_DIR [FILE.arx]
+#include "AlarmModel.h"
 #include "GridText.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "Program.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
@@ -130,6 +132,8 @@ int main(int argc, char **argv)
     });
     Forms forms;
     forms.create(args.mid(2, 1));
+    // Alarms raised on the way keep a time of their own, not the moment of the run.
+    forms.session()->alarms().setClock([] { return qint64(1'000'000); });
     TfrmMain *window = forms.main();
     window->show();
     if (args.size() > 2)
@@ -176,6 +180,9 @@ int main(int argc, char **argv)
     PanelModel &model = *d->FPanel;
     qint64 now = 1'000'000;
     model.setClock([&now] { return now; });
+    // A still picture: the alarms' times read the same clock, and nothing blinks.
+    forms.session()->alarms().setClock([&now] { return now; });
+    forms.session()->alarms().setBlink(false);
     d->NoOfLinesUpDown->stepBy(4 - d->NoOfLinesUpDown->PositionOrLast());
     d->CaptionsTabulon->setConfigXML(gridText({{QStringLiteral("Speed"), QStringLiteral("km/h")},
                                                {QStringLiteral("Tank pressure"), QStringLiteral("bar")},

@@ -1,6 +1,7 @@
 // The session alone applies a configuration file to the model and builds it
 // again: what the headless panel does, with no window to take anything from.
 #include "AlarmModel.h"
+#include "AlarmsSection.h"
 #include "ConfigurationDocument.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -100,6 +101,8 @@ TEST(SessionApply, TheAlarmsSectionIsReadIntoTheAlarmModelAndSavedAsItWasWritten
 {
     const QString section = QStringLiteral("  <ARX name=\"Alarms\">\r\n"
                                            "    <NTP_INT name=\"HistorySize\" value=\"50\"/>\r\n"
+                                           "    <NTP_BOOL name=\"Blink\" value=\"false\"/>\r\n"
+                                           "    <NTP_BOOL name=\"Notify\" value=\"true\"/>\r\n"
                                            "    <ARX name=\"Line2\">\r\n"
                                            "      <NTP_BOOL name=\"WarningsAlarm\" value=\"false\"/>\r\n"
                                            "      <NTP_TXT name=\"FromANewerVersion\" value=\"kept\"/>\r\n"
@@ -112,6 +115,8 @@ TEST(SessionApply, TheAlarmsSectionIsReadIntoTheAlarmModelAndSavedAsItWasWritten
     EXPECT_TRUE(a.problems.isEmpty());
     const AlarmModel &alarms = a.session.alarms();
     EXPECT_EQ(alarms.history().maxEntries(), 50);
+    EXPECT_FALSE(alarms.blink());
+    EXPECT_TRUE(alarms.notify());
     EXPECT_TRUE(alarms.warningsAlarm(0));
     EXPECT_FALSE(alarms.warningsAlarm(1));
     EXPECT_EQ(a.rebuilt(), a.read);
@@ -122,6 +127,14 @@ TEST(SessionApply, TheAlarmsSectionIsReadIntoTheAlarmModelAndSavedAsItWasWritten
     ASSERT_EQ(b.problems.limits.size(), 1);
     EXPECT_TRUE(b.problems.limits.first().contains(QStringLiteral("HistorySize")));
     EXPECT_EQ(b.session.alarms().history().maxEntries(), AlarmHistory::DefaultEntries);
+
+    // A panel whose options are back at their defaults writes no section.
+    Applied c(QString(demo).insert(end, QStringLiteral("  <ARX name=\"Alarms\">\r\n"
+                                                       "    <NTP_BOOL name=\"Notify\" value=\"true\"/>\r\n"
+                                                       "  </ARX>\r\n")));
+    ASSERT_TRUE(c.session.alarms().notify());
+    c.session.alarms().setNotify(false);
+    EXPECT_EQ(AlarmsSectionXml(c.session.alarms(), c.session.model()), QString());
 }
 
 // Unacknowledged alarms go to <file>.alarms and come back in the next session

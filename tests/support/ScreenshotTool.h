@@ -4,8 +4,10 @@
 // the program builds them with the start timer stopped and no boxes shown), the
 // text of a grid (GridText.h), and saving a widget as a PNG file.
 
+#include "AlarmModel.h"
 #include "GridText.h"
 #include "MessageBoxes.h"
+#include "PanelSession.h"
 #include "Program.h"
 #include "TfrmConfiguration.h"
 #include "TfrmMain.h"
@@ -17,6 +19,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 
 // Lets pending layouts and paints happen.
 inline void settle()
@@ -63,6 +66,14 @@ public:
     const QDir &dir() const { return FDir; }
     TfrmMain *window() const { return FForms.main(); }
     TfrmConfiguration *dialog() const { return FForms.configuration(); }
+    PanelSession &session() const { return *FForms.session(); }
+    // A still picture of alarms: their times read clock, and nothing blinks, so
+    // the picture does not depend on the moment it is taken.
+    void stillAlarms(const std::function<qint64()> &clock) const
+    {
+        session().alarms().setClock(clock);
+        session().alarms().setBlink(false);
+    }
     // Deletes the forms now, while what the program lent them still exists.
     void finish() { FForms.destroy(); }
 

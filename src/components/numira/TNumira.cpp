@@ -424,6 +424,14 @@ void TNumira::setStale(bool stale)
     requestFrame();
 }
 
+void TNumira::setAlarmMarked(bool marked)
+{
+    if (marked == FAlarmMarked)
+        return;
+    FAlarmMarked = marked;
+    requestFrame(true);
+}
+
 void TNumira::setExtraTip(const QString &tip)
 {
     FExtraTip = tip;
@@ -758,6 +766,14 @@ void TNumira::paintEvent(QPaintEvent *event)
         }
         if (FStale && FValueQColor.isValid() && dirty.intersects(reached.Value))
             paintStaleMark(painter, at, baseline);
+    }
+    if (FAlarmMarked) {
+        const QRect frame = valueRect().adjusted(1, 1, -1, -1) & rect().adjusted(1, 1, -1, -1);
+        if (frame.isValid() && dirty.intersects(frame.adjusted(-1, -1, 1, 1))) {
+            painter.setPen(QPen(FValueQColor.isValid() ? FValueQColor : FFontQColor, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(frame);
+        }
     }
     if (FSparkline && dirty.intersects(reached.Sparkline))
         paintSparkline(painter, at.Sparkline);

@@ -95,6 +95,10 @@ public:
     // under the value.
     bool Stale() const { return FStale; }
     void setStale(bool stale);
+    // A frame around the value, in the value's colour: the line's alarm waits for
+    // an acknowledgement. A view that blinks it sets and clears it in turn.
+    bool AlarmMarked() const { return FAlarmMarked; }
+    void setAlarmMarked(bool marked);
     // A line added to the tool tip (the age of a stale value); empty adds nothing.
     QString ExtraTip() const { return FExtraTip; }
     void setExtraTip(const QString &tip);
@@ -264,6 +268,7 @@ private:
     TColor FValueColor = clNone;
     QColor FValueQColor;
     bool FStale = false;
+    bool FAlarmMarked = false;
     QString FExtraTip;
     SparklineSource FSparkline;
 

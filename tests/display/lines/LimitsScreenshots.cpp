@@ -1,9 +1,14 @@
-// Renders the value lines with limits, a stale value and trends, the trend window
-// and the Limits and trends page:
+// Renders the value lines with limits, a stale value and trends, the trend window,
+// the alarm banner, a line whose alarm waits, the alarm list and its history, and
+// the Limits and trends page:
 //   limits_screenshots DIR
-// writes lines-limits-trends.png, trend-window.png and dialog-values-limits.png into DIR.
+// writes lines-limits-trends.png, trend-window.png, alarm-banner.png,
+// alarm-line-unacknowledged.png, alarm-list.png, alarm-history.png and
+// dialog-values-limits.png into DIR.
 
+#include "AlarmListView.h"
 #include "ScreenshotTool.h"
+#include "TNumiraPanel.h"
 #include "TNexoCmdProtocol5X.h"
 #include "TTabulon2.h"
 #include "TUpDown.h"
@@ -14,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -47,6 +53,7 @@ int main(int argc, char **argv)
     PanelModel &model = *d->FPanel;
     qint64 now = 1'000'000;
     model.setClock([&now] { return now; });
+    run.stillAlarms([&now] { return now; });
 
     d->NoOfLinesUpDown->stepBy(1); // four lines
     d->CaptionsTabulon->setConfigXML(gridText({{QStringLiteral("Supply"), QStringLiteral("°C")},
@@ -85,6 +92,24 @@ int main(int argc, char **argv)
         trend->close();
     }
 
+    // The alarms: the banner and a framed value of a line waiting for acknowledgement,
+    // then the list and the history after an operator acknowledged Supply.
+    ok = save(window->AlarmBanner, dir, QStringLiteral("alarm-banner.png")) && ok;
+    if (TNumiraPanel *line = window->LinePanels().value(1))
+        ok = save(line, dir, QStringLiteral("alarm-line-unacknowledged.png")) && ok;
+    now += 5000;
+    run.session().alarms().acknowledge(0, QStringLiteral("operator"));
+    window->PopUpAlarmsClick();
+    if (AlarmListView *list = window->alarmList()) {
+        list->resize(760, 240);
+        ok = save(list, dir, QStringLiteral("alarm-list.png")) && ok;
+        list->AlarmTabs->setCurrentIndex(1);
+        ok = save(list, dir, QStringLiteral("alarm-history.png")) && ok;
+        list->close();
+    }
+
+    // The page shows the options as a panel has them by default.
+    run.session().alarms().setBlink(true);
     d->show();
     d->PageControl->setCurrentWidget(d->PanelTabSheet);
     d->PanelPageControl->setCurrentWidget(d->LimitsTabSheet);
