@@ -124,10 +124,29 @@ TLimitsPage::TLimitsPage(PanelModel *model, QWidget *parent)
     // Numbers are short: each column as wide as its title or a number with
     // decimals, whichever is wider; the packet takes the rest.
     QHeaderView *header = LimitsGrid->horizontalHeader();
-    const int number = LimitsGrid->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000")) + 8;
+    const int digits = LimitsGrid->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000"));
+    const int number = digits + 8;
+    int widths[ColumnCount];
     for (int column = 0; column < ColumnCount; ++column)
-        header->resizeSection(column,
-                              std::max(header->sectionSizeHint(column), column == Caption ? 2 * number : number));
+        widths[column] = std::max(header->sectionSizeHint(column), column == Caption ? 2 * number : number);
+    // The warnings column, a check box under its title, takes its room from the
+    // others' margins and then from the caption, so the grid (and the dialog,
+    // which fits beside a panel on a small screen) is as wide as without it.
+    widths[WarningsAlarm] = header->sectionSizeHint(WarningsAlarm);
+    int excess = widths[WarningsAlarm];
+    for (bool cut = true; excess > 0 && cut;) {
+        cut = false;
+        for (int column = 0; column < ColumnCount && excess > 0; ++column) {
+            const int least = std::max(header->sectionSizeHint(column), column == Caption ? number : digits + 2);
+            if (column != WarningsAlarm && widths[column] > least) {
+                --widths[column];
+                --excess;
+                cut = true;
+            }
+        }
+    }
+    for (int column = 0; column < ColumnCount; ++column)
+        header->resizeSection(column, widths[column]);
     header->setStretchLastSection(true);
     // The dialog takes its first width from this: every column shows.
     LimitsGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
