@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 #include "PacketSplitter.h"
 #include "PanelModel.h"
+#include "ProtocolWords.h"
 #include "Postrel.h"
 #include "ResponsePacket.h"
 #include "TNexoCmdProtocol5X.h"
@@ -132,10 +133,44 @@ void RemoteCommands::clearValues()
     FCollector.ClearValues();
 }
 
+void RemoteCommands::addCommand(const QString &name, const QString &responseName, CommandRun run)
+{
+    removeCommand(name);
+    FAdded.append({name, responseName, std::move(run)});
+}
+
+void RemoteCommands::removeCommand(const QString &name)
+{
+    FAdded.removeIf([&name](const AddedCommand &c) { return ProtocolWords::sameWord(name, c.name); });
+}
+
+const RemoteCommands::AddedCommand *RemoteCommands::addedCommand(const QString &name, bool &isAnswer) const
+{
+    isAnswer = false;
+    if (FAdded.isEmpty() || LookupCommand(name) != CommandIndex::Unknown)
+        return nullptr;
+    for (const AddedCommand &c : FAdded) {
+        if (ProtocolWords::sameWord(name, c.name))
+            return &c;
+        if (ProtocolWords::sameWord(name, c.responseName))
+            isAnswer = true;
+    }
+    return nullptr;
+}
+
 void RemoteCommands::execute(const QString &source)
 {
     // A copy: the list must stay as it is while the command runs, whatever it sends.
     const QList<ValueRec> values = FCollector.ValueList();
+    bool isAnswer = false;
+    if (const AddedCommand *added = addedCommand(FCollector.CurrentCommand(), isAnswer)) {
+        // A copy too: what the command runs may add or remove commands.
+        const AddedCommand c = *added;
+        sendResponse(source, c.responseName, c.run(values));
+        return;
+    }
+    if (isAnswer)
+        return;
     CommandExecutor executor(FModel, postrel::MaxSendQueueBytes);
     if (const std::optional<CommandAnswer> answer = executor.run(FCollector.CurrentCommand(), values))
         sendResponse(source, answer->ResponseName, answer->Parameters);

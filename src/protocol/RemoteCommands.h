@@ -12,6 +12,7 @@
 
 #include "TCommandCollector.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -59,6 +60,16 @@ public:
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     const TCommandCollector &collector() const { return FCollector; }
 
+    // Commands beyond the six of the command table, added by the parts that run
+    // them (the recorder's mark, for one). A name the table knows is never taken
+    // from it; a name matches as the table's do (ASCII case ignored, whole). run
+    // gets the parameters and returns the answer's parameters ("Name=Result;"
+    // each), sent under responseName. A packet named responseName is an answer
+    // and gets none. Every other name is answered as before.
+    using CommandRun = std::function<QString(const QList<ValueRec> &values)>;
+    void addCommand(const QString &name, const QString &responseName, CommandRun run);
+    void removeCommand(const QString &name);
+
     // Receives what a command threw; without one it is a warning on the log.
     using ErrorHandler = std::function<void(std::exception_ptr)>;
     void setErrorHandler(ErrorHandler handler);
@@ -67,6 +78,16 @@ private:
     template<class F>
     void guarded(F &&work);
 
+    struct AddedCommand
+    {
+        QString name;
+        QString responseName;
+        CommandRun run;
+    };
+    // The added command named name, or null; true in isAnswer for its response name.
+    const AddedCommand *addedCommand(const QString &name, bool &isAnswer) const;
+
+    QList<AddedCommand> FAdded;
     PanelModel &FModel;
     TNexoCmdProtocol5X &FProtocol;
     TCommandCollector FCollector;

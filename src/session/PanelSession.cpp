@@ -55,7 +55,16 @@ void PanelSession::checkStaleLines()
         FStaleTimer.stop();
 }
 
-PanelSession::~PanelSession() = default;
+PanelSession::~PanelSession()
+{
+    while (!FAttached.empty())
+        FAttached.pop_back();
+}
+
+void PanelSession::attach(std::unique_ptr<QObject> part)
+{
+    FAttached.push_back(std::move(part));
+}
 
 void PanelSession::registerSections()
 {
