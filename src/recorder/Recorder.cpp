@@ -84,8 +84,7 @@ void Recorder::apply()
     // Modes follow the settings at the next value of each line.
     for (LineState &l : FLines)
         l.known = false;
-    const QString path =
-        FSettings.enabled ? FSettings.effectiveFile(FSession.document().fileName()) : QString();
+    const QString path = FSettings.enabled ? FSettings.effectiveFile(FSession.document().fileName()) : QString();
     if (path.isEmpty()) {
         stop(tr("recording turned off"));
         return;
@@ -210,8 +209,8 @@ void Recorder::take(int index, const QString &value)
     }
     const qint64 time = RecordingFile::nowMicros();
     if (l.mode.kind != LineMode::Kind::All) {
-        const std::optional<double> number =
-            l.mode.kind == LineMode::Kind::Deadband ? ReadNumber(value) : std::optional<double>();
+        const std::optional<double> number = l.mode.kind == LineMode::Kind::Deadband ? ReadNumber(value)
+                                                                                     : std::optional<double>();
         if (!l.filter.keep(l.mode, time, number, value))
             return;
     }

@@ -85,16 +85,17 @@ QString RecorderSettings::effectiveFile(const QString &configurationFile) const
         return defaultFile(configurationFile);
     if (QFileInfo(file).isAbsolute())
         return file;
-    const QString folder =
-        configurationFile.isEmpty() ? QDir::currentPath() : QFileInfo(configurationFile).absolutePath();
+    const QString folder = configurationFile.isEmpty() ? QDir::currentPath()
+                                                       : QFileInfo(configurationFile).absolutePath();
     return QDir(folder).filePath(file);
 }
 
 std::optional<QString> validateRecorderSettings(const RecorderSettings &s)
 {
     if (s.retentionHours < 0 || s.retentionHours > RecorderSettings::MaxRetentionHours)
-        return tr("Retention of %1 hours is not between 0 and %2").arg(s.retentionHours).arg(
-            RecorderSettings::MaxRetentionHours);
+        return tr("Retention of %1 hours is not between 0 and %2")
+            .arg(s.retentionHours)
+            .arg(RecorderSettings::MaxRetentionHours);
     if (s.retentionMegabytes < 0 || s.retentionMegabytes > RecorderSettings::MaxRetentionMegabytes)
         return tr("Retention of %1 MiB is not between 0 and %2")
             .arg(s.retentionMegabytes)
@@ -163,7 +164,8 @@ RecorderSettings recorderSettingsFromBag(const QString &text, const RecorderSett
         const qsizetype bar = t.indexOf(u'|');
         const std::optional<LineMode> mode = bar < 0 ? std::nullopt : parseLineMode(QStringView(t).left(bar));
         if (!mode)
-            throw std::runtime_error(tr("Line mode %1 (\"%2\") is not \"<mode>|<caption>\"").arg(n).arg(t).toStdString());
+            throw std::runtime_error(
+                tr("Line mode %1 (\"%2\") is not \"<mode>|<caption>\"").arg(n).arg(t).toStdString());
         s.lines.append({t.mid(bar + 1), *mode});
     }
     return s;

@@ -69,9 +69,9 @@ std::optional<QString> create(QSqlDatabase &db)
         if (!q.exec())
             return q.lastError().text();
     }
-    for (const QString &statement : {QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
-                                     QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
-                                     QStringLiteral("COMMIT")}) {
+    for (const QString &statement :
+         {QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
+          QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion), QStringLiteral("COMMIT")}) {
         if (!q.exec(statement))
             return q.lastError().text();
     }
@@ -127,8 +127,9 @@ Opened open(const QString &path, Access access)
     const bool fresh = !QFileInfo::exists(path) || QFileInfo(path).size() == 0;
     o.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
     o.db.setDatabaseName(path);
-    o.db.setConnectOptions(access == Access::ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    o.db.setConnectOptions(access == Access::ReadOnly
+                               ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                               : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!o.db.open()) {
         o.problem = tr("%1 cannot be opened: %2").arg(path, o.db.lastError().text());
         close(o.db);

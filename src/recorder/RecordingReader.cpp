@@ -123,8 +123,7 @@ QList<RecordingReader::Event> RecordingReader::events(std::optional<qint64> from
     return list;
 }
 
-std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &caption, qint64 from, qint64 to,
-                                                             int columns)
+std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &caption, qint64 from, qint64 to, int columns)
 {
     std::vector<Column> result(size_t(std::max(columns, 0)));
     if (columns <= 0 || to <= from)

@@ -192,7 +192,8 @@ std::optional<QString> Session::write(const SampleQueue::Batch &batch)
                               .arg(t.position + 1)
                               .arg(t.caption)});
     if (batch.droppedEvents > 0)
-        events.push_back({now, QStringLiteral("thinned"), tr("%1 events dropped: too many waiting").arg(batch.droppedEvents)});
+        events.push_back(
+            {now, QStringLiteral("thinned"), tr("%1 events dropped: too many waiting").arg(batch.droppedEvents)});
     if (!events.empty()) {
         q.prepare(QStringLiteral("INSERT INTO events(time, kind, text) VALUES (?, ?, ?)"));
         for (const RecordedEvent &e : events) {
@@ -332,7 +333,8 @@ void RecordingWriter::run()
         if (retentionDue || sinceRetention.elapsed() >= FOptions.retentionEveryMs) {
             retentionDue = false;
             sinceRetention.restart();
-            if (std::optional<QString> problem = session.applyRetention(FOptions.retentionHours, FOptions.retentionBytes)) {
+            if (std::optional<QString> problem = session.applyRetention(FOptions.retentionHours,
+                                                                        FOptions.retentionBytes)) {
                 fail(*problem);
                 return;
             }

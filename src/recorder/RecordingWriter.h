@@ -23,8 +23,8 @@ public:
     struct Options
     {
         QString path;
-        int retentionHours = 0;       // 0: for ever
-        qint64 retentionBytes = 0;    // 0: no limit
+        int retentionHours = 0;    // 0: for ever
+        qint64 retentionBytes = 0; // 0: no limit
         // Tests: the most pages the file may have (SQLite then reports a full disk).
         qint64 maxPageCount = 0;
         int flushMs = FlushMs;

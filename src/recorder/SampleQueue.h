@@ -19,7 +19,7 @@
 
 struct RecordedSample
 {
-    qint64 time = 0; // µs since the epoch, UTC
+    qint64 time = 0;  // µs since the epoch, UTC
     int position = 0; // the line's index on the panel
     quint8 state = 0; // LimitState
     QString caption;

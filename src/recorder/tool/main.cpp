@@ -53,7 +53,8 @@ QString isoTime(qint64 micros)
     const int offset = t.offsetFromUtc();
     const int minutes = (offset < 0 ? -offset : offset) / 60;
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("%1").arg(rest, 3, 10, QChar(u'0'))
-           + (offset < 0 ? u'-' : u'+') + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+           + (offset < 0 ? u'-' : u'+')
+           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
 std::optional<qint64> parseTime(const QString &text)
