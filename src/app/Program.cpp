@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 #include "OrvaneVersion.h"
 #include "PanelSession.h"
+#include "Recorder.h"
 
 #include "TFrameAbout.h"
 #include "TfrmAbout.h"
@@ -50,6 +51,7 @@ void Forms::create(const QStringList &arguments)
     // The program's resources live in a static library, which registers them only when asked.
     Q_INIT_RESOURCE(orvane);
     FSession = std::make_unique<PanelSession>();
+    FSession->attach(std::make_unique<Recorder>(*FSession));
     FMain = new TfrmMain(*FSession, arguments);
     signalTarget = FMain;
     FMain->FormCreate();
