@@ -281,6 +281,8 @@ RecordingWriter::RecordingWriter(SampleQueue &queue, Options options, Report ope
     , FFailedReport(std::move(failed))
     , FThread([this] { run(); })
 {
+    // Until a batch shows how fast this disk is.
+    FQueue.setDrainBound(MinQueueBytes * 4);
 }
 
 RecordingWriter::~RecordingWriter()
@@ -325,9 +327,19 @@ void RecordingWriter::run()
         sinceFlush.restart();
         const bool last = FQueue.stopped();
         const SampleQueue::Batch batch = FQueue.take();
+        QElapsedTimer writing;
+        writing.start();
         if (std::optional<QString> problem = session.write(batch)) {
             fail(*problem);
             return;
+        }
+        qint64 bytes = 0;
+        for (const RecordedSample &s : batch.samples)
+            bytes += s.bytes();
+        // A batch large enough to time: the queue holds what the next takes DrainMs.
+        if (bytes >= MinQueueBytes / 4) {
+            const qint64 us = std::max<qint64>(writing.nsecsElapsed() / 1000, 1);
+            FQueue.setDrainBound(std::max(MinQueueBytes, bytes * DrainMs * 1000 / us));
         }
         FWritten += qint64(batch.samples.size());
         if (retentionDue || sinceRetention.elapsed() >= FOptions.retentionEveryMs) {

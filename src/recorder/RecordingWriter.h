@@ -19,6 +19,13 @@ class RecordingWriter
 public:
     static constexpr int FlushMs = 250;
     static constexpr int RetentionEveryMs = 60 * 1000;
+    // What may wait in the queue: as much as the last batches show the writer
+    // puts on disk in DrainMs, and never less than MinQueueBytes. With a batch in
+    // flight and the flush interval, a value is on disk within a second of its
+    // arrival even under a flood the disk cannot keep up with (that flood is
+    // thinned instead).
+    static constexpr int DrainMs = 200;
+    static constexpr qint64 MinQueueBytes = 256 * 1024;
 
     struct Options
     {

@@ -1,8 +1,23 @@
 #include "SampleQueue.h"
 
+#include <algorithm>
+
 SampleQueue::SampleQueue(qint64 maxBytes)
     : FMaxBytes(maxBytes)
+    , FDrainBound(maxBytes)
 {
+}
+
+qint64 SampleQueue::maxBytes() const
+{
+    std::lock_guard lock(FMutex);
+    return FDrainBound;
+}
+
+void SampleQueue::setDrainBound(qint64 bytes)
+{
+    std::lock_guard lock(FMutex);
+    FDrainBound = std::clamp<qint64>(bytes, 1, FMaxBytes);
 }
 
 void SampleQueue::push(RecordedSample sample)
@@ -11,7 +26,7 @@ void SampleQueue::push(RecordedSample sample)
         std::lock_guard lock(FMutex);
         FBytes += sample.bytes();
         FLines[sample.position].push_back(std::move(sample));
-        if (FBytes > FMaxBytes)
+        if (FBytes > FDrainBound)
             thinLocked();
     }
     FReady.notify_one();
@@ -32,7 +47,7 @@ void SampleQueue::pushEvent(RecordedEvent event)
 
 void SampleQueue::thinLocked()
 {
-    while (FBytes > FMaxBytes) {
+    while (FBytes > FDrainBound) {
         auto fullest = FLines.end();
         for (auto it = FLines.begin(); it != FLines.end(); ++it) {
             if (fullest == FLines.end() || it->second.size() > fullest->second.size())

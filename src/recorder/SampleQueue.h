@@ -1,6 +1,7 @@
 #pragma once
 // The values on their way from the GUI thread to the writer thread. Bounded in
-// bytes: a push never waits and never fails. When the queue is full, the line
+// bytes, and to what the writer puts on disk in a quarter of a second: a push
+// never waits and never fails. When the queue is full, the line
 // with the most samples waiting loses every second one of its oldest half (the
 // newest values stay whole, the oldest get sparser), and the loss is counted per
 // line for the writer to note in the recording. Events (start, stop, marks, a
@@ -73,7 +74,11 @@ public:
     bool stopped() const;
 
     qint64 bytes() const;
-    qint64 maxBytes() const { return FMaxBytes; }
+    // The bound now: the writer lowers it to what it writes in a short time
+    // (setDrainBound), so that what waits is on disk within a second; never
+    // above the bound the queue was made with.
+    qint64 maxBytes() const;
+    void setDrainBound(qint64 bytes);
     // Samples thinned since the queue was made.
     qint64 thinnedTotal() const;
 
@@ -81,6 +86,7 @@ private:
     void thinLocked();
 
     const qint64 FMaxBytes;
+    qint64 FDrainBound;
     mutable std::mutex FMutex;
     std::condition_variable FReady;
     std::map<int, std::deque<RecordedSample>> FLines;
