@@ -124,6 +124,7 @@ void Recorder::start(const QString &path)
     event(QStringLiteral("start"), FSession.document().fileName());
     FWriter = std::make_unique<RecordingWriter>(*FQueue, options, report, report);
     FLastWritten = 0;
+    FLastThinned = 0;
     FRate = 0;
     FRateTimer.start();
     Q_EMIT recordingChanged(true);
@@ -189,6 +190,14 @@ void Recorder::updateRate()
     const qint64 written = FWriter->written();
     FRate = double(written - FLastWritten);
     FLastWritten = written;
+    // Thinning goes into the recording as it happens; the event log hears of it
+    // at most once a second, with the count so far.
+    if (const qint64 thinnedNow = thinned(); thinnedNow > FLastThinned) {
+        FLastThinned = thinnedNow;
+        FSession.logFileEvent(false, tr("Recording to %1: %2 values thinned so far, the disk could not keep up")
+                                         .arg(FPath)
+                                         .arg(thinnedNow));
+    }
 }
 
 void Recorder::take(int index, const QString &value)

@@ -99,6 +99,7 @@ private:
     bool FLoadedWhileRecording = false;
     QTimer FRateTimer;
     qint64 FLastWritten = 0;
+    qint64 FLastThinned = 0;
     double FRate = 0;
     qint64 FMaxPageCount = 0;
     qint64 FQueueBytes = 0;

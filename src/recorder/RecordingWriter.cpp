@@ -282,7 +282,8 @@ RecordingWriter::RecordingWriter(SampleQueue &queue, Options options, Report ope
     , FThread([this] { run(); })
 {
     // Until a batch shows how fast this disk is.
-    FQueue.setDrainBound(MinQueueBytes * 4);
+    if (FOptions.drainBound)
+        FQueue.setDrainBound(MinQueueBytes * 4);
 }
 
 RecordingWriter::~RecordingWriter()
@@ -337,7 +338,7 @@ void RecordingWriter::run()
         for (const RecordedSample &s : batch.samples)
             bytes += s.bytes();
         // A batch large enough to time: the queue holds what the next takes DrainMs.
-        if (bytes >= MinQueueBytes / 4) {
+        if (FOptions.drainBound && bytes >= MinQueueBytes / 4) {
             const qint64 us = std::max<qint64>(writing.nsecsElapsed() / 1000, 1);
             FQueue.setDrainBound(std::max(MinQueueBytes, bytes * DrainMs * 1000 / us));
         }

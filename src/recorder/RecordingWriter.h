@@ -34,6 +34,9 @@ public:
         qint64 retentionBytes = 0; // 0: no limit
         // Tests: the most pages the file may have (SQLite then reports a full disk).
         qint64 maxPageCount = 0;
+        // False: the queue keeps the bound it was made with (tests that queue a
+        // known load at once and must see all of it).
+        bool drainBound = true;
         int flushMs = FlushMs;
         int retentionEveryMs = RetentionEveryMs;
     };

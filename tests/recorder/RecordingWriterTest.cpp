@@ -31,6 +31,8 @@ struct WriterRun
     explicit WriterRun(const QString &path, RecordingWriter::Options options = {})
     {
         options.path = path;
+        // Every sample queued here is to be seen: none is thinned for a slow disk.
+        options.drainBound = false;
         writer = std::make_unique<RecordingWriter>(
             queue, options, [this](const QString &p) { note(opened, p); },
             [this](const QString &p) { note(failures, p); });
