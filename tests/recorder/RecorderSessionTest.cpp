@@ -7,6 +7,7 @@
 #include "RecordingReader.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,7 +154,7 @@ TEST(RecorderSession, AFileThatIsNoRecordingIsRefusedOnceAndLeftAsItIs)
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("-wal")));
     // The panel goes on.
     p.session.model().receiveValue(0, QStringLiteral("5"));
-    EXPECT_EQ(p.session.model().line(0).Text.trimmed(), QStringLiteral("5.0"));
+    EXPECT_EQ(p.session.model().line(0).Text.trimmed(), QStringLiteral("5") + QLocale().decimalPoint() + u'0');
 }
 
 } // namespace

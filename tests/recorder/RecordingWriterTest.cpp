@@ -4,6 +4,7 @@
 #include "RecordingWriter.h"
 #include "SampleQueue.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,14 @@
 #include <mutex>
 
 namespace {
+
+// A number as the panel hands values on: in the locale's decimal separator.
+QString localeNumber(double v)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'g', 17);
+}
 
 RecordedSample sample(int position, qint64 time, const QString &value, const QString &caption = QStringLiteral("Speed"))
 {
@@ -58,7 +67,7 @@ TEST(RecordingWriterTest, SamplesEventsAndLinesReadBackAsWritten)
     const qint64 t0 = RecordingFile::nowMicros();
     {
         WriterRun run(path);
-        RecordedSample formatted = sample(0, t0, QStringLiteral("12.345"));
+        RecordedSample formatted = sample(0, t0, localeNumber(12.345));
         formatted.format = QStringLiteral("%6.1f");
         formatted.state = 4;
         run.queue.push(formatted);
@@ -87,7 +96,7 @@ TEST(RecordingWriterTest, SamplesEventsAndLinesReadBackAsWritten)
         return true;
     }));
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0].text, QStringLiteral("  12.3"));
+    EXPECT_EQ(all[0].text, QStringLiteral("  12") + QLocale().decimalPoint() + u'3');
     EXPECT_EQ(all[0].number, 12.345);
     EXPECT_EQ(all[0].state, 4);
     EXPECT_EQ(all[1].caption, QStringLiteral("Status"));
@@ -121,7 +130,7 @@ TEST(RecordingWriterTest, MinMaxPerColumnMatchesTheSamplesAtEveryWidth)
         for (int i = 0; i < count; ++i) {
             const double v = std::sin(i / 300.0) * 100 + (i % 997 == 0 ? 500 : 0);
             values.push_back({start + i * step, v});
-            run.queue.push(sample(0, start + i * step, QString::number(v, 'g', 17)));
+            run.queue.push(sample(0, start + i * step, localeNumber(v)));
         }
         run.queue.push(sample(0, start + 5, QStringLiteral("no number")));
         run.finish();
