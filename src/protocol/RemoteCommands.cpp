@@ -135,6 +135,9 @@ void RemoteCommands::clearValues()
 
 void RemoteCommands::addCommand(const QString &name, const QString &responseName, CommandRun run)
 {
+    // The table's names stay the table's, and so do its answers.
+    if (LookupCommand(name) != CommandIndex::Unknown)
+        return;
     removeCommand(name);
     FAdded.append({name, responseName, std::move(run)});
 }

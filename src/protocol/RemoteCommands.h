@@ -61,8 +61,8 @@ public:
     const TCommandCollector &collector() const { return FCollector; }
 
     // Commands beyond the six of the command table, added by the parts that run
-    // them (the recorder's mark, for one). A name the table knows is never taken
-    // from it; a name matches as the table's do (ASCII case ignored, whole). run
+    // them (the recorder's mark, for one). Adding a name the table knows does
+    // nothing; a name matches as the table's do (ASCII case ignored, whole). run
     // gets the parameters and returns the answer's parameters ("Name=Result;"
     // each), sent under responseName. A packet named responseName is an answer
     // and gets none. Every other name is answered as before.
