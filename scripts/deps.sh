@@ -5,6 +5,8 @@ ORVANE_PACKAGES=(
   # The trend window's plot; its CMake package needs the OpenGL one, which it does not pull in.
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The recorder's file: Qt Sql's SQLite driver.
+  libqt6sql6-sqlite
   fonts-dejavu-core libqt6svg6 ccache
   netcat-openbsd
   # A private session bus for the desktop notification's test.

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "PanelSession.h"
+#include "Recorder.h"
 #include "TfrmAbout.h"
 #include "TfrmConfiguration.h"
 #include "TfrmHack.h"
@@ -30,6 +31,8 @@ void Forms::create(const QStringList &arguments)
     // The program's resources live in a static library, which registers them only when asked.
     Q_INIT_RESOURCE(orvane);
     FSession = std::make_unique<PanelSession>();
+    // The recorder, a part of the session: it records once the file is applied, when it is on.
+    FSession->attach(std::make_unique<Recorder>(*FSession));
     FMain = new TfrmMain(*FSession, arguments);
     // The browser view, gone with the main window before the session; it opens once the control starts.
     new WebView(*FSession, FMain);

@@ -181,6 +181,13 @@ void PanelModel::receiveValue(int index, const QString &value)
 {
     if (index < 0 || index >= lineCount())
         return;
+    takeValue(index, value);
+    // After the line took it: the limit state is the value's own.
+    Q_EMIT valueArrived(index, value);
+}
+
+void PanelModel::takeValue(int index, const QString &value)
+{
     const LineLimits &limits = FWatch[size_t(index)].Limits;
     if (!(limits == NoLimits)) {
         // Every value counts: for the limits, the stale time and the history. No

@@ -245,6 +245,9 @@ Q_SIGNALS:
     // The line entered or left the alarm state: text is its alarm packet, ready to
     // send, its value with "." as the decimal separator.
     void alarmPacket(int index, const QString &text);
+    // receiveValue took value for the line (every one, an equal one too), after
+    // its text and limit state followed it: for a recorder of the values.
+    void valueArrived(int index, const QString &value);
 
 private:
     // What the model keeps of a line beside what it shows.
@@ -272,6 +275,8 @@ private:
     };
 
     PanelLine *at(int index);
+    // receiveValue for an index in range.
+    void takeValue(int index, const QString &value);
     // Formats the line's pending value, if any, into its text.
     void settle(int index) const;
     LineWatch *watch(int index);

@@ -2,6 +2,7 @@
 
 #include "ConfigurationDocument.h"
 #include "PanelModel.h"
+#include "Recorder.h"
 #include "TNexoCmdProtocol5X.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ HeadlessPanel::HeadlessPanel(const QStringList &files, QObject *parent)
     connect(&model, &PanelModel::showRequested, &model, &PanelModel::setWindowVisible);
     // Queued, as a click comes: the press runs on its own turn, after the bridge's batch.
     connect(&FSession.mqtt(), &MqttBridge::pressRequested, this, &HeadlessPanel::press, Qt::QueuedConnection);
+    // Before the file is read: the recorder's section is one of those it loads.
+    FSession.attach(std::make_unique<Recorder>(FSession));
 }
 
 void HeadlessPanel::tell(const QString &text)

@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "PacketSplitter.h"
 #include "PanelModel.h"
+#include "ProtocolWords.h"
 #include "Postrel.h"
 #include "ResponsePacket.h"
 #include "TNexoCmdProtocol5X.h"
@@ -160,10 +161,47 @@ void RemoteCommands::clearValues()
     FCollector.ClearValues();
 }
 
+void RemoteCommands::addCommand(const QString &name, const QString &responseName, CommandRun run)
+{
+    // The table's names stay the table's, and so do its answers.
+    if (LookupCommand(name) != CommandIndex::Unknown)
+        return;
+    removeCommand(name);
+    FAdded.append({name, responseName, std::move(run)});
+}
+
+void RemoteCommands::removeCommand(const QString &name)
+{
+    FAdded.removeIf([&name](const AddedCommand &c) { return ProtocolWords::sameWord(name, c.name); });
+}
+
+const RemoteCommands::AddedCommand *RemoteCommands::addedCommand(const QString &name, bool &isAnswer) const
+{
+    isAnswer = false;
+    if (FAdded.isEmpty() || LookupCommand(name) != CommandIndex::Unknown)
+        return nullptr;
+    for (const AddedCommand &c : FAdded) {
+        if (ProtocolWords::sameWord(name, c.name))
+            return &c;
+        if (ProtocolWords::sameWord(name, c.responseName))
+            isAnswer = true;
+    }
+    return nullptr;
+}
+
 void RemoteCommands::execute(const QString &source)
 {
     // A copy: the list must stay as it is while the command runs, whatever it sends.
     const QList<ValueRec> values = FCollector.ValueList();
+    bool isAnswer = false;
+    if (const AddedCommand *added = addedCommand(FCollector.CurrentCommand(), isAnswer)) {
+        // A copy too: what the command runs may add or remove commands.
+        const AddedCommand c = *added;
+        sendResponse(source, c.responseName, c.run(values));
+        return;
+    }
+    if (isAnswer)
+        return;
     if (FAlarms && AlarmCommands::isAlarmCommand(FCollector.CurrentCommand())) {
         AlarmCommands alarms(*FAlarms, FModel);
         if (const std::optional<CommandAnswer> answer = alarms.run(FCollector.CurrentCommand(), values, source))

@@ -14,6 +14,7 @@
 #include "AlarmPacketQueue.h"
 #include "TCommandCollector.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -73,6 +74,16 @@ public:
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.
     const TCommandCollector &collector() const { return FCollector; }
 
+    // Commands beyond the six of the command table, added by the parts that run
+    // them (the recorder's mark, for one). Adding a name the table knows does
+    // nothing; a name matches as the table's do (ASCII case ignored, whole). run
+    // gets the parameters and returns the answer's parameters ("Name=Result;"
+    // each), sent under responseName. A packet named responseName is an answer
+    // and gets none. Every other name is answered as before.
+    using CommandRun = std::function<QString(const QList<ValueRec> &values)>;
+    void addCommand(const QString &name, const QString &responseName, CommandRun run);
+    void removeCommand(const QString &name);
+
     // Receives what a command threw; without one it is a warning on the log.
     using ErrorHandler = std::function<void(std::exception_ptr)>;
     void setErrorHandler(ErrorHandler handler);
@@ -83,6 +94,16 @@ private:
     void pumpAlarms();
     void alarmFate(quint64 seq, quint64 round, bool delivered);
 
+    struct AddedCommand
+    {
+        QString name;
+        QString responseName;
+        CommandRun run;
+    };
+    // The added command named name, or null; true in isAnswer for its response name.
+    const AddedCommand *addedCommand(const QString &name, bool &isAnswer) const;
+
+    QList<AddedCommand> FAdded;
     PanelModel &FModel;
     TNexoCmdProtocol5X &FProtocol;
     TCommandCollector FCollector;

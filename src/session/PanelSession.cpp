@@ -132,6 +132,13 @@ PanelSession::~PanelSession()
 {
     if (FAlarmsSaveTimer.isActive())
         saveAlarms();
+    while (!FAttached.empty())
+        FAttached.pop_back();
+}
+
+void PanelSession::attach(std::unique_ptr<QObject> part)
+{
+    FAttached.push_back(std::move(part));
 }
 
 void PanelSession::registerSections()

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AlarmModel;
 class ConfigurationDocument;
@@ -64,6 +65,7 @@ public:
         static constexpr int Lists = 20;
         static constexpr int Lines = 30;
         static constexpr int Bridge = 40;
+        static constexpr int Recorder = 45;
         static constexpr int Limits = 50;
         static constexpr int Alarms = 55;
         static constexpr int ButtonOptions = 60;
@@ -123,6 +125,11 @@ public:
     // raised again.
     void deliverButton(int number, const QString &command, ButtonReport report);
 
+    // A part that observes the session and lives as long as it (the recorder,
+    // say): parts go first when the session goes, newest first, while everything
+    // the session owns still exists.
+    void attach(std::unique_ptr<QObject> part);
+
 private:
     void registerSections();
     void restoreAlarms();
@@ -144,4 +151,6 @@ private:
     // Over the model and the control; it goes first, taking its packet handler along.
     std::unique_ptr<RemoteCommands> FCommands;
     quint64 FPacketsReceived = 0;
+    // Last: destroyed first.
+    std::vector<std::unique_ptr<QObject>> FAttached;
 };

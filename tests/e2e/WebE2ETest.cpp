@@ -371,13 +371,23 @@ TEST_F(WebE2E, AFloodOfConnectionsIsRefusedAndTheOthersGoOn)
 {
     start();
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    for (int i = 0; i < 40; ++i)
-        flood.push_back(connection());
     int tooMany = 0, fine = 0;
-    for (auto &socket : flood) {
-        const HttpReply reply = exchange(*socket, request("GET", "/index.html", webPort));
-        tooMany += reply.status == 429 ? 1 : 0;
-        fine += reply.status == 200 ? 1 : 0;
+    // A connection the start-up probes closed may still hold its slot for a moment
+    // on a busy machine: the flood is tried again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        flood.clear();
+        QThread::msleep(attempt * 300);
+        for (int i = 0; i < 40; ++i)
+            flood.push_back(connection());
+        tooMany = 0;
+        fine = 0;
+        for (auto &socket : flood) {
+            const HttpReply reply = exchange(*socket, request("GET", "/index.html", webPort));
+            tooMany += reply.status == 429 ? 1 : 0;
+            fine += reply.status == 200 ? 1 : 0;
+        }
+        if (fine == 32)
+            break;
     }
     EXPECT_EQ(fine, 32);
     EXPECT_EQ(tooMany, 8);

@@ -30,7 +30,7 @@ dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$source/build-deb/CMakeCache.txt")
 [ -n "$libdir" ] || fail "no CMAKE_INSTALL_LIBDIR in build-deb/CMakeCache.txt"
 root="$work/root$prefix"
-for f in bin/orvane bin/orvane-send \
+for f in bin/orvane bin/orvane-send bin/orvane-record \
   "$libdir/orvane/libarborix.so" "$libdir/orvane/libnumira.so" "$libdir/orvane/libpostrel.so" \
   "$libdir/orvane/libchronikview.so" "$libdir/orvane/libnexocmdprotocol5page.so" "$libdir/orvane/libtabulon2xmodel.so" \
   "$libdir/orvane/libnumiramodel.so" \
@@ -49,7 +49,7 @@ while read -r lib; do
 done <"$work/registered"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6network6 libqt6svg6; do
+for d in libqt6widgets6 libqt6network6 libqt6svg6 libqt6sql6-sqlite; do
   case "$depends" in *"$d"*) ;; *) fail "Depends lacks $d: $depends" ;; esac
 done
 case "$depends" in *orvane*) fail "Depends names the package's own libraries: $depends" ;; esac
@@ -76,6 +76,10 @@ done <"$work/files"
 version_line=$("$root/bin/orvane" --version) || fail "orvane --version"
 case "$version_line" in "Version "*) ;; *) fail "orvane --version printed '$version_line'" ;; esac
 "$root/bin/orvane-send" --help | grep -q -- --port || fail "orvane-send --help"
+# The recording's reader is a Qt Core and Qt Sql program.
+{ "$root/bin/orvane-record" 2>&1 || true; } | grep -q 'usage: orvane-record info' || fail "orvane-record without arguments"
+! ldd "$root/bin/orvane-record" | grep -q 'libQt6\(Widgets\|Gui\|Network\)' \
+  || fail "orvane-record links more than Qt Core and Qt Sql: $(ldd "$root/bin/orvane-record" | grep libQt6)"
 # The panel without a screen is built without the widget and painting libraries.
 [ -x "$root/bin/orvane-headless" ] || fail "no orvane-headless in the package"
 ! ldd "$root/bin/orvane-headless" | grep -q 'libQt6\(Widgets\|Gui\)' \

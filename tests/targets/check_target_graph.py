@@ -13,7 +13,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-# Libraries that link Qt Core and Qt Network only: (target, must exist). A renamed or
+# Libraries that link Qt Core and Qt Network only: (target, must exist[, the Qt modules it
+# may reach besides those]). A renamed or
 # merged library updates this table rather than dropping out of it; a library still to
 # come is listed as not required, and is checked from the day it exists.
 CORE_TARGETS = [
@@ -36,15 +37,17 @@ CORE_TARGETS = [
     ("orvane_protocol_core", True),
     ("orvane_versioninfo", True),
     ("orvane_version", True),
-    ("orvane_web", True),
+    ("orvane_web", True, ("Qt6::HttpServer", "Qt6::WebSockets")),
     ("orvane_session", False),
     ("orvane_remote", False),
+    # The recording and the recorder keep their file through Qt Sql too.
+    ("orvane_recording", True, ("Qt6::Sql",)),
+    ("orvane_recorder", True, ("Qt6::Sql",)),
 ]
 # The Qt modules a core library may reach; whatever these reach in turn (Qt's own
 # internal targets) comes with them. Every other Qt6:: target is forbidden.
 ALLOWED_QT = ("Qt6::Core", "Qt6::Network")
 # Modules one core library may reach besides those: the browser view's server.
-ALLOWED_QT_FOR = {"orvane_web": ("Qt6::HttpServer", "Qt6::WebSockets")}
 
 NODE = re.compile(r'^\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"(?:\s*,\s*shape\s*=\s*(\w+))?')
 EDGE = re.compile(r'^\s*"(node\d+)"\s*->\s*"(node\d+)"')
@@ -134,11 +137,11 @@ def path_to(graph, start, goal):
     return ""
 
 
-def forbidden_qt(graph, target, executables=()):
-    """The Qt libraries that target reaches other than the allowed modules and their own
-    needs. Executables (moc, rcc) are the build's tools, not something linked."""
+def forbidden_qt(graph, target, executables=(), extra=()):
+    """The Qt libraries that target reaches other than the allowed modules (and extra) and
+    their own needs. Executables (moc, rcc) are the build's tools, not something linked."""
     allowed = set(executables)
-    for module in ALLOWED_QT + ALLOWED_QT_FOR.get(target, ()):
+    for module in ALLOWED_QT + tuple(extra):
         if module in graph:
             allowed |= {module} | reachable(graph, module)
     return sorted(n for n in reachable(graph, target) if n.startswith("Qt6::") and n not in allowed)
@@ -147,12 +150,12 @@ def forbidden_qt(graph, target, executables=()):
 def core_faults(graph, executables, allowed):
     """Faults of the core libraries; allowed is the set of "target: Qt6::Module" entries."""
     faults, found = [], set()
-    for target, required in CORE_TARGETS:
+    for target, required, *extra in CORE_TARGETS:
         if target not in graph:
             if required:
                 faults.append(f"core library {target} is not a target any more; update the table")
             continue
-        for bad in forbidden_qt(graph, target, executables):
+        for bad in forbidden_qt(graph, target, executables, extra[0] if extra else ()):
             found.add(f"{target}: {bad}")
             if f"{target}: {bad}" not in allowed:
                 faults.append(f"core library {target} links {bad}: {path_to(graph, target, bad)}")

@@ -91,6 +91,11 @@ class CoreLibraries(unittest.TestCase):
         faults = check_target_graph.core_faults(self.graph, self.executables, {"core_listed: Qt6::Charts"})
         self.assertEqual(faults, ["core library core_bad links Qt6::Gui: core_bad -> helper -> Qt6::Gui"])
 
+    def test_a_module_a_library_may_reach_is_allowed_for_that_library_alone(self):
+        check_target_graph.CORE_TARGETS = [("core_bad", True, ("Qt6::Gui",)), ("core_listed", True)]
+        faults = check_target_graph.core_faults(self.graph, self.executables, set())
+        self.assertEqual(faults, ["core library core_listed links Qt6::Charts: core_listed -> Qt6::Charts"])
+
     def test_a_listed_library_that_no_longer_offends_and_a_missing_one_fail(self):
         allowed = {"core_listed: Qt6::Charts", "core_ok: Qt6::Gui", "core_bad: Qt6::Gui"}
         faults = check_target_graph.core_faults(self.graph, self.executables, allowed)

@@ -303,6 +303,50 @@ TEST_F(RemoteCommandsTest, PacketsOfOneOrSeveralCommandsAreAnsweredAlike)
     EXPECT_EQ(collector().PacketSource(), peer);
 }
 
+// A command added beside the table's six is run and answered under its response
+// name, by either path; a name the table knows stays the table's; the added
+// command's answer gets no answer; every other name is answered as before, and
+// once removed the added name is unknown again.
+TEST_F(RemoteCommandsTest, AnAddedCommandIsAnsweredAndEveryOtherNameAsBefore)
+{
+    model.setSendUnknownCommand(true);
+    QStringList runs;
+    const auto run = [&runs](const QList<ValueRec> &values) {
+        QString answer;
+        for (const ValueRec &v : values) {
+            runs << v.Name + u'=' + v.Value;
+            answer += v.Name + QStringLiteral("=OK;");
+        }
+        return answer;
+    };
+    commands->addCommand(QStringLiteral("Mark"), QStringLiteral("MarkResponse"), run);
+    // A name the table knows is never taken from it.
+    commands->addCommand(QStringLiteral("GetVersion"), QStringLiteral("Nope"), run);
+    struct Case
+    {
+        const char *packet;
+        QStringList answers;
+    };
+    const Case cases[] = {
+        {"Mark;Text=valve open", one("peer: MarkResponse;Text=OK;")},
+        {"MARK;Text=b", one("peer: MarkResponse;Text=OK;")},
+        // Parameters before the command are dropped, as for the table's commands.
+        {"Text=c;Mark", one("peer: MarkResponse")},
+        {"Mark", one("peer: MarkResponse")},
+        {"MarkResponse;Text=OK", {}},
+        {"Marks;Text=x", one("peer: Unknown command")},
+        {"Nope", one("peer: Unknown command")},
+        {"Unknown command", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ask(QString::fromUtf8(c.packet)), c.answers) << c.packet;
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("Text=valve open"), QStringLiteral("Text=b")}));
+    EXPECT_TRUE(ask(QStringLiteral("GetVersion")).value(0).startsWith(QStringLiteral("peer: GetVersionResponse;")));
+    commands->removeCommand(QStringLiteral("mark"));
+    EXPECT_EQ(ask(QStringLiteral("Mark;Text=d")), one("peer: Unknown command"));
+    EXPECT_EQ(runs.size(), 2);
+}
+
 // Odd packets read in place answer and act as the control's events have them:
 // each is received twice, by the packet handler and with the handler off, and
 // both times gives the same answers, lines and collector state.

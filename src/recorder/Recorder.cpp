@@ -1,0 +1,235 @@
+#include "Recorder.h"
+
+#include "ConfigurationDocument.h"
+#include "PanelModel.h"
+#include "PanelSession.h"
+#include "ProtocolWords.h"
+#include "ReadNumber.h"
+#include "RecordingFile.h"
+#include "RecordingWriter.h"
+#include "RemoteCommands.h"
+#include "SampleQueue.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+Recorder::Recorder(PanelSession &session, QObject *parent)
+    : QObject(parent)
+    , FSession(session)
+{
+    registerSection();
+    connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
+    FSession.commands().addCommand(MarkCommand, MarkResponse, [this](const QList<ValueRec> &values) {
+        QString answer;
+        const auto one = [&](const QString &name, const QString &text) {
+            const bool ok = ProtocolWords::sameWord(name, u"Text") && mark(text);
+            answer += name + u'=' + (ok ? QStringLiteral("OK") : QStringLiteral("Error")) + u';';
+        };
+        if (values.isEmpty())
+            one(QStringLiteral("Text"), QString());
+        for (const ValueRec &v : values)
+            one(v.Name, v.Value);
+        return answer;
+    });
+    FRateTimer.setInterval(1000);
+    connect(&FRateTimer, &QTimer::timeout, this, &Recorder::updateRate);
+}
+
+Recorder::~Recorder()
+{
+    FSession.commands().removeCommand(MarkCommand);
+    FSession.document().removeSections(this);
+    stop(tr("the panel ended"));
+}
+
+void Recorder::registerSection()
+{
+    using Section = ConfigurationDocument::Section;
+    Section section;
+    section.name = RecorderSettings::SectionName;
+    section.written = Section::Written::WhenReadOrUsed;
+    section.used = [this] { return FSettings != RecorderSettings{}; };
+    section.reset = [this] {
+        FLoadedWhileRecording = isRecording();
+        FSettings = RecorderSettings{};
+        FApplyQueued = true;
+        // Once the whole file is applied (the lines built, the file named).
+        QMetaObject::invokeMethod(this, &Recorder::apply, Qt::QueuedConnection);
+    };
+    section.save = [this] { return recorderSettingsToBag(FSettings); };
+    section.load = [this](const QString &text) {
+        const RecorderSettings s = recorderSettingsFromBag(text);
+        if (const std::optional<QString> problem = validateRecorderSettings(s))
+            throw std::runtime_error(problem->toStdString());
+        FSettings = s;
+    };
+    FSession.document().addSection(this, PanelSession::SectionOrder::Recorder, std::move(section));
+}
+
+std::optional<QString> Recorder::setSettings(const RecorderSettings &settings)
+{
+    if (std::optional<QString> problem = validateRecorderSettings(settings))
+        return problem;
+    FSettings = settings;
+    apply();
+    return std::nullopt;
+}
+
+void Recorder::apply()
+{
+    FApplyQueued = false;
+    const bool loaded = FLoadedWhileRecording;
+    FLoadedWhileRecording = false;
+    // Modes follow the settings at the next value of each line.
+    for (LineState &l : FLines)
+        l.known = false;
+    const QString path = FSettings.enabled ? FSettings.effectiveFile(FSession.document().fileName()) : QString();
+    if (path.isEmpty()) {
+        stop(tr("recording turned off"));
+        return;
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (isRecording() && absolute == FPath) {
+        if (loaded)
+            event(QStringLiteral("configuration"), FSession.document().fileName());
+        return;
+    }
+    stop(tr("the recording moved to %1").arg(absolute));
+    start(absolute);
+}
+
+void Recorder::start(const QString &path)
+{
+    FQueue = std::make_unique<SampleQueue>(FQueueBytes > 0 ? FQueueBytes : SampleQueue::DefaultMaxBytes);
+    RecordingWriter::Options options;
+    options.path = path;
+    options.retentionHours = FSettings.retentionHours;
+    options.retentionBytes = FSettings.retentionMegabytes * 1024 * 1024;
+    options.maxPageCount = FMaxPageCount;
+    const int generation = ++FGeneration;
+    // Reports come from the writer thread; they run here, on the recorder's.
+    const auto report = [this, generation](const QString &problem) {
+        if (problem.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, problem] {
+                if (generation == FGeneration && isRecording())
+                    fail(problem);
+            },
+            Qt::QueuedConnection);
+    };
+    FPath = path;
+    event(QStringLiteral("start"), FSession.document().fileName());
+    FWriter = std::make_unique<RecordingWriter>(*FQueue, options, report, report);
+    FLastWritten = 0;
+    FLastThinned = 0;
+    FRate = 0;
+    FRateTimer.start();
+    Q_EMIT recordingChanged(true);
+}
+
+void Recorder::stop(const QString &why)
+{
+    if (!FWriter)
+        return;
+    event(QStringLiteral("stop"), why);
+    // Joins the thread once it has written what waits.
+    FWriter.reset();
+    FQueue.reset();
+    FPath.clear();
+    FRateTimer.stop();
+    FRate = 0;
+    Q_EMIT recordingChanged(false);
+}
+
+void Recorder::fail(const QString &text)
+{
+    FWriter.reset();
+    FQueue.reset();
+    FPath.clear();
+    FRateTimer.stop();
+    FRate = 0;
+    FSession.logFileEvent(true, text);
+    FSession.document().report(text);
+    Q_EMIT recordingChanged(false);
+    Q_EMIT failed(text);
+}
+
+void Recorder::event(const QString &kind, const QString &text)
+{
+    if (FQueue)
+        FQueue->pushEvent({RecordingFile::nowMicros(), kind, text});
+}
+
+bool Recorder::mark(const QString &text)
+{
+    if (!isRecording())
+        return false;
+    event(QStringLiteral("mark"), text);
+    return true;
+}
+
+qint64 Recorder::fileSize() const
+{
+    if (FPath.isEmpty())
+        return 0;
+    return QFileInfo(FPath).size() + QFileInfo(FPath + QStringLiteral("-wal")).size();
+}
+
+qint64 Recorder::thinned() const
+{
+    return FQueue ? FQueue->thinnedTotal() : 0;
+}
+
+void Recorder::updateRate()
+{
+    if (!FWriter)
+        return;
+    const qint64 written = FWriter->written();
+    FRate = double(written - FLastWritten);
+    FLastWritten = written;
+    // Thinning goes into the recording as it happens; the event log hears of it
+    // at most once a second, with the count so far.
+    if (const qint64 thinnedNow = thinned(); thinnedNow > FLastThinned) {
+        FLastThinned = thinnedNow;
+        FSession.logFileEvent(false, tr("Recording to %1: %2 values thinned so far, the disk could not keep up")
+                                         .arg(FPath)
+                                         .arg(thinnedNow));
+    }
+}
+
+void Recorder::take(int index, const QString &value)
+{
+    if (!FQueue)
+        return;
+    const PanelModel &model = FSession.model();
+    const PanelLine &line = model.line(index);
+    if (size_t(index) >= FLines.size())
+        FLines.resize(size_t(index) + 1);
+    LineState &l = FLines[size_t(index)];
+    if (!l.known || l.caption != line.Caption) {
+        // A new caption is a new line to its mode.
+        l.known = true;
+        l.caption = line.Caption;
+        l.mode = FSettings.modeOf(line.Caption);
+        l.filter.reset();
+    }
+    const qint64 time = RecordingFile::nowMicros();
+    if (l.mode.kind != LineMode::Kind::All) {
+        const std::optional<double> number = l.mode.kind == LineMode::Kind::Deadband ? ReadNumber(value)
+                                                                                     : std::optional<double>();
+        if (!l.filter.keep(l.mode, time, number, value))
+            return;
+    }
+    RecordedSample s;
+    s.time = time;
+    s.position = index;
+    s.state = quint8(model.limitState(index));
+    s.caption = line.Caption;
+    s.unit = line.Dimension;
+    s.format = line.Format;
+    s.value = value;
+    FQueue->push(std::move(s));
+}

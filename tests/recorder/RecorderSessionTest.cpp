@@ -1,0 +1,160 @@
+// The recorder on a session: its section, what it records, and what it refuses.
+#include "ConfigurationDocument.h"
+#include "PanelModel.h"
+#include "PanelSession.h"
+#include "QtPrinters.h"
+#include "Recorder.h"
+#include "RecordingReader.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString demoText()
+{
+    QFile f(QStringLiteral(ORVANE_SOURCE_DIR "/examples/demo.arx"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// A session with a recorder, the demo panel applied as if read from file.
+struct Panel
+{
+    PanelSession session;
+    Recorder *recorder = nullptr;
+    QString read;
+
+    explicit Panel(const QString &text, const QString &file = QString())
+    {
+        auto owned = std::make_unique<Recorder>(session);
+        recorder = owned.get();
+        session.attach(std::move(owned));
+        session.document().setFileName(file);
+        session.document().store().SetArxXml(text);
+        read = session.document().store().GetXml();
+        session.document().applySections();
+        session.applyConfiguration();
+        // The recorder starts once the file is applied, on the next turn.
+        QCoreApplication::processEvents();
+    }
+    QString rebuilt()
+    {
+        session.document().build(session.collectSettings());
+        return session.document().store().GetXml();
+    }
+};
+
+QString withSection(const QString &text, const QString &section)
+{
+    QString t = text;
+    return t.insert(t.lastIndexOf(QStringLiteral("</ARX>")), section);
+}
+
+TEST(RecorderSession, APanelWithoutTheSectionBuildsAsItWasWrittenAndOneWithItKeepsIt)
+{
+    const QString demo = demoText();
+    ASSERT_FALSE(demo.isEmpty());
+    Panel plain(demo);
+    EXPECT_FALSE(plain.recorder->isRecording());
+    EXPECT_EQ(plain.rebuilt(), plain.read);
+    EXPECT_FALSE(plain.rebuilt().contains(QStringLiteral("\"Recorder\"")));
+
+    // Off, but in the file: written back as it was read.
+    Panel kept(withSection(demo, QStringLiteral("  <ARX name=\"Recorder\">\r\n"
+                                                "    <NTP_BOOL name=\"Enabled\" value=\"false\"/>\r\n"
+                                                "    <NTP_TXT name=\"Mode\" value=\"interval 100\"/>\r\n"
+                                                "  </ARX>\r\n")));
+    EXPECT_EQ(kept.recorder->settings().mode.kind, LineMode::Kind::Interval);
+    EXPECT_TRUE(kept.rebuilt().contains(QStringLiteral("<ARX name=\"Recorder\">")));
+    EXPECT_TRUE(kept.rebuilt().contains(QStringLiteral("interval 100")));
+}
+
+TEST(RecorderSession, ValuesAreRecordedByTheirLinesModeWithTheRunsEvents)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    const QString demo = demoText();
+    Panel p(withSection(demo, QStringLiteral("  <ARX name=\"Recorder\">\r\n"
+                                             "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
+                                             "    <NTP_TXT name=\"Line1\" value=\"deadband 5|Torque\"/>\r\n"
+                                             "  </ARX>\r\n")),
+            file);
+    ASSERT_TRUE(p.recorder->isRecording());
+    EXPECT_EQ(p.recorder->path(), RecorderSettings::defaultFile(file));
+    PanelModel &model = p.session.model();
+    const int speed = *model.findLine(u"Speed");
+    const int torque = *model.findLine(u"Torque");
+    for (const char *v : {"1", "2", "2", "3"})
+        model.receiveValue(speed, QString::fromLatin1(v));
+    for (const char *v : {"10", "12", "16", "14", "22"})
+        model.receiveValue(torque, QString::fromLatin1(v));
+    EXPECT_TRUE(p.recorder->mark(QStringLiteral("valve open")));
+    // Turned off: the writer puts down what waits and the recording ends.
+    QSignalSpy changed(p.recorder, &Recorder::recordingChanged);
+    RecorderSettings off = p.recorder->settings();
+    off.enabled = false;
+    ASSERT_FALSE(p.recorder->setSettings(off));
+    EXPECT_FALSE(p.recorder->isRecording());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(p.recorder->mark(QStringLiteral("too late")));
+
+    RecordingReader reader;
+    ASSERT_FALSE(reader.open(RecorderSettings::defaultFile(file)));
+    QStringList speeds, torques;
+    reader.samples({}, {}, {}, [&](const RecordingReader::Sample &s) {
+        (s.caption == QStringLiteral("Speed") ? speeds : torques) << s.text.trimmed();
+        return true;
+    });
+    // Every value, an equal one too; the deadband keeps moves beyond 5 from the last kept.
+    EXPECT_EQ(speeds.size(), 4);
+    EXPECT_EQ(torques.size(), 3) << torques.join(u' ').toStdString();
+    QStringList kinds;
+    for (const RecordingReader::Event &e : reader.events())
+        kinds << e.kind + u':' + e.text;
+    ASSERT_EQ(kinds.size(), 3) << kinds.join(u' ').toStdString();
+    EXPECT_TRUE(kinds[0].startsWith(QStringLiteral("start:")));
+    EXPECT_EQ(kinds[1], QStringLiteral("mark:valve open"));
+    EXPECT_TRUE(kinds[2].startsWith(QStringLiteral("stop:")));
+    EXPECT_EQ(reader.verify(), QStringList());
+}
+
+TEST(RecorderSession, AFileThatIsNoRecordingIsRefusedOnceAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    const QString target = dir.filePath(QStringLiteral("notes.txt"));
+    const QByteArray notes = QByteArray("These are my notes, not a recording.\n").repeated(10);
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(notes);
+    }
+    Panel p(demoText(), file);
+    QSignalSpy failed(p.recorder, &Recorder::failed);
+    QSignalSpy reported(&p.session.document(), &ConfigurationDocument::problemReported);
+    RecorderSettings s;
+    s.enabled = true;
+    s.file = QStringLiteral("notes.txt");
+    ASSERT_FALSE(p.recorder->setSettings(s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(reported.count(), 1);
+    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("not a recording")))
+        << failed[0][0].toString().toStdString();
+    EXPECT_FALSE(p.recorder->isRecording());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), notes);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("-wal")));
+    // The panel goes on.
+    p.session.model().receiveValue(0, QStringLiteral("5"));
+    EXPECT_EQ(p.session.model().line(0).Text.trimmed(), QStringLiteral("5") + QLocale().decimalPoint() + u'0');
+}
+
+} // namespace
