@@ -173,6 +173,12 @@ async function begin() {
     return;
   }
   if (reply.status === 401) { startLogin(); return; }
+  // This computer is not among the allowed clients: trying again changes nothing.
+  if (reply.status === 403) {
+    const answer = await reply.json().catch(() => ({}));
+    setConnection(answer.error || 'Refused', true);
+    return;
+  }
   if (!reply.ok) { retry(begin); return; }
   if (state.role === null) state.role = sessionStorage.getItem('orvane-role');
   show($('login'), false);
