@@ -451,7 +451,7 @@ void TfrmConfiguration::buildWebTab()
 void TfrmConfiguration::setWebView(WebView *view)
 {
     WebGroupBox->setView(view);
-    // Its settings are part of the file, as the MQTT bridge's are.
+    // Its settings are saved in the file, as the MQTT bridge's are.
     if (view)
         connect(view, &WebView::settingsChanged, this, [this] { ScheduleFileStateCheck(); });
 }

@@ -137,8 +137,8 @@ TEST_F(WebViewBoxTest, EachRenewButtonChangesItsOwnTokenOnly)
     // The dialog follows the file's state while it shows.
     ASSERT_TRUE(frmMain->saveAtClose());
     frmConfiguration->show();
-    const auto fileState = [this](const char *part) {
-        return QTest::qWaitFor([&] { return frmConfiguration->ModifiedLabel->text().contains(QLatin1String(part)); },
+    const auto fileState = [this](const char *words) {
+        return QTest::qWaitFor([&] { return frmConfiguration->ModifiedLabel->text().contains(QLatin1String(words)); },
                                5000);
     };
     ASSERT_TRUE(fileState("as the file holds")) << frmConfiguration->ModifiedLabel->text().toStdString();

@@ -18,6 +18,7 @@ and web-phone.png there. Chromium, its driver and python3-selenium come from
 scripts/deps.sh; without them the test fails.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -37,8 +38,19 @@ MARKUP_CAPTION = "<img src=x onerror=alert(1)>"
 WAIT_S = 15
 
 
+# The run's folder: its panel logs are shown on a failure and kept.
+WORK = None
+
+
 def fail(text):
     print("FAIL: " + text, file=sys.stderr)
+    if WORK:
+        for name in sorted(os.listdir(WORK)):
+            if name.endswith(".log"):
+                with open(os.path.join(WORK, name), "rb") as log:
+                    tail = log.read()[-3000:].decode("utf-8", "replace")
+                print("--- %s\n%s" % (name, tail), file=sys.stderr)
+        print("The logs and files stay in " + WORK, file=sys.stderr)
     sys.exit(1)
 
 
@@ -151,7 +163,7 @@ def panel_file(path, panel_port, peer_port, web_port):
             '    </ARX>\r\n    <ARX name="Line2">\r\n      <NTP_INT name="StaleSeconds" value="1"/>\r\n'
             '    </ARX>\r\n  </ARX>\r\n'
             '  <ARX name="WebView">\r\n    <NTP_BOOL name="Enabled" value="true"/>\r\n'
-            + txt("Address", "127.0.0.1").replace("    ", "    ", 1)
+            + txt("Address", "127.0.0.1")
             + '    <NTP_INT name="Port" value="%d"/>\r\n' % web_port
             + txt("ViewToken", VIEW_TOKEN) + txt("OperateToken", OPERATE_TOKEN) + '  </ARX>\r\n</ARX>\r\n')
     with open(path, "w", encoding="iso-8859-1", newline="") as f:
@@ -201,7 +213,6 @@ class Panel:
     def line(self, caption):
         request = urllib.request.Request("http://127.0.0.1:%d/api/v1/lines/%s" % (self.web_port, caption),
                                          headers={"Authorization": "Bearer " + VIEW_TOKEN})
-        import json
         with urllib.request.urlopen(request, timeout=5) as reply:
             return json.load(reply)
 
@@ -267,7 +278,8 @@ def main():
         fail("usage: web_page_test.py ORVANE [SCREENSHOT_DIR]")
     orvane = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("ORVANE_WEB_SCREENSHOTS", "")
-    work = tempfile.mkdtemp(prefix="orvane-web-page.")
+    global WORK
+    work = WORK = tempfile.mkdtemp(prefix="orvane-web-page.")
     panel_port, peer_port, web_port = free_ports(3)
     peer = Peer(peer_port)
     file = os.path.join(work, "stand3.arx")
