@@ -27,6 +27,8 @@ ORVANE_PACKAGES=(
   xvfb twm libxcb1-dev
   # The Node-RED test: Node-RED itself comes from the npm registry, driven over curl.
   nodejs npm curl
+  # The browser test of the web view's page: headless Chromium driven over WebDriver.
+  chromium chromium-driver python3-selenium
 )
 
 orvane_install_deps() {

@@ -35,11 +35,12 @@ void Forms::create(const QStringList &arguments)
     FSession->attach(std::make_unique<Recorder>(*FSession));
     FMain = new TfrmMain(*FSession, arguments);
     // The browser view, gone with the main window before the session; it opens once the control starts.
-    new WebView(*FSession, FMain);
+    auto *web = new WebView(*FSession, FMain);
     currentMain = FMain;
     FMain->FormCreate();
     FAbout = new TfrmAbout(FMain);
     FConfiguration = new TfrmConfiguration(*FSession, FMain);
+    FConfiguration->setWebView(web);
     FMain->setForms(FAbout, FConfiguration, nullptr);
     FConfiguration->FormCreate();
     FHack = new TfrmHack(FMain);

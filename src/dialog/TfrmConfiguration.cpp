@@ -33,6 +33,8 @@
 #include "TValueListEditor.h"
 #include "TVersionInfoView.h"
 #include "TfrmTrend.h"
+#include "WebView.h"
+#include "WebViewBox.h"
 #include "WindowOptions.h"
 
 #include <QCheckBox>
@@ -434,6 +436,24 @@ void TfrmConfiguration::buildCommunicationPage()
     MqttGroupBox = new MqttBridgeBox(FMqtt, MqttTabSheet);
     mqtt->addWidget(MqttGroupBox);
     mqtt->addStretch(1);
+    buildWebTab();
+}
+
+void TfrmConfiguration::buildWebTab()
+{
+    WebTabSheet = newPage(CommunicationPageControl, QStringLiteral("WebTabSheet"), tr("Web"));
+    auto *web = new QVBoxLayout(scrolledContent(WebTabSheet));
+    WebGroupBox = new WebViewBox(WebTabSheet);
+    web->addWidget(WebGroupBox);
+    web->addStretch(1);
+}
+
+void TfrmConfiguration::setWebView(WebView *view)
+{
+    WebGroupBox->setView(view);
+    // Its settings are saved in the file, as the MQTT bridge's are.
+    if (view)
+        connect(view, &WebView::settingsChanged, this, [this] { ScheduleFileStateCheck(); });
 }
 
 void TfrmConfiguration::buildAboutPage()

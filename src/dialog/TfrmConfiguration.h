@@ -40,6 +40,8 @@ class TTabulon2;
 class TUpDown;
 class TValueListEditor;
 class TVersionInfoView;
+class WebView;
+class WebViewBox;
 class PanelSession;
 
 class TfrmConfiguration : public QDialog
@@ -273,6 +275,10 @@ public:
     // The session's MQTT broker bridge, beside the protocol control; its box on a page of its own.
     MqttBridge *FMqtt = nullptr;
     MqttBridgeBox *MqttGroupBox = nullptr;
+    // The browser view's tab on the Communication page; the view is set by whoever made it.
+    QWidget *WebTabSheet = nullptr;
+    WebViewBox *WebGroupBox = nullptr;
+    void setWebView(WebView *view);
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;
@@ -316,6 +322,7 @@ private:
     void buildValuesPage();
     void buildButtonsPage();
     void buildCommunicationPage();
+    void buildWebTab();
     void buildAboutPage();
     void buildDialogs();
     void connectHandlers();

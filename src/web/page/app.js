@@ -3,7 +3,12 @@
 // panel holds shows as written and never becomes markup.
 'use strict';
 
-const state = { lines: new Map(), role: null, socket: null, retryMs: 500 };
+// Points a sparkline keeps; the page gathers them from the values it receives.
+const SparkPoints = 60;
+const SvgNs = 'http://www.w3.org/2000/svg';
+const LostText = 'Connection lost, reconnecting\u2026';
+
+const state = { lines: new Map(), role: null, socket: null, retryMs: 500, retryTimer: null };
 
 function $(id) { return document.getElementById(id); }
 
@@ -16,44 +21,92 @@ function setConnection(text, lost) {
   show(box, text !== '');
 }
 
-function lineRow(line) {
-  let row = state.lines.get(line.line);
-  if (!row) {
-    row = document.createElement('tr');
-    for (const name of ['tag', 'caption', 'value', 'unit']) {
-      const cell = document.createElement('td');
-      cell.className = name;
-      row.appendChild(cell);
-    }
-    state.lines.set(line.line, row);
+function newCell(tag, name) {
+  const cell = document.createElement(tag);
+  cell.className = name;
+  return cell;
+}
+
+function newRow(number) {
+  const row = newCell('div', 'line');
+  row.setAttribute('role', 'row');
+  row.dataset.line = String(number);
+  const spark = document.createElementNS(SvgNs, 'svg');
+  spark.setAttribute('class', 'spark');
+  spark.setAttribute('viewBox', '0 0 100 20');
+  spark.setAttribute('preserveAspectRatio', 'none');
+  spark.setAttribute('aria-hidden', 'true');
+  spark.appendChild(document.createElementNS(SvgNs, 'polyline'));
+  row.append(newCell('span', 'tag'), newCell('span', 'caption'), newCell('span', 'value'),
+             newCell('span', 'unit'), spark);
+  return { row, points: [], number: undefined };
+}
+
+// The line's recent numbers as a polyline scaled to its own range.
+function drawSpark(entry) {
+  const line = entry.row.querySelector('polyline');
+  const p = entry.points;
+  if (p.length < 2) { line.setAttribute('points', ''); return; }
+  const low = Math.min(...p), high = Math.max(...p);
+  const span = high - low || 1;
+  const step = 100 / (p.length - 1);
+  line.setAttribute('points', p.map((v, i) =>
+    (i * step).toFixed(1) + ',' + (19 - 18 * (v - low) / span).toFixed(1)).join(' '));
+}
+
+function drawLine(line) {
+  let entry = state.lines.get(line.line);
+  if (!entry) {
+    entry = newRow(line.line);
+    state.lines.set(line.line, entry);
   }
+  const row = entry.row;
   const [tag, caption, value, unit] = row.children;
   tag.style.background = line.tagColor || 'transparent';
   caption.textContent = line.caption;
   value.textContent = line.text;
+  // A stale value is grey whatever its limit says (the stylesheet's colour).
   value.style.color = line.stale ? '' : (line.limitColor || '');
   unit.textContent = line.unit;
-  row.classList.toggle('stale', line.stale);
+  row.classList.toggle('stale', !!line.stale);
+  row.dataset.limit = line.limit;
   row.title = line.limit === 'Normal' ? '' : line.limit;
+  if (Array.isArray(line.history)) {
+    entry.points = line.history.map((point) => point[1]).slice(-SparkPoints);
+  } else if (typeof line.number === 'number' && line.number !== entry.number) {
+    entry.points.push(line.number);
+    if (entry.points.length > SparkPoints) entry.points.shift();
+  }
+  entry.number = line.number;
+  drawSpark(entry);
   return row;
 }
 
 function drawPanel(panel) {
   const title = $('title');
   title.textContent = panel.title;
-  show(title, panel.titleShown);
-  const body = $('lines').tBodies[0];
-  body.replaceChildren();
-  state.lines.clear();
-  for (const line of panel.lines) body.appendChild(lineRow(line));
+  title.style.visibility = panel.titleShown ? '' : 'hidden';
+  document.title = panel.title || 'Orvane';
+  const lines = $('lines');
+  const kept = state.lines;
+  state.lines = new Map();
+  lines.replaceChildren();
+  for (const line of panel.lines) {
+    // A line that was there keeps its sparkline across a new snapshot.
+    const old = kept.get(line.line);
+    if (old) state.lines.set(line.line, old);
+    lines.appendChild(drawLine(line));
+  }
   const buttons = $('buttons');
   buttons.replaceChildren();
   for (const b of panel.buttons) {
     if (b.caption === '') continue;
     const button = document.createElement('button');
     button.type = 'button';
+    button.dataset.button = String(b.number);
     button.textContent = b.caption;
     button.disabled = !b.hasCommand || state.role !== 'operate';
+    if (state.role !== 'operate') button.title = 'Pressing a button needs the operate token';
     button.addEventListener('click', () => press(b.number));
     buttons.appendChild(button);
   }
@@ -72,25 +125,34 @@ async function press(number) {
   }
 }
 
+function retry(what) {
+  setConnection(LostText, true);
+  clearTimeout(state.retryTimer);
+  state.retryTimer = setTimeout(what, state.retryMs);
+  // Longer each time, up to 10 s.
+  state.retryMs = Math.min(state.retryMs * 2, 10000);
+}
+
 function connect() {
   const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
   const socket = new WebSocket(scheme + location.host + '/api/v1/stream');
   state.socket = socket;
   socket.addEventListener('open', () => { state.retryMs = 500; setConnection('', false); });
   socket.addEventListener('message', (event) => {
-    const message = JSON.parse(event.data);
+    let message;
+    try { message = JSON.parse(event.data); } catch (e) { return; }
     if (message.type === 'snapshot') {
       drawPanel(message.panel);
     } else if (message.type === 'lines') {
-      for (const line of message.lines) lineRow(line);
+      for (const line of message.lines) drawLine(line);
     }
   });
   socket.addEventListener('close', (event) => {
     if (state.socket !== socket) return;
-    if (event.code === 1008) { startLogin(); return; }
-    setConnection('Connection lost, reconnecting\u2026', true);
-    setTimeout(connect, state.retryMs);
-    state.retryMs = Math.min(state.retryMs * 2, 10000);
+    state.socket = null;
+    // Refused by policy: the token is no longer good (renewed, logged out).
+    if (event.code === 1008) { begin(); return; }
+    retry(connect);
   });
 }
 
@@ -103,25 +165,44 @@ function startLogin() {
 }
 
 async function begin() {
+  let reply;
   try {
-    const reply = await fetch('api/v1/panel');
-    if (reply.status === 401) { startLogin(); return; }
+    reply = await fetch('api/v1/panel');
   } catch (e) {
-    setConnection('Connection lost, reconnecting\u2026', true);
-    setTimeout(begin, 2000);
+    retry(begin);
     return;
   }
+  if (reply.status === 401) { startLogin(); return; }
+  // This computer is not among the allowed clients: trying again changes nothing.
+  if (reply.status === 403) {
+    const answer = await reply.json().catch(() => ({}));
+    setConnection(answer.error || 'Refused', true);
+    return;
+  }
+  if (!reply.ok) { retry(begin); return; }
   if (state.role === null) state.role = sessionStorage.getItem('orvane-role');
   show($('login'), false);
   connect();
+}
+
+function setLargeText(on) {
+  document.documentElement.classList.toggle('large', on);
+  $('large-text').setAttribute('aria-pressed', String(on));
+  localStorage.setItem('orvane-large-text', on ? '1' : '0');
 }
 
 $('login').addEventListener('submit', async (event) => {
   event.preventDefault();
   const problem = $('login-problem');
   problem.textContent = '';
-  const reply = await fetch('login', { method: 'POST', body: $('token').value });
-  const answer = await reply.json();
+  let reply, answer;
+  try {
+    reply = await fetch('login', { method: 'POST', body: $('token').value });
+    answer = await reply.json();
+  } catch (e) {
+    problem.textContent = String(e);
+    return;
+  }
   if (!reply.ok) { problem.textContent = answer.error; return; }
   state.role = answer.role;
   sessionStorage.setItem('orvane-role', answer.role);
@@ -130,10 +211,14 @@ $('login').addEventListener('submit', async (event) => {
 });
 
 $('logout').addEventListener('click', async () => {
-  await fetch('logout', { method: 'POST' });
+  await fetch('logout', { method: 'POST' }).catch(() => {});
   sessionStorage.removeItem('orvane-role');
+  state.role = null;
   if (state.socket) { const s = state.socket; state.socket = null; s.close(); }
   startLogin();
 });
 
+$('large-text').addEventListener('click', () => setLargeText(!document.documentElement.classList.contains('large')));
+
+setLargeText(localStorage.getItem('orvane-large-text') === '1');
 begin();
