@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -643,6 +645,20 @@ void TfrmMain::showEvent(QShowEvent *event)
             move(s->availableGeometry().center() - QPoint(Width() / 2, Height() / 2));
     }
     QWidget::showEvent(event);
+}
+
+void TfrmMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (FConfiguration)
+        FConfiguration->ScheduleFileStateCheck();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FConfiguration)
+        FConfiguration->ScheduleFileStateCheck();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

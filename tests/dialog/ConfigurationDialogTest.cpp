@@ -244,21 +244,25 @@ TEST_F(ConfigurationDialog, TheFileIsNamedAndAnEditNotSavedIsMarkedUntilReverted
     const QString path = QDir::toNativeSeparators(panelFile());
     EXPECT_EQ(d->ConfigFileEdit->text(), path);
     EXPECT_TRUE(d->AboutFileLabel->text().contains(path)) << d->AboutFileLabel->text().toStdString();
-    QTRY_VERIFY(d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")); }, 5000));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
     EXPECT_FALSE(d->btnRevertARX->isEnabled());
 
     // An edit marks the dialog; the same edit undone by hand clears the mark.
+    const QString saved = d->TitleEdit->text();
     type(d->TitleEdit, QStringLiteral("Kiln"), Qt::Key_Tab);
-    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->windowTitle() == QStringLiteral("Configuration *"); }, 5000))
+        << d->windowTitle().toStdString();
     EXPECT_TRUE(d->ModifiedLabel->text().startsWith(QStringLiteral("Modified")));
     EXPECT_TRUE(d->btnRevertARX->isEnabled());
-    type(d->TitleEdit, QString(), Qt::Key_Tab);
-    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration"));
+    type(d->TitleEdit, saved, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->windowTitle() == QStringLiteral("Configuration"); }, 5000))
+        << d->windowTitle().toStdString();
 
     // Reverting asks first; No keeps the edits.
     type(d->TitleEdit, QStringLiteral("Kiln"), Qt::Key_Tab);
-    QTRY_VERIFY(d->btnRevertARX->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->btnRevertARX->isEnabled(); }, 5000));
     answer = MessageBoxes::Answer::No;
     QTest::mouseClick(d->btnRevertARX, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1);
@@ -270,8 +274,8 @@ TEST_F(ConfigurationDialog, TheFileIsNamedAndAnEditNotSavedIsMarkedUntilReverted
     answer = MessageBoxes::Answer::Yes;
     QTest::mouseClick(d->btnRevertARX, Qt::LeftButton);
     EXPECT_EQ(shown.size(), 2);
-    EXPECT_EQ(d->TitleEdit->text(), QString());
-    EXPECT_EQ(d->FPanel->title(), QString());
+    EXPECT_EQ(d->TitleEdit->text(), saved);
+    EXPECT_EQ(d->FPanel->title(), saved);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuration"));
     EXPECT_FALSE(d->btnRevertARX->isEnabled());
     EXPECT_TRUE(FileHoldsText(panelFile(), frmMain->document().store().GetXml()));
@@ -284,16 +288,19 @@ TEST_F(ConfigurationDialog, MovingTheMainWindowMarksTheDialog)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
     ASSERT_TRUE(frmMain->saveAtClose());
     showActive(d->GeneralTabSheet);
-    QTRY_VERIFY(d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return d->ModifiedLabel->text().contains(QStringLiteral("as the file holds")); }, 5000));
     frmMain->move(frmMain->pos() + QPoint(30, 20));
-    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->windowTitle() == QStringLiteral("Configuration *"); }, 5000))
+        << d->windowTitle().toStdString();
 }
 
 // A file not written yet is no file to go back to.
 TEST_F(ConfigurationDialog, APanelWhoseFileIsNotThereYetIsMarkedAndHasNothingToRevertTo)
 {
     showActive(d->GeneralTabSheet);
-    QTRY_COMPARE(d->windowTitle(), QStringLiteral("Configuration *"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->windowTitle() == QStringLiteral("Configuration *"); }, 5000))
+        << d->windowTitle().toStdString();
     EXPECT_TRUE(d->ModifiedLabel->text().contains(QStringLiteral("does not exist")));
     EXPECT_FALSE(d->btnRevertARX->isEnabled());
     // Saving it under another name names that file.
