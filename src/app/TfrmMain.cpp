@@ -13,6 +13,8 @@
 #include "LineSections.h"
 #include "LinesView.h"
 #include "LinkIndicator.h"
+#include "RecordIndicator.h"
+#include "Recorder.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -123,6 +125,22 @@ void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, Tfrm
                           configuration ? configuration->NexoCmdProtocol5X : nullptr);
 }
 
+void TfrmMain::setRecorder(Recorder *recorder)
+{
+    delete FRecordIndicator;
+    FRecordIndicator = new RecordIndicator(recorder, this);
+    // A panel that does not record keeps its menu as it was.
+    connect(MainPopupMenu, &QMenu::aboutToShow, FRecordIndicator, [this] {
+        const Recorder *r = FRecordIndicator->recorder();
+        PopUpMark->setVisible(r && r->isRecording());
+    });
+}
+
+void TfrmMain::PopUpMarkClick()
+{
+    RecordIndicator::askMark(this, FRecordIndicator ? FRecordIndicator->recorder() : nullptr);
+}
+
 void TfrmMain::buildTitleArea()
 {
     TitlePanel = new TPanel(this);
@@ -209,6 +227,10 @@ void TfrmMain::buildMenus()
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
+    PopUpMark = MainPopupMenu->addAction(tr("Set mark..."));
+    PopUpMark->setObjectName(QStringLiteral("PopUpMark"));
+    PopUpMark->setVisible(false);
+    connect(PopUpMark, &QAction::triggered, this, &TfrmMain::PopUpMarkClick);
     // The alarm entries are put in before Close only while a line has limits
     // (see the menu's aboutToShow): a panel without keeps its menu as it was.
     const auto separator = [this] {
