@@ -44,6 +44,7 @@ void Forms::create(const QStringList &arguments)
     FAbout = new TfrmAbout(FMain);
     FConfiguration = new TfrmConfiguration(*FSession, FMain);
     FConfiguration->setWebView(web);
+    FConfiguration->setRecorder(record);
     FMain->setForms(FAbout, FConfiguration, nullptr);
     FConfiguration->FormCreate();
     FHack = new TfrmHack(FMain);
