@@ -132,7 +132,15 @@ void TfrmMain::setRecorder(Recorder *recorder)
     // A panel that does not record keeps its menu as it was.
     connect(MainPopupMenu, &QMenu::aboutToShow, FRecordIndicator, [this] {
         const Recorder *r = FRecordIndicator->recorder();
-        PopUpMark->setVisible(r && r->isRecording());
+        const bool recording = r && r->isRecording();
+        QList<QAction *> actions = MainPopupMenu->actions();
+        const bool listed = actions.contains(PopUpMark);
+        if (recording && !listed) {
+            const qsizetype about = actions.indexOf(PopUpAbout);
+            MainPopupMenu->insertAction(about + 1 < actions.size() ? actions[about + 1] : nullptr, PopUpMark);
+        } else if (!recording && listed) {
+            MainPopupMenu->removeAction(PopUpMark);
+        }
     });
 }
 
@@ -227,9 +235,9 @@ void TfrmMain::buildMenus()
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
-    PopUpMark = MainPopupMenu->addAction(tr("Set mark..."));
+    // Put in after About only while the recorder records (see setRecorder).
+    PopUpMark = new QAction(tr("Set mark..."), MainPopupMenu);
     PopUpMark->setObjectName(QStringLiteral("PopUpMark"));
-    PopUpMark->setVisible(false);
     connect(PopUpMark, &QAction::triggered, this, &TfrmMain::PopUpMarkClick);
     // The alarm entries are put in before Close only while a line has limits
     // (see the menu's aboutToShow): a panel without keeps its menu as it was.

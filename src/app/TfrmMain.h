@@ -192,7 +192,7 @@ public:
     // Shelving the line under the pop-up menu: shown only over a line with limits.
     QMenu *PopUpShelveMenu = nullptr;
     QAction *PopUpUnshelve = nullptr;
-    // Set mark...: in the menu only while the recorder records.
+    // Set mark...: in the menu, after About, only while the recorder records.
     QAction *PopUpMark = nullptr;
     RecordIndicator *FRecordIndicator = nullptr;
     // Window actions with keys but no menu entry.

@@ -48,7 +48,12 @@ protected:
     bool markOffered()
     {
         Q_EMIT frmMain->MainPopupMenu->aboutToShow();
-        const bool offered = frmMain->PopUpMark->isVisible();
+        const QList<QAction *> actions = frmMain->MainPopupMenu->actions();
+        const bool offered = actions.contains(frmMain->PopUpMark);
+        // Right after About, before the alarm entries and Close.
+        if (offered) {
+            EXPECT_EQ(actions.indexOf(frmMain->PopUpMark), actions.indexOf(frmMain->PopUpAbout) + 1);
+        }
         Q_EMIT frmMain->MainPopupMenu->aboutToHide();
         return offered;
     }
