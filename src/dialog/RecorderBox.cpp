@@ -123,7 +123,8 @@ void RecorderBox::setRecorder(Recorder *recorder)
     FGuard = recorder;
     setEnabled(recorder != nullptr);
     if (recorder) {
-        FConnections << connect(recorder, &Recorder::recordingChanged, this, &RecorderBox::showStatus)
+        FConnections << connect(recorder, &Recorder::settingsChanged, this, &RecorderBox::showSettings)
+                     << connect(recorder, &Recorder::recordingChanged, this, &RecorderBox::showStatus)
                      << connect(recorder, &Recorder::failed, this, &RecorderBox::showStatus);
     }
     showSettings();

@@ -3,8 +3,9 @@
 // mode of the lines without one of their own (all, deadband, interval), the
 // retention by age and size, and Set mark... while it records. Every edit goes
 // at once through Recorder::setSettings, which checks it; an edit it refuses is
-// answered with a message and the box shows the settings that stay. Without a
-// recorder the box is disabled.
+// answered with a message and the box shows the settings that stay; settings
+// a configuration file brings show once it is applied. Without a recorder the
+// box is disabled.
 
 #include <QGroupBox>
 #include <QPointer>

@@ -159,6 +159,30 @@ TEST_F(RecorderBoxTest, SetMarkReachesTheRecording)
     EXPECT_EQ(marks, QStringList{QStringLiteral("pump started")});
 }
 
+TEST_F(RecorderBoxTest, ShowsWhatTheFileBringsWhenItIsReadAgain)
+{
+    RecorderSettings file;
+    file.mode = *parseLineMode(u"deadband 2.5");
+    file.retentionHours = 48;
+    ASSERT_FALSE(recorder->setSettings(file));
+    ASSERT_TRUE(frmMain->saveAtClose());
+    frmConfiguration->show();
+    frmConfiguration->PageControl->setCurrentWidget(frmConfiguration->RecorderTabSheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmConfiguration));
+    type(box->RetentionHoursSpinBox, QStringLiteral("12"));
+    chooseMode(0);
+    ASSERT_EQ(recorder->settings().retentionHours, 12);
+
+    // Revert (answered Yes): the file's settings, on the recorder and in the box.
+    shown.clear();
+    frmConfiguration->btnRevertARXClick();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return box->RetentionHoursSpinBox->value() == 48; }, 5000));
+    EXPECT_EQ(recorder->settings(), file);
+    EXPECT_EQ(box->ModeComboBox->currentIndex(), 1);
+    EXPECT_EQ(box->ModeValueEdit->text(), QStringLiteral("2.5"));
+}
+
 TEST(RecorderBoxWithoutRecorder, IsDisabled)
 {
     RecorderBox box(nullptr);
