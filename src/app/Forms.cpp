@@ -32,8 +32,11 @@ void Forms::create(const QStringList &arguments)
     Q_INIT_RESOURCE(orvane);
     FSession = std::make_unique<PanelSession>();
     // The recorder, a part of the session: it records once the file is applied, when it is on.
-    FSession->attach(std::make_unique<Recorder>(*FSession));
+    auto recorder = std::make_unique<Recorder>(*FSession);
+    Recorder *record = recorder.get();
+    FSession->attach(std::move(recorder));
     FMain = new TfrmMain(*FSession, arguments);
+    FMain->setRecorder(record);
     // The browser view, gone with the main window before the session; it opens once the control starts.
     auto *web = new WebView(*FSession, FMain);
     currentMain = FMain;
@@ -41,6 +44,7 @@ void Forms::create(const QStringList &arguments)
     FAbout = new TfrmAbout(FMain);
     FConfiguration = new TfrmConfiguration(*FSession, FMain);
     FConfiguration->setWebView(web);
+    FConfiguration->setRecorder(record);
     FMain->setForms(FAbout, FConfiguration, nullptr);
     FConfiguration->FormCreate();
     FHack = new TfrmHack(FMain);

@@ -13,6 +13,8 @@
 #include "LineSections.h"
 #include "LinesView.h"
 #include "LinkIndicator.h"
+#include "RecordIndicator.h"
+#include "Recorder.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -125,6 +127,30 @@ void TfrmMain::setForms(TfrmAbout *about, TfrmConfiguration *configuration, Tfrm
                           configuration ? configuration->NexoCmdProtocol5X : nullptr);
 }
 
+void TfrmMain::setRecorder(Recorder *recorder)
+{
+    delete FRecordIndicator;
+    FRecordIndicator = new RecordIndicator(recorder, this);
+    // A panel that does not record keeps its menu as it was.
+    connect(MainPopupMenu, &QMenu::aboutToShow, FRecordIndicator, [this] {
+        const Recorder *r = FRecordIndicator->recorder();
+        const bool recording = r && r->isRecording();
+        QList<QAction *> actions = MainPopupMenu->actions();
+        const bool listed = actions.contains(PopUpMark);
+        if (recording && !listed) {
+            const qsizetype about = actions.indexOf(PopUpAbout);
+            MainPopupMenu->insertAction(about + 1 < actions.size() ? actions[about + 1] : nullptr, PopUpMark);
+        } else if (!recording && listed) {
+            MainPopupMenu->removeAction(PopUpMark);
+        }
+    });
+}
+
+void TfrmMain::PopUpMarkClick()
+{
+    RecordIndicator::askMark(this, FRecordIndicator ? FRecordIndicator->recorder() : nullptr);
+}
+
 void TfrmMain::buildTitleArea()
 {
     TitlePanel = new TPanel(this);
@@ -211,6 +237,10 @@ void TfrmMain::buildMenus()
     PopUpHelp->setObjectName(QStringLiteral("PopUpHelp"));
     PopUpAbout = MainPopupMenu->addAction(tr("About..."));
     PopUpAbout->setObjectName(QStringLiteral("PopUpAbout"));
+    // Put in after About only while the recorder records (see setRecorder).
+    PopUpMark = new QAction(tr("Set mark..."), MainPopupMenu);
+    PopUpMark->setObjectName(QStringLiteral("PopUpMark"));
+    connect(PopUpMark, &QAction::triggered, this, &TfrmMain::PopUpMarkClick);
     // The alarm entries are put in before Close only while a line has limits
     // (see the menu's aboutToShow): a panel without keeps its menu as it was.
     const auto separator = [this] {

@@ -24,6 +24,8 @@ struct PanelSettings;
 class LinesView;
 class TitleView;
 class AlarmBannerView;
+class RecordIndicator;
+class Recorder;
 class AlarmListView;
 class DesktopNotifier;
 class QToolButton;
@@ -54,6 +56,10 @@ public:
     // The forms this window opens and works with, each null while it does not
     // exist: the window's own creation event runs before any of them is there.
     void setForms(TfrmAbout *about, TfrmConfiguration *configuration, TfrmHack *hack);
+    // The session's recorder, which outlives this window: the record indicator
+    // follows it and the pop-up menu offers a mark while it records. Null for none.
+    void setRecorder(Recorder *recorder);
+    RecordIndicator *recordIndicator() const { return FRecordIndicator; }
 
     // Form events.
     void FormCreate();
@@ -82,6 +88,8 @@ public:
     // The line the pop-up menu was opened over taken out of annunciation.
     void PopUpShelveClick(int seconds);
     void PopUpUnshelveClick();
+    // Asks for a mark's text and sets it in the recording (shown only while recording).
+    void PopUpMarkClick();
     // The alarm list window; null until it was first opened.
     AlarmListView *alarmList() const { return FAlarmList; }
     AlarmBannerView *alarmBanner() const { return FAlarmBanner; }
@@ -184,6 +192,9 @@ public:
     // Shelving the line under the pop-up menu: shown only over a line with limits.
     QMenu *PopUpShelveMenu = nullptr;
     QAction *PopUpUnshelve = nullptr;
+    // Set mark...: in the menu, after About, only while the recorder records.
+    QAction *PopUpMark = nullptr;
+    RecordIndicator *FRecordIndicator = nullptr;
     // Window actions with keys but no menu entry.
     QAction *PopUpSave = nullptr;
     QAction *PopUpMenuKey = nullptr;

@@ -35,6 +35,7 @@
 #include "TfrmTrend.h"
 #include "WebView.h"
 #include "WebViewBox.h"
+#include "RecorderBox.h"
 #include "WindowOptions.h"
 
 #include <QCheckBox>
@@ -199,6 +200,7 @@ TfrmConfiguration::TfrmConfiguration(PanelSession &session, ConfigurationHost *h
     buildValuesPage();
     buildButtonsPage();
     buildCommunicationPage();
+    buildRecorderPage();
     buildAboutPage();
     buildDialogs();
     connectHandlers();
@@ -454,6 +456,22 @@ void TfrmConfiguration::setWebView(WebView *view)
     // Its settings are saved in the file, as the MQTT bridge's are.
     if (view)
         connect(view, &WebView::settingsChanged, this, [this] { ScheduleFileStateCheck(); });
+}
+
+void TfrmConfiguration::buildRecorderPage()
+{
+    RecorderTabSheet = newPage(PageControl, QStringLiteral("RecorderTabSheet"), tr("Recorder"));
+    auto *page = new QVBoxLayout(scrolledContent(RecorderTabSheet));
+    RecorderGroupBox = new RecorderBox(RecorderTabSheet);
+    page->addWidget(RecorderGroupBox);
+    page->addStretch(1);
+    // Its settings are saved in the file.
+    connect(RecorderGroupBox, &RecorderBox::settingsChanged, this, [this] { ScheduleFileStateCheck(); });
+}
+
+void TfrmConfiguration::setRecorder(Recorder *recorder)
+{
+    RecorderGroupBox->setRecorder(recorder);
 }
 
 void TfrmConfiguration::buildAboutPage()

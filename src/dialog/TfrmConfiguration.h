@@ -42,6 +42,8 @@ class TValueListEditor;
 class TVersionInfoView;
 class WebView;
 class WebViewBox;
+class Recorder;
+class RecorderBox;
 class PanelSession;
 
 class TfrmConfiguration : public QDialog
@@ -279,6 +281,10 @@ public:
     QWidget *WebTabSheet = nullptr;
     WebViewBox *WebGroupBox = nullptr;
     void setWebView(WebView *view);
+    // The recorder's page: its settings and Set mark...; the recorder is set by whoever made it.
+    QWidget *RecorderTabSheet = nullptr;
+    RecorderBox *RecorderGroupBox = nullptr;
+    void setRecorder(Recorder *recorder);
     TPanel *AboutPanel = nullptr;
     TFrameAbout *FrameAbout = nullptr;
     TVersionInfoView *VersionInfoView = nullptr;
@@ -323,6 +329,7 @@ private:
     void buildButtonsPage();
     void buildCommunicationPage();
     void buildWebTab();
+    void buildRecorderPage();
     void buildAboutPage();
     void buildDialogs();
     void connectHandlers();

@@ -55,7 +55,13 @@ void Recorder::registerSection()
         FSettings = RecorderSettings{};
         FApplyQueued = true;
         // Once the whole file is applied (the lines built, the file named).
-        QMetaObject::invokeMethod(this, &Recorder::apply, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                apply();
+                Q_EMIT settingsChanged();
+            },
+            Qt::QueuedConnection);
     };
     section.save = [this] { return recorderSettingsToBag(FSettings); };
     section.load = [this](const QString &text) {
@@ -73,6 +79,7 @@ std::optional<QString> Recorder::setSettings(const RecorderSettings &settings)
         return problem;
     FSettings = settings;
     apply();
+    Q_EMIT settingsChanged();
     return std::nullopt;
 }
 

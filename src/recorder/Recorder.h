@@ -65,6 +65,9 @@ public:
 Q_SIGNALS:
     // Recording began or ended (for an indicator).
     void recordingChanged(bool recording);
+    // The settings changed: through setSettings, or a configuration file read
+    // (once it is applied), so that a page showing them follows.
+    void settingsChanged();
     // The recording stopped on an error, or could not start; text says why.
     void failed(const QString &text);
 

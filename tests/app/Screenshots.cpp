@@ -164,6 +164,7 @@ int main(int argc, char **argv)
         {d->CommunicationTabSheet, d->CommunicationPageControl, d->ProtocolTabSheet, "dialog-communication.png"},
         {d->CommunicationTabSheet, d->CommunicationPageControl, d->MqttTabSheet, "dialog-communication-mqtt.png"},
         {d->CommunicationTabSheet, d->CommunicationPageControl, d->WebTabSheet, "dialog-communication-web.png"},
+        {d->RecorderTabSheet, nullptr, nullptr, "dialog-recorder.png"},
         {d->AboutTabSheet, nullptr, nullptr, "dialog-about.png"},
     };
     for (const auto &p : pages) {

@@ -381,10 +381,12 @@ TEST_F(ConfigurationDialog, CtrlTabAndCtrlPageKeysTurnTheOuterPages)
     const Step steps[] = {
         {Qt::Key_Tab, Qt::ControlModifier, &TfrmConfiguration::ButtonsTabSheet},
         {Qt::Key_PageDown, Qt::ControlModifier, &TfrmConfiguration::CommunicationTabSheet},
+        {Qt::Key_PageDown, Qt::ControlModifier, &TfrmConfiguration::RecorderTabSheet},
         {Qt::Key_PageDown, Qt::ControlModifier, &TfrmConfiguration::AboutTabSheet},
         {Qt::Key_Tab, Qt::ControlModifier, &TfrmConfiguration::GeneralTabSheet},
         {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, &TfrmConfiguration::AboutTabSheet},
-        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, &TfrmConfiguration::CommunicationTabSheet},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, &TfrmConfiguration::RecorderTabSheet},
+        {Qt::Key_PageUp, Qt::ControlModifier, &TfrmConfiguration::CommunicationTabSheet},
         {Qt::Key_PageUp, Qt::ControlModifier, &TfrmConfiguration::ButtonsTabSheet},
         {Qt::Key_PageUp, Qt::ControlModifier, &TfrmConfiguration::PanelTabSheet},
     };
