@@ -205,6 +205,10 @@ TfrmConfiguration::TfrmConfiguration(PanelSession &session, ConfigurationHost *h
     buildDialogs();
     connectHandlers();
     connectPageKeys();
+    // Enter in a field ends the edit there: no button of the dialog is its default,
+    // or Enter would ask to revert or load a file out of nowhere.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     // Wide enough for every column of the limits grid; the pages scroll below that.
     resize(std::max(477, sizeHint().width()), 513);
 }

@@ -315,6 +315,29 @@ TEST_F(ConfigurationDialog, APanelWhoseFileIsNotThereYetIsMarkedAndHasNothingToR
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// Enter in a text field ends the edit there; it presses no button of the dialog
+// (a file question or a revert would come up out of nowhere).
+TEST_F(ConfigurationDialog, EnterInAFieldPressesNoButton)
+{
+    ASSERT_TRUE(frmMain->saveAtClose());
+    // An edit not saved: "Revert to file" can be pressed.
+    showActive(d->GeneralTabSheet);
+    type(d->TitleEdit, QStringLiteral("Kiln"), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->btnRevertARX->isEnabled(); }, 5000));
+    for (QWidget *page : {d->GeneralTabSheet, d->PanelTabSheet, d->ButtonsTabSheet, d->CommunicationTabSheet}) {
+        showActive(page);
+        for (QLineEdit *edit : page->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly())
+                continue;
+            SCOPED_TRACE(edit->objectName().toStdString());
+            edit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(shown.isEmpty()) << shown.value(0).request.text.toStdString();
+            shown.clear();
+        }
+    }
+}
+
 // Every label of the dialog's own pages has an Alt letter, unique on its page
 // with the buttons' and boxes' letters, and the letter focuses the label's field.
 TEST_F(ConfigurationDialog, AltAndALabelsLetterFocusesItsField)
