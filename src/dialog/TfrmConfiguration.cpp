@@ -972,11 +972,6 @@ void TfrmConfiguration::FormatStringsTabulonUserChange()
 // Limits, stale values and trends: the session runs the stale timer and sends
 // the alarm packets; the dialog opens the trend windows.
 
-void TfrmConfiguration::ShowLimitColors()
-{
-    // The main window's lines follow the model's limit colours by themselves.
-}
-
 void TfrmConfiguration::CheckStaleLines()
 {
     FSession.checkStaleLines();
@@ -1113,19 +1108,9 @@ void TfrmConfiguration::EnableTitleCheckBoxClick()
     FPanel->setTitleShown(FPanel->settings().EnableTitle);
 }
 
-void TfrmConfiguration::ShowTitleShown(bool)
-{
-    // The main window's title view follows the model by itself.
-}
-
 void TfrmConfiguration::TitleEditChange()
 {
     FPanel->setTitle(TitleEdit->text());
-}
-
-void TfrmConfiguration::ShowTitle(const QString &)
-{
-    // The main window's title view follows the model by itself.
 }
 
 void TfrmConfiguration::MarginAboveTitleEditChange()

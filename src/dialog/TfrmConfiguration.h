@@ -68,9 +68,6 @@ public:
     void LayoutLines();
     void EnableTitleCheckBoxClick();
     void TitleEditChange();
-    // The model's title and whether it is shown: the main window's title label follows.
-    void ShowTitle(const QString &Title);
-    void ShowTitleShown(bool Shown);
     void MarginAboveTitleEditChange();
     void MarginBelowTitleEditChange();
     void MargCaptionEditChange();
@@ -89,9 +86,7 @@ public:
     void TabulonUserChange();
     void FormatStringsTabulonUserChange();
 
-    // Limits, stale values and trends: the Show functions draw the model's state
-    // on a line.
-    void ShowLimitColors();
+    // Limits, stale values and trends; the main window's lines show them by themselves.
     void CheckStaleLines();
     void SendAlarmPacket(int Index, const QString &Text);
     // Opens (or raises) the trend window of line Index.

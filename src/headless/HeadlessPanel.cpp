@@ -40,9 +40,7 @@ void HeadlessPanel::start()
         try {
             file.load();
             file.applySections();
-            const PanelSession::Problems problems = FSession.applyConfiguration();
-            for (const QString &text : FSession.refuseProblems(problems))
-                tell(text);
+            applyConfiguration();
         } catch (const std::exception &e) {
             tell(QString::fromUtf8(e.what()));
         }
@@ -57,6 +55,13 @@ void HeadlessPanel::start()
     }
 }
 
+void HeadlessPanel::applyConfiguration()
+{
+    const PanelSession::Problems problems = FSession.applyConfiguration();
+    for (const QString &text : FSession.refuseProblems(problems))
+        tell(text);
+}
+
 void HeadlessPanel::reload()
 {
     // Before the start-up sequence there is nothing to reload: it reads the file itself.
@@ -64,12 +69,7 @@ void HeadlessPanel::reload()
         return;
     ConfigurationDocument &file = FSession.document();
     const ConfigurationDocument::Reload reload =
-        file.reload([this] { FSession.document().build(FSession.collectSettings()); },
-                    [this] {
-                        const PanelSession::Problems problems = FSession.applyConfiguration();
-                        for (const QString &text : FSession.refuseProblems(problems))
-                            tell(text);
-                    });
+        file.reload([this] { FSession.document().build(FSession.collectSettings()); }, [this] { applyConfiguration(); });
     FSession.logFileEvent(!reload.reloaded, reload.text);
     if (!reload.reloaded)
         tell(reload.text);

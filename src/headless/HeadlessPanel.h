@@ -31,6 +31,8 @@ public:
     void stop();
 
 private:
+    // The store into the model; what it could not use is told.
+    void applyConfiguration();
     void press(int number);
     static void tell(const QString &text);
 

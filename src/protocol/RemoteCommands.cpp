@@ -108,6 +108,7 @@ void RemoteCommands::packetEnd(const QString &source)
 
 bool RemoteCommands::packet(const QString &source, const QString &packet, QChar separator)
 {
+    ++FPacketsReceived;
     if (PacketSplitter::startsWithDestination(packet))
         return false; // a routing prefix: the splitter's rules, by the events
     // The packet read in place: one command first, then only its parameters.

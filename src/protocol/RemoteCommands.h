@@ -48,6 +48,8 @@ public:
     // commands, parameters before the command, a routing prefix, or events still
     // waiting: see TCommandCollector::Packet).
     bool packet(const QString &source, const QString &packet, QChar separator);
+    // Packets the control offered since the start, whichever way they then ran.
+    quint64 packetsReceived() const { return FPacketsReceived; }
     // Drops the parameters received so far; a pending command stays pending.
     void clearValues();
 
@@ -91,6 +93,7 @@ public:
 private:
     template<class F>
     void guarded(F &&work);
+    quint64 FPacketsReceived = 0;
     void pumpAlarms();
     void alarmFate(quint64 seq, quint64 round, bool delivered);
 

@@ -43,12 +43,6 @@ PanelSession::PanelSession(QObject *parent)
     FMqtt->setAlarms(FAlarms.get());
     FCommands = std::make_unique<RemoteCommands>(*FModel, *FProtocol);
     FCommands->setAlarms(FAlarms.get());
-    // Every packet passes the handler first: counted there, then handed on as
-    // RemoteCommands takes it.
-    FProtocol->setPacketHandler([this](const QString &source, const QString &packet, QChar separator) {
-        ++FPacketsReceived;
-        return FCommands->packet(source, packet, separator);
-    });
     FLists = std::make_unique<PanelLists>(*FModel);
     registerSections();
 
@@ -120,6 +114,11 @@ void PanelSession::restoreAlarms()
         logFileEvent(true, tr("The alarms file %1 could not be used: %2").arg(path, result.error));
     else if (result.restored > 0)
         logFileEvent(false, tr("%1 unacknowledged alarms were read back from %2").arg(result.restored).arg(path));
+}
+
+quint64 PanelSession::packetsReceived() const
+{
+    return FCommands->packetsReceived();
 }
 
 void PanelSession::checkStaleLines()

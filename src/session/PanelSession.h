@@ -111,7 +111,7 @@ public:
     // The protocol's packets and commands, run on the model and answered through the control.
     RemoteCommands &commands() const { return *FCommands; }
     // Packets the control received since the start, for the panel's metrics.
-    quint64 packetsReceived() const { return FPacketsReceived; }
+    quint64 packetsReceived() const;
 
     // Command buttons.
     // What became of a button's command: sent when any path took it, with a
@@ -150,7 +150,6 @@ private:
     QString FAlarmsRestoredFrom;
     // Over the model and the control; it goes first, taking its packet handler along.
     std::unique_ptr<RemoteCommands> FCommands;
-    quint64 FPacketsReceived = 0;
     // Last: destroyed first.
     std::vector<std::unique_ptr<QObject>> FAttached;
 };
