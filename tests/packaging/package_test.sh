@@ -36,7 +36,7 @@ for f in bin/orvane bin/orvane-send bin/orvane-record \
   "$libdir/orvane/libnumiramodel.so" \
   lib/systemd/user/orvane-headless@.service \
   share/applications/orvane.desktop share/icons/hicolor/scalable/apps/orvane.svg \
-  share/orvane/help/Orvane.html share/orvane/orvane-classes.reg \
+  share/orvane/help/Orvane.html share/orvane/help/screenshots/web-desktop.png share/orvane/orvane-classes.reg \
   share/metainfo/example.orvane.Orvane.metainfo.xml \
   share/man/man1/orvane.1.gz share/man/man1/orvane-send.1.gz; do
   [ -f "$root/$f" ] || fail "$prefix/$f is not in the package"

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -113,8 +115,32 @@ TEST(HelpDocumentTest, ShippedDocumentHasItsTopics)
             anchors << it.fragment().charFormat().anchorNames();
     for (const char *topic : {"Introduction", "MainWindow", "SystemMenu", "Configuration", "General", "Values", "Lines",
                               "Captions", "FormatStrings", "Buttons", "ButtonLayout", "ButtonCommands", "Communication",
-                              "About", "RemoteCommands", "ConfigurationFile"})
+                              "About", "RemoteCommands", "Browser", "ConfigurationFile"})
         EXPECT_TRUE(anchors.contains(QString::fromLatin1(topic))) << topic;
+}
+
+// Every picture the document shows is beside the document the program opens, in the
+// build as in the source folder.
+TEST(HelpDocumentTest, EveryPictureLoadsBesideTheDocument)
+{
+    for (const char *document : {ORVANE_HELP_DOCUMENT, ORVANE_BUILT_HELP_DOCUMENT}) {
+        SCOPED_TRACE(document);
+        QTextBrowser browser;
+        browser.setSource(QUrl::fromLocalFile(QString::fromUtf8(document)));
+        static const QRegularExpression picture(QStringLiteral("<img src=\"([^\"]+)\""));
+        QFile f(QString::fromUtf8(document));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        int pictures = 0;
+        for (auto it = picture.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext(); ++pictures) {
+            const QString name = it.next().captured(1);
+            const QVariant loaded = browser.loadResource(QTextDocument::ImageResource, QUrl(name));
+            QImage image;
+            if (loaded.canConvert<QByteArray>())
+                image.loadFromData(loaded.toByteArray());
+            EXPECT_FALSE(image.isNull()) << name.toStdString();
+        }
+        EXPECT_GE(pictures, 3);
+    }
 }
 
 } // namespace
