@@ -87,6 +87,12 @@ QJsonObject panel(const PanelModel &model, bool history, const AlarmModel *alarm
                                    {QStringLiteral("hasCommand"), !b.Command.isEmpty()}});
     }
     o.insert(QStringLiteral("buttons"), buttons);
+    if (alarms) {
+        // The banner's colours and whether it blinks, as the desktop's.
+        o.insert(QStringLiteral("alarmColor"), colorValue(model.alarmColor()));
+        o.insert(QStringLiteral("warningColor"), colorValue(model.warningColor()));
+        o.insert(QStringLiteral("alarmBlink"), alarms->blink());
+    }
     return o;
 }
 

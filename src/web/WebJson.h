@@ -20,7 +20,8 @@ namespace webjson {
 QString colorName(TColor color);
 QJsonObject line(const PanelModel &model, int index, bool history, const AlarmModel *alarms = nullptr);
 // The title, whether it shows, every existing line and every button (number,
-// caption and whether it has a command).
+// caption and whether it has a command); with the alarm model, the alarm and
+// warning colours and whether waiting alarms blink ("alarmBlink").
 QJsonObject panel(const PanelModel &model, bool history, const AlarmModel *alarms = nullptr);
 // The alarm list: "alarms", the lines in alarm as AlarmModel::currentAlarms()
 // orders them (highest priority first, then the oldest), then the shelved ones,

@@ -46,8 +46,10 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
     connect(&model, &PanelModel::titleChanged, this, &WebStream::markAll);
     connect(&model, &PanelModel::titleShownChanged, this, &WebStream::markAll);
     connect(&model, &PanelModel::limitColorsChanged, this, &WebStream::markAll);
-    if (alarms)
+    if (alarms) {
         connect(alarms, &AlarmModel::alarmChanged, this, &WebStream::markLine);
+        connect(alarms, &AlarmModel::optionsChanged, this, &WebStream::markAll);
+    }
 }
 
 WebStream::~WebStream()

@@ -201,7 +201,10 @@ TEST_F(WebAlarms, ALineCarriesItsAlarmWithTheNamesOfTheMqttTopic)
     EXPECT_TRUE(alarm.value(u"shelved").toBool());
     EXPECT_EQ(alarm.value(u"shelvedUntil").toString(), QStringLiteral("2027-01-03T20:41:02.123Z"));
     EXPECT_TRUE(alarm.value(u"acknowledgedBy").isNull());
-    EXPECT_TRUE(webjson::panel(model, false, &alarms).value(u"lines").toArray().at(0).toObject().contains(u"alarm"));
+    const QJsonObject panel = webjson::panel(model, false, &alarms);
+    EXPECT_TRUE(panel.value(u"lines").toArray().at(0).toObject().contains(u"alarm"));
+    EXPECT_EQ(panel.value(u"alarmColor").toString(), webjson::colorName(model.alarmColor()));
+    EXPECT_TRUE(panel.value(u"alarmBlink").toBool());
 }
 
 TEST_F(WebAlarms, TheListHoldsTheCurrentAlarmsHighestFirstThenTheShelvedOnes)
