@@ -695,9 +695,18 @@ TEST_F(WebE2E, AlarmsShowAndOnlyTheOperateTokenAcknowledgesThem)
     setTorque(150);
     ASSERT_TRUE(QTest::qWaitFor([&] { return streamed(QStringLiteral("Torque")).value(u"text").toString() == u"150"; },
                                 WaitMs));
-    // The value and the alarm it raised in one message.
-    EXPECT_EQ(streamed(QStringLiteral("Torque")).value(u"alarm").toObject().value(u"state").toString(),
-              QStringLiteral("ActiveUnacknowledged"));
+    // The value comes with the alarm it raised, in one message, and once.
+    QTest::qWait(100);
+    QJsonObject first;
+    int times = 0;
+    for (const QJsonObject &m : std::as_const(messages)) {
+        for (const QJsonValue &line : m.value(QStringLiteral("lines")).toArray()) {
+            if (line.toObject().value(u"caption").toString() == u"Torque" && times++ == 0)
+                first = line.toObject();
+        }
+    }
+    EXPECT_EQ(first.value(u"alarm").toObject().value(u"state").toString(), QStringLiteral("ActiveUnacknowledged"));
+    EXPECT_EQ(times, 1);
     const QJsonObject list = get("/api/v1/alarms", ViewToken).json();
     ASSERT_EQ(list.value(u"alarms").toArray().size(), 1);
     const QJsonObject entry = list.value(u"alarms").toArray().at(0).toObject();
