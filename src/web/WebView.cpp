@@ -947,10 +947,14 @@ WebView::Reply WebView::acknowledge(const QString &caption, const QString &by)
         return Reply::json(200, o);
     }
     // In no alarm, or acknowledged before: nothing changed.
-    o.insert(QStringLiteral("error"), result == ProtocolWords::AlreadyAcknowledged
-                                          ? tr("The alarm of \"%1\" was acknowledged before").arg(caption)
-                                          : tr("The line \"%1\" is in no alarm").arg(caption));
-    return Reply::json(409, o);
+    const bool before = result == ProtocolWords::AlreadyAcknowledged;
+    const QString text = before ? tr("The alarm of \"%1\" was acknowledged before").arg(caption)
+                                : tr("The line \"%1\" is in no alarm").arg(caption);
+    o.insert(QStringLiteral("error"), text);
+    Reply r = Reply::json(409, o);
+    r.kind = before ? QStringLiteral("acknowledged-before") : QStringLiteral("not-in-alarm");
+    r.logText = text;
+    return r;
 }
 
 WebView::Reply WebView::acknowledgeAll(const QString &by)

@@ -759,4 +759,8 @@ TEST_F(WebE2E, AlarmsShowAndOnlyTheOperateTokenAcknowledgesThem)
     EXPECT_TRUE(metrics.contains("\norvane_line_alarm_state{line=\"2\",caption=\"Torque\",unit=\"Nm\"} 2\n"));
     EXPECT_TRUE(metrics.contains("\norvane_alarms_unacknowledged 0\n"));
     EXPECT_TRUE(metrics.contains("\norvane_web_alarms_acknowledged_total 2\n"));
+    // The refusals are in the control's log, as every refusal of the view.
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QLatin1String("The line \"Torque\" is in no alarm"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("The alarm of \"Torque\" was acknowledged before")));
 }
