@@ -64,6 +64,10 @@ public:
     // The topic prefix and client id in use (or to be used once enabled).
     QString topicPrefix() const { return FPrefix; }
     QString clientId() const { return FClientId; }
+    // Messages published to the broker and received from it since the start, for
+    // the panel's metrics.
+    quint64 messagesPublished() const { return FClient->publishedCount(); }
+    quint64 messagesReceived() const { return FClient->receivedCount(); }
 
     // What became of a command published for a button: taken by the client for
     // the broker or not, with a sentence naming the topic, or why not.

@@ -158,9 +158,11 @@ bool MqttClient::publish(const QString &topic, const QByteArray &payload, bool r
     if (!FMosq || !FConnected)
         return false;
     const QByteArray t = topic.toUtf8();
-    return mosquitto_publish(FMosq, nullptr, t.constData(), int(payload.size()), payload.constData(), retain ? 1 : 0,
-                             retain)
-           == MOSQ_ERR_SUCCESS;
+    const bool taken = mosquitto_publish(FMosq, nullptr, t.constData(), int(payload.size()), payload.constData(),
+                                         retain ? 1 : 0, retain)
+                       == MOSQ_ERR_SUCCESS;
+    FPublished += taken ? 1 : 0;
+    return taken;
 }
 
 void MqttClient::run()
@@ -303,6 +305,7 @@ void MqttClient::drain()
     }
     if (dropped > 0)
         Q_EMIT messagesDropped(dropped);
+    FReceived += quint64(batch.size());
     if (!batch.isEmpty())
         Q_EMIT messagesReceived(batch);
 }

@@ -100,6 +100,10 @@ public:
     // QoS 0 unless retained (retained values go at QoS 1). False when not connected
     // or refused by the library.
     bool publish(const QString &topic, const QByteArray &payload, bool retain);
+    // Messages publish() handed to the library, and received messages handed on
+    // (messagesReceived), since the object was made; read on its thread.
+    quint64 publishedCount() const { return FPublished; }
+    quint64 receivedCount() const { return FReceived; }
 
 Q_SIGNALS:
     void connected();
@@ -137,6 +141,9 @@ private:
     qint64 FQueuedBytes = 0;
     qint64 FDropped = 0;
     bool FDrainPosted = false;
+    // The GUI thread's own.
+    quint64 FPublished = 0;
+    quint64 FReceived = 0;
 
     // Network thread only: the broker's refusal of the last attempt, if any.
     QString FRefusal;

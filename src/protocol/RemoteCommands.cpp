@@ -225,6 +225,7 @@ void RemoteCommands::sendAnswer(const QString &destination, const QString &body)
     // ResponsePacket's addressed text would, without being parsed again.
     try {
         FProtocol.SendPacketTo(destination, body);
+        ++FAnswersSent;
     } catch (const NexoError &) {
         // An answer that cannot be sent is logged by the control; the sender just gets none.
     }

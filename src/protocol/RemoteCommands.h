@@ -59,6 +59,8 @@ public:
     // Sends an answer's body to the station that asked; one that cannot be sent
     // is logged by the control and dropped.
     void sendAnswer(const QString &destination, const QString &body);
+    // Answers the control took for their stations since the start (dropped ones not).
+    quint64 answersSent() const { return FAnswersSent; }
     // Queues a line's alarm packet for the default destination and hands it to
     // the control at once, behind those before it. A packet stays queued until it
     // is delivered; when one is not, the oldest is tried again (after 1 s, then up
@@ -94,6 +96,7 @@ private:
     template<class F>
     void guarded(F &&work);
     quint64 FPacketsReceived = 0;
+    quint64 FAnswersSent = 0;
     void pumpAlarms();
     void alarmFate(quint64 seq, quint64 round, bool delivered);
 

@@ -1,5 +1,7 @@
 #include "WebJson.h"
 
+#include "AlarmJson.h"
+#include "AlarmModel.h"
 #include "LineLimits.h"
 #include "PanelModel.h"
 
@@ -30,7 +32,7 @@ QJsonValue colorValue(TColor color)
 
 } // namespace
 
-QJsonObject line(const PanelModel &model, int index, bool history)
+QJsonObject line(const PanelModel &model, int index, bool history, const AlarmModel *alarms)
 {
     const PanelLine &l = model.line(index);
     QJsonObject o;
@@ -54,6 +56,8 @@ QJsonObject line(const PanelModel &model, int index, bool history)
     // No age before the line's first value: the model's clock would give its own.
     o.insert(QStringLiteral("ageMs"), model.showsReceivedValue(index) ? QJsonValue(double(model.valueAgeMs(index)))
                                                                       : QJsonValue(QJsonValue::Null));
+    if (alarms)
+        o.insert(QStringLiteral("alarm"), alarmjson::line(*alarms, index));
     if (history) {
         const qint64 now = model.now();
         QJsonArray points;
@@ -64,7 +68,7 @@ QJsonObject line(const PanelModel &model, int index, bool history)
     return o;
 }
 
-QJsonObject panel(const PanelModel &model, bool history)
+QJsonObject panel(const PanelModel &model, bool history, const AlarmModel *alarms)
 {
     QJsonObject o;
     o.insert(QStringLiteral("title"), model.title());
@@ -72,7 +76,7 @@ QJsonObject panel(const PanelModel &model, bool history)
     QJsonArray lines;
     for (int i = 0; i < model.lineCount(); ++i) {
         if (model.line(i).Exists)
-            lines.append(line(model, i, history));
+            lines.append(line(model, i, history, alarms));
     }
     o.insert(QStringLiteral("lines"), lines);
     QJsonArray buttons;
@@ -83,7 +87,31 @@ QJsonObject panel(const PanelModel &model, bool history)
                                    {QStringLiteral("hasCommand"), !b.Command.isEmpty()}});
     }
     o.insert(QStringLiteral("buttons"), buttons);
+    if (alarms) {
+        // The banner's colours and whether it blinks, as the desktop's.
+        o.insert(QStringLiteral("alarmColor"), colorValue(model.alarmColor()));
+        o.insert(QStringLiteral("warningColor"), colorValue(model.warningColor()));
+        o.insert(QStringLiteral("alarmBlink"), alarms->blink());
+    }
     return o;
+}
+
+QJsonObject alarms(const PanelModel &model, const AlarmModel &alarms)
+{
+    QList<int> listed = alarms.currentAlarms();
+    for (int i = 0; i < alarms.lineCount(); ++i) {
+        if (alarms.line(i).Shelved)
+            listed.append(i);
+    }
+    QJsonArray list;
+    for (const int index : std::as_const(listed)) {
+        QJsonObject o = alarmjson::line(alarms, index);
+        o.insert(QStringLiteral("line"), index + 1);
+        o.insert(QStringLiteral("caption"), index < model.lineCount() ? model.line(index).Caption : QString());
+        list.append(o);
+    }
+    return QJsonObject{{QStringLiteral("alarms"), list},
+                       {QStringLiteral("unacknowledged"), alarms.unacknowledgedCount()}};
 }
 
 QByteArray error(const QString &text)

@@ -1,5 +1,6 @@
 #include "WebMetrics.h"
 
+#include "AlarmModel.h"
 #include "LineLimits.h"
 #include "PanelModel.h"
 
@@ -89,7 +90,22 @@ double limitCode(LimitState state)
 
 } // namespace
 
-QString text(const PanelModel &model, const WebCounters &counters)
+int alarmStateCode(AlarmState state)
+{
+    switch (state) {
+    case AlarmState::Normal:
+        return 0;
+    case AlarmState::ActiveUnacknowledged:
+        return 1;
+    case AlarmState::ActiveAcknowledged:
+        return 2;
+    case AlarmState::ReturnedUnacknowledged:
+        return 3;
+    }
+    return 0;
+}
+
+QString text(const PanelModel &model, const WebCounters &counters, const AlarmModel *alarms)
 {
     Writer w;
     const auto each = [&model](auto &&f) {
@@ -123,9 +139,21 @@ QString text(const PanelModel &model, const WebCounters &counters)
         if (model.showsReceivedValue(i))
             w.sample({{"line", n}, {"caption", caption}, {"unit", unit}}, double(model.valueAgeMs(i)) / 1000.0);
     });
+    if (alarms) {
+        w.family("orvane_line_alarm_state", "gauge",
+                 "A line's alarm state: 0 normal, 1 active unacknowledged, 2 active acknowledged, 3 returned "
+                 "unacknowledged.");
+        each([&](int i, const QString &n, const QString &caption, const QString &unit) {
+            w.sample({{"line", n}, {"caption", caption}, {"unit", unit}}, alarmStateCode(alarms->line(i).State));
+        });
+        w.family("orvane_alarms_unacknowledged", "gauge", "Alarms waiting for an acknowledgement.");
+        w.sample({}, alarms->unacknowledgedCount());
+    }
 
     w.family("orvane_protocol_packets_received_total", "counter", "Packets the protocol control received.");
     w.sample({}, double(counters.packetsReceived));
+    w.family("orvane_protocol_answers_sent_total", "counter", "Answers the protocol control sent to the stations.");
+    w.sample({}, double(counters.answersSent));
     w.family("orvane_protocol_errors_total", "counter", "Errors the protocol control raised, by error number.");
     for (const auto &[id, count] : counters.protocolErrors)
         w.sample({{"number", QString::number(id)}}, double(count));
@@ -133,6 +161,10 @@ QString text(const PanelModel &model, const WebCounters &counters)
     w.sample({}, counters.stations);
     w.family("orvane_event_log_entries", "gauge", "Entries in the protocol control's event log.");
     w.sample({}, double(counters.eventLogEntries));
+    w.family("orvane_mqtt_messages_received_total", "counter", "Messages the MQTT bridge received from the broker.");
+    w.sample({}, double(counters.mqttReceived));
+    w.family("orvane_mqtt_messages_published_total", "counter", "Messages the MQTT bridge published to the broker.");
+    w.sample({}, double(counters.mqttPublished));
     w.family("orvane_web_responses_total", "counter", "Responses of the web view, by HTTP status.");
     for (const auto &[status, count] : counters.responses)
         w.sample({{"code", QString::number(status)}}, double(count));
@@ -148,6 +180,8 @@ QString text(const PanelModel &model, const WebCounters &counters)
     w.sample({}, double(counters.valuesSet));
     w.family("orvane_web_buttons_pressed_total", "counter", "Buttons pressed through the web view.");
     w.sample({}, double(counters.buttonsPressed));
+    w.family("orvane_web_alarms_acknowledged_total", "counter", "Alarms acknowledged through the web view.");
+    w.sample({}, double(counters.alarmsAcknowledged));
     return w.text();
 }
 

@@ -1,5 +1,6 @@
 #include "WebStream.h"
 
+#include "AlarmModel.h"
 #include "PanelModel.h"
 #include "WebJson.h"
 
@@ -21,8 +22,14 @@ struct WebStream::Client
 };
 
 WebStream::WebStream(PanelModel &model, QObject *parent)
+    : WebStream(model, nullptr, parent)
+{
+}
+
+WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *parent)
     : QObject(parent)
     , FModel(model)
+    , FAlarms(alarms)
 {
     FFrame.setSingleShot(true);
     FFrame.setTimerType(Qt::PreciseTimer);
@@ -39,6 +46,10 @@ WebStream::WebStream(PanelModel &model, QObject *parent)
     connect(&model, &PanelModel::titleChanged, this, &WebStream::markAll);
     connect(&model, &PanelModel::titleShownChanged, this, &WebStream::markAll);
     connect(&model, &PanelModel::limitColorsChanged, this, &WebStream::markAll);
+    if (alarms) {
+        connect(alarms, &AlarmModel::alarmChanged, this, &WebStream::markLine);
+        connect(alarms, &AlarmModel::optionsChanged, this, &WebStream::markAll);
+    }
 }
 
 WebStream::~WebStream()
@@ -67,9 +78,10 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket)
     });
     FClients.push_back(std::move(client));
     // The snapshot goes at once, not a frame later.
-    const QByteArray snapshot = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                                          {QStringLiteral("panel"), webjson::panel(FModel, false)}})
-                                    .toJson(QJsonDocument::Compact);
+    const QByteArray snapshot =
+        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                  {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
+            .toJson(QJsonDocument::Compact);
     c->socket->sendTextMessage(QString::fromUtf8(snapshot));
     return true;
 }
@@ -155,7 +167,7 @@ void WebStream::sendFrame()
         if (c->full) {
             if (snapshot.isEmpty())
                 snapshot = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                                     {QStringLiteral("panel"), webjson::panel(FModel, false)}})
+                                                     {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
                                .toJson(QJsonDocument::Compact);
             message = snapshot;
         } else if (!c->changed.isEmpty()) {
@@ -165,7 +177,7 @@ void WebStream::sendFrame()
                     continue;
                 auto it = lines.find(index);
                 if (it == lines.end())
-                    it = lines.insert(index, webjson::line(FModel, index, false));
+                    it = lines.insert(index, webjson::line(FModel, index, false, FAlarms));
                 changed.append(*it);
             }
             if (!changed.isEmpty())

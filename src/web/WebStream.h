@@ -3,7 +3,9 @@
 // it joins, then the lines that changed, coalesced per client to at most one
 // message per frame (FrameMs) holding every line changed since its last one; a
 // change to the panel's shape (line or button count, a button, the title) sends
-// the whole snapshot again. A client that does not read is dropped once more
+// the whole snapshot again. With the alarm model, each line carries its alarm,
+// and a change of a line's alarm goes out as a change of the line, in the same
+// frame as its value. A client that does not read is dropped once more
 // than MaxQueuedBytes wait to go to it, without holding up the others or the
 // panel: messages are only ever queued, never waited for.
 //
@@ -17,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class AlarmModel;
 class PanelModel;
 class QWebSocket;
 
@@ -30,6 +33,8 @@ public:
     static constexpr int MaxIncomingBytes = 4096;
 
     explicit WebStream(PanelModel &model, QObject *parent = nullptr);
+    // alarms outlives the stream.
+    WebStream(PanelModel &model, const AlarmModel *alarms, QObject *parent = nullptr);
     ~WebStream() override;
 
     // Takes the client and sends it the snapshot; false (the client closed with
@@ -56,6 +61,7 @@ private:
     void prune();
 
     PanelModel &FModel;
+    const AlarmModel *FAlarms = nullptr;
     std::vector<std::unique_ptr<Client>> FClients;
     QTimer FFrame;
     quint64 FDropped = 0;

@@ -1,10 +1,14 @@
 #include "WebView.h"
 
+#include "AlarmCommands.h"
+#include "AlarmModel.h"
 #include "CommandExecutor.h"
 #include "ConfigurationDocument.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
 #include "Postrel.h"
+#include "ProtocolWords.h"
+#include "RemoteCommands.h"
 #include "ResponsePacket.h"
 #include "StationAddress.h"
 #include "TNexoCmdProtocol5X.h"
@@ -83,6 +87,8 @@ QByteArray reasonOf(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 409:
+        return "Conflict";
     case 413:
         return "Payload Too Large";
     case 429:
@@ -432,6 +438,9 @@ WebCounters WebView::counters() const
     WebCounters c = FCounters;
     const PacketTransport *transport = FSession.protocol().transport();
     c.packetsReceived = FSession.packetsReceived();
+    c.answersSent = FSession.commands().answersSent();
+    c.mqttReceived = FSession.mqtt().messagesReceived();
+    c.mqttPublished = FSession.mqtt().messagesPublished();
     c.stations = transport ? int(transport->stations().size()) : 0;
     c.eventLogEntries = quint64(FSession.protocol().eventLog()->count());
     c.streamClients = FStream ? FStream->clientCount() : 0;
@@ -502,7 +511,7 @@ void WebView::open()
         FUnwired.clear();
     });
     FListener = listener;
-    FStream = std::make_unique<WebStream>(FSession.model());
+    FStream = std::make_unique<WebStream>(FSession.model(), &FSession.alarms());
     connect(FStream.get(), &WebStream::clientDropped, this, [this](const QString &peer) {
         ++FCounters.streamClientsDropped;
         log(QStringLiteral("stream-dropped"), QHostAddress(peer.section(u':', 0, -2)),
@@ -769,7 +778,8 @@ WebView::Reply WebView::route(const QHttpServerRequest &request, QTcpSocket *soc
         if (auto r = refusal(WebRole::View))
             return *r;
         return Reply::make(200, "text/plain; version=0.0.4; charset=utf-8",
-                           webmetrics::text(FSession.model(), counters()).toUtf8(), method == Method::Head);
+                           webmetrics::text(FSession.model(), counters(), &FSession.alarms()).toUtf8(),
+                           method == Method::Head);
     }
     if (path == QLatin1String("/api/v1/panel")) {
         if (!read)
@@ -777,7 +787,7 @@ WebView::Reply WebView::route(const QHttpServerRequest &request, QTcpSocket *soc
         if (auto r = refusal(WebRole::View))
             return *r;
         const bool history = request.query().queryItemValue(QStringLiteral("history")) == QLatin1String("1");
-        Reply r = Reply::json(200, webjson::panel(FSession.model(), history));
+        Reply r = Reply::json(200, webjson::panel(FSession.model(), history, &FSession.alarms()));
         r.headOnly = method == Method::Head;
         return r;
     }
@@ -805,9 +815,34 @@ WebView::Reply WebView::route(const QHttpServerRequest &request, QTcpSocket *soc
             return Reply::error(404, QStringLiteral("not-found"), tr("No line has the caption \"%1\"").arg(caption));
         Reply r = Reply::json(200, webjson::line(FSession.model(), *index,
                                                  request.query().queryItemValue(QStringLiteral("history"))
-                                                     == QLatin1String("1")));
+                                                     == QLatin1String("1"),
+                                                 &FSession.alarms()));
         r.headOnly = method == Method::Head;
         return r;
+    }
+    const QLatin1String alarmsPath("/api/v1/alarms");
+    if (path == alarmsPath) {
+        if (!read)
+            return wrongMethod("GET, HEAD");
+        if (auto r = refusal(WebRole::View))
+            return *r;
+        Reply r = Reply::json(200, webjson::alarms(FSession.model(), FSession.alarms()));
+        r.headOnly = method == Method::Head;
+        return r;
+    }
+    // /api/v1/alarms/ack acknowledges every alarm, /api/v1/alarms/{caption}/ack one line's.
+    if (path.startsWith(alarmsPath + u'/') && path.endsWith(QLatin1String("/ack"))) {
+        const QString middle = path.mid(alarmsPath.size()).chopped(4);
+        if (method != Method::Post)
+            return wrongMethod("POST");
+        if (auto r = crossSite())
+            return *r;
+        if (auto r = refusal(WebRole::Operate))
+            return *r;
+        const QString by = QStringLiteral("web %1 %2").arg(roleName(role), socket->peerAddress().toString());
+        if (middle.isEmpty())
+            return acknowledgeAll(by);
+        return acknowledge(QUrl::fromPercentEncoding(middle.mid(1).toUtf8()), by);
     }
     const QLatin1String buttonsPrefix("/api/v1/buttons/");
     if (path.startsWith(buttonsPrefix) && path.endsWith(QLatin1String("/press"))) {
@@ -883,6 +918,54 @@ WebView::Reply WebView::setLine(const QHttpServerRequest &request, const QString
     return Reply::json(200, {{QStringLiteral("line"), *index + 1},
                              {QStringLiteral("result"), QStringLiteral("OK")},
                              {QStringLiteral("answer"), answerText}});
+}
+
+WebView::Reply WebView::acknowledge(const QString &caption, const QString &by)
+{
+    const std::optional<int> index = FSession.model().findLine(caption);
+    // Exactly what AckAlarm does, its answer included.
+    AlarmCommands commands(FSession.alarms(), FSession.model());
+    const std::optional<CommandAnswer> answer =
+        commands.acknowledge({ValueRec{ProtocolWords::Value.toString(), caption}}, by);
+    const QString answerText = answer ? ResponseBody(answer->ResponseName, answer->Parameters) : QString();
+    // The answer's one entry, "<caption>=<result>;".
+    const QString result = answer ? answer->Parameters.section(u'=', -1).chopped(1) : QString();
+    if (!index) {
+        const QString text = tr("No line has the caption \"%1\"").arg(caption);
+        Reply r = Reply::json(404, {{QStringLiteral("error"), text},
+                                    {QStringLiteral("result"), result},
+                                    {QStringLiteral("answer"), answerText}});
+        r.kind = QStringLiteral("not-found");
+        r.logText = text;
+        return r;
+    }
+    QJsonObject o{{QStringLiteral("line"), *index + 1},
+                  {QStringLiteral("result"), result},
+                  {QStringLiteral("answer"), answerText}};
+    if (result == ProtocolWords::OK) {
+        ++FCounters.alarmsAcknowledged;
+        return Reply::json(200, o);
+    }
+    // In no alarm, or acknowledged before: nothing changed.
+    const bool before = result == ProtocolWords::AlreadyAcknowledged;
+    const QString text = before ? tr("The alarm of \"%1\" was acknowledged before").arg(caption)
+                                : tr("The line \"%1\" is in no alarm").arg(caption);
+    o.insert(QStringLiteral("error"), text);
+    Reply r = Reply::json(409, o);
+    r.kind = before ? QStringLiteral("acknowledged-before") : QStringLiteral("not-in-alarm");
+    r.logText = text;
+    return r;
+}
+
+WebView::Reply WebView::acknowledgeAll(const QString &by)
+{
+    AlarmCommands commands(FSession.alarms(), FSession.model());
+    const std::optional<CommandAnswer> answer = commands.acknowledge({ValueRec{ProtocolWords::All.toString(), {}}}, by);
+    const int count = answer ? answer->Parameters.section(u'=', -1).chopped(1).toInt() : 0;
+    FCounters.alarmsAcknowledged += quint64(count);
+    return Reply::json(200, {{QStringLiteral("acknowledged"), count},
+                             {QStringLiteral("answer"),
+                              answer ? ResponseBody(answer->ResponseName, answer->Parameters) : QString()}});
 }
 
 void WebView::pressButton(const QHttpServerRequest &request, QTcpSocket *socket, int number)

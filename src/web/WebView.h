@@ -100,6 +100,9 @@ private:
     Reply serveFile(const QString &name, const QByteArray &type, bool head);
     Reply login(const QHttpServerRequest &request);
     Reply setLine(const QHttpServerRequest &request, const QString &caption);
+    // AckAlarm for one line or every alarm, by who asked ("web operate ADDRESS").
+    Reply acknowledge(const QString &caption, const QString &by);
+    Reply acknowledgeAll(const QString &by);
     void pressButton(const QHttpServerRequest &request, QTcpSocket *socket, int number);
     void acceptStream(std::unique_ptr<QWebSocket> socket);
     void send(QTcpSocket *socket, const Reply &reply);

@@ -96,6 +96,8 @@ protected:
     {
         QString allowedClients;
         bool tls = false;
+        // Torque alarms above 100 and warns above 50.
+        bool limits = false;
     };
 
     void start() { start(Options{}); }
@@ -158,6 +160,10 @@ protected:
         config.format(QStringLiteral("Torque"), QStringLiteral("%s"));
         config.format(QStringLiteral("Speed"), QStringLiteral("%s")).format(Xss, QStringLiteral("%s"));
         config.button(QStringLiteral("Start"), QStringLiteral("Start;Mode=1")).section(web);
+        if (options.limits)
+            config.section("  <ARX name=\"LineLimits\">\r\n    <ARX name=\"Line2\">\r\n"
+                           "      <NTP_TXT name=\"HighWarning\" value=\"50\"/>\r\n"
+                           "      <NTP_TXT name=\"HighAlarm\" value=\"100\"/>\r\n    </ARX>\r\n  </ARX>\r\n");
         ASSERT_TRUE(config.writeTo(file));
     }
 
@@ -518,7 +524,7 @@ TEST_F(WebE2E, AClientThatDoesNotReadIsDroppedWhileAnotherKeepsReceiving)
 
 TEST_F(WebE2E, MetricsPassPromtool)
 {
-    start();
+    start({QString(), false, true});
     EXPECT_EQ(get("/metrics").status, 401);
     client.send(QStringLiteral("SetValue;Speed=12.5;Torque=-3"));
     ASSERT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("SetValueResponse;Speed=OK;Torque=OK;")));
@@ -529,6 +535,10 @@ TEST_F(WebE2E, MetricsPassPromtool)
     EXPECT_TRUE(metrics.body.contains("orvane_line_value{line=\"1\",caption=\"Speed\",unit=\"km/h\"} 12.5\n"));
     EXPECT_TRUE(metrics.body.contains("orvane_web_responses_total{code=\"404\"} 1\n"));
     EXPECT_TRUE(metrics.body.contains("\norvane_protocol_packets_received_total 1\n"));
+    EXPECT_TRUE(metrics.body.contains("\norvane_protocol_answers_sent_total 1\n"));
+    EXPECT_TRUE(metrics.body.contains("\norvane_mqtt_messages_received_total 0\n"));
+    EXPECT_TRUE(metrics.body.contains("\norvane_line_alarm_state{line=\"2\",caption=\"Torque\",unit=\"Nm\"} 0\n"));
+    EXPECT_TRUE(metrics.body.contains("\norvane_alarms_unacknowledged 0\n"));
     QProcess promtool;
     promtool.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
     ASSERT_TRUE(promtool.waitForStarted(10000)) << "promtool (Debian prometheus) is not installed";
@@ -631,4 +641,126 @@ TEST_F(WebE2E, AReloadMovesTheServerOnlyWhenItsAddressChanged)
     QTcpSocket old;
     old.connectToHost(QHostAddress::LocalHost, oldPort);
     EXPECT_FALSE(old.waitForConnected(1000));
+}
+
+// A line entering alarm shows in the API and on the stream with its value; the
+// operate token acknowledges it, as AckAlarm does, and the panel has it so; the
+// view token, another site, an unknown caption or a line in no alarm change nothing.
+TEST_F(WebE2E, AlarmsShowAndOnlyTheOperateTokenAcknowledgesThem)
+{
+    start({QString(), false, true});
+    const auto alarmOf = [this](const QByteArray &caption) {
+        return get("/api/v1/lines/" + caption, ViewToken).json().value(QStringLiteral("alarm")).toObject();
+    };
+    const auto stateOf = [&](const QByteArray &caption) { return alarmOf(caption).value(u"state").toString(); };
+    const auto ack = [this](const QByteArray &path, const QByteArray &token, const QList<QByteArray> &more = {}) {
+        return call("POST", path, QList<QByteArray>{bearer(token)} + more);
+    };
+    // The panel answers a SetValue (OK answers are on).
+    const auto setTorque = [this](int value) {
+        client.send(QStringLiteral("SetValue;Torque=%1").arg(value));
+        EXPECT_EQ(client.readLine(), std::optional<QString>(QStringLiteral("SetValueResponse;Torque=OK;")));
+    };
+    EXPECT_EQ(stateOf("Torque"), QStringLiteral("Normal"));
+    const HttpReply none = get("/api/v1/alarms", ViewToken);
+    ASSERT_EQ(none.status, 200);
+    EXPECT_TRUE(none.json().value(u"alarms").toArray().isEmpty());
+    EXPECT_EQ(none.json().value(u"unacknowledged").toInt(-1), 0);
+
+    const HttpReply notInAlarm = ack("/api/v1/alarms/Torque/ack", OperateToken);
+    EXPECT_EQ(notInAlarm.status, 409);
+    EXPECT_EQ(notInAlarm.json().value(u"result").toString(), QStringLiteral("NotInAlarm"));
+    EXPECT_EQ(notInAlarm.json().value(u"answer").toString(), QStringLiteral("AckAlarmResponse;Torque=NotInAlarm;"));
+
+    QWebSocket stream;
+    QList<QJsonObject> messages;
+    QObject::connect(&stream, &QWebSocket::textMessageReceived, &stream,
+                     [&](const QString &text) { messages.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+    QNetworkRequest streamRequest(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/stream").arg(webPort)));
+    streamRequest.setRawHeader("Authorization", "Bearer " + ViewToken);
+    stream.open(streamRequest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, WaitMs));
+    // The line as the stream last sent it.
+    const auto streamed = [&](const QString &caption) {
+        QJsonObject last;
+        for (const QJsonObject &m : std::as_const(messages)) {
+            for (const QJsonValue &line : m.value(QStringLiteral("lines")).toArray()) {
+                if (line.toObject().value(QStringLiteral("caption")).toString() == caption)
+                    last = line.toObject();
+            }
+        }
+        return last;
+    };
+
+    setTorque(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamed(QStringLiteral("Torque")).value(u"text").toString() == u"150"; },
+                                WaitMs));
+    // The value comes with the alarm it raised, in one message, and once.
+    QTest::qWait(100);
+    QJsonObject first;
+    int times = 0;
+    for (const QJsonObject &m : std::as_const(messages)) {
+        for (const QJsonValue &line : m.value(QStringLiteral("lines")).toArray()) {
+            if (line.toObject().value(u"caption").toString() == u"Torque" && times++ == 0)
+                first = line.toObject();
+        }
+    }
+    EXPECT_EQ(first.value(u"alarm").toObject().value(u"state").toString(), QStringLiteral("ActiveUnacknowledged"));
+    EXPECT_EQ(times, 1);
+    const QJsonObject list = get("/api/v1/alarms", ViewToken).json();
+    ASSERT_EQ(list.value(u"alarms").toArray().size(), 1);
+    const QJsonObject entry = list.value(u"alarms").toArray().at(0).toObject();
+    EXPECT_EQ(entry.value(u"caption").toString(), QStringLiteral("Torque"));
+    EXPECT_EQ(entry.value(u"priority").toString(), QStringLiteral("High"));
+    EXPECT_FALSE(entry.value(u"since").toString().isEmpty());
+    EXPECT_EQ(list.value(u"unacknowledged").toInt(), 1);
+
+    // Refused, and nothing changed.
+    EXPECT_EQ(ack("/api/v1/alarms/Torque/ack", ViewToken).status, 403);
+    EXPECT_EQ(ack("/api/v1/alarms/ack", ViewToken).status, 403);
+    EXPECT_EQ(ack("/api/v1/alarms/Torque/ack", OperateToken, {"Origin: http://evil.example"}).status, 403);
+    EXPECT_EQ(call("GET", "/api/v1/alarms/Torque/ack", {bearer(OperateToken)}).status, 405);
+    const HttpReply unknown = ack("/api/v1/alarms/Nothing/ack", OperateToken);
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.json().value(u"answer").toString(), QStringLiteral("AckAlarmResponse;Nothing=Error;"));
+    EXPECT_EQ(stateOf("Torque"), QStringLiteral("ActiveUnacknowledged"));
+
+    const HttpReply done = ack("/api/v1/alarms/torque/ack", OperateToken);
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    EXPECT_EQ(done.json().value(u"result").toString(), QStringLiteral("OK"));
+    EXPECT_EQ(done.json().value(u"line").toInt(), 2);
+    const QJsonObject acknowledged = alarmOf("Torque");
+    EXPECT_EQ(acknowledged.value(u"state").toString(), QStringLiteral("ActiveAcknowledged"));
+    EXPECT_EQ(acknowledged.value(u"acknowledgedBy").toString(), QStringLiteral("web operate 127.0.0.1"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return streamed(QStringLiteral("Torque")).value(u"alarm").toObject().value(u"state").toString()
+                   == u"ActiveAcknowledged";
+        },
+        WaitMs));
+    // The panel itself has it acknowledged: AckAlarm over TCP says so.
+    client.send(QStringLiteral("AckAlarm;Value=Torque"));
+    EXPECT_EQ(client.readLine(),
+              std::optional<QString>(QStringLiteral("AckAlarmResponse;Torque=AlreadyAcknowledged;")));
+    EXPECT_EQ(ack("/api/v1/alarms/Torque/ack", OperateToken).json().value(u"result").toString(),
+              QStringLiteral("AlreadyAcknowledged"));
+
+    // Back inside and beyond again: a new alarm, which "all" acknowledges.
+    setTorque(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf("Torque") == u"Normal"; }, WaitMs));
+    setTorque(160);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf("Torque") == u"ActiveUnacknowledged"; }, WaitMs));
+    const HttpReply all = ack("/api/v1/alarms/ack", OperateToken);
+    ASSERT_EQ(all.status, 200);
+    EXPECT_EQ(all.json().value(u"acknowledged").toInt(), 1);
+    EXPECT_EQ(all.json().value(u"answer").toString(), QStringLiteral("AckAlarmResponse;All=1;"));
+    EXPECT_EQ(stateOf("Torque"), QStringLiteral("ActiveAcknowledged"));
+    const QByteArray metrics = get("/metrics", ViewToken).body;
+    EXPECT_TRUE(metrics.contains("\norvane_line_alarm_state{line=\"2\",caption=\"Torque\",unit=\"Nm\"} 2\n"));
+    EXPECT_TRUE(metrics.contains("\norvane_alarms_unacknowledged 0\n"));
+    EXPECT_TRUE(metrics.contains("\norvane_web_alarms_acknowledged_total 2\n"));
+    // The refusals are in the control's log, as every refusal of the view.
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QLatin1String("The line \"Torque\" is in no alarm"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("The alarm of \"Torque\" was acknowledged before")));
 }

@@ -8,8 +8,10 @@ Checks what a person at the browser sees: a value sent over TCP shows within
 200 ms, a value past its limit takes the limit colour, a stale line greys, a
 button pressed with the operate token reaches the peer and with the view token
 is refused with nothing sent, a caption that looks like markup shows as written
-and runs nothing, and a panel that goes away shows "Connection lost" until the
-page is back on its own.
+and runs nothing, a value entering alarm marks its line and shows the banner,
+the operate token acknowledges it from the line and the banner (the panel then
+has it acknowledged) while the view token cannot, and a panel that goes away
+shows "Connection lost" until the page is back on its own.
 
     web_page_test.py ORVANE [SCREENSHOT_DIR]
 
@@ -210,6 +212,17 @@ class Panel:
     def send(self, packet):
         self.link.sendall(packet.encode("utf-8") + b"\r\n")
 
+    def ask(self, packet):
+        """Sends packet and returns the panel's next answer line."""
+        self.send(packet)
+        data = b""
+        while not data.endswith(b"\n"):
+            chunk = self.link.recv(4096)
+            if not chunk:
+                break
+            data += chunk
+        return data.decode("utf-8", "replace").strip()
+
     def line(self, caption):
         request = urllib.request.Request("http://127.0.0.1:%d/api/v1/lines/%s" % (self.web_port, caption),
                                          headers={"Authorization": "Bearer " + VIEW_TOKEN})
@@ -240,9 +253,19 @@ def row_state(driver, line):
         const row = document.querySelector('#lines .line[data-line="' + arguments[0] + '"]');
         if (!row) return null;
         const value = row.querySelector('.value');
+        const ack = row.querySelector('.ack');
         return { caption: row.querySelector('.caption').textContent, text: value.textContent,
                  color: getComputedStyle(value).color, stale: row.classList.contains('stale'),
-                 limit: row.dataset.limit };""", line)
+                 limit: row.dataset.limit, alarm: row.dataset.alarm,
+                 waiting: row.classList.contains('alarm-waiting'),
+                 ack: !!ack && !ack.hidden && ack.offsetParent !== null };""", line)
+
+
+def banner(driver):
+    return js(driver, """
+        const b = document.getElementById('alarm-banner'), all = document.getElementById('ack-all');
+        return { shown: !b.hidden, text: document.getElementById('alarm-text').textContent,
+                 all: !all.hidden && all.offsetParent !== null };""")
 
 
 def number_text(driver, line):
@@ -326,6 +349,42 @@ def main():
         if color and rgb(color) == normal["color"]:
             fail("the alarm colour is the normal one")
 
+        # The alarm it raised: the line is marked as waiting, the banner names it,
+        # and the operate token has the buttons to acknowledge.
+        if not wait_for(lambda: row_state(driver, 1)["alarm"] == "ActiveUnacknowledged", timeout=2):
+            fail("Speed at 95 shows the alarm state %r" % row_state(driver, 1)["alarm"])
+        if not row_state(driver, 1)["waiting"] or not row_state(driver, 1)["ack"]:
+            fail("the waiting alarm is not marked, or has no Acknowledge button: %r" % row_state(driver, 1))
+        if row_state(driver, 2)["ack"]:
+            fail("a line in no alarm has an Acknowledge button")
+        shown = banner(driver)
+        if not (shown["shown"] and shown["all"]
+                and shown["text"].startswith("1 alarm, 1 unacknowledged | Speed: alarm unacknowledged, 95")):
+            fail("the banner shows %r" % shown)
+        driver.find_element(By.CSS_SELECTOR, '#lines .line[data-line="1"] .ack').click()
+        if not wait_for(lambda: row_state(driver, 1)["alarm"] == "ActiveAcknowledged", timeout=5):
+            fail("acknowledged from the page, Speed shows %r" % row_state(driver, 1)["alarm"])
+        if row_state(driver, 1)["waiting"] or row_state(driver, 1)["ack"] or banner(driver)["all"]:
+            fail("an acknowledged alarm still waits on the page: %r" % row_state(driver, 1))
+        # The panel has it so: AckAlarm over TCP finds it acknowledged, by the web.
+        answer = panel.ask("AckAlarm;Value=Speed")
+        if answer != "AckAlarmResponse;Speed=AlreadyAcknowledged;":
+            fail("after the page acknowledged, AckAlarm answers %r" % answer)
+        by = panel.line("Speed")["alarm"]["acknowledgedBy"]
+        if by != "web operate 127.0.0.1":
+            fail("the acknowledgement is recorded by %r" % by)
+        # A new alarm, acknowledged with the banner's "Acknowledge all".
+        panel.send("SetValue;Speed=42")
+        panel.send("SetValue;Speed=96")
+        if not wait_for(lambda: row_state(driver, 1)["alarm"] == "ActiveUnacknowledged" and banner(driver)["all"],
+                        timeout=2):
+            fail("the second alarm shows %r, the banner %r" % (row_state(driver, 1), banner(driver)))
+        driver.find_element(By.ID, "ack-all").click()
+        if not wait_for(lambda: row_state(driver, 1)["alarm"] == "ActiveAcknowledged", timeout=5):
+            fail("after Acknowledge all, Speed shows %r" % row_state(driver, 1)["alarm"])
+        if panel.line("Speed")["alarm"]["state"] != "ActiveAcknowledged":
+            fail("the panel does not have the alarm acknowledged")
+
         # Torque goes stale a second after its value: grey.
         panel.send("SetValue;Torque=3.5")
         if not wait_for(lambda: number_text(driver, 2) == "3.50", timeout=2):
@@ -365,12 +424,15 @@ def main():
                 panel.send("SetValue;Speed=" + value)
                 time.sleep(0.03)
             os.makedirs(shots, exist_ok=True)
+            # The pictures show the blinking marks in their lit half.
+            js(driver, "document.documentElement.classList.add('no-blink')")
             for name, width, height in (("web-desktop.png", 1024, 600), ("web-phone.png", 390, 760)):
                 driver.set_window_size(width, height)
                 time.sleep(0.3)
                 driver.save_screenshot(os.path.join(shots, name))
                 print("wrote " + os.path.join(shots, name))
             driver.set_window_size(1024, 768)
+            js(driver, "document.documentElement.classList.remove('no-blink')")
 
         # The view token: the buttons cannot be pressed, and the request itself is refused.
         driver.find_element(By.ID, "logout").click()
@@ -387,6 +449,22 @@ def main():
         time.sleep(1)
         if len(peer.received()) != sent:
             fail("the refused press sent %r" % peer.received()[sent:])
+
+        # The view token sees a waiting alarm but cannot acknowledge it, from the page or by a request.
+        panel.send("SetValue;Speed=42")
+        panel.send("SetValue;Speed=97")
+        if not wait_for(lambda: row_state(driver, 1)["alarm"] == "ActiveUnacknowledged" and banner(driver)["shown"],
+                        timeout=2):
+            fail("with the view token the alarm shows %r" % row_state(driver, 1))
+        if row_state(driver, 1)["ack"] or banner(driver)["all"]:
+            fail("the view token is offered to acknowledge")
+        status = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('api/v1/alarms/Speed/ack', { method: 'POST' }).then((r) => done(r.status), (e) => done(String(e)));""")
+        if status != 403:
+            fail("an acknowledgement with the view token answered %r" % status)
+        if panel.line("Speed")["alarm"]["state"] != "ActiveUnacknowledged":
+            fail("the refused acknowledgement changed the alarm")
 
         # The panel goes: the page says so; it comes back: the page reconnects alone and shows values again.
         panel.stop()

@@ -115,6 +115,8 @@ TEST_F(MqttBridgeTest, MessagesRunAsTheCommandsAndBadOnesAreDroppedWithOneEntryE
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "3"));
     ASSERT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   3.0"); }));
     EXPECT_EQ(errorCount() - errorsBefore, 5);
+    // Every message that reached the panel counts, whatever became of it.
+    EXPECT_EQ(bridge.messagesReceived(), 9u);
     EXPECT_EQ(model.line(0).TagColor, clRed);
     EXPECT_EQ(model.line(1).Text, QStringLiteral("open"));
 }
@@ -136,6 +138,7 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     EXPECT_EQ(*line, "t/value/Speed 50.0");
     waitUntil([&] { return (line = values.poll()).has_value(); }, 300);
     EXPECT_EQ(line, std::nullopt) << "one publication for a burst within a frame";
+    EXPECT_EQ(bridge.messagesPublished(), 1u);
 
     broker.stop();
     ASSERT_TRUE(waitUntil([&] { return bridge.state() == MqttBridge::State::Retrying; }));
@@ -145,6 +148,8 @@ TEST_F(MqttBridgeTest, ValuesArePublishedOncePerFrameAndAgainAfterTheBrokerCameB
     // The new broker holds nothing retained but what the bridge published again.
     EXPECT_EQ(broker.receive(QStringLiteral("t/value/Speed")), "50.0");
     EXPECT_EQ(broker.receive(QStringLiteral("t/status")), "online");
+    // The status is the connection's own, not counted; the value again is.
+    EXPECT_EQ(bridge.messagesPublished(), 2u);
     ASSERT_TRUE(broker.publish(QStringLiteral("t/set/Speed"), "8"));
     EXPECT_TRUE(waitUntil([&] { return shown(0) == QStringLiteral("   8.0"); }));
 }

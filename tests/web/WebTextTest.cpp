@@ -2,12 +2,15 @@
 #include "WebJson.h"
 #include "WebMetrics.h"
 
+#include "AlarmModel.h"
+#include "MqttBridge.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 class WebText : public ::testing::Test
 {
@@ -121,6 +124,9 @@ TEST_F(WebText, MetricsHoldEachNumericLineAndTheCounters)
     counters.packetsReceived = 5;
     counters.responses[401] = 3;
     counters.streamClientsDropped = 1;
+    counters.answersSent = 4;
+    counters.mqttReceived = 6;
+    counters.mqttPublished = 7;
     const QString text = webmetrics::text(model, counters);
     EXPECT_TRUE(text.contains(QLatin1String("orvane_line_value{line=\"1\",caption=\"Speed\",unit=\"km/h\"} 120\n")));
     EXPECT_TRUE(
@@ -131,7 +137,121 @@ TEST_F(WebText, MetricsHoldEachNumericLineAndTheCounters)
     EXPECT_TRUE(text.contains(QLatin1String("\norvane_protocol_packets_received_total 5\n")));
     EXPECT_TRUE(text.contains(QLatin1String("orvane_web_responses_total{code=\"401\"} 3\n")));
     EXPECT_TRUE(text.contains(QLatin1String("orvane_web_stream_clients_dropped_total 1\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\norvane_protocol_answers_sent_total 4\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\norvane_mqtt_messages_received_total 6\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\norvane_mqtt_messages_published_total 7\n")));
     EXPECT_FALSE(text.contains(QLatin1String("line=\"3\"")));
     // Every family says what it is before its samples.
     EXPECT_EQ(text.count(QLatin1String("# TYPE ")), text.count(QLatin1String("# HELP ")));
+}
+
+// Speed alarms above 100 and warns above 80, Torque too; times on the alarms' own clock.
+class WebAlarms : public WebText
+{
+protected:
+    void SetUp() override
+    {
+        WebText::SetUp();
+        model.setLine(1, PanelLine{QStringLiteral("Torque"), QStringLiteral("Nm"), QStringLiteral("%s"),
+                                   QStringLiteral("-"), clNone, true});
+        LineLimits limits;
+        limits.HighAlarm = 100;
+        limits.HighWarning = 80;
+        model.setLimits(1, limits);
+        alarms.setClock([this] { return epochMs; });
+    }
+    QJsonObject alarmOf(int index) { return webjson::line(model, index, false, &alarms).value(u"alarm").toObject(); }
+
+    // 2027-01-03T20:40:00.123Z
+    qint64 epochMs = 1'799'008'800'123;
+    AlarmModel alarms{model};
+};
+
+TEST_F(WebAlarms, ALineCarriesItsAlarmWithTheNamesOfTheMqttTopic)
+{
+    // Without the alarm model a line has no alarm: the JSON is as before.
+    EXPECT_FALSE(webjson::line(model, 0, false).contains(QStringLiteral("alarm")));
+    EXPECT_EQ(alarmOf(0).value(u"state").toString(), QStringLiteral("Normal"));
+
+    model.receiveValue(0, QStringLiteral("120"));
+    QJsonObject alarm = alarmOf(0);
+    EXPECT_EQ(alarm.value(u"state").toString(), QStringLiteral("ActiveUnacknowledged"));
+    EXPECT_EQ(alarm.value(u"priority").toString(), QStringLiteral("High"));
+    EXPECT_EQ(alarm.value(u"value").toString(), QStringLiteral("120"));
+    EXPECT_EQ(alarm.value(u"since").toString(), QStringLiteral("2027-01-03T20:40:00.123Z"));
+    EXPECT_FALSE(alarm.value(u"acknowledged").toBool());
+    EXPECT_TRUE(alarm.value(u"acknowledgedBy").isNull());
+    EXPECT_TRUE(alarm.value(u"shelvedUntil").isNull());
+    // Every name the MQTT topic carries, with the same value.
+    const QJsonObject topic = QJsonDocument::fromJson(MqttBridge::alarmJson(alarms, 0)).object();
+    ASSERT_FALSE(topic.isEmpty());
+    for (auto it = topic.begin(); it != topic.end(); ++it)
+        EXPECT_EQ(alarm.value(it.key()), it.value()) << it.key().toStdString();
+
+    epochMs += 2000;
+    ASSERT_EQ(alarms.acknowledge(0, QStringLiteral("web operate 127.0.0.1")), AlarmModel::Result::Done);
+    alarm = alarmOf(0);
+    EXPECT_EQ(alarm.value(u"state").toString(), QStringLiteral("ActiveAcknowledged"));
+    EXPECT_TRUE(alarm.value(u"acknowledged").toBool());
+    EXPECT_EQ(alarm.value(u"acknowledgedBy").toString(), QStringLiteral("web operate 127.0.0.1"));
+    EXPECT_EQ(alarm.value(u"acknowledgedAt").toString(), QStringLiteral("2027-01-03T20:40:02.123Z"));
+
+    ASSERT_EQ(alarms.shelve(0, 60, QStringLiteral("anna")), AlarmModel::Result::Done);
+    alarm = alarmOf(0);
+    EXPECT_TRUE(alarm.value(u"shelved").toBool());
+    EXPECT_EQ(alarm.value(u"shelvedUntil").toString(), QStringLiteral("2027-01-03T20:41:02.123Z"));
+    EXPECT_TRUE(alarm.value(u"acknowledgedBy").isNull());
+    const QJsonObject panel = webjson::panel(model, false, &alarms);
+    EXPECT_TRUE(panel.value(u"lines").toArray().at(0).toObject().contains(u"alarm"));
+    EXPECT_EQ(panel.value(u"alarmColor").toString(), webjson::colorName(model.alarmColor()));
+    EXPECT_TRUE(panel.value(u"alarmBlink").toBool());
+}
+
+TEST_F(WebAlarms, TheListHoldsTheCurrentAlarmsHighestFirstThenTheShelvedOnes)
+{
+    model.receiveValue(1, QStringLiteral("85")); // a warning, the older
+    epochMs += 1000;
+    model.receiveValue(0, QStringLiteral("120")); // an alarm, the newer
+    QJsonObject list = webjson::alarms(model, alarms);
+    EXPECT_EQ(list.value(u"unacknowledged").toInt(), 2);
+    QJsonArray entries = list.value(u"alarms").toArray();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).toObject().value(u"caption").toString(), QStringLiteral("Speed"));
+    EXPECT_EQ(entries.at(0).toObject().value(u"line").toInt(), 1);
+    EXPECT_EQ(entries.at(0).toObject().value(u"priority").toString(), QStringLiteral("High"));
+    EXPECT_EQ(entries.at(1).toObject().value(u"caption").toString(), QStringLiteral("Torque"));
+    EXPECT_EQ(entries.at(1).toObject().value(u"priority").toString(), QStringLiteral("Low"));
+
+    ASSERT_EQ(alarms.shelve(0, 60, QStringLiteral("anna")), AlarmModel::Result::Done);
+    list = webjson::alarms(model, alarms);
+    EXPECT_EQ(list.value(u"unacknowledged").toInt(), 1);
+    entries = list.value(u"alarms").toArray();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).toObject().value(u"caption").toString(), QStringLiteral("Torque"));
+    EXPECT_TRUE(entries.at(1).toObject().value(u"shelved").toBool());
+}
+
+TEST_F(WebAlarms, MetricsHoldEveryLinesAlarmStateAndTheWaitingCount)
+{
+    struct Case
+    {
+        const char *value;
+        bool acknowledge;
+        int code;
+    } const cases[] = {{"10", false, 0}, {"120", false, 1}, {"120", true, 2},
+                       {"10", false, 0}, {"120", false, 1}, {"10", false, 3}};
+    for (const Case &c : cases) {
+        epochMs += 100; // a frame and more: each value is judged at once
+        model.receiveValue(0, QString::fromLatin1(c.value));
+        alarms.flushPending();
+        if (c.acknowledge)
+            alarms.acknowledge(0, QStringLiteral("anna"));
+        const QString text = webmetrics::text(model, WebCounters{}, &alarms);
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("\norvane_line_alarm_state{line=\"1\",caption=\"Speed\",unit=\"km/h\"} %1\n").arg(c.code)))
+            << c.value << ' ' << c.acknowledge << '\n'
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\norvane_alarms_unacknowledged %1\n").arg(c.code % 2)));
+    }
+    EXPECT_FALSE(webmetrics::text(model, WebCounters{}).contains(QLatin1String("orvane_line_alarm_state")));
 }

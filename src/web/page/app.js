@@ -1,6 +1,9 @@
 // The panel's page: the snapshot and the changes over the stream, drawn with
 // DOM nodes whose texts are set through textContent only, so anything the
-// panel holds shows as written and never becomes markup.
+// panel holds shows as written and never becomes markup. Each line shows its
+// alarm as the desktop does (a waiting alarm's value framed and blinking), and
+// a banner the number of alarms and the newest waiting one; the operate token
+// acknowledges from the line or the banner.
 'use strict';
 
 // Points a sparkline keeps; the page gathers them from the values it receives.
@@ -8,7 +11,13 @@ const SparkPoints = 60;
 const SvgNs = 'http://www.w3.org/2000/svg';
 const LostText = 'Connection lost, reconnecting\u2026';
 
-const state = { lines: new Map(), role: null, socket: null, retryMs: 500, retryTimer: null };
+const state = { lines: new Map(), role: null, socket: null, retryMs: 500, retryTimer: null,
+                colors: { alarm: null, warning: null } };
+
+// Alarm states that wait for an acknowledgement.
+const Waiting = new Set(['ActiveUnacknowledged', 'ReturnedUnacknowledged']);
+const StateWords = { ActiveUnacknowledged: 'unacknowledged', ActiveAcknowledged: 'acknowledged',
+                     ReturnedUnacknowledged: 'returned, unacknowledged', Normal: 'normal' };
 
 function $(id) { return document.getElementById(id); }
 
@@ -37,9 +46,75 @@ function newRow(number) {
   spark.setAttribute('preserveAspectRatio', 'none');
   spark.setAttribute('aria-hidden', 'true');
   spark.appendChild(document.createElementNS(SvgNs, 'polyline'));
+  const act = newCell('span', 'act');
+  const ack = document.createElement('button');
+  ack.type = 'button';
+  ack.className = 'ack';
+  ack.textContent = 'Acknowledge';
+  ack.hidden = true;
+  act.appendChild(ack);
   row.append(newCell('span', 'tag'), newCell('span', 'caption'), newCell('span', 'value'),
-             newCell('span', 'unit'), spark);
-  return { row, points: [], number: undefined };
+             newCell('span', 'unit'), spark, act);
+  const entry = { row, points: [], number: undefined, caption: '', alarm: null };
+  ack.addEventListener('click', () => acknowledge('api/v1/alarms/' + encodeURIComponent(entry.caption) + '/ack'));
+  return entry;
+}
+
+function isCurrent(alarm) { return !!alarm && alarm.state !== 'Normal' && !alarm.shelved; }
+
+// The line's alarm: a waiting one framed and blinking, with the operate token's button.
+function drawAlarm(entry) {
+  const row = entry.row;
+  const alarm = entry.alarm;
+  const waiting = isCurrent(alarm) && Waiting.has(alarm.state);
+  row.dataset.alarm = alarm ? alarm.state : 'Normal';
+  row.classList.toggle('alarm-waiting', waiting);
+  row.classList.toggle('alarm-active', isCurrent(alarm) && alarm.state === 'ActiveAcknowledged');
+  row.classList.toggle('alarm-high', isCurrent(alarm) && alarm.priority === 'High');
+  row.classList.toggle('shelved', !!alarm && alarm.shelved);
+  row.querySelector('.ack').hidden = !waiting || state.role !== 'operate';
+}
+
+// The banner, as the desktop's: how many alarms, how many wait, and the newest
+// waiting one (else the newest), in the alarm or warning colour.
+function drawBanner() {
+  let count = 0, waiting = 0, shown = null, shownWaiting = null;
+  for (const entry of state.lines.values()) {
+    const a = entry.alarm;
+    if (!isCurrent(a)) continue;
+    ++count;
+    if (!shown || a.since >= shown.alarm.since) shown = entry;
+    if (Waiting.has(a.state)) {
+      ++waiting;
+      if (!shownWaiting || a.since >= shownWaiting.alarm.since) shownWaiting = entry;
+    }
+  }
+  const banner = $('alarm-banner');
+  show(banner, count > 0);
+  banner.classList.toggle('waiting', waiting > 0);
+  if (count === 0) return;
+  const entry = shownWaiting || shown;
+  const a = entry.alarm;
+  const high = a.priority === 'High';
+  const time = a.since ? new Date(a.since).toLocaleTimeString('en-GB', { hour12: false }) : '';
+  $('alarm-text').textContent = count + (count === 1 ? ' alarm, ' : ' alarms, ') + waiting + ' unacknowledged | '
+    + (entry.caption || 'Line ' + entry.row.dataset.line) + ': ' + (high ? 'alarm' : 'warning') + ' '
+    + (StateWords[a.state] || a.state) + ', ' + a.value + (time ? ' at ' + time : '');
+  banner.style.background = (high ? state.colors.alarm : state.colors.warning) || '';
+  banner.classList.toggle('high', high);
+  $('ack-all').hidden = waiting === 0 || state.role !== 'operate';
+}
+
+async function acknowledge(path) {
+  const result = $('press-result');
+  result.textContent = '';
+  try {
+    const reply = await fetch(path, { method: 'POST' });
+    const answer = await reply.json();
+    if (!reply.ok) result.textContent = answer.error || '';
+  } catch (e) {
+    result.textContent = String(e);
+  }
 }
 
 // The line's recent numbers as a polyline scaled to its own range.
@@ -79,6 +154,9 @@ function drawLine(line) {
   }
   entry.number = line.number;
   drawSpark(entry);
+  entry.caption = line.caption;
+  entry.alarm = line.alarm || null;
+  drawAlarm(entry);
   return row;
 }
 
@@ -87,6 +165,8 @@ function drawPanel(panel) {
   title.textContent = panel.title;
   title.style.visibility = panel.titleShown ? '' : 'hidden';
   document.title = panel.title || 'Orvane';
+  state.colors = { alarm: panel.alarmColor || null, warning: panel.warningColor || null };
+  document.documentElement.classList.toggle('no-blink', panel.alarmBlink === false);
   const lines = $('lines');
   const kept = state.lines;
   state.lines = new Map();
@@ -110,6 +190,7 @@ function drawPanel(panel) {
     button.addEventListener('click', () => press(b.number));
     buttons.appendChild(button);
   }
+  drawBanner();
   show($('panel'), true);
 }
 
@@ -145,6 +226,7 @@ function connect() {
       drawPanel(message.panel);
     } else if (message.type === 'lines') {
       for (const line of message.lines) drawLine(line);
+      drawBanner();
     }
   });
   socket.addEventListener('close', (event) => {
@@ -217,6 +299,8 @@ $('logout').addEventListener('click', async () => {
   if (state.socket) { const s = state.socket; state.socket = null; s.close(); }
   startLogin();
 });
+
+$('ack-all').addEventListener('click', () => acknowledge('api/v1/alarms/ack'));
 
 $('large-text').addEventListener('click', () => setLargeText(!document.documentElement.classList.contains('large')));
 

@@ -504,6 +504,7 @@ TEST_F(RemoteCommandsTest, LongAnswersAreSentWholeAndOnesBeyondTheQueueAreDroppe
     ASSERT_EQ(ask(QStringLiteral("SetValue;Mode=") + big), QStringList());
     ASSERT_EQ(lineText(2), big);
     sent();
+    const quint64 answersBefore = commands->answersSent();
     receive(QStringLiteral("GetValue;Value=Mode;Value=Mode;Show;Value=Status"));
     const QString answer = QStringLiteral("GetValueResponse;Mode=") + big + QStringLiteral(";Mode=") + big + u';';
     QStringList out;
@@ -514,11 +515,14 @@ TEST_F(RemoteCommandsTest, LongAnswersAreSentWholeAndOnesBeyondTheQueueAreDroppe
     }
     EXPECT_EQ(out, QStringList({answer.left(EventLog::MaxEntryTextChars) + u'/' + QString::number(answer.size()),
                                 QStringLiteral("ShowResponse;Status=Visible/27")}));
+    EXPECT_EQ(commands->answersSent(), answersBefore + 2);
 
     // Thirty times: more than a connection may queue; dropped, and serving goes on.
     EXPECT_EQ(ask(QStringLiteral("GetValue") + QStringLiteral(";Value=Mode").repeated(30)
                   + QStringLiteral(";Show;Value=Status")),
               one("peer: ShowResponse;Status=Visible"));
+    // The dropped answer is not counted as sent.
+    EXPECT_EQ(commands->answersSent(), answersBefore + 3);
     EXPECT_FALSE(collector().CommandPending());
     EXPECT_EQ(errors, 0);
 }
