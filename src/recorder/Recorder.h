@@ -23,7 +23,6 @@
 #include <optional>
 #include <vector>
 
-class InfluxWriter;
 class PanelSession;
 class RecordingWriter;
 class SampleQueue;
