@@ -12,7 +12,6 @@
 #include "SampleQueue.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <stdexcept>
 
@@ -153,22 +152,17 @@ void Recorder::applyInflux()
         FInflux.reset();
         return;
     }
-    InfluxWriter::Options options = FInfluxTestOptions.value_or(InfluxWriter::Options{});
+    InfluxWriter::Options options;
     options.target = influx.target;
     options.bufferPath = influxBufferPath(FPath);
     if (FInflux && FInflux->options().target == options.target && FInflux->options().bufferPath == options.bufferPath)
         return;
     FInflux.reset();
-    // Reports come from the writer's thread; the event log is this thread's.
-    QPointer<Recorder> self(this);
-    FInflux = std::make_unique<InfluxWriter>(options, [self](bool error, const QString &text) {
+    // Reports come from the writer's thread (joined before the recorder goes);
+    // the event log is this thread's.
+    FInflux = std::make_unique<InfluxWriter>(options, [this](bool error, const QString &text) {
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, error, text] {
-                if (self)
-                    self->FSession.logFileEvent(error, text);
-            },
-            Qt::QueuedConnection);
+            this, [this, error, text] { FSession.logFileEvent(error, text); }, Qt::QueuedConnection);
     });
     FInflux->queue().pushEvent({RecordingFile::nowMicros(), QStringLiteral("start"), FSession.document().fileName()});
 }

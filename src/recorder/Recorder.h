@@ -69,9 +69,6 @@ public:
     void setMaxPageCountForTest(qint64 pages) { FMaxPageCount = pages; }
     // Tests: the queue's bound in bytes, for the next start.
     void setQueueBytesForTest(qint64 bytes) { FQueueBytes = bytes; }
-    // Tests: the InfluxDB writer's options beyond the settings (retries, bounds),
-    // for its next start.
-    void setInfluxOptionsForTest(const InfluxWriter::Options &options) { FInfluxTestOptions = options; }
 
 Q_SIGNALS:
     // Recording began or ended (for an indicator).
@@ -110,7 +107,6 @@ private:
     std::unique_ptr<SampleQueue> FQueue;
     std::unique_ptr<RecordingWriter> FWriter;
     std::unique_ptr<InfluxWriter> FInflux;
-    std::optional<InfluxWriter::Options> FInfluxTestOptions;
     // Bumped at every start: a report from a writer that has gone is ignored.
     int FGeneration = 0;
     bool FApplyQueued = false;
