@@ -4,8 +4,10 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ std::optional<QString> InfluxBuffer::open(const QString &path, qint64 maxBytes)
     FSequence = 1;
     FHead = FEnd = HeaderBytes;
     FPoints = FBytes = FDropped = 0;
+    FLent = 0;
     if (size == 0) {
         const QByteArray h = header(FSequence, FHead);
         if (FFile.write(h) != h.size() || !sync()) {
@@ -179,6 +182,7 @@ bool InfluxBuffer::dropOldest()
     FPoints -= c->points;
     FBytes -= ChunkHeaderBytes + c->length;
     FDropped += c->points;
+    FLent = std::max(0, FLent - 1);
     return true;
 }
 
@@ -270,11 +274,13 @@ InfluxBuffer::Front InfluxBuffer::front(qint64 maxPoints, qint64 maxBytes)
         ++f.chunks;
         offset += ChunkHeaderBytes + c->length;
     }
+    FLent = f.chunks;
     return f;
 }
 
 bool InfluxBuffer::pop(int chunks)
 {
+    chunks = std::min(chunks, std::exchange(FLent, 0));
     for (int i = 0; i < chunks && FHead < FEnd; ++i) {
         const std::optional<ChunkHeader> c = readChunkHeader(FHead);
         if (!c)

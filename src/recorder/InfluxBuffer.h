@@ -54,9 +54,10 @@ public:
         int chunks = 0;
     };
     // The oldest chunks not yet sent, as many as fit in maxPoints and maxBytes
-    // (at least one); empty when nothing waits.
+    // (at least one); empty when nothing waits. They are on their way until pop.
     Front front(qint64 maxPoints, qint64 maxBytes);
-    // Forgets the oldest chunks (the ones front gave), as sent.
+    // Forgets the chunks the last front gave, as sent: those of them the buffer
+    // still holds (a full buffer may have dropped some meanwhile), never more.
     bool pop(int chunks);
 
     // Points waiting and their bytes (chunk headers included).
@@ -89,5 +90,7 @@ private:
     qint64 FPoints = 0;
     qint64 FBytes = 0;
     qint64 FDropped = 0;
+    // Chunks at the head that the last front gave and no pop or drop took yet.
+    int FLent = 0;
     QString FError;
 };

@@ -120,7 +120,15 @@ TEST(InfluxBufferTest, KeepsItsOrderAcrossARestartAndDropsTheOldestWhenFull)
         ASSERT_FALSE(b.open(path, 3 * one));
         EXPECT_EQ(b.points(), 30);
         EXPECT_EQ(b.front(100, 1 << 20).lines, chunk("c", 10) + chunk("d", 10) + chunk("e", 10));
-        ASSERT_TRUE(b.pop(3));
+        // Chunks on their way to the server that a full buffer drops meanwhile
+        // are not taken twice: what the server took is popped, nothing newer.
+        const InfluxBuffer::Front sending = b.front(20, 1 << 20);
+        ASSERT_EQ(sending.chunks, 2);
+        ASSERT_TRUE(b.append(chunk("f", 10), 10));
+        EXPECT_EQ(b.dropped(), 10);
+        ASSERT_TRUE(b.pop(sending.chunks));
+        EXPECT_EQ(b.front(100, 1 << 20).lines, chunk("e", 10) + chunk("f", 10));
+        ASSERT_TRUE(b.pop(2));
         EXPECT_EQ(b.points(), 0);
     }
     // Everything sent: the file is its header again.
@@ -142,6 +150,7 @@ TEST(InfluxBufferTest, StaysWithinItsBoundOverManyRoundsAndKeepsTheNewest)
         appended += 20;
         // Every third round the server takes the oldest chunk.
         if (round % 3 == 0) {
+            ASSERT_EQ(b.front(20, 1 << 20).chunks, 1);
             ASSERT_TRUE(b.pop(1));
         }
         ASSERT_LE(b.bytes(), bound);
