@@ -127,27 +127,34 @@ void InfluxWriter::Worker::tick()
 
 void InfluxWriter::Worker::appendLines(std::vector<QByteArray> &lines)
 {
-    const int per = std::max(1, FOwner.FOptions.maxPoints);
-    for (size_t from = 0; from < lines.size(); from += size_t(per)) {
-        QByteArray chunk;
-        const size_t to = std::min(lines.size(), from + size_t(per));
-        for (size_t i = from; i < to; ++i) {
-            chunk += lines[i];
-            chunk += '\n';
-        }
-        const auto count = qint64(to - from);
+    // Chunks a request can take whole: at most maxPoints lines and MaxRequestBytes
+    // (a single longer line makes a chunk of its own).
+    const qint64 per = std::max(1, FOwner.FOptions.maxPoints);
+    QByteArray chunk;
+    qint64 count = 0;
+    const auto flush = [&] {
+        if (count == 0)
+            return;
         if (!FBufferOk) {
             FNoBufferDropped += count;
-            continue;
-        }
-        if (!FBuffer.append(chunk, count)) {
+        } else if (!FBuffer.append(chunk, count)) {
             FNoBufferDropped += count;
             if (FStatus.lastError != FBuffer.error()) {
                 FStatus.lastError = FBuffer.error();
                 FLog(true, FBuffer.error());
             }
         }
+        chunk.clear();
+        count = 0;
+    };
+    for (const QByteArray &line : lines) {
+        if (count == per || (count > 0 && chunk.size() + line.size() + 1 > MaxRequestBytes))
+            flush();
+        chunk += line;
+        chunk += '\n';
+        ++count;
     }
+    flush();
     lines.clear();
 }
 

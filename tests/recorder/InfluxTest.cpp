@@ -324,4 +324,37 @@ TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
     EXPECT_TRUE(logged[2].second.contains(QStringLiteral("refused 10 points"))) << logged[2].second.toStdString();
 }
 
+TEST(InfluxWriterTest, ARequestHoldsAtMostItsPointsAndItsBytes)
+{
+    struct Case
+    {
+        int points;
+        int valueLength;
+    };
+    // Many short points (bound by the count), fewer long ones (bound by the bytes).
+    const Case cases[] = {{12000, 1}, {3000, 1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.valueLength);
+        QTemporaryDir dir;
+        ScriptedServer server({});
+        InfluxWriter::Options o;
+        o.target = {server.url(), QStringLiteral("plant"), {}, {}, {}, QStringLiteral("m")};
+        o.bufferPath = dir.filePath(QStringLiteral("r.influx-buffer"));
+        o.flushMs = 20;
+        InfluxWriter writer(o, [](bool, const QString &) {});
+        for (int i = 0; i < c.points; ++i) {
+            RecordedSample s;
+            s.time = i;
+            s.value = QString(c.valueLength, u'x');
+            writer.queue().push(s);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writer.status().sent == c.points; }, 30000)) << writer.status().sent;
+        for (const ScriptedServer::Request &r : server.requests) {
+            EXPECT_LE(r.body.count('\n'), InfluxWriter::MaxPoints);
+            EXPECT_LE(r.body.size(), InfluxWriter::MaxRequestBytes);
+        }
+        EXPECT_GE(server.requests.size(), size_t(c.points) * (c.valueLength + 30) / InfluxWriter::MaxRequestBytes);
+    }
+}
+
 } // namespace
