@@ -201,7 +201,8 @@ TEST(InfluxBufferTest, ATornTailIsCutAndAnotherFileIsLeftAlone)
 }
 
 // A loopback HTTP server that answers each request with the next status of its
-// script (204 once the script ends) and keeps the bodies of the requests.
+// script (204 once the script ends; 0: no answer at all, a server that hangs)
+// and keeps the bodies of the requests.
 class ScriptedServer
 {
 public:
@@ -245,6 +246,8 @@ private:
             FScript.pop_front();
         requests.push_back({head, in.mid(end + 4, length), code});
         FIn.erase(socket);
+        if (code == 0)
+            return;
         const QByteArray body = code == 204 ? QByteArray() : QByteArray(R"({"error":"told to"})");
         socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nContent-Length: "
                       + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -259,9 +262,9 @@ private:
 TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
 {
     QTemporaryDir dir;
-    // Down twice (a 503, then a 404 for a database still to come), then a batch
-    // with a bad line, then up.
-    ScriptedServer server({503, 404, 204, 400});
+    // Down three times (a server that hangs, a 503, a 404 for a database still
+    // to come), then a batch with a bad line, then up.
+    ScriptedServer server({0, 503, 404, 204, 400});
     InfluxWriter::Options o;
     o.target = {server.url(), QStringLiteral("plant db"), QStringLiteral("ann"), QStringLiteral("s3cret"),
                 {},           QStringLiteral("m")};
@@ -269,6 +272,7 @@ TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
     o.flushMs = 20;
     o.firstRetryMs = 20;
     o.maxRetryMs = 80;
+    o.timeoutMs = 1000;
     std::vector<std::pair<bool, QString>> logged;
     std::mutex logMutex;
     auto writer = std::make_unique<InfluxWriter>(o, [&](bool error, const QString &text) {
@@ -288,9 +292,9 @@ TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
         return QTest::qWaitFor([&] { return server.requests.size() >= requests; }, 10000);
     };
     push(0, 10);
-    ASSERT_TRUE(waitFor(3));
-    push(10, 20);
     ASSERT_TRUE(waitFor(4));
+    push(10, 20);
+    ASSERT_TRUE(waitFor(5));
     push(20, 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return writer->status().sent == 20 && writer->status().buffered == 0; }, 10000));
     const InfluxWriter::Status status = writer->status();
@@ -299,9 +303,9 @@ TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
     writer.reset();
 
     // The first batch until it was taken, the same each time; then the one refused.
-    ASSERT_GE(server.requests.size(), 5u);
-    EXPECT_EQ(server.requests[0].body, server.requests[2].body);
-    EXPECT_EQ(server.requests[1].body, server.requests[2].body);
+    ASSERT_GE(server.requests.size(), 6u);
+    for (int i : {0, 1, 2})
+        EXPECT_EQ(server.requests[i].body, server.requests[3].body);
     const QByteArray &head = server.requests[0].head;
     EXPECT_TRUE(head.startsWith("POST /base/write?db=plant%20db&precision=u HTTP/1.1")) << head.constData();
     EXPECT_TRUE(head.contains("Authorization: Basic " + QByteArray("ann:s3cret").toBase64())) << head.constData();
@@ -319,7 +323,7 @@ TEST(InfluxWriterTest, RetriesWhatMaySucceedDropsWhatNeverWillAndKeepsTheOrder)
     std::lock_guard lock(logMutex);
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_TRUE(logged[0].first);
-    EXPECT_TRUE(logged[0].second.contains(QStringLiteral("HTTP 503"))) << logged[0].second.toStdString();
+    EXPECT_TRUE(logged[0].second.contains(QStringLiteral("takes no points"))) << logged[0].second.toStdString();
     EXPECT_FALSE(logged[1].first);
     EXPECT_TRUE(logged[2].second.contains(QStringLiteral("refused 10 points"))) << logged[2].second.toStdString();
 }
