@@ -15,6 +15,8 @@ ORVANE_PACKAGES=(
   clang-format
   # The MQTT bridge's client library, and the broker, tools and certificates its tests use.
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  # The recorder's InfluxDB writer is tested against the real server.
+  influxdb
   # The browser view's HTTP server and WebSockets; promtool checks its metrics.
   qt6-httpserver-dev qt6-websockets-dev prometheus
   # The package and the checks of its desktop entry, metainfo, user unit and man pages.

@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "ConfigurationDocument.h"
+#include "InfluxWriter.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
 #include "ProtocolWords.h"
@@ -100,6 +101,7 @@ void Recorder::apply()
     if (isRecording() && absolute == FPath) {
         if (loaded)
             event(QStringLiteral("configuration"), FSession.document().fileName());
+        applyInflux();
         return;
     }
     stop(tr("the recording moved to %1").arg(absolute));
@@ -134,7 +136,51 @@ void Recorder::start(const QString &path)
     FLastThinned = 0;
     FRate = 0;
     FRateTimer.start();
+    applyInflux();
     Q_EMIT recordingChanged(true);
+}
+
+QString Recorder::influxBufferPath(const QString &recording)
+{
+    return recording + QStringLiteral(".influx-buffer");
+}
+
+void Recorder::applyInflux()
+{
+    const InfluxSettings &influx = FSettings.influx;
+    if (!isRecording() || !influx.enabled) {
+        FInflux.reset();
+        return;
+    }
+    InfluxWriter::Options options;
+    options.target = influx.target;
+    options.bufferPath = influxBufferPath(FPath);
+    if (FInflux && FInflux->options().target == options.target && FInflux->options().bufferPath == options.bufferPath)
+        return;
+    FInflux.reset();
+    // Reports come from the writer's thread (joined before the recorder goes);
+    // the event log is this thread's.
+    FInflux = std::make_unique<InfluxWriter>(options, [this](bool error, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, error, text] { FSession.logFileEvent(error, text); }, Qt::QueuedConnection);
+    });
+    FInflux->queue().pushEvent({RecordingFile::nowMicros(), QStringLiteral("start"), FSession.document().fileName()});
+}
+
+std::optional<InfluxWriter::Status> Recorder::influxStatus() const
+{
+    if (!FInflux)
+        return std::nullopt;
+    return FInflux->status();
+}
+
+QStringList Recorder::lineCaptions() const
+{
+    QStringList captions;
+    const PanelModel &model = FSession.model();
+    for (int i = 0; i < model.lineCount(); ++i)
+        captions << model.line(i).Caption;
+    return captions;
 }
 
 void Recorder::stop(const QString &why)
@@ -142,7 +188,8 @@ void Recorder::stop(const QString &why)
     if (!FWriter)
         return;
     event(QStringLiteral("stop"), why);
-    // Joins the thread once it has written what waits.
+    // Joins the threads once they have written what waits.
+    FInflux.reset();
     FWriter.reset();
     FQueue.reset();
     FPath.clear();
@@ -153,6 +200,7 @@ void Recorder::stop(const QString &why)
 
 void Recorder::fail(const QString &text)
 {
+    FInflux.reset();
     FWriter.reset();
     FQueue.reset();
     FPath.clear();
@@ -166,8 +214,11 @@ void Recorder::fail(const QString &text)
 
 void Recorder::event(const QString &kind, const QString &text)
 {
+    const RecordedEvent e{RecordingFile::nowMicros(), kind, text};
+    if (FInflux)
+        FInflux->queue().pushEvent(e);
     if (FQueue)
-        FQueue->pushEvent({RecordingFile::nowMicros(), kind, text});
+        FQueue->pushEvent(e);
 }
 
 bool Recorder::mark(const QString &text)
@@ -238,5 +289,7 @@ void Recorder::take(int index, const QString &value)
     s.unit = line.Dimension;
     s.format = line.Format;
     s.value = value;
+    if (FInflux)
+        FInflux->queue().push(s);
     FQueue->push(std::move(s));
 }

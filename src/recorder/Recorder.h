@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -56,6 +57,13 @@ public:
     qint64 thinned() const;
     // Sets a mark in the recording; false while not recording.
     bool mark(const QString &text);
+    // How sending to the InfluxDB server goes; nothing while it does not run
+    // (not recording, or turned off).
+    std::optional<InfluxWriter::Status> influxStatus() const;
+    // The buffer of points for the server: beside the recording.
+    static QString influxBufferPath(const QString &recording);
+    // The captions of the panel's lines, in their order (for a table of line modes).
+    QStringList lineCaptions() const;
 
     // Tests: the most pages the file may take (a disk that fills); 0 for none.
     void setMaxPageCountForTest(qint64 pages) { FMaxPageCount = pages; }
@@ -76,6 +84,8 @@ private:
     // Starts, moves or stops the recording as the settings and the file say.
     void apply();
     void start(const QString &path);
+    // Starts, restarts or stops the InfluxDB writer as the settings say.
+    void applyInflux();
     void stop(const QString &why);
     void fail(const QString &text);
     void event(const QString &kind, const QString &text);
@@ -96,6 +106,7 @@ private:
     QString FPath;
     std::unique_ptr<SampleQueue> FQueue;
     std::unique_ptr<RecordingWriter> FWriter;
+    std::unique_ptr<InfluxWriter> FInflux;
     // Bumped at every start: a report from a writer that has gone is ignored.
     int FGeneration = 0;
     bool FApplyQueued = false;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cmath>
 #include <stdexcept>
@@ -21,6 +22,54 @@ const QString KeyFile = QStringLiteral("File");
 const QString KeyMode = QStringLiteral("Mode");
 const QString KeyRetentionHours = QStringLiteral("RetentionHours");
 const QString KeyRetentionMegabytes = QStringLiteral("RetentionMegabytes");
+const QString KeyInfluxEnabled = QStringLiteral("InfluxEnabled");
+const QString KeyInfluxUrl = QStringLiteral("InfluxUrl");
+const QString KeyInfluxDatabase = QStringLiteral("InfluxDatabase");
+const QString KeyInfluxUser = QStringLiteral("InfluxUser");
+const QString KeyInfluxPassword = QStringLiteral("InfluxPassword");
+const QString KeyInfluxToken = QStringLiteral("InfluxToken");
+const QString KeyInfluxMeasurement = QStringLiteral("InfluxMeasurement");
+
+// The InfluxDB settings' text keys and where each lives.
+struct InfluxKey
+{
+    const QString &key;
+    QString InfluxTarget::*member;
+};
+const InfluxKey InfluxKeys[] = {
+    {KeyInfluxUrl, &InfluxTarget::url},     {KeyInfluxDatabase, &InfluxTarget::database},
+    {KeyInfluxUser, &InfluxTarget::user},   {KeyInfluxPassword, &InfluxTarget::password},
+    {KeyInfluxToken, &InfluxTarget::token}, {KeyInfluxMeasurement, &InfluxTarget::measurement},
+};
+
+bool hasLineEnd(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
+}
+
+std::optional<QString> validateInflux(const InfluxSettings &s)
+{
+    const InfluxTarget &t = s.target;
+    for (const InfluxKey &k : InfluxKeys) {
+        const QString &text = t.*k.member;
+        if (text.size() > InfluxSettings::MaxTextLength || hasLineEnd(text))
+            return tr("The InfluxDB setting %1 is longer than %2 characters or holds a line end")
+                .arg(k.key)
+                .arg(InfluxSettings::MaxTextLength);
+    }
+    if (!t.url.isEmpty()) {
+        const QUrl url(t.url, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()
+            || url.hasQuery() || url.hasFragment())
+            return tr("\"%1\" is not the URL of an InfluxDB server (http://host:port)").arg(t.url);
+    }
+    if (t.measurement.isEmpty() || t.measurement.startsWith(u'#'))
+        return tr("The InfluxDB measurement \"%1\" is empty or starts with #").arg(t.measurement);
+    if (s.enabled && (t.url.isEmpty() || t.database.isEmpty()))
+        return tr("Sending to InfluxDB needs the server's URL and a database");
+    return std::nullopt;
+}
+
 // Line1, Line2, ...: "<mode>|<caption>"; the mode holds no "|", the caption may.
 const QString KeyLine = QStringLiteral("Line");
 
@@ -104,6 +153,8 @@ std::optional<QString> validateRecorderSettings(const RecorderSettings &s)
         return tr("More than %1 line modes").arg(RecorderSettings::MaxLineModes);
     if (s.file.contains(QChar(0)) || s.file.size() > 4096)
         return tr("The recording's file name is longer than 4096 characters or holds a NUL character");
+    if (std::optional<QString> problem = validateInflux(s.influx))
+        return problem;
     for (const LineMode *m : {&s.mode}) {
         if (!parseLineMode(lineModeText(*m)))
             return tr("The mode \"%1\" is not one a recorder keeps").arg(lineModeText(*m));
@@ -127,6 +178,11 @@ QString recorderSettingsToBag(const RecorderSettings &s)
     bag.AddTextProperty(root, KeyMode, lineModeText(s.mode));
     bag.AddIntegerProperty(root, KeyRetentionHours, s.retentionHours);
     bag.AddIntegerProperty(root, KeyRetentionMegabytes, qint32(s.retentionMegabytes));
+    if (s.influx != InfluxSettings{}) {
+        bag.AddBooleanProperty(root, KeyInfluxEnabled, s.influx.enabled);
+        for (const InfluxKey &k : InfluxKeys)
+            bag.AddTextProperty(root, k.key, s.influx.target.*k.member);
+    }
     for (qsizetype i = 0; i < s.lines.size(); ++i)
         bag.AddTextProperty(root, KeyLine + QString::number(i + 1),
                             lineModeText(s.lines[i].mode) + u'|' + s.lines[i].caption);
@@ -154,6 +210,12 @@ RecorderSettings recorderSettingsFromBag(const QString &text, const RecorderSett
         s.retentionHours = bag.IntegerPropertyValue(root, KeyRetentionHours);
     if (bag.PropertyExists(root, KeyRetentionMegabytes))
         s.retentionMegabytes = bag.IntegerPropertyValue(root, KeyRetentionMegabytes);
+    if (bag.PropertyExists(root, KeyInfluxEnabled))
+        s.influx.enabled = bag.BooleanPropertyValue(root, KeyInfluxEnabled);
+    for (const InfluxKey &k : InfluxKeys) {
+        if (bag.PropertyExists(root, k.key))
+            s.influx.target.*k.member = bag.TextPropertyValue(root, k.key);
+    }
     if (bag.PropertyExists(root, KeyLine + QStringLiteral("1")))
         s.lines.clear();
     for (int n = 1; n <= RecorderSettings::MaxLineModes + 1; ++n) {

@@ -2,6 +2,8 @@
 // What the recorder keeps and where: the "Recorder" section of the configuration
 // file. Off by default; a panel whose settings are the defaults writes no section.
 
+#include "InfluxWriter.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -34,6 +36,18 @@ QString lineModeText(const LineMode &mode);
 // an interval below 1 ms, an unknown word).
 std::optional<LineMode> parseLineMode(QStringView text);
 
+// The recording sent on to an InfluxDB server as well (InfluxWriter).
+struct InfluxSettings
+{
+    static inline const QString DefaultMeasurement = QStringLiteral("orvane");
+    static constexpr qsizetype MaxTextLength = 1024;
+
+    bool enabled = false;
+    InfluxTarget target{{}, {}, {}, {}, {}, DefaultMeasurement};
+
+    friend bool operator==(const InfluxSettings &, const InfluxSettings &) = default;
+};
+
 struct RecorderSettings
 {
     static inline const QString SectionName = QStringLiteral("Recorder");
@@ -61,6 +75,9 @@ struct RecorderSettings
     // The most the samples may take in the file, in MiB; 0 for no limit. The
     // oldest whole hours go until they fit (the current hour is kept).
     qint64 retentionMegabytes = 0;
+    // The InfluxDB server the samples go to too, while recording; its keys are
+    // written only when they differ from the defaults.
+    InfluxSettings influx;
 
     friend bool operator==(const RecorderSettings &, const RecorderSettings &) = default;
 

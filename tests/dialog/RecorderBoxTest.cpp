@@ -7,6 +7,7 @@
 #include "Recorder.h"
 #include "RecorderBox.h"
 #include "RecordingReader.h"
+#include "RefusingPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -26,7 +28,11 @@ protected:
     {
         FormsFixture::SetUp();
         PanelConfig config;
-        config.lines(1).caption(QStringLiteral("Speed"), QString()).confirmClose(false).autoSave(false);
+        config.lines(2)
+            .caption(QStringLiteral("Speed"), QString())
+            .caption(QStringLiteral("Load"), QString())
+            .confirmClose(false)
+            .autoSave(false);
         ASSERT_TRUE(config.writeTo(panelFile()));
         create();
         frmMain->StartTimerTimer();
@@ -181,6 +187,86 @@ TEST_F(RecorderBoxTest, ShowsWhatTheFileBringsWhenItIsReadAgain)
     EXPECT_EQ(recorder->settings(), file);
     EXPECT_EQ(box->ModeComboBox->currentIndex(), 1);
     EXPECT_EQ(box->ModeValueEdit->text(), QStringLiteral("2.5"));
+}
+
+TEST_F(RecorderBoxTest, LineModesAndTheInfluxServerAreEditedInTheirControls)
+{
+    // A mode of a line the panel no longer has stays as the file brought it.
+    RecorderSettings file;
+    file.lines = {{QStringLiteral("Gone"), *parseLineMode(u"interval 5")}};
+    ASSERT_FALSE(recorder->setSettings(file));
+    frmConfiguration->show();
+    frmConfiguration->PageControl->setCurrentWidget(frmConfiguration->RecorderTabSheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmConfiguration));
+    QTableWidget *table = box->LinesTable;
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Speed"));
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("Load"));
+    EXPECT_EQ(box->lineModeBox(1)->currentIndex(), 0);
+    EXPECT_FALSE(box->lineValueEdit(1)->isEnabled());
+    const auto choose = [&](int row, int mode) {
+        box->lineModeBox(row)->setCurrentIndex(mode);
+        Q_EMIT box->lineModeBox(row)->activated(mode);
+    };
+    const auto lines = [&] {
+        QStringList texts;
+        for (const RecorderSettings::LineEntry &e : recorder->settings().lines)
+            texts << lineModeText(e.mode) + u'|' + e.caption;
+        return texts.join(u", ");
+    };
+
+    choose(1, 2);
+    EXPECT_EQ(lines(), QStringLiteral("interval 5|Gone, deadband 0|Load"));
+    EXPECT_TRUE(box->lineValueEdit(1)->isEnabled());
+    type(box->lineValueEdit(1), QStringLiteral("1.5"));
+    choose(0, 3);
+    type(box->lineValueEdit(0), QStringLiteral("250"));
+    EXPECT_EQ(lines(), QStringLiteral("interval 5|Gone, deadband 1.5|Load, interval 250|Speed"));
+    EXPECT_TRUE(shown.isEmpty());
+    // A value no mode takes: a message, the recorder as it was, the row as it stays.
+    type(box->lineValueEdit(1), QStringLiteral("-3"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].request.text.contains(QLatin1String("not a mode"))) << shown[0].request.text.toStdString();
+    EXPECT_EQ(lines(), QStringLiteral("interval 5|Gone, deadband 1.5|Load, interval 250|Speed"));
+    EXPECT_EQ(box->lineValueEdit(1)->text(), QStringLiteral("1.5"));
+    // Default again: the line's own mode goes.
+    choose(1, 0);
+    EXPECT_EQ(lines(), QStringLiteral("interval 5|Gone, interval 250|Speed"));
+    EXPECT_FALSE(box->lineValueEdit(1)->isEnabled());
+
+    // On without a server: refused, and the box shows it off.
+    shown.clear();
+    box->InfluxEnabledCheckBox->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].request.text.contains(QLatin1String("URL"))) << shown[0].request.text.toStdString();
+    EXPECT_FALSE(box->InfluxEnabledCheckBox->isChecked());
+    EXPECT_FALSE(recorder->settings().influx.enabled);
+    shown.clear();
+    RefusingPort nobody;
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(nobody.port());
+    type(box->InfluxUrlEdit, url);
+    type(box->InfluxDatabaseEdit, QStringLiteral("plant"));
+    type(box->InfluxUserEdit, QStringLiteral("ann"));
+    type(box->InfluxPasswordEdit, QStringLiteral("p w"));
+    box->InfluxEnabledCheckBox->click();
+    EXPECT_TRUE(shown.isEmpty());
+    InfluxSettings expected;
+    expected.enabled = true;
+    expected.target = {url,       QStringLiteral("plant"),           QStringLiteral("ann"), QStringLiteral("p w"),
+                       QString(), InfluxSettings::DefaultMeasurement};
+    EXPECT_EQ(recorder->settings().influx, expected);
+    EXPECT_EQ(box->InfluxStatusLabel->text(), QStringLiteral("Sends while the panel records"));
+
+    // Recording: the status follows the server that refuses, the points wait.
+    box->EnabledCheckBox->click();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return box->InfluxStatusLabel->text().contains(QLatin1String("Last error")); }, 10000))
+        << box->InfluxStatusLabel->text().toStdString();
+    EXPECT_TRUE(box->InfluxStatusLabel->text().contains(QLatin1String("Sent 0, buffered 1,")))
+        << box->InfluxStatusLabel->text().toStdString();
+    box->EnabledCheckBox->click();
+    EXPECT_FALSE(recorder->isRecording());
 }
 
 TEST(RecorderBoxWithoutRecorder, IsDisabled)

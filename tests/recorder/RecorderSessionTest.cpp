@@ -72,6 +72,33 @@ TEST(RecorderSession, APanelWithoutTheSectionBuildsAsItWasWrittenAndOneWithItKee
     EXPECT_EQ(kept.recorder->settings().mode.kind, LineMode::Kind::Interval);
     EXPECT_TRUE(kept.rebuilt().contains(QStringLiteral("<ARX name=\"Recorder\">")));
     EXPECT_TRUE(kept.rebuilt().contains(QStringLiteral("interval 100")));
+
+    // A section as this version writes it, with and without the InfluxDB keys,
+    // is written back byte for byte.
+    RecorderSettings s;
+    s.mode = *parseLineMode(u"deadband 0.5");
+    s.lines = {{QStringLiteral("Torque"), *parseLineMode(u"interval 100")}};
+    const auto section = [](const RecorderSettings &settings) {
+        QString text;
+        for (const QString &line : recorderSettingsToBag(settings).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (!line.startsWith(QStringLiteral("<?xml")))
+                text += QStringLiteral("  ") + line + QStringLiteral("\r\n");
+        return text;
+    };
+    Panel without(withSection(demo, section(s)));
+    EXPECT_EQ(without.recorder->settings(), s);
+    EXPECT_EQ(without.rebuilt(), without.read);
+    EXPECT_FALSE(without.read.contains(QStringLiteral("Influx")));
+    s.influx.target = {QStringLiteral("http://127.0.0.1:8086"),
+                       QStringLiteral("plant"),
+                       QString(),
+                       QString(),
+                       QStringLiteral("t0ken"),
+                       QStringLiteral("stand 3")};
+    Panel with(withSection(demo, section(s)));
+    EXPECT_EQ(with.recorder->settings(), s);
+    EXPECT_EQ(with.rebuilt(), with.read);
+    EXPECT_TRUE(with.read.contains(QStringLiteral("<NTP_TXT name=\"InfluxToken\" value=\"t0ken\"/>")));
 }
 
 TEST(RecorderSession, ValuesAreRecordedByTheirLinesModeWithTheRunsEvents)

@@ -49,6 +49,15 @@ TEST(RecorderSettingsTest, BagRoundTripKeepsEverySetting)
                {QStringLiteral("A|B"), {LineMode::Kind::All, 0, 0}}};
     s.retentionHours = 48;
     s.retentionMegabytes = 512;
+    // Without InfluxDB settings the section holds none of their keys.
+    EXPECT_FALSE(recorderSettingsToBag(s).contains(QStringLiteral("Influx")));
+    s.influx.enabled = true;
+    s.influx.target = {QStringLiteral("http://127.0.0.1:8086"),
+                       QStringLiteral("plant"),
+                       QStringLiteral("ann"),
+                       QStringLiteral("p\"w d"),
+                       QString(),
+                       QStringLiteral("stand 3")};
     const RecorderSettings back = recorderSettingsFromBag(recorderSettingsToBag(s));
     EXPECT_EQ(back, s);
     EXPECT_EQ(back.modeOf(u"speed").kind, LineMode::Kind::Deadband);
@@ -69,6 +78,27 @@ TEST(RecorderSettingsTest, BadValuesAreRefusedWithAReason)
     EXPECT_TRUE(with([](RecorderSettings &s) { s.mode = {LineMode::Kind::Interval, 0, 0}; }));
     EXPECT_TRUE(with([](RecorderSettings &s) { s.lines = {{QString(), LineMode{}}}; }));
     EXPECT_TRUE(with([](RecorderSettings &s) { s.file = QStringLiteral("a") + QChar(0); }));
+    // InfluxDB: on needs a URL of an HTTP server and a database; a measurement is a
+    // name the protocol can write; no text holds a line end.
+    const auto influx = [&](const char *url, const char *database, const char *measurement, bool enabled = true) {
+        return with([&](RecorderSettings &s) {
+            s.influx.enabled = enabled;
+            s.influx.target.url = QString::fromUtf8(url);
+            s.influx.target.database = QString::fromUtf8(database);
+            s.influx.target.measurement = QString::fromUtf8(measurement);
+        });
+    };
+    EXPECT_FALSE(influx("http://127.0.0.1:8086", "plant", "orvane"));
+    EXPECT_FALSE(influx("https://db.example/influx/", "plant", "a b,c"));
+    EXPECT_FALSE(influx("", "", "orvane", false));
+    EXPECT_TRUE(influx("", "plant", "orvane"));
+    EXPECT_TRUE(influx("http://127.0.0.1:8086", "", "orvane"));
+    EXPECT_TRUE(influx("ftp://127.0.0.1", "plant", "orvane"));
+    EXPECT_TRUE(influx("127.0.0.1:8086", "plant", "orvane"));
+    EXPECT_TRUE(influx("http://127.0.0.1:8086/?db=x", "plant", "orvane"));
+    EXPECT_TRUE(influx("http://127.0.0.1:8086", "plant", ""));
+    EXPECT_TRUE(influx("http://127.0.0.1:8086", "plant", "#comment"));
+    EXPECT_TRUE(influx("http://127.0.0.1:8086", "pl\nant", "orvane"));
     // A mode that cannot be read stops the load with its text.
     const QString bag =
         QStringLiteral("<ARX name=\"Recorder\">\r\n  <NTP_TXT name=\"Mode\" value=\"sometimes\"/>\r\n</ARX>\r\n");

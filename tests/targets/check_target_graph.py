@@ -43,6 +43,8 @@ CORE_TARGETS = [
     # The recording and the recorder keep their file through Qt Sql too.
     ("orvane_recording", True, ("Qt6::Sql",)),
     ("orvane_recorder", True, ("Qt6::Sql",)),
+    # The recording's InfluxDB writer shares the recording's queue, so Qt Sql comes with it.
+    ("orvane_influx", True, ("Qt6::Sql",)),
 ]
 # The Qt modules a core library may reach; whatever these reach in turn (Qt's own
 # internal targets) comes with them. Every other Qt6:: target is forbidden.
