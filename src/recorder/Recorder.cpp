@@ -20,6 +20,8 @@ Recorder::Recorder(PanelSession &session, QObject *parent)
 {
     registerSection();
     connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
+    // Every change of an alarm, while recording, as the session tells it.
+    connect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     FSession.commands().addCommand(MarkCommand, MarkResponse, [this](const QList<ValueRec> &values) {
         QString answer;
         const auto one = [&](const QString &name, const QString &text) {
