@@ -20,8 +20,6 @@ Recorder::Recorder(PanelSession &session, QObject *parent)
 {
     registerSection();
     connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
-    // Every change of an alarm, while recording, as the session tells it.
-    connect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     FSession.commands().addCommand(MarkCommand, MarkResponse, [this](const QList<ValueRec> &values) {
         QString answer;
         const auto one = [&](const QString &name, const QString &text) {
@@ -131,6 +129,9 @@ void Recorder::start(const QString &path)
     };
     FPath = path;
     event(QStringLiteral("start"), FSession.document().fileName());
+    // Every change of an alarm as the session tells it; heard only while recording,
+    // so the session does not put them into words for nobody.
+    connect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event, Qt::UniqueConnection);
     FWriter = std::make_unique<RecordingWriter>(*FQueue, options, report, report);
     FLastWritten = 0;
     FLastThinned = 0;
@@ -144,6 +145,7 @@ void Recorder::stop(const QString &why)
     if (!FWriter)
         return;
     event(QStringLiteral("stop"), why);
+    disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     // Joins the thread once it has written what waits.
     FWriter.reset();
     FQueue.reset();
@@ -155,6 +157,7 @@ void Recorder::stop(const QString &why)
 
 void Recorder::fail(const QString &text)
 {
+    disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     FWriter.reset();
     FQueue.reset();
     FPath.clear();

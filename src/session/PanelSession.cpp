@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -67,9 +68,13 @@ PanelSession::PanelSession(QObject *parent)
             FAlarmsSaveTimer.start();
     });
     // A recorder of the session hears of the alarms through the session, which
-    // owns them: neither library knows the other.
-    connect(FAlarms.get(), &AlarmModel::recordAdded, this,
-            [this](const AlarmRecord &record) { Q_EMIT recordingEvent(AlarmEventKind, alarmEventText(record)); });
+    // owns them: neither library knows the other. Put into words only for a
+    // listener: a flood changes every alarm once a frame.
+    connect(FAlarms.get(), &AlarmModel::recordAdded, this, [this](const AlarmRecord &record) {
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&PanelSession::recordingEvent);
+        if (isSignalConnected(signal))
+            Q_EMIT recordingEvent(AlarmEventKind, alarmEventText(record));
+    });
 }
 
 QString PanelSession::alarmEventText(const AlarmRecord &record)

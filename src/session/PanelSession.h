@@ -141,7 +141,8 @@ public:
 Q_SIGNALS:
     // Something a recording keeps beside the values, as kind and text: every
     // change of a line's alarm (entering, acknowledged and by whom, returned,
-    // cleared, shelved, unshelved, read back), kind AlarmEventKind.
+    // cleared, shelved, unshelved, read back), kind AlarmEventKind. Put into
+    // words only while something is connected to it.
     void recordingEvent(const QString &kind, const QString &text);
 
 private:
