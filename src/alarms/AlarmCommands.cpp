@@ -150,8 +150,8 @@ std::optional<double> AlarmCommands::minutesOf(QStringView text)
     const qsizetype point = text.indexOf(u'.');
     const QStringView whole = point < 0 ? text : text.first(point);
     const QStringView fraction = point < 0 ? QStringView() : text.sliced(point + 1);
-    const auto digits = [](QStringView part) {
-        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const auto digits = [](QStringView piece) {
+        return std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
     if (whole.isEmpty() || whole.size() > MaxDigits || !digits(whole) || (point >= 0 && fraction.isEmpty())
         || fraction.size() > MaxDigits || !digits(fraction))

@@ -201,11 +201,12 @@ TEST(AlarmsE2E, ShelvedOverTcpTheAlarmIsOutOfAnnunciationUntilUnshelvedOrItsTime
               QStringLiteral("ShelveAlarmResponse;Speed=OK;Minutes=OK;"));
     EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed")),
               QStringLiteral("AckAlarmResponse;Speed=NotInAlarm;"));
+    // Asked until then: an acknowledgement of a shelved line changes nothing.
     EXPECT_TRUE(waitUntil([&] {
-        return ask(client, QStringLiteral("UnshelveAlarm;Value=Speed"))
-               == QStringLiteral("UnshelveAlarmResponse;Speed=NotShelved;");
+        return ask(client, QStringLiteral("AckAlarm;Value=Speed")) == QStringLiteral("AckAlarmResponse;Speed=OK;");
     }));
-    EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed")), QStringLiteral("AckAlarmResponse;Speed=OK;"));
+    EXPECT_EQ(ask(client, QStringLiteral("UnshelveAlarm;Value=Speed")),
+              QStringLiteral("UnshelveAlarmResponse;Speed=NotShelved;"));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
 }
 
