@@ -3,12 +3,21 @@
 // rate side by side, the paints per line and second against the frame cap, and
 // the histories' memory against its bound.
 //
+// Then the same lines with a limit that every value crosses (they alternate below
+// and above it), in alternating rounds with alarms off (a warning limit on lines
+// whose warnings do not alarm: the same limit states, colours and paints, no
+// alarm) and on (an alarm limit: the alarm model changes each line's state once
+// a frame, records it in the history and tells the banner): the SetValue rate
+// side by side, the paints per line and second, and the alarm records made.
+//
 // Usage: bench_trends [seconds per round, default 1]
 
+#include "AlarmModel.h"
 #include "CommandExecutor.h"
 #include "MessageBoxes.h"
 #include "NumiraFrameClock.h"
 #include "PanelModel.h"
+#include "PanelSession.h"
 #include "Program.h"
 #include "TNumira.h"
 #include "TNumiraPanel.h"
@@ -78,6 +87,21 @@ void setTrends(PanelModel &model, int seconds)
     QCoreApplication::processEvents();
 }
 
+// Alarms on: an alarm limit at 50 on every line. Off: a warning limit at 50 on
+// lines whose warnings do not alarm.
+void setAlarms(PanelModel &model, AlarmModel &alarms, bool on)
+{
+    for (int i = 0; i < Lines; ++i) {
+        LineLimits l;
+        (on ? l.HighAlarm : l.HighWarning) = 50;
+        alarms.setWarningsAlarm(i, false);
+        model.setLimits(i, l);
+    }
+    alarms.flushPending();
+    alarms.acknowledgeAll(QStringLiteral("bench"));
+    QCoreApplication::processEvents();
+}
+
 RoundResult flood(PanelModel &model, qint64 ms, const std::vector<QList<ValueRec>> &values, PaintCounter &counter)
 {
     CommandExecutor executor(model, 1 << 20);
@@ -136,6 +160,32 @@ int main(int argc, char **argv)
         most = std::max(most, model.history(i).size());
     }
 
+    // Line by line, each value on the other side of 50 from the line's last one.
+    std::vector<QList<ValueRec>> crossing;
+    for (int k = 0; k < 4100; ++k) {
+        const int round = k / Lines;
+        const double v = (round % 2 ? 60 : 40) + (k % 7) * 0.01;
+        crossing.push_back({ValueRec{QStringLiteral("Line%1").arg(k % Lines + 1), QString::number(v, 'f', 2)}});
+    }
+    AlarmModel &alarms = forms.session()->alarms();
+    setTrends(model, 0);
+    RoundResult alarmBest[2];
+    qint64 records[2] = {0, 0};
+    double recordSeconds[2] = {0, 0};
+    for (int round = 0; round < 2 * Rounds; ++round) {
+        const int on = round % 2;
+        setAlarms(model, alarms, on);
+        qint64 recorded = 0;
+        const QMetaObject::Connection counting = QObject::connect(&alarms, &AlarmModel::recordAdded, &alarms,
+                                                                  [&recorded] { ++recorded; });
+        const RoundResult r = flood(model, roundMs, crossing, counter);
+        QObject::disconnect(counting);
+        records[on] += recorded;
+        recordSeconds[on] += double(roundMs) / 1000;
+        alarmBest[on].valuesPerSecond = std::max(alarmBest[on].valuesPerSecond, r.valuesPerSecond);
+        alarmBest[on].paintsPerLineSecond = std::max(alarmBest[on].paintsPerLineSecond, r.paintsPerLineSecond);
+    }
+
     const double cap = 1000.0 / NumiraFrameClock::FrameIntervalMs;
     std::printf("%d lines, best of %d rounds of %lld ms per mode\n", Lines, Rounds, static_cast<long long>(roundMs));
     std::printf("trends off: %10.0f SetValue/s  %5.1f paints per line and second (frame cap %.1f)\n",
@@ -145,6 +195,12 @@ int main(int argc, char **argv)
     std::printf("on / off:   %10.3f (within 10 %% when >= 0.900)\n", best[1].valuesPerSecond / best[0].valuesPerSecond);
     std::printf("histories:  %lld bytes for %d lines, at most %d points a line (bound %lld bytes)\n",
                 static_cast<long long>(bytes), Lines, most, static_cast<long long>(Lines * LineHistory::MaxBytes));
+    std::printf("alarms off: %10.0f SetValue/s  %5.1f paints per line and second (frame cap %.1f)  %6.0f records/s\n",
+                alarmBest[0].valuesPerSecond, alarmBest[0].paintsPerLineSecond, cap, records[0] / recordSeconds[0]);
+    std::printf("alarms on:  %10.0f SetValue/s  %5.1f paints per line and second (frame cap %.1f)  %6.0f records/s\n",
+                alarmBest[1].valuesPerSecond, alarmBest[1].paintsPerLineSecond, cap, records[1] / recordSeconds[1]);
+    std::printf("on / off:   %10.3f (within 10 %% when >= 0.900)\n",
+                alarmBest[1].valuesPerSecond / alarmBest[0].valuesPerSecond);
     forms.destroy();
     return 0;
 }

@@ -73,7 +73,10 @@ std::optional<CommandAnswer> CommandExecutor::run(const QString &command, const 
         return getVersion();
     case CommandIndex::Show:
         return show(values);
-    case CommandIndex::AckAlarm: // run by the owner of the alarms (AlarmCommands), not on the panel model
+    // Run by the owner of the alarms (AlarmCommands), not on the panel model.
+    case CommandIndex::AckAlarm:
+    case CommandIndex::ShelveAlarm:
+    case CommandIndex::UnshelveAlarm:
     case CommandIndex::Unknown:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The six remote commands on the panel model and the answer to any other (AckAlarm
-// is answered as unknown here: the alarm model runs it, AlarmCommands).
+// The six remote commands on the panel model and the answer to any other (the
+// alarm commands, AckAlarm, ShelveAlarm and UnshelveAlarm, are answered as unknown
+// here: the alarm model runs them, AlarmCommands).
 //
 // run() takes a command as the collector assembled it (name and parameters,
 // exactly as received) and changes the model as the command says; it returns the

@@ -78,14 +78,25 @@ QString AlarmBannerView::localUser()
 
 int AlarmBannerView::shownLine() const
 {
+    // As currentAlarms() orders them, the last of the newest wins a tie: the
+    // lower priority, then the higher index. Found without sorting, since the
+    // banner asks at every change of an alarm.
+    const auto later = [this](int candidate, int best) {
+        const AlarmModel::LineAlarm &c = FAlarms.line(candidate);
+        const AlarmModel::LineAlarm &b = FAlarms.line(best);
+        if (c.SinceMs != b.SinceMs)
+            return c.SinceMs > b.SinceMs;
+        return int(c.Priority) <= int(b.Priority);
+    };
     int newest = -1;
     int newestUnacknowledged = -1;
-    for (int index : FAlarms.currentAlarms()) {
+    for (int index = 0; index < FAlarms.lineCount(); ++index) {
         const AlarmModel::LineAlarm &a = FAlarms.line(index);
-        if (newest < 0 || a.SinceMs >= FAlarms.line(newest).SinceMs)
+        if (a.State == AlarmState::Normal)
+            continue;
+        if (newest < 0 || later(index, newest))
             newest = index;
-        if (IsUnacknowledged(a.State)
-            && (newestUnacknowledged < 0 || a.SinceMs >= FAlarms.line(newestUnacknowledged).SinceMs))
+        if (IsUnacknowledged(a.State) && (newestUnacknowledged < 0 || later(index, newestUnacknowledged)))
             newestUnacknowledged = index;
     }
     return newestUnacknowledged >= 0 ? newestUnacknowledged : newest;
@@ -93,14 +104,22 @@ int AlarmBannerView::shownLine() const
 
 QString AlarmBannerView::text() const
 {
-    const int count = int(FAlarms.currentAlarms().size());
+    int count = 0;
+    for (int i = 0; i < FAlarms.lineCount(); ++i)
+        count += FAlarms.line(i).State != AlarmState::Normal ? 1 : 0;
     const int index = shownLine();
     if (count == 0 || index < 0)
         return {};
     const AlarmModel::LineAlarm &a = FAlarms.line(index);
     const QString caption = FModel.line(index).Caption.isEmpty() ? tr("Line %1").arg(index + 1)
                                                                  : FModel.line(index).Caption;
-    const QString time = QDateTime::fromMSecsSinceEpoch(a.SinceMs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    // The local time reads the time zone each time: once a second is enough for a text to the second.
+    const qint64 second = a.SinceMs >= 0 ? a.SinceMs / 1000 : (a.SinceMs - 999) / 1000;
+    if (second != FTimeSecond || FTimeText.isEmpty()) {
+        FTimeSecond = second;
+        FTimeText = QDateTime::fromMSecsSinceEpoch(a.SinceMs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    }
+    const QString &time = FTimeText;
     return tr("%n alarm(s), %1 unacknowledged | %2: %3 %4, %5 at %6", nullptr, count)
         .arg(FAlarms.unacknowledgedCount())
         .arg(caption, a.Priority == AlarmPriority::High ? tr("alarm") : tr("warning"), stateText(a.State), a.Value,
@@ -169,11 +188,14 @@ void AlarmBannerView::showPhase()
         palette.setColor(QPalette::Window, ColorToQColor(colour));
         palette.setColor(QPalette::WindowText,
                          coloured && a.Priority == AlarmPriority::High ? QColor(Qt::white) : QColor(Qt::black));
-        FBanner->setPalette(palette);
-        FLabel->setPalette(palette);
-        // Dark, the window's own background shows through.
-        FBanner->setAutoFillBackground(coloured);
-        FBanner->update();
+        // Set only when it changes: a palette set goes through every child and the style.
+        if (palette != FBanner->palette() || palette != FLabel->palette() || coloured != FBanner->autoFillBackground()) {
+            FBanner->setPalette(palette);
+            FLabel->setPalette(palette);
+            // Dark, the window's own background shows through.
+            FBanner->setAutoFillBackground(coloured);
+            FBanner->update();
+        }
     }
     for (int i = 0; i < FAlarms.lineCount(); ++i) {
         if (TNumira *nx = FLines->line(i)) {

@@ -68,4 +68,7 @@ private:
     QToolButton *FListButton;
     QTimer FBlinkTimer;
     bool FLit = true;
+    // The time of the shown alarm as text, kept for the second it names.
+    mutable qint64 FTimeSecond = 0;
+    mutable QString FTimeText;
 };

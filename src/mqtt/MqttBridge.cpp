@@ -1,5 +1,6 @@
 #include "MqttBridge.h"
 
+#include "AlarmCommands.h"
 #include "AlarmModel.h"
 #include "CommandExecutor.h"
 #include "EventLog.h"
@@ -186,6 +187,8 @@ void MqttBridge::applyMessage(CommandExecutor &executor, const MqttClient::Messa
         return press(topic, in->button, message.retained);
     if (in->kind == Kind::Ack || in->kind == Kind::AckAll)
         return acknowledge(topic, *in, message);
+    if (in->kind == Kind::Shelve)
+        return shelve(topic, *in, message);
     if (message.payload.size() > FMaxPayloadBytes)
         return drop(tr("The message on %1 is longer than %2 bytes; dropped").arg(topic).arg(FMaxPayloadBytes));
     FDecoder.resetState();
@@ -346,4 +349,37 @@ void MqttBridge::acknowledge(const QString &topic, const MqttTopics::Incoming &i
         return drop(
             tr("The line \"%1\" is in no alarm; the acknowledgement on %2 changed nothing").arg(in.caption, topic));
     }
+}
+
+void MqttBridge::shelve(const QString &topic, const MqttTopics::Incoming &in, const MqttClient::Message &message)
+{
+    // Kept by the broker, it would shelve the line anew at every connection.
+    if (message.retained)
+        return drop(tr("The shelving on %1 is a retained message, which the broker would hand over again at every "
+                       "connection; dropped")
+                        .arg(topic));
+    if (!FAlarms)
+        return drop(tr("The panel keeps no alarms; the shelving on %1 was dropped").arg(topic));
+    const std::optional<int> line = FModel.findLine(in.caption);
+    if (!line)
+        return drop(tr("No line is captioned \"%1\"; the shelving on %2 was dropped").arg(in.caption, topic));
+    // A number of minutes is a few ASCII characters; a longer payload is none.
+    constexpr qsizetype MaxMinutesBytes = 32;
+    const QString payload = QString::fromLatin1(message.payload.left(MaxMinutesBytes)).trimmed();
+    const std::optional<double> minutes = payload.isEmpty() ? std::optional<double>(0)
+                                                            : AlarmCommands::minutesOf(payload);
+    if (!minutes || message.payload.size() > MaxMinutesBytes)
+        return drop(tr("\"%1\" on %2 is no number of minutes; dropped").arg(payload, topic));
+    const QString by = tr("MQTT");
+    if (*minutes == 0) {
+        if (FAlarms->unshelve(*line, by) != AlarmModel::Result::Done)
+            drop(tr("The line \"%1\" is not shelved; the unshelving on %2 changed nothing").arg(in.caption, topic));
+        return;
+    }
+    const std::optional<int> seconds = AlarmCommands::shelveSeconds(*minutes);
+    if (!seconds)
+        return drop(tr("%1 minutes on %2 is no shelving time (1 s to %3 min); dropped")
+                        .arg(payload, topic)
+                        .arg(AlarmModel::MaxShelveSeconds / 60));
+    FAlarms->shelve(*line, *seconds, by);
 }

@@ -19,7 +19,10 @@
 // retained on "alarm/<caption>" as JSON (alarmJson) when it changes and after
 // every (re)connection; "ack/<caption>" and "ackall" acknowledge, the payload
 // naming who; an acknowledgement of no line, of a line in no alarm or retained
-// is dropped with one log entry and changes nothing.
+// is dropped with one log entry and changes nothing. "shelve/<caption>" shelves
+// the line for the payload's minutes (AlarmCommands::minutesOf), an empty payload
+// or 0 unshelves it, by "MQTT"; one retained, naming no line, with a time out of
+// range or unshelving a line not shelved is dropped the same way.
 
 #include "MqttClient.h"
 #include "MqttSettings.h"
@@ -107,6 +110,7 @@ private:
     void publishLine(int index);
     void publishAlarm(int index);
     void acknowledge(const QString &topic, const MqttTopics::Incoming &in, const MqttClient::Message &message);
+    void shelve(const QString &topic, const MqttTopics::Incoming &in, const MqttClient::Message &message);
     QString brokerName() const;
     QString currentPanelName() const;
 

@@ -25,6 +25,7 @@ constexpr Entry Table[] = {
     // Alarm management.
     {Kind::Ack, u"ack/", Direction::In},
     {Kind::AckAll, u"ackall", Direction::In},
+    {Kind::Shelve, u"shelve/", Direction::In},
     {Kind::Alarm, u"alarm/", Direction::Out},
 };
 

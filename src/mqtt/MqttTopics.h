@@ -27,6 +27,7 @@ enum class Kind {
     // Alarm management.
     Ack,    // in:  "ack/<caption>", acknowledges the line's alarm; the payload names who (may be empty)
     AckAll, // in:  "ackall", acknowledges every alarm; the payload names who
+    Shelve, // in:  "shelve/<caption>", shelves the line for the payload's minutes; empty or 0 unshelves
     Alarm,  // out: "alarm/<caption>", the line's alarm state as JSON, retained
 };
 
@@ -55,7 +56,7 @@ QList<Kind> incomingKinds();
 struct Incoming
 {
     Kind kind;
-    QString caption; // Set, TagColor, Ack
+    QString caption; // Set, TagColor, Ack, Shelve
     int button = 0;  // Press: the button's number; 0 for a level that is no number from 1
 };
 // What an incoming topic asks for: Set or TagColor with its caption, Press with its

@@ -71,8 +71,8 @@ public:
     void sendAlarmPacket(int index, const QString &text);
     const AlarmPacketQueue &alarmQueue() const { return FAlarmQueue; }
 
-    // The alarm model that AckAlarm runs on; without one AckAlarm is answered as
-    // an unknown command. It outlives this object.
+    // The alarm model that the alarm commands (AckAlarm, ShelveAlarm, UnshelveAlarm)
+    // run on; without one they are answered as unknown commands. It outlives this object.
     void setAlarms(AlarmModel *alarms);
 
     // The command being received: ValueList, CommandPending, CurrentCommand, PacketSource.

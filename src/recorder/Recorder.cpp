@@ -131,6 +131,9 @@ void Recorder::start(const QString &path)
     };
     FPath = path;
     event(QStringLiteral("start"), FSession.document().fileName());
+    // Every change of an alarm as the session tells it; heard only while recording,
+    // so the session does not put them into words for nobody.
+    connect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event, Qt::UniqueConnection);
     FWriter = std::make_unique<RecordingWriter>(*FQueue, options, report, report);
     FLastWritten = 0;
     FLastThinned = 0;
@@ -188,6 +191,7 @@ void Recorder::stop(const QString &why)
     if (!FWriter)
         return;
     event(QStringLiteral("stop"), why);
+    disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     // Joins the threads once they have written what waits.
     FInflux.reset();
     FWriter.reset();
@@ -200,6 +204,7 @@ void Recorder::stop(const QString &why)
 
 void Recorder::fail(const QString &text)
 {
+    disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     FInflux.reset();
     FWriter.reset();
     FQueue.reset();

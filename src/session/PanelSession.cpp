@@ -18,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -64,6 +67,25 @@ PanelSession::PanelSession(QObject *parent)
         if (!alarmsFileName().isEmpty() && !FAlarmsSaveTimer.isActive())
             FAlarmsSaveTimer.start();
     });
+    // A recorder of the session hears of the alarms through the session, which
+    // owns them: neither library knows the other. Put into words only for a
+    // listener: a flood changes every alarm once a frame.
+    connect(FAlarms.get(), &AlarmModel::recordAdded, this, [this](const AlarmRecord &record) {
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&PanelSession::recordingEvent);
+        if (isSignalConnected(signal))
+            Q_EMIT recordingEvent(AlarmEventKind, alarmEventText(record));
+    });
+}
+
+QString PanelSession::alarmEventText(const AlarmRecord &record)
+{
+    const QJsonObject o{{QStringLiteral("caption"), record.Caption},
+                        {QStringLiteral("event"), AlarmEventName(record.Event)},
+                        {QStringLiteral("state"), AlarmStateName(record.State)},
+                        {QStringLiteral("priority"), AlarmPriorityName(record.Priority)},
+                        {QStringLiteral("value"), record.Value},
+                        {QStringLiteral("by"), record.By}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QString PanelSession::alarmsFileName() const

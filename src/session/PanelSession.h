@@ -20,6 +20,7 @@
 
 class AlarmModel;
 class ConfigurationDocument;
+struct AlarmRecord;
 class PanelModel;
 class RemoteCommands;
 class TNexoCmdProtocol5X;
@@ -129,6 +130,20 @@ public:
     // say): parts go first when the session goes, newest first, while everything
     // the session owns still exists.
     void attach(std::unique_ptr<QObject> part);
+
+    // The kind of recordingEvent for a change of a line's alarm.
+    static inline const QString AlarmEventKind = QStringLiteral("alarm");
+    // A change of a line's alarm as recordingEvent's text: a JSON object on one
+    // line with "caption", "event", "state", "priority", "value" and "by", in the
+    // words of the alarm history ("Activated", "ActiveUnacknowledged", "High").
+    static QString alarmEventText(const AlarmRecord &record);
+
+Q_SIGNALS:
+    // Something a recording keeps beside the values, as kind and text: every
+    // change of a line's alarm (entering, acknowledged and by whom, returned,
+    // cleared, shelved, unshelved, read back), kind AlarmEventKind. Put into
+    // words only while something is connected to it.
+    void recordingEvent(const QString &kind, const QString &text);
 
 private:
     void registerSections();

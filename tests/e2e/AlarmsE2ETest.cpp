@@ -1,6 +1,6 @@
 // Alarm management in the real headless program: the alarm packet waits for a
-// peer that comes up later, acknowledgements over TCP and MQTT, the retained
-// alarm topic, and unacknowledged alarms kept across a restart.
+// peer that comes up later, acknowledgements and shelving over TCP and MQTT, the
+// retained alarm topic, and unacknowledged alarms kept across a restart.
 #include "MosquittoBroker.h"
 #include "OrvaneProcess.h"
 #include "PanelConfig.h"
@@ -172,6 +172,44 @@ TEST(AlarmsE2E, AcknowledgedOverTcpAndAnUnacknowledgedAlarmSurvivesARestart)
     EXPECT_FALSE(saved.contains("Acknowledged"));
 }
 
+TEST(AlarmsE2E, ShelvedOverTcpTheAlarmIsOutOfAnnunciationUntilUnshelvedOrItsTimeIsUp)
+{
+    QTemporaryDir dir;
+    const quint16 port = freeLoopbackPort();
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    ASSERT_TRUE(writeBytes(file, panel(port, freeLoopbackPort())));
+    OrvaneProcess orvane;
+    orvane.start({QStringLiteral("--headless"), file});
+    LineClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(QStringLiteral("SetValue;Speed=95;Load=95"));
+
+    EXPECT_EQ(ask(client, QStringLiteral("ShelveAlarm;Value=Speed;Value=Nowhere;Minutes=15")),
+              QStringLiteral("ShelveAlarmResponse;Speed=OK;Nowhere=Error;Minutes=OK;"));
+    EXPECT_EQ(ask(client, QStringLiteral("ShelveAlarm;Value=Load;Minutes=481")),
+              QStringLiteral("ShelveAlarmResponse;Load=BadTime;Minutes=BadTime;"));
+    // Shelved, Speed waits for nobody; Load, refused, still does.
+    EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed;Value=Load")),
+              QStringLiteral("AckAlarmResponse;Speed=NotInAlarm;Load=OK;"));
+    EXPECT_EQ(ask(client, QStringLiteral("UnshelveAlarm;Value=Speed;Value=Load")),
+              QStringLiteral("UnshelveAlarmResponse;Speed=OK;Load=NotShelved;"));
+    // Back, and still beyond its limit: an alarm to acknowledge again.
+    EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed")), QStringLiteral("AckAlarmResponse;Speed=OK;"));
+
+    // Shelved for one second, it comes back by itself, unacknowledged.
+    EXPECT_EQ(ask(client, QStringLiteral("ShelveAlarm;Value=Speed;Minutes=0.0167")),
+              QStringLiteral("ShelveAlarmResponse;Speed=OK;Minutes=OK;"));
+    EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed")),
+              QStringLiteral("AckAlarmResponse;Speed=NotInAlarm;"));
+    // Asked until then: an acknowledgement of a shelved line changes nothing.
+    EXPECT_TRUE(waitUntil([&] {
+        return ask(client, QStringLiteral("AckAlarm;Value=Speed")) == QStringLiteral("AckAlarmResponse;Speed=OK;");
+    }));
+    EXPECT_EQ(ask(client, QStringLiteral("UnshelveAlarm;Value=Speed")),
+              QStringLiteral("UnshelveAlarmResponse;Speed=NotShelved;"));
+    EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+}
+
 class AlarmsMqttE2E : public ::testing::Test
 {
 protected:
@@ -182,15 +220,17 @@ protected:
         ASSERT_TRUE(broker.start());
     }
 
-    // The retained alarm state of caption, once its "state" is state (bounded).
-    std::optional<QJsonObject> waitForState(const char *caption, const char *state)
+    // The retained alarm state of caption, once its "state" is state and its
+    // "shelved" is shelved (bounded).
+    std::optional<QJsonObject> waitForState(const char *caption, const char *state, bool shelved = false)
     {
         for (int i = 0; i < 100; ++i) {
             const std::optional<QByteArray> payload =
                 broker.receive(Prefix + QStringLiteral("alarm/") + QLatin1String(caption), 2);
             if (payload) {
                 const QJsonObject o = QJsonDocument::fromJson(*payload).object();
-                if (o.value(QStringLiteral("state")).toString() == QLatin1String(state))
+                if (o.value(QStringLiteral("state")).toString() == QLatin1String(state)
+                    && o.value(QStringLiteral("shelved")).toBool() == shelved)
                     return o;
             }
             QThread::msleep(50);
@@ -201,7 +241,7 @@ protected:
     MosquittoBroker broker;
 };
 
-TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAndAckAcknowledges)
+TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAckAcknowledgesAndShelveShelves)
 {
     QTemporaryDir dir;
     const quint16 port = freeLoopbackPort();
@@ -217,6 +257,8 @@ TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAndAckAcknowledges)
                               + "\"/>\r\n"
                                 "  </ARX>\r\n";
     ASSERT_TRUE(writeBytes(file, panel(port, freeLoopbackPort(), bridge)));
+    // Kept by the broker, it comes to the panel as retained when it subscribes.
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Speed"), "15", true));
     OrvaneProcess orvane;
     orvane.start({QStringLiteral("--headless"), file});
     LineClient client;
@@ -250,6 +292,23 @@ TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAndAckAcknowledges)
     ASSERT_TRUE(waitForState("Load", "ActiveUnacknowledged"));
     ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("ackall"), ""));
     EXPECT_TRUE(waitForState("Load", "ActiveAcknowledged"));
+
+    // Naming no line or of no usable time: dropped, nothing changes.
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Nowhere"), "15"));
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), "481"));
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), "soon"));
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), "15"));
+    ASSERT_TRUE(waitForState("Load", "Normal", true));
+    // Empty or 0 unshelves: back beyond its limit, unacknowledged again.
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), ""));
+    ASSERT_TRUE(waitForState("Load", "ActiveUnacknowledged"));
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), "0.5"));
+    ASSERT_TRUE(waitForState("Load", "Normal", true));
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Load"), "0"));
+    ASSERT_TRUE(waitForState("Load", "ActiveUnacknowledged"));
+    // The retained shelving of Speed, handed over at the connection, shelved nothing.
+    EXPECT_EQ(ask(client, QStringLiteral("UnshelveAlarm;Value=Speed;Value=Load")),
+              QStringLiteral("UnshelveAlarmResponse;Speed=NotShelved;Load=NotShelved;"));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
 }
 

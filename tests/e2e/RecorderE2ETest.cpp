@@ -158,8 +158,8 @@ TEST(RecorderE2E, ValuesAndMarksAreOnDiskWhileThePanelRunsAndReadBack)
     const Tool info = record({QStringLiteral("info"), recording});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_TRUE(info.out.contains(QStringLiteral("samples: 3\n"))) << info.out.toStdString();
-    // Start, the mark, stop.
-    EXPECT_TRUE(info.out.contains(QStringLiteral("events: 3\n"))) << info.out.toStdString();
+    // Start, Speed's alarm at 95, the mark, stop.
+    EXPECT_TRUE(info.out.contains(QStringLiteral("events: 4\n"))) << info.out.toStdString();
     EXPECT_TRUE(info.out.contains(QStringLiteral("1 Speed [km/h]: 2 samples"))) << info.out.toStdString();
     const Tool verify = record({QStringLiteral("verify"), recording});
     EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();

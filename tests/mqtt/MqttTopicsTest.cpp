@@ -55,6 +55,7 @@ TEST(MqttTopics, IncomingTopicsAreReadUnderThePrefixOnly)
         {QStringLiteral("orvane/stand3/status"), std::nullopt, {}},
         {QStringLiteral("orvane/stand3/ack/in%2Fout"), Kind::Ack, QStringLiteral("in/out")},
         {QStringLiteral("orvane/stand3/ackall"), Kind::AckAll, QString()},
+        {QStringLiteral("orvane/stand3/shelve/in%2Fout"), Kind::Shelve, QStringLiteral("in/out")},
         {QStringLiteral("orvane/stand3/ackallx"), std::nullopt, {}},
         {QStringLiteral("orvane/stand3/ackall/x"), std::nullopt, {}},
         {QStringLiteral("orvane/stand3/alarm/Speed"), std::nullopt, {}},
@@ -104,7 +105,9 @@ TEST(MqttTopics, APressTopicNamesAButtonFromOneAndAnythingElseNone)
         }
     }
     // The bridge subscribes to every kind it reads, the press among them.
-    EXPECT_EQ(incomingKinds(), (QList<Kind>{Kind::Set, Kind::TagColor, Kind::Press, Kind::Ack, Kind::AckAll}));
+    EXPECT_EQ(incomingKinds(),
+              (QList<Kind>{Kind::Set, Kind::TagColor, Kind::Press, Kind::Ack, Kind::AckAll, Kind::Shelve}));
+    EXPECT_EQ(subscription(prefix, Kind::Shelve), QStringLiteral("orvane/stand3/shelve/+"));
     EXPECT_EQ(subscription(prefix, Kind::Press), QStringLiteral("orvane/stand3/press/+"));
     EXPECT_EQ(subscription(prefix, Kind::AckAll), QStringLiteral("orvane/stand3/ackall"));
 }

@@ -1,4 +1,5 @@
 // The recorder on a session: its section, what it records, and what it refuses.
+#include "AlarmModel.h"
 #include "ConfigurationDocument.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -7,6 +8,8 @@
 #include "RecordingReader.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -148,6 +151,60 @@ TEST(RecorderSession, ValuesAreRecordedByTheirLinesModeWithTheRunsEvents)
     EXPECT_EQ(kinds[1], QStringLiteral("mark:valve open"));
     EXPECT_TRUE(kinds[2].startsWith(QStringLiteral("stop:")));
     EXPECT_EQ(reader.verify(), QStringList());
+}
+
+// Every change of a line's alarm is an event of the recording, in order, with
+// who acted; while not recording none is kept.
+TEST(RecorderSession, AlarmChangesAreEventsOfTheRecordingWithWhoActed)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    Panel p(withSection(demoText(), QStringLiteral("  <ARX name=\"Recorder\">\r\n"
+                                                   "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
+                                                   "  </ARX>\r\n")),
+            file);
+    ASSERT_TRUE(p.recorder->isRecording());
+    PanelModel &model = p.session.model();
+    AlarmModel &alarms = p.session.alarms();
+    const int speed = *model.findLine(u"Speed");
+    LineLimits limits;
+    limits.HighAlarm = 90;
+    model.setLimits(speed, limits);
+    model.receiveValue(speed, QStringLiteral("95"));
+    ASSERT_EQ(alarms.acknowledge(speed, QStringLiteral("anna")), AlarmModel::Result::Done);
+    alarms.flushPending();
+    model.receiveValue(speed, QStringLiteral("10"));
+    alarms.flushPending();
+    ASSERT_EQ(alarms.shelve(speed, 60, QStringLiteral("127.0.0.1:4000")), AlarmModel::Result::Done);
+    ASSERT_EQ(alarms.unshelve(speed, QStringLiteral("MQTT")), AlarmModel::Result::Done);
+    RecorderSettings off = p.recorder->settings();
+    off.enabled = false;
+    ASSERT_FALSE(p.recorder->setSettings(off));
+    ASSERT_EQ(alarms.acknowledge(speed, QStringLiteral("late")), AlarmModel::Result::NotInAlarm);
+    ASSERT_EQ(alarms.shelve(speed, 60, QStringLiteral("late")), AlarmModel::Result::Done);
+
+    RecordingReader reader;
+    ASSERT_FALSE(reader.open(RecorderSettings::defaultFile(file)));
+    QStringList alarmEvents;
+    for (const RecordingReader::Event &e : reader.events()) {
+        if (e.kind != PanelSession::AlarmEventKind)
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(e.text.toUtf8()).object();
+        EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), QStringLiteral("Speed")) << e.text.toStdString();
+        alarmEvents << QStringList{o.value(QStringLiteral("event")).toString(),
+                                   o.value(QStringLiteral("state")).toString(),
+                                   o.value(QStringLiteral("priority")).toString(),
+                                   o.value(QStringLiteral("value")).toString(), o.value(QStringLiteral("by")).toString()}
+                           .join(u' ')
+                           .trimmed();
+    }
+    EXPECT_EQ(alarmEvents, (QStringList{
+                               QStringLiteral("Activated ActiveUnacknowledged High 95.0"),
+                               QStringLiteral("Acknowledged ActiveAcknowledged High 95.0 anna"),
+                               QStringLiteral("Cleared Normal None 10.0"),
+                               QStringLiteral("Shelved Normal None 10.0 127.0.0.1:4000"),
+                               QStringLiteral("Unshelved Normal None 10.0 MQTT"),
+                           }));
 }
 
 TEST(RecorderSession, AFileThatIsNoRecordingIsRefusedOnceAndLeftAsItIs)

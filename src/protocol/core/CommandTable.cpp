@@ -13,6 +13,8 @@ constexpr std::array<CommandEntry, CommandCount> kCommands{{
     {CommandIndex::Show, u"Show", ProtocolWords::ShowResponse},
     // Alarm management.
     {CommandIndex::AckAlarm, u"AckAlarm", ProtocolWords::AckAlarmResponse},
+    {CommandIndex::ShelveAlarm, u"ShelveAlarm", ProtocolWords::ShelveAlarmResponse},
+    {CommandIndex::UnshelveAlarm, u"UnshelveAlarm", ProtocolWords::UnshelveAlarmResponse},
 }};
 
 } // namespace

@@ -17,10 +17,12 @@ enum class CommandIndex : int {
     Show = 5,
     // Alarm management (AlarmCommands, orvane_alarms).
     AckAlarm = 6,
-    Unknown = 7,
+    ShelveAlarm = 7,
+    UnshelveAlarm = 8,
+    Unknown = 9,
 };
 
-inline constexpr size_t CommandCount = 7;
+inline constexpr size_t CommandCount = 9;
 
 struct CommandEntry
 {

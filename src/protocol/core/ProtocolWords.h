@@ -24,11 +24,17 @@ inline constexpr QStringView Normal = u"Normal";
 inline constexpr QStringView Visible = u"Visible";
 inline constexpr QStringView Hidden = u"Hidden";
 
-// Alarm management: AckAlarm's answer and its entries.
+// Alarm management: the answers of AckAlarm, ShelveAlarm and UnshelveAlarm, their
+// parameters and their entries.
 inline constexpr QStringView AckAlarmResponse = u"AckAlarmResponse";
+inline constexpr QStringView ShelveAlarmResponse = u"ShelveAlarmResponse";
+inline constexpr QStringView UnshelveAlarmResponse = u"UnshelveAlarmResponse";
 inline constexpr QStringView All = u"All";
+inline constexpr QStringView Minutes = u"Minutes";
 inline constexpr QStringView NotInAlarm = u"NotInAlarm";
 inline constexpr QStringView AlreadyAcknowledged = u"AlreadyAcknowledged";
+inline constexpr QStringView NotShelved = u"NotShelved";
+inline constexpr QStringView BadTime = u"BadTime";
 
 // Protocol words match with the case of ASCII letters ignored and nothing else
 // folded, so the panel's locale (a Turkish dotless i) never changes what a

@@ -173,6 +173,24 @@ TEST_F(AlarmBanner, TheKeysAcknowledgeTheShownAlarmThenAll)
     EXPECT_EQ(alarms().line(0).AcknowledgedBy, QStringLiteral("anna"));
 }
 
+// Alarms that enter at one moment: the banner shows the one the list puts last,
+// the lower priority, then the later line.
+TEST_F(AlarmBanner, OfAlarmsEnteringAtOneMomentTheBannerShowsTheLastOfTheList)
+{
+    for (int i = 0; i < 3; ++i)
+        withAlarmLimits(i, 90);
+    receive(QStringLiteral("Speed"), QStringLiteral("95"));
+    dialog()->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), QStringLiteral("SetValue;Temp=85;Level=99"));
+    alarms().flushPending();
+    EXPECT_EQ(banner()->shownLine(), 1);
+    ms += 1000;
+    dialog()->NexoCmdProtocol5X->injectPacket(QStringLiteral("Simulator"), QStringLiteral("SetValue;Temp=20;Speed=20"));
+    alarms().flushPending();
+    // Speed returned and Temp returned at once, both of them waiting; Temp is the later line.
+    EXPECT_EQ(alarms().currentAlarms().last(), 1);
+    EXPECT_EQ(banner()->shownLine(), 1);
+}
+
 // The list opened from the banner: sorted by priority, then age; the selected
 // row acknowledged by its key and shelved from its menu; the history filtered
 // and exported.

@@ -26,6 +26,8 @@ TEST(LookupCommand, MatchesWholeNamesIgnoringCase)
         {"getversion", CommandIndex::GetVersion},
         {"Show", CommandIndex::Show},
         {"ackALARM", CommandIndex::AckAlarm},
+        {"shelvealarm", CommandIndex::ShelveAlarm},
+        {"UNSHELVEALARM", CommandIndex::UnshelveAlarm},
         {" GetValue", CommandIndex::Unknown},
         {"GetValue ", CommandIndex::Unknown},
         {"GetValueX", CommandIndex::Unknown},

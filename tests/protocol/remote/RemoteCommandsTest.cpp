@@ -588,6 +588,82 @@ TEST_F(RemoteCommandsTest, AckAlarmAnswersEachCaptionAndChangesOnlyWhatItAcknowl
     commands->setAlarms(nullptr);
 }
 
+// ShelveAlarm takes one time in minutes for every caption and refuses the whole
+// command, changing nothing, when that time is missing, doubled or out of range;
+// UnshelveAlarm names what was not shelved. Each is done by the asking station.
+TEST_F(RemoteCommandsTest, ShelveAndUnshelveAnswerEachParameterAndChangeOnlyWhatTheySay)
+{
+    model.setSendUnknownCommand(true);
+    EXPECT_EQ(ask(QStringLiteral("ShelveAlarm;Value=Speed;Minutes=15")), one("peer: Unknown command"));
+    AlarmModel alarms(model);
+    qint64 clock = 1'800'000'000'000;
+    alarms.setClock([&clock] { return clock; });
+    commands->setAlarms(&alarms);
+    LineLimits limits;
+    limits.HighAlarm = 10;
+    model.setLimits(0, limits);
+    receive(QStringLiteral("SetValue;Speed=12"));
+    ASSERT_EQ(alarms.unacknowledgedCount(), 1);
+    EXPECT_EQ(ask(QStringLiteral("ShelveAlarms;Value=Speed;Minutes=15")), one("peer: Unknown command"));
+
+    struct Case
+    {
+        const char *packet;
+        const char *answer;
+        bool speedShelved, modeShelved; // after it
+        qint64 speedUntilMs;            // after it, from the clock; 0: not shelved
+    };
+    const Case cases[] = {
+        // Refused whole: nothing is shelved.
+        {"ShelveAlarm;Value=Speed", "peer: ShelveAlarmResponse;Speed=BadTime;", false, false, 0},
+        {"ShelveAlarm;Value=Speed;Minutes=0", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false, false,
+         0},
+        {"ShelveAlarm;Value=Speed;Minutes=0.001", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false,
+         false, 0},
+        {"ShelveAlarm;Value=Speed;Minutes=480.1", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false,
+         false, 0},
+        {"ShelveAlarm;Value=Speed;Minutes=-5", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false, false,
+         0},
+        {"ShelveAlarm;Value=Speed;Minutes=15 ", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false,
+         false, 0},
+        {"ShelveAlarm;Value=Speed;Minutes=1e2", "peer: ShelveAlarmResponse;Speed=BadTime;Minutes=BadTime;", false,
+         false, 0},
+        {"ShelveAlarm;Minutes=15;Value=Speed;Minutes=15",
+         "peer: ShelveAlarmResponse;Minutes=BadTime;Speed=BadTime;Minutes=BadTime;", false, false, 0},
+        {"ShelveAlarm;Value=Nowhere;Line=Speed;Minutes=15",
+         "peer: ShelveAlarmResponse;Nowhere=Error;Line=Error;Minutes=OK;", false, false, 0},
+        {"UnshelveAlarm;Value=Speed", "peer: UnshelveAlarmResponse;Speed=NotShelved;", false, false, 0},
+        // The shortest and the longest time, the time before the captions, any line.
+        {"ShelveAlarm;Value=Speed;Minutes=0.0167", "peer: ShelveAlarmResponse;Speed=OK;Minutes=OK;", true, false, 1000},
+        {"shelvealarm;MINUTES=480;Value=speed;Value=Mode", "peer: ShelveAlarmResponse;MINUTES=OK;speed=OK;Mode=OK;",
+         true, true, 8 * 3600 * 1000},
+        {"ShelveAlarm;Value=Speed;Minutes=0.5", "peer: ShelveAlarmResponse;Speed=OK;Minutes=OK;", true, true, 30000},
+        {"UnshelveAlarm;Value=Mode;Value=Nowhere;Line=Mode",
+         "peer: UnshelveAlarmResponse;Mode=OK;Nowhere=Error;Line=Error;", true, false, 30000},
+        {"UnshelveAlarm;All=", "peer: UnshelveAlarmResponse;All=1;", false, false, 0},
+        {"UnshelveAlarm;All=", "peer: UnshelveAlarmResponse;All=0;", false, false, 0},
+    };
+    for (const Case &c : cases) {
+        const qsizetype records = alarms.history().size();
+        const QString answer = QString::fromLatin1(c.answer);
+        EXPECT_EQ(ask(QString::fromLatin1(c.packet)), QStringList{answer}) << c.packet;
+        EXPECT_EQ(alarms.line(0).Shelved, c.speedShelved) << c.packet;
+        EXPECT_EQ(alarms.line(2).Shelved, c.modeShelved) << c.packet;
+        EXPECT_EQ(alarms.line(0).Shelved ? alarms.line(0).ShelvedUntilMs - clock : 0, c.speedUntilMs) << c.packet;
+        if (!answer.contains(QStringLiteral("=OK;")) && !answer.contains(QStringLiteral("All=1;"))) {
+            EXPECT_EQ(alarms.history().size(), records) << c.packet;
+        }
+        for (qsizetype i = records; i < alarms.history().size(); ++i) {
+            if (alarms.history().at(i).Event != AlarmEvent::Activated) {
+                EXPECT_EQ(alarms.history().at(i).By, peer) << c.packet;
+            }
+        }
+    }
+    // Unshelved while still beyond its limit: an alarm again, waiting for an operator.
+    EXPECT_EQ(alarms.line(0).State, AlarmState::ActiveUnacknowledged);
+    commands->setAlarms(nullptr);
+}
+
 // Alarm packets raised while the peer is down wait in the queue, the oldest
 // dropped beyond its bound, and reach the peer in order once it listens again;
 // the event log says how many were dropped.
