@@ -47,5 +47,24 @@ orvane_install_deps() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The servers the tests start themselves (the broker, InfluxDB, Prometheus) come with
+  # system services that would listen beyond this machine: none is started while
+  # installing (a policy-rc.d that says no, unless the machine has its own), and those
+  # installed here are left disabled.
+  local policy=/usr/sbin/policy-rc.d own_policy=
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null && "${sudo[@]}" chmod 755 "$policy" &&
+      own_policy=1
+  fi
+  local rc=0
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+  [ -z "$own_policy" ] || "${sudo[@]}" rm -f "$policy"
+  local services=()
+  for p in "${missing[@]}"; do
+    case "$p" in mosquitto | influxdb | prometheus) services+=("$p") ;; esac
+  done
+  if [ ${#services[@]} -gt 0 ] && [ -d /run/systemd/system ]; then
+    "${sudo[@]}" systemctl disable --now "${services[@]}" >/dev/null 2>&1 || true
+  fi
+  return $rc
 }
