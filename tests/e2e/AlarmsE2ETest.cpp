@@ -276,14 +276,12 @@ TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAckAcknowledgesAndShel
     EXPECT_TRUE(since.isValid());
     EXPECT_LT(std::abs(since.msecsTo(QDateTime::currentDateTimeUtc())), 60000);
 
-    // Retained, or naming no line: dropped, nothing changes.
-    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("ack/Speed"), "kept", true));
+    // Naming no line: dropped, nothing changes.
     ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("ack/Nowhere"), "anna"));
     ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("ack/Speed"), "anna"));
     const std::optional<QJsonObject> acknowledged = waitForState("Speed", "ActiveAcknowledged");
     ASSERT_TRUE(acknowledged);
     EXPECT_TRUE(acknowledged->value(QStringLiteral("acknowledged")).toBool());
-    // The retained acknowledgement did not get there first: one acknowledgement, by anna.
     EXPECT_EQ(ask(client, QStringLiteral("AckAlarm;Value=Speed")),
               QStringLiteral("AckAlarmResponse;Speed=AlreadyAcknowledged;"));
 
@@ -310,6 +308,21 @@ TEST_F(AlarmsMqttE2E, TheRetainedAlarmTopicFollowsTheStateAckAcknowledgesAndShel
     EXPECT_EQ(ask(client, QStringLiteral("UnshelveAlarm;Value=Speed;Value=Load")),
               QStringLiteral("UnshelveAlarmResponse;Speed=NotShelved;Load=NotShelved;"));
     EXPECT_EQ(orvane.stopWith(SIGTERM), std::optional<int>(0));
+
+    // A retained acknowledgement is handed over (as retained) only when the panel
+    // subscribes: kept while the panel is down, it must not acknowledge the alarm
+    // the panel brings back from before.
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("ack/Load"), "kept", true));
+    OrvaneProcess again;
+    again.start({QStringLiteral("--headless"), file});
+    LineClient client2;
+    ASSERT_TRUE(client2.connectTo(port));
+    ASSERT_TRUE(broker.waitForRetained(Prefix + QStringLiteral("status"), "online"));
+    // A live message after the retained ones, to know those have been handled.
+    ASSERT_TRUE(broker.publish(Prefix + QStringLiteral("shelve/Speed"), "15"));
+    ASSERT_TRUE(waitForState("Speed", "Normal", true));
+    EXPECT_EQ(ask(client2, QStringLiteral("AckAlarm;Value=Load")), QStringLiteral("AckAlarmResponse;Load=OK;"));
+    EXPECT_EQ(again.stopWith(SIGTERM), std::optional<int>(0));
 }
 
 } // namespace
