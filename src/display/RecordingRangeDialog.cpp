@@ -2,7 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
-#include "RecordingExport.h"
+#include "RecordingExportJob.h"
 #include "RecordingReader.h"
 
 #include <QDateTime>
@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -92,25 +93,27 @@ void RecordingRangeDialog::updateOk()
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(fromMs() < toMs() && lines);
 }
 
-QString RecordingRangeDialog::exportRecording(QWidget *parent, const QString &path, qint64 fromMs, qint64 toMs,
-                                              const QStringList &checked)
+RecordingExportJob *RecordingRangeDialog::exportRecording(QWidget *parent, const QString &path, qint64 fromMs,
+                                                          qint64 toMs, const QStringList &checked)
 {
-    RecordingReader reader;
-    if (const std::optional<QString> problem = reader.open(path)) {
-        MessageBoxes::showError(parent, tr("The recording cannot be read: %1").arg(*problem));
-        return {};
-    }
-    // One entry per caption: a line whose unit changed is the same line to export.
     QStringList captions;
-    for (const RecordingReader::Line &l : reader.lines()) {
-        if (!captions.contains(l.caption, Qt::CaseInsensitive))
-            captions << l.caption;
+    {
+        RecordingReader reader;
+        if (const std::optional<QString> problem = reader.open(path)) {
+            MessageBoxes::showError(parent, tr("The recording cannot be read: %1").arg(*problem));
+            return nullptr;
+        }
+        // One entry per caption: a line whose unit changed is the same line to export.
+        for (const RecordingReader::Line &l : reader.lines()) {
+            if (!captions.contains(l.caption, Qt::CaseInsensitive))
+                captions << l.caption;
+        }
     }
     RecordingRangeDialog range(parent, tr("Export CSV"));
     range.setRange(fromMs, toMs);
     range.setLines(captions, checked.isEmpty() ? captions : checked);
     if (!ModalRunner::run(&range))
-        return {};
+        return nullptr;
 
     QFileDialog files(parent, tr("Export CSV"), QString(), tr("CSV files (*.csv)"));
     files.setObjectName(QStringLiteral("ExportDialog"));
@@ -119,12 +122,22 @@ QString RecordingRangeDialog::exportRecording(QWidget *parent, const QString &pa
     files.selectFile(QStringLiteral("recording-%1.csv")
                          .arg(QDateTime::fromMSecsSinceEpoch(range.fromMs()).toString(QStringLiteral("yyyy-MM-dd"))));
     if (!ModalRunner::run(&files) || files.selectedFiles().isEmpty())
-        return {};
+        return nullptr;
     const QString file = files.selectedFiles().first();
-    if (const std::optional<QString> failure = RecordingExport::toFile(reader, file, range.fromMs() * 1000,
-                                                                       range.toMs() * 1000, range.checkedLines())) {
-        MessageBoxes::showError(parent, tr("The recording could not be written to %1: %2").arg(file, *failure));
-        return {};
-    }
-    return file;
+
+    // Shown only when the export takes a while; Cancel, or closing the window
+    // that asked, deletes the job, which cancels it and leaves the file as it was.
+    auto *progress = new QProgressDialog(tr("Exporting to %1...").arg(file), tr("Cancel"), 0, 0, parent);
+    progress->setObjectName(QStringLiteral("ExportProgress"));
+    progress->setWindowModality(Qt::NonModal);
+    auto *job = new RecordingExportJob({path, file, range.fromMs() * 1000, range.toMs() * 1000, range.checkedLines()},
+                                       progress);
+    connect(progress, &QProgressDialog::canceled, progress, &QObject::deleteLater);
+    connect(job, &RecordingExportJob::finished, progress, [progress, file](const QString &problem) {
+        QWidget *asked = progress->parentWidget();
+        progress->deleteLater();
+        if (!problem.isEmpty())
+            MessageBoxes::showError(asked, tr("The recording could not be written to %1: %2").arg(file, problem));
+    });
+    return job;
 }

@@ -5,7 +5,8 @@
 // one line checked.
 //
 // exportRecording asks for the span, the lines and then a file, and writes the
-// CSV there (RecordingExport: time,caption,value,unit,state) through QSaveFile.
+// CSV there (RecordingExport: time,caption,value,unit,state) through QSaveFile,
+// without stalling the panel.
 
 #include <QDialog>
 #include <QStringList>
@@ -13,6 +14,7 @@
 class QDateTimeEdit;
 class QDialogButtonBox;
 class QListWidget;
+class RecordingExportJob;
 
 class RecordingRangeDialog : public QDialog
 {
@@ -29,10 +31,13 @@ public:
     QStringList checkedLines() const;
 
     // Asks parent's user for a span (from, to to begin with), the lines of the
-    // recording at path to export (checked checked; empty: all) and a file, then exports;
-    // a failure is shown in a message box. The file written, or empty.
-    static QString exportRecording(QWidget *parent, const QString &path, qint64 fromMs, qint64 toMs,
-                                   const QStringList &checked);
+    // recording at path to export (checked checked; empty: all) and a file, then
+    // exports on a thread of its own (RecordingExportJob), with a progress box
+    // that shows when it takes a while and can cancel it; a failure is shown in
+    // a message box. The job (a child of the progress box, gone with it once
+    // finished), or null when nothing was started.
+    static RecordingExportJob *exportRecording(QWidget *parent, const QString &path, qint64 fromMs, qint64 toMs,
+                                               const QStringList &checked);
 
     QDateTimeEdit *FromEdit = nullptr;
     QDateTimeEdit *ToEdit = nullptr;

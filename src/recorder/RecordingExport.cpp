@@ -109,7 +109,7 @@ std::optional<QString> write(RecordingReader &reader, std::optional<qint64> from
 
 std::optional<QString> toFile(RecordingReader &reader, const QString &path, std::optional<qint64> from,
                               std::optional<qint64> to, const QStringList &captions, Format format,
-                              const QTimeZone &zone)
+                              const QTimeZone &zone, const std::function<bool()> &proceed)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -118,6 +118,10 @@ std::optional<QString> toFile(RecordingReader &reader, const QString &path, std:
     const std::optional<QString> problem = write(
         reader, from, to, captions, format,
         [&](const QByteArray &bytes) {
+            if (proceed && !proceed()) {
+                writeProblem = QCoreApplication::translate("RecordingExport", "the export was cancelled");
+                return false;
+            }
             if (file.write(bytes) == bytes.size())
                 return true;
             writeProblem = file.errorString();

@@ -41,9 +41,12 @@ std::optional<QString> write(RecordingReader &reader, std::optional<qint64> from
                              const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // write into the file path through QSaveFile, so an export that fails leaves
-// what was there before whole. The reason when it failed.
+// what was there before whole. proceed, when given, is asked before each piece:
+// false cancels the export (the file stays as it was). The reason when it
+// failed or was cancelled.
 std::optional<QString> toFile(RecordingReader &reader, const QString &path, std::optional<qint64> from,
                               std::optional<qint64> to, const QStringList &captions, Format format = Format::Csv,
-                              const QTimeZone &zone = QTimeZone::systemTimeZone());
+                              const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                              const std::function<bool()> &proceed = {});
 
 } // namespace RecordingExport

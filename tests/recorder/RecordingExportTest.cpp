@@ -2,12 +2,15 @@
 // samples a range and a choice of lines take, the rows' text, and a file that
 // is written whole or not at all.
 #include "RecordingExport.h"
+#include "RecordingExportJob.h"
 #include "RecordingReader.h"
 #include "WriteRecording.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,19 @@ TEST_F(RecordingExportTest, AFileIsWrittenWholeOrLeftAsItWas)
                            "2027-01-03T21:00:05.000000+01:00,Load,50,%,Normal\n");
     f.close();
 
+    // Cancelled before its first piece: the reason, and the file as it was.
+    const QByteArray before = [&f] {
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        return bytes;
+    }();
+    EXPECT_TRUE(RecordingExport::toFile(reader, out, {}, {}, {}, RecordingExport::Format::Csv,
+                                        QTimeZone::systemTimeZone(), [] { return false; }));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
     // A folder that is not there: the reason, and no file.
     const QString nowhere = dir.filePath(QStringLiteral("missing/out.csv"));
     EXPECT_TRUE(RecordingExport::toFile(reader, nowhere, {}, {}, {}));
@@ -130,6 +146,51 @@ TEST_F(RecordingExportTest, AFileIsWrittenWholeOrLeftAsItWas)
                                                                   });
     EXPECT_TRUE(problem);
     EXPECT_EQ(pieces, 1);
+}
+
+TEST_F(RecordingExportTest, AJobWritesOnAThreadOfItsOwnAndCancelledLeavesTheFileAsItWas)
+{
+    const QString out = dir.filePath(QStringLiteral("job.csv"));
+    const auto content = [&out] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray whole;
+    ASSERT_FALSE(RecordingExport::write(reader, {}, {}, {}, RecordingExport::Format::Csv, [&whole](const QByteArray &p) {
+        whole += p;
+        return true;
+    }));
+    {
+        RecordingExportJob job({path, out, {}, {}, {}});
+        QSignalSpy done(&job, &RecordingExportJob::finished);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(done.at(0).at(0).toString(), QString());
+    }
+    EXPECT_EQ(content(), whole);
+
+    // A recording that is not there: the reason, and no file.
+    {
+        RecordingExportJob job(
+            {dir.filePath(QStringLiteral("none.sqlite")), dir.filePath(QStringLiteral("no.csv")), {}, {}, {}});
+        QSignalSpy done(&job, &RecordingExportJob::finished);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_NE(done.at(0).at(0).toString(), QString());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no.csv"))));
+
+    // Deleted at once: the old file, or the whole export, never a part.
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    for (int round = 0; round < 20; ++round) {
+        {
+            RecordingExportJob job({path, out, {}, {}, {}});
+        }
+        const QByteArray now = content();
+        EXPECT_TRUE(now == "old" || now == whole) << round;
+    }
 }
 
 } // namespace

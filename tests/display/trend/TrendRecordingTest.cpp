@@ -305,6 +305,9 @@ TEST_F(TrendRecording, ExportWritesTheShownRangeOfTheLinesChosen)
     trend->btnExport->click();
     EXPECT_EQ(offered, QStringList({u"Level"_s, u"Flow"_s}));
     EXPECT_EQ(checked, QStringList({u"Level"_s}));
+    // Written on a thread of its own, whole once it is there.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QTRY_VERIFY(trend->findChild<QObject *>(u"ExportProgress"_s) == nullptr);
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');
