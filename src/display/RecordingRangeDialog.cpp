@@ -50,8 +50,10 @@ RecordingRangeDialog::RecordingRangeDialog(QWidget *parent, const QString &title
 
 void RecordingRangeDialog::setRange(qint64 fromMs, qint64 toMs)
 {
-    FromEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
-    ToEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(toMs));
+    // The edits hold whole seconds: the span widened to them, so it keeps what it held.
+    const auto second = [](qint64 ms, qint64 up) { return (ms + up) / 1000 * 1000; };
+    FromEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(second(fromMs, 0)));
+    ToEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(second(toMs, 999)));
     updateOk();
 }
 

@@ -48,8 +48,9 @@ constexpr int MaxColumns = 4096;
 // at most a quarter of a second apart): the history draws this much before the
 // end of a read as well.
 constexpr qint64 TailOverlapMs = 2000;
-// A span that follows is read again once it has moved on by a column, at
-// least this often apart...
+// A span that follows is read again once it has moved on by a column (or by half
+// the history, so that what came since the last read is still held), at most
+// this often.
 constexpr qint64 MinRereadMs = 1000;
 
 QString statText(const std::optional<double> &v)
@@ -372,7 +373,6 @@ void TfrmTrend::requestEnvelope(const TimeRange &view)
                       qint64(std::llround(view.Right)) * 1000, std::clamp(plot, MinColumns, MaxColumns)};
     if (FRequested) {
         const EnvelopeRequest &last = *FRequested;
-        // ...and before the history lets go of what came after the last read.
         const qint64 column = (last.to - last.from) / 1000 / std::max(last.columns, 1);
         const qint64 held = qint64(FModel->history(FLine).windowSeconds()) * 1000 / 2;
         const qint64 step = std::max(held > 0 ? std::min(column, held) : column, MinRereadMs) * 1000;
