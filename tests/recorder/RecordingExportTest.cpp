@@ -102,9 +102,10 @@ TEST_F(RecordingExportTest, ARangeAndAChoiceOfLinesTakeTheirSamplesOnly)
             expected += r + '\n';
         EXPECT_EQ(exported(c.from, c.to, c.lines).toStdString(), expected.toStdString()) << c.name;
     }
-    EXPECT_EQ(exported(T0, T0 + Second, {}, RecordingExport::Format::Jsonl),
-              "{\"caption\":\"Speed\",\"state\":\"Normal\",\"text\":\"10.5\",\"time\":"
-              "\"2027-01-03T21:00:00.000000+01:00\",\"unit\":\"km/h\",\"value\":10.5}\n");
+    // The text as the line showed it, in the panel's locale; the value a number.
+    EXPECT_EQ(exported(T0, T0 + Second, {}, RecordingExport::Format::Jsonl).toStdString(),
+              "{\"caption\":\"Speed\",\"state\":\"Normal\",\"text\":\"" + QLocale().toString(10.5).toStdString()
+                  + "\",\"time\":\"2027-01-03T21:00:00.000000+01:00\",\"unit\":\"km/h\",\"value\":10.5}\n");
 }
 
 TEST_F(RecordingExportTest, AFileIsWrittenWholeOrLeftAsItWas)
@@ -178,7 +179,7 @@ TEST_F(RecordingExportTest, AJobWritesOnAThreadOfItsOwnAndCancelledLeavesTheFile
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no.csv"))));
 
-    // Deleted at once: the old file, or the whole export, never a part.
+    // Deleted at once: the old file, or the whole export, never half of it.
     {
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
