@@ -15,6 +15,7 @@
 #include "LinkIndicator.h"
 #include "RecordIndicator.h"
 #include "Recorder.h"
+#include "RecordingRangeDialog.h"
 #include "MessageBoxes.h"
 #include "PanelModel.h"
 #include "PanelSession.h"
@@ -29,6 +30,7 @@
 #include "TitleView.h"
 #include "WindowOptions.h"
 
+#include <QDateTime>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -135,15 +137,31 @@ void TfrmMain::setRecorder(Recorder *recorder)
     connect(MainPopupMenu, &QMenu::aboutToShow, FRecordIndicator, [this] {
         const Recorder *r = FRecordIndicator->recorder();
         const bool recording = r && r->isRecording();
-        QList<QAction *> actions = MainPopupMenu->actions();
-        const bool listed = actions.contains(PopUpMark);
-        if (recording && !listed) {
-            const qsizetype about = actions.indexOf(PopUpAbout);
-            MainPopupMenu->insertAction(about + 1 < actions.size() ? actions[about + 1] : nullptr, PopUpMark);
-        } else if (!recording && listed) {
-            MainPopupMenu->removeAction(PopUpMark);
-        }
+        const bool recorded = r && !r->recordingFile().isEmpty();
+        const auto offer = [this](QAction *action, bool shown, QAction *after) {
+            QList<QAction *> actions = MainPopupMenu->actions();
+            const bool listed = actions.contains(action);
+            if (shown && !listed) {
+                const qsizetype at = actions.indexOf(after);
+                MainPopupMenu->insertAction(at + 1 < actions.size() ? actions[at + 1] : nullptr, action);
+            } else if (!shown && listed) {
+                MainPopupMenu->removeAction(action);
+            }
+        };
+        offer(PopUpMark, recording, PopUpAbout);
+        offer(PopUpExportCsv, recorded, recording ? PopUpMark : PopUpAbout);
     });
+}
+
+void TfrmMain::PopUpExportCsvClick()
+{
+    const Recorder *r = FRecordIndicator ? FRecordIndicator->recorder() : nullptr;
+    const QString recording = r ? r->recordingFile() : QString();
+    if (recording.isEmpty())
+        return;
+    // The last day to begin with, every line checked.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    RecordingRangeDialog::exportRecording(this, recording, now - qint64(24 * 3600) * 1000, now, {});
 }
 
 void TfrmMain::PopUpMarkClick()
@@ -241,6 +259,9 @@ void TfrmMain::buildMenus()
     PopUpMark = new QAction(tr("Set mark..."), MainPopupMenu);
     PopUpMark->setObjectName(QStringLiteral("PopUpMark"));
     connect(PopUpMark, &QAction::triggered, this, &TfrmMain::PopUpMarkClick);
+    PopUpExportCsv = new QAction(tr("Export CSV..."), MainPopupMenu);
+    PopUpExportCsv->setObjectName(QStringLiteral("PopUpExportCsv"));
+    connect(PopUpExportCsv, &QAction::triggered, this, &TfrmMain::PopUpExportCsvClick);
     // The alarm entries are put in before Close only while a line has limits
     // (see the menu's aboutToShow): a panel without keeps its menu as it was.
     const auto separator = [this] {

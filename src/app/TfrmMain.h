@@ -90,6 +90,7 @@ public:
     void PopUpUnshelveClick();
     // Asks for a mark's text and sets it in the recording (shown only while recording).
     void PopUpMarkClick();
+    void PopUpExportCsvClick();
     // The alarm list window; null until it was first opened.
     AlarmListView *alarmList() const { return FAlarmList; }
     AlarmBannerView *alarmBanner() const { return FAlarmBanner; }
@@ -194,6 +195,7 @@ public:
     QAction *PopUpUnshelve = nullptr;
     // Set mark...: in the menu, after About, only while the recorder records.
     QAction *PopUpMark = nullptr;
+    QAction *PopUpExportCsv = nullptr; // in the menu while a recording is on disk
     RecordIndicator *FRecordIndicator = nullptr;
     // Window actions with keys but no menu entry.
     QAction *PopUpSave = nullptr;

@@ -36,6 +36,7 @@
 #include "WebView.h"
 #include "WebViewBox.h"
 #include "RecorderBox.h"
+#include "Recorder.h"
 #include "WindowOptions.h"
 
 #include <QCheckBox>
@@ -995,6 +996,10 @@ TfrmTrend *TfrmConfiguration::OpenTrendWindow(int Index)
     }
     // A window of the dialog; the model it reads is the session's, which outlives it.
     auto *window = new TfrmTrend(FPanel, Index, this);
+    window->setRecordingSource([box = QPointer<RecorderBox>(RecorderGroupBox)] {
+        const Recorder *recorder = box ? box->recorder() : nullptr;
+        return recorder ? recorder->recordingFile() : QString();
+    });
     window->show();
     return window;
 }

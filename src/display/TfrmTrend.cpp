@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "PanelModel.h"
+#include "RecordingRangeDialog.h"
 #include "StepSeries.h"
 #include "TColor.h"
 #include "TrendAxis.h"
@@ -12,10 +13,13 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
@@ -36,6 +40,18 @@ constexpr int RefreshMs = 250;
 // One notch of the wheel shows this share of the span.
 constexpr double ZoomPerNotch = 0.8;
 constexpr int BandAlpha = 60;
+constexpr int EnvelopeAlpha = 110;
+// The columns of an envelope: one per pixel of the plot, within these bounds.
+constexpr int MinColumns = 16;
+constexpr int MaxColumns = 4096;
+// What the recording may still lack at its newest end (the writer's batches are
+// at most a quarter of a second apart): the history draws this much before the
+// end of a read as well.
+constexpr qint64 TailOverlapMs = 2000;
+// A span that follows is read again once it has moved on by a column (or by half
+// the history, so that what came since the last read is still held), at most
+// this often.
+constexpr qint64 MinRereadMs = 1000;
 
 QString statText(const std::optional<double> &v)
 {
@@ -96,6 +112,16 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     FChart->addSeries(FSeries);
     FSeries->attachAxis(FTimeAxis);
     FSeries->attachAxis(FValueAxis);
+    // After the values, so their colour is the one the chart gives them without it.
+    EnvelopeSeries = new QAreaSeries(new QLineSeries, new QLineSeries);
+    EnvelopeSeries->setName(QStringLiteral("EnvelopeSeries"));
+    FChart->addSeries(EnvelopeSeries);
+    EnvelopeSeries->attachAxis(FTimeAxis);
+    EnvelopeSeries->attachAxis(FValueAxis);
+    QColor envelope = FSeries->color();
+    EnvelopeSeries->setPen(QPen(envelope, 1));
+    envelope.setAlpha(EnvelopeAlpha);
+    EnvelopeSeries->setBrush(envelope);
     ChartView = new QChartView(FChart, this);
     ChartView->setObjectName(QStringLiteral("TrendChart"));
     ChartView->setToolTip(tr("Wheel: zoom the time axis; drag: move it; double-click: the whole trend time"));
@@ -130,7 +156,28 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     stats->addWidget(btnReset, 0, 8);
     stats->addWidget(btnExport, 0, 9);
 
+    // Hidden without a recording: the window is laid out as before.
+    SpanBar = new QWidget(this);
+    SpanBar->setObjectName(QStringLiteral("SpanBar"));
+    SpanBar->setVisible(false);
+    auto *spanRow = new QHBoxLayout(SpanBar);
+    spanRow->setContentsMargins(0, 0, 0, 0);
+    SpanComboBox = new QComboBox(SpanBar);
+    SpanComboBox->setObjectName(QStringLiteral("SpanComboBox"));
+    SpanComboBox->setToolTip(tr("The trend time from memory, or a span of the recording"));
+    SpanComboBox->addItem(tr("Trend time"), qint64(0));
+    const QString spanNames[] = {tr("Last hour"), tr("Last 8 hours"), tr("Last 24 hours"), tr("Last 7 days")};
+    for (size_t i = 0; i < std::size(SpanChoicesMs); ++i)
+        SpanComboBox->addItem(spanNames[i], SpanChoicesMs[i]);
+    SpanComboBox->addItem(tr("From - to..."), qint64(-1));
+    SpanStatusLabel = new QLabel(SpanBar);
+    SpanStatusLabel->setObjectName(QStringLiteral("SpanStatusLabel"));
+    spanRow->addWidget(new QLabel(tr("Span:"), SpanBar));
+    spanRow->addWidget(SpanComboBox);
+    spanRow->addWidget(SpanStatusLabel, 1);
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(SpanBar);
     layout->addWidget(ChartView, 1);
     layout->addLayout(stats);
 
@@ -140,6 +187,7 @@ TfrmTrend::TfrmTrend(PanelModel *model, int line, QWidget *parent)
     connect(btnReset, &QPushButton::clicked, this, &TfrmTrend::btnResetClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmTrend::btnExportClick);
     connect(btnFollow, &QPushButton::clicked, this, &TfrmTrend::btnFollowClick);
+    connect(SpanComboBox, &QComboBox::activated, this, &TfrmTrend::SpanComboBoxChange);
     // The line gone (fewer lines) closes its window.
     connect(FModel, &PanelModel::lineCountChanged, this, [this](int count) {
         if (FLine >= count)
@@ -153,16 +201,35 @@ void TfrmTrend::refresh()
     const LineHistory &history = FModel->history(FLine);
     const LineLimits &limits = FModel->limits(FLine);
     const qint64 now = FModel->now();
-    const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
-    const QList<QPointF> points = wallPoints(history, now, wallNow);
-    FSeries->replace(StepPoints(points, double(wallNow)));
+    const qint64 wall = wallNow();
+    QList<QPointF> points = wallPoints(history, now, wall);
+    if (!FRecorded)
+        FView.setFullSpan(double(std::max<qint64>(1000, qint64(history.windowSeconds()) * 1000)));
+    const TimeRange view = FView.range(double(wall));
+    std::optional<ValueRange> recorded;
+    if (FRecorded) {
+        requestEnvelope(view);
+        // The history from where the recording read ends: what came since.
+        if (FEnvelope) {
+            const double tailFrom = double(FEnvelope->request.to / 1000 - TailOverlapMs);
+            points.erase(points.begin(), std::find_if(points.begin(), points.end(),
+                                                      [tailFrom](const QPointF &p) { return p.x() >= tailFrom; }));
+        }
+        recorded = drawEnvelope(view);
+    } else if (EnvelopeSeries->upperSeries()->count() > 0) {
+        EnvelopeSeries->upperSeries()->clear();
+        EnvelopeSeries->lowerSeries()->clear();
+    }
+    FSeries->replace(StepPoints(points, double(wall)));
 
-    FView.setFullSpan(double(std::max<qint64>(1000, qint64(history.windowSeconds()) * 1000)));
-    const TimeRange view = FView.range(double(wallNow));
     FTimeAxis->setFormat(TimeAxisFormat(view.span()));
     FTimeAxis->setRange(axisTime(view.Left), axisTime(view.Right));
 
-    const ValueRange values = PlotRange(ShownValues(points, view.Left, view.Right), limits);
+    std::optional<ValueRange> shown = ShownValues(points, view.Left, view.Right);
+    if (recorded)
+        shown = shown ? ValueRange{std::min(shown->Low, recorded->Low), std::max(shown->High, recorded->High)}
+                      : recorded;
+    const ValueRange values = PlotRange(shown, limits);
     const AxisTicks ticks = NiceTicks(values.Low, values.High);
     FValueAxis->setRange(ticks.Low, ticks.High);
     if (ticks.Step > 0) {
@@ -178,10 +245,169 @@ void TfrmTrend::refresh()
     showBands(LimitBands(limits, ticks.Low, ticks.High), view.Left, view.Right);
     btnFollow->setChecked(FView.following());
 
+    if (FRecorded) {
+        // The span's lowest and highest; the envelope keeps no sums for a mean.
+        MinimumLabel->setText(statText(shown ? std::optional<double>(shown->Low) : std::nullopt));
+        MaximumLabel->setText(statText(shown ? std::optional<double>(shown->High) : std::nullopt));
+        MeanLabel->setText(statText(std::nullopt));
+        return;
+    }
     const HistoryStats s = history.stats(now);
     MinimumLabel->setText(statText(s.Min));
     MaximumLabel->setText(statText(s.Max));
     MeanLabel->setText(statText(s.Mean));
+}
+
+std::optional<ValueRange> TfrmTrend::drawEnvelope(const TimeRange &view)
+{
+    QList<QPointF> upper, lower;
+    std::optional<ValueRange> range;
+    if (FEnvelope && !FEnvelope->columns.empty()) {
+        const EnvelopeRequest &r = FEnvelope->request;
+        const double from = double(r.from) / 1000;
+        const double width = double(r.to - r.from) / 1000 / double(FEnvelope->columns.size());
+        upper.reserve(qsizetype(FEnvelope->columns.size() * 2));
+        lower.reserve(upper.capacity());
+        for (size_t i = 0; i < FEnvelope->columns.size(); ++i) {
+            const EnvelopeColumn &c = FEnvelope->columns[i];
+            if (c.count == 0)
+                continue;
+            // Each column level across its width, so a column stands where its values were.
+            const double left = from + double(i) * width, right = left + width;
+            upper << QPointF(left, c.high) << QPointF(right, c.high);
+            lower << QPointF(left, c.low) << QPointF(right, c.low);
+            if (right >= view.Left && left <= view.Right)
+                range = range ? ValueRange{std::min(range->Low, c.low), std::max(range->High, c.high)}
+                              : ValueRange{c.low, c.high};
+        }
+    }
+    EnvelopeSeries->upperSeries()->replace(upper);
+    EnvelopeSeries->lowerSeries()->replace(lower);
+    return range;
+}
+
+QString TfrmTrend::recordingFile() const
+{
+    const QString path = FRecording ? FRecording() : QString();
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
+qint64 TfrmTrend::wallNow() const
+{
+    return FWallClock ? FWallClock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void TfrmTrend::setRecordingSource(std::function<QString()> file)
+{
+    FRecording = std::move(file);
+    updateSpanBar();
+}
+
+void TfrmTrend::setWallClock(std::function<qint64()> clock)
+{
+    FWallClock = std::move(clock);
+    refresh();
+}
+
+void TfrmTrend::updateSpanBar()
+{
+    // A window showing the recording keeps its choice though the file went away.
+    SpanBar->setVisible(FRecorded || !recordingFile().isEmpty());
+}
+
+void TfrmTrend::showSpan(qint64 spanMs)
+{
+    FRecorded = spanMs > 0;
+    if (FRecorded) {
+        FView.setFullSpan(double(spanMs));
+    } else {
+        FRequested.reset();
+        FEnvelope.reset();
+        SpanStatusLabel->clear();
+    }
+    FView.reset();
+    const int index = SpanComboBox->findData(spanMs);
+    FSpanIndex = index < 0 ? 0 : index;
+    SpanComboBox->setCurrentIndex(FSpanIndex);
+    updateSpanBar();
+    refresh();
+}
+
+void TfrmTrend::showRange(qint64 fromMs, qint64 toMs)
+{
+    if (toMs <= fromMs)
+        return;
+    FRecorded = true;
+    const qint64 wall = wallNow();
+    // The trend time reaches back to the range, so the view may stand there.
+    FView.setFullSpan(double(std::max(wall - fromMs, toMs - fromMs)));
+    FView.reset();
+    FView.show({double(fromMs), double(toMs)}, double(wall));
+    FSpanIndex = SpanComboBox->findData(qint64(-1));
+    SpanComboBox->setCurrentIndex(FSpanIndex);
+    updateSpanBar();
+    refresh();
+}
+
+bool TfrmTrend::reading() const
+{
+    return FRequested && !(FEnvelope && FEnvelope->request == *FRequested);
+}
+
+void TfrmTrend::requestEnvelope(const TimeRange &view)
+{
+    const QString path = recordingFile();
+    if (path.isEmpty()) {
+        SpanStatusLabel->setText(tr("No recording"));
+        return;
+    }
+    if (!FLoader || FLoader->path() != path) {
+        delete FLoader;
+        FLoader = new EnvelopeLoader(path, this);
+        connect(FLoader, &EnvelopeLoader::loaded, this, &TfrmTrend::envelopeLoaded);
+        FRequested.reset();
+        FEnvelope.reset();
+    }
+    const int plot = int(FChart->plotArea().width());
+    EnvelopeRequest r{FModel->line(FLine).Caption, qint64(std::llround(view.Left)) * 1000,
+                      qint64(std::llround(view.Right)) * 1000, std::clamp(plot, MinColumns, MaxColumns)};
+    if (FRequested) {
+        const EnvelopeRequest &last = *FRequested;
+        const qint64 column = (last.to - last.from) / 1000 / std::max(last.columns, 1);
+        const qint64 held = qint64(FModel->history(FLine).windowSeconds()) * 1000 / 2;
+        const qint64 step = std::max(held > 0 ? std::min(column, held) : column, MinRereadMs) * 1000;
+        if (last.caption == r.caption && last.columns == r.columns && last.to - last.from == r.to - r.from
+            && std::abs(r.to - last.to) < step)
+            return;
+    }
+    FRequested = r;
+    FLoader->request(r);
+}
+
+void TfrmTrend::envelopeLoaded(const Envelope &envelope)
+{
+    FEnvelope = envelope;
+    SpanStatusLabel->setText(envelope.problem);
+    refresh();
+}
+
+void TfrmTrend::SpanComboBoxChange(int index)
+{
+    const qint64 span = SpanComboBox->itemData(index).toLongLong();
+    if (span >= 0) {
+        showSpan(span);
+        return;
+    }
+    guarded(this, [this] {
+        RecordingRangeDialog range(this, tr("Show a span of the recording"));
+        const TimeRange view = FView.range(double(wallNow()));
+        range.setRange(qint64(view.Left), qint64(view.Right));
+        if (ModalRunner::run(&range)) {
+            showRange(range.fromMs(), range.toMs());
+        } else {
+            SpanComboBox->setCurrentIndex(FSpanIndex);
+        }
+    });
 }
 
 void TfrmTrend::showBands(const std::vector<LimitBand> &bands, double left, double right)
@@ -207,12 +433,12 @@ std::optional<QString> TfrmTrend::exportCsv(const QString &path) const
 {
     const LineHistory &history = FModel->history(FLine);
     const qint64 now = FModel->now();
-    const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
+    const qint64 wall = wallNow();
     std::vector<CsvPoint> points;
     points.reserve(size_t(history.size()));
     for (int i = 0; i < history.size(); ++i) {
         const HistoryPoint &p = history.at(i);
-        points.push_back({wallMs(p.Ms, now, wallNow), p.Value});
+        points.push_back({wallMs(p.Ms, now, wall), p.Value});
     }
     const PanelLine &line = FModel->line(FLine);
     const QByteArray text = TrendCsvText(line.Caption, line.Dimension, FModel->limits(FLine), points,
@@ -241,6 +467,13 @@ void TfrmTrend::btnResetClick()
 void TfrmTrend::btnExportClick()
 {
     guarded(this, [this] {
+        // With a recording: a span of it and a choice of lines, this one checked.
+        if (const QString recording = recordingFile(); !recording.isEmpty()) {
+            const TimeRange view = FView.range(double(wallNow()));
+            RecordingRangeDialog::exportRecording(this, recording, qint64(view.Left), qint64(std::ceil(view.Right)),
+                                                  {FModel->line(FLine).Caption});
+            return;
+        }
         QFileDialog dialog(this, tr("Export CSV"), QString(), tr("CSV files (*.csv)"));
         dialog.setObjectName(QStringLiteral("ExportDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -256,6 +489,7 @@ void TfrmTrend::btnExportClick()
 
 void TfrmTrend::showEvent(QShowEvent *event)
 {
+    updateSpanBar();
     refresh();
     FTimer->start();
     QDialog::showEvent(event);
@@ -272,7 +506,7 @@ void TfrmTrend::btnFollowClick(bool checked)
     if (checked)
         FView.follow();
     else
-        FView.pause(double(QDateTime::currentMSecsSinceEpoch()));
+        FView.pause(double(wallNow()));
     refresh();
 }
 
@@ -285,14 +519,14 @@ bool TfrmTrend::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != ChartView->viewport())
         return QDialog::eventFilter(watched, event);
-    const double wallNow = double(QDateTime::currentMSecsSinceEpoch());
+    const double wall = double(wallNow());
     switch (event->type()) {
     case QEvent::Wheel: {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const int delta = wheel->angleDelta().y();
         if (delta == 0)
             return false;
-        FView.zoom(std::pow(ZoomPerNotch, delta / 120.0), timeAt(wheel->position().toPoint()), wallNow);
+        FView.zoom(std::pow(ZoomPerNotch, delta / 120.0), timeAt(wheel->position().toPoint()), wall);
         refresh();
         return true;
     }
@@ -308,7 +542,7 @@ bool TfrmTrend::eventFilter(QObject *watched, QEvent *event)
         const double width = FChart->plotArea().width();
         if (at.x() != FDragFrom->x() && width > 0) {
             // The time under the mouse moves with it: dragging right shows earlier times.
-            FView.pan(-(at.x() - FDragFrom->x()) * FView.range(wallNow).span() / width, wallNow);
+            FView.pan(-(at.x() - FDragFrom->x()) * FView.range(wall).span() / width, wall);
             refresh();
         }
         FDragFrom = at;

@@ -234,6 +234,14 @@ bool Recorder::mark(const QString &text)
     return true;
 }
 
+QString Recorder::recordingFile() const
+{
+    if (!FPath.isEmpty())
+        return FPath;
+    const QString path = FSettings.effectiveFile(FSession.document().fileName());
+    return !path.isEmpty() && QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
 qint64 Recorder::fileSize() const
 {
     if (FPath.isEmpty())

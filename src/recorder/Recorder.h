@@ -49,6 +49,9 @@ public:
     bool isRecording() const { return FWriter != nullptr; }
     // The file being recorded to; empty while not recording.
     QString path() const { return FPath; }
+    // The recording to read back: the file being recorded to, or else the one
+    // the settings name for this panel when it is on disk; empty when neither.
+    QString recordingFile() const;
     // The recording's bytes on disk, its write-ahead log included.
     qint64 fileSize() const;
     // Samples written per second, over the last second.

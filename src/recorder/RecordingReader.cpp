@@ -62,30 +62,45 @@ RecordingReader::Info RecordingReader::info()
     return info;
 }
 
+QList<RecordingReader::Line> RecordingReader::lines()
+{
+    QList<Line> list;
+    QSqlQuery q(FDb);
+    if (q.exec(QStringLiteral("SELECT id, position, caption, unit FROM lines ORDER BY id"))) {
+        while (q.next())
+            list.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(), 0});
+    }
+    return list;
+}
+
+QString RecordingReader::lineIds(const QStringList &captions)
+{
+    // Matched here so case is folded as the panel does.
+    QStringList ids;
+    for (const Line &l : lines()) {
+        const bool wanted = std::any_of(captions.begin(), captions.end(), [&l](const QString &c) {
+            return c.compare(l.caption, Qt::CaseInsensitive) == 0;
+        });
+        if (wanted)
+            ids.append(QString::number(l.id));
+    }
+    return ids.join(u',');
+}
+
 std::optional<QString> RecordingReader::samples(std::optional<qint64> from, std::optional<qint64> to,
                                                 const QStringList &captions,
                                                 const std::function<bool(const Sample &)> &each)
 {
-    // Line ids of the captions, matched here so case is folded as the panel does.
-    QStringList ids;
-    if (!captions.isEmpty()) {
-        for (const Line &l : info().lines) {
-            const bool wanted = std::any_of(captions.begin(), captions.end(), [&l](const QString &c) {
-                return c.compare(l.caption, Qt::CaseInsensitive) == 0;
-            });
-            if (wanted)
-                ids.append(QString::number(l.id));
-        }
-        if (ids.isEmpty())
-            return std::nullopt;
-    }
+    const QString ids = captions.isEmpty() ? QString() : lineIds(captions);
+    if (!captions.isEmpty() && ids.isEmpty())
+        return std::nullopt;
     QString where = QStringLiteral(" WHERE 1");
     if (from)
         where += QStringLiteral(" AND s.time >= ") + QString::number(*from);
     if (to)
         where += QStringLiteral(" AND s.time < ") + QString::number(*to);
     if (!ids.isEmpty())
-        where += QStringLiteral(" AND s.line IN (") + ids.join(u',') + u')';
+        where += QStringLiteral(" AND s.line IN (") + ids + u')';
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT s.time, l.caption, l.unit, s.number, s.text, s.state FROM samples s "
@@ -128,12 +143,8 @@ std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &capt
     std::vector<Column> result(size_t(std::max(columns, 0)));
     if (columns <= 0 || to <= from)
         return result;
-    QStringList ids;
-    for (const Line &l : info().lines) {
-        if (caption.compare(l.caption, Qt::CaseInsensitive) == 0)
-            ids.append(QString::number(l.id));
-    }
-    if (ids.isEmpty())
+    const QString in = lineIds({caption});
+    if (in.isEmpty())
         return result;
     const qint64 span = to - from;
     const qint64 columnMicros = std::max<qint64>(span / columns, 1);
@@ -143,7 +154,7 @@ std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &capt
             width = w;
     }
     const QString f = QString::number(from), t = QString::number(to), n = QString::number(columns),
-                  s = QString::number(span), in = ids.join(u',');
+                  s = QString::number(span);
     QString statement;
     if (width == 0) {
         statement = QStringLiteral("SELECT (time - %1) * %3 / %4 AS c, min(number), max(number), count(number) "
@@ -153,9 +164,10 @@ std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &capt
     } else {
         const QString micros = QString::number(width * 1000 * 1000);
         // The slots that start in the span; a slot belongs to the column it starts in.
+        // Both bounds on slot itself, so the key's range is read and no further.
         statement = QStringLiteral("SELECT (slot * %6 - %1) * %3 / %4 AS c, min(low), max(high), sum(count) "
                                    "FROM summary WHERE line IN (%5) AND width = %7 "
-                                   "AND slot >= (%1 + %6 - 1) / %6 AND slot * %6 < %2 GROUP BY c")
+                                   "AND slot >= (%1 + %6 - 1) / %6 AND slot < (%2 + %6 - 1) / %6 GROUP BY c")
                         .arg(f, t, n, s, in, micros, QString::number(width));
     }
     QSqlQuery q(FDb);

@@ -41,7 +41,11 @@ public:
         std::optional<qint64> last;
         QList<Line> lines;
     };
+    // Counts every sample: slow on a long recording at a high rate (see lines()).
     Info info();
+    // The lines, without their sample counts (samples 0), in the order of their
+    // ids: what a trend or an export needs to choose from, at once.
+    QList<Line> lines();
 
     struct Sample
     {
@@ -85,5 +89,8 @@ public:
     QStringList verify();
 
 private:
+    // The ids of the lines captioned as one of captions (case ignored), joined by commas.
+    QString lineIds(const QStringList &captions);
+
     QSqlDatabase FDb;
 };

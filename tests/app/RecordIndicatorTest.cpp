@@ -3,13 +3,20 @@
 // while it records, and a mark set from the menu reaches the recording.
 #include "FormsFixture.h"
 
+#include "ModalRunner.h"
 #include "PanelConfig.h"
 #include "PanelModel.h"
 #include "RecordIndicator.h"
 #include "Recorder.h"
+#include "RecordingRangeDialog.h"
 #include "RecordingReader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPixmap>
@@ -140,4 +147,49 @@ TEST_F(RecordIndicatorTest, AMarkFromThePopUpMenuReachesTheRecording)
 
     // Not recording: the menu offers none and asking opens nothing.
     EXPECT_EQ(RecordIndicator::askMark(frmMain, recorder), nullptr);
+}
+
+TEST_F(RecordIndicatorTest, ExportCsvIsOfferedWhileARecordingIsOnDiskAndWritesTheLinesChosen)
+{
+    const auto exportOffered = [this] {
+        Q_EMIT frmMain->MainPopupMenu->aboutToShow();
+        const bool offered = frmMain->MainPopupMenu->actions().contains(frmMain->PopUpExportCsv);
+        Q_EMIT frmMain->MainPopupMenu->aboutToHide();
+        return offered;
+    };
+    EXPECT_FALSE(exportOffered());
+    record(true);
+    EXPECT_TRUE(markOffered());
+    EXPECT_TRUE(exportOffered());
+    frmConfiguration->FPanel->receiveValue(0, QStringLiteral("12"));
+    record(false);
+    // The recording stays on disk, and so does the entry.
+    EXPECT_TRUE(exportOffered());
+
+    const QString out = QFileInfo(panelFile()).dir().filePath(QStringLiteral("speed.csv"));
+    QStringList offered;
+    ModalRunner::setRunner([&](QDialog *d) {
+        if (auto *range = qobject_cast<RecordingRangeDialog *>(d)) {
+            for (int i = 0; i < range->LinesList->count(); ++i)
+                offered << range->LinesList->item(i)->text();
+            // The last day to begin with.
+            EXPECT_NEAR(double(range->toMs() - range->fromMs()), 24.0 * 3600 * 1000, 1000);
+            return true;
+        }
+        if (auto *files = qobject_cast<QFileDialog *>(d)) {
+            files->selectFile(out);
+            return true;
+        }
+        return false;
+    });
+    frmMain->PopUpExportCsv->trigger();
+    ModalRunner::setRunner(nullptr);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Speed")});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = f.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], "time,caption,value,unit,state");
+    EXPECT_TRUE(rows[1].endsWith(",Speed,12,km/h,Normal")) << rows[1].toStdString();
 }

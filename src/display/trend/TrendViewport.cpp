@@ -47,6 +47,11 @@ void TrendViewport::reset()
     FFollowing = true;
 }
 
+void TrendViewport::show(TimeRange range, double now)
+{
+    place(range.Left, std::clamp(range.span(), MinSpanMs, FFull), now);
+}
+
 void TrendViewport::place(double left, double span, double now)
 {
     FSpan = span;

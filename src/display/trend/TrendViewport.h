@@ -39,6 +39,8 @@ public:
     void pause(double now);
     void follow();
     void reset();
+    // Shows range (within the trend time before now), not following.
+    void show(TimeRange range, double now);
 
 private:
     void place(double left, double span, double now);

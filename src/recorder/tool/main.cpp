@@ -3,16 +3,12 @@
 //   orvane-record export FILE [--from TIME] [--to TIME] [--lines A,B] [--format csv|jsonl]
 //   orvane-record verify FILE
 // TIME is ISO 8601 ("2027-01-03T20:00:00+01:00"; without an offset, local time).
-#include "LineLimits.h"
+#include "RecordingExport.h"
 #include "RecordingReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLocale>
 #include <QStringList>
-#include <QTimeZone>
 
 #include <cstdio>
 #include <optional>
@@ -40,50 +36,6 @@ int usage()
     return 2;
 }
 
-// µs since the epoch as ISO 8601 in local time with its offset, to the µs.
-QString isoTime(qint64 micros)
-{
-    qint64 ms = micros / 1000;
-    qint64 rest = micros % 1000;
-    if (rest < 0) {
-        rest += 1000;
-        --ms;
-    }
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
-    const int offset = t.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("%1").arg(rest, 3, 10, QChar(u'0'))
-           + (offset < 0 ? u'-' : u'+')
-           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
-}
-
-std::optional<qint64> parseTime(const QString &text)
-{
-    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
-        return std::nullopt;
-    return t.toMSecsSinceEpoch() * 1000;
-}
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-QString numberText(double n)
-{
-    return QString::number(n, 'g', QLocale::FloatingPointShortest);
-}
-
-QString stateName(int state)
-{
-    return state >= 0 && state <= 4 ? LimitStateName(LimitState(state)) : QString::number(state);
-}
-
 int info(RecordingReader &reader, const QString &file)
 {
     const RecordingReader::Info i = reader.info();
@@ -93,7 +45,8 @@ int info(RecordingReader &reader, const QString &file)
             .arg(i.samples)
             .arg(i.events));
     if (i.first)
-        out(QStringLiteral("from: %1\nto: %2\n").arg(isoTime(*i.first), isoTime(*i.last)));
+        out(QStringLiteral("from: %1\nto: %2\n")
+                .arg(RecordingExport::isoTime(*i.first), RecordingExport::isoTime(*i.last)));
     out(QStringLiteral("lines: %1\n").arg(i.lines.size()));
     for (const RecordingReader::Line &l : i.lines)
         out(QStringLiteral("  %1 %2 [%3]: %4 samples\n").arg(l.position + 1).arg(l.caption, l.unit).arg(l.samples));
@@ -111,7 +64,7 @@ int exportSamples(RecordingReader &reader, const QStringList &args)
             return usage();
         const QString &v = args[++i];
         if (a == QStringLiteral("--from") || a == QStringLiteral("--to")) {
-            const std::optional<qint64> t = parseTime(v);
+            const std::optional<qint64> t = RecordingExport::parseTime(v);
             if (!t) {
                 err(QStringLiteral("orvane-record: \"%1\" is no ISO 8601 time").arg(v));
                 return 2;
@@ -125,24 +78,14 @@ int exportSamples(RecordingReader &reader, const QStringList &args)
             return usage();
         }
     }
-    const bool csv = format == QStringLiteral("csv");
-    if (csv)
-        out(QStringLiteral("time,caption,value,unit,state\n"));
-    const std::optional<QString> problem = reader.samples(from, to, lines, [csv](const RecordingReader::Sample &s) {
-        if (csv) {
-            out(isoTime(s.time) + u',' + csvField(s.caption) + u',' + csvField(s.number ? numberText(*s.number) : s.text)
-                + u',' + csvField(s.unit) + u',' + stateName(s.state) + u'\n');
-        } else {
-            QJsonObject o{{QStringLiteral("time"), isoTime(s.time)},
-                          {QStringLiteral("caption"), s.caption},
-                          {QStringLiteral("value"), s.number ? QJsonValue(*s.number) : QJsonValue()},
-                          {QStringLiteral("text"), s.text},
-                          {QStringLiteral("unit"), s.unit},
-                          {QStringLiteral("state"), stateName(s.state)}};
-            out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + u'\n');
-        }
-        return true;
-    });
+    const std::optional<QString> problem =
+        RecordingExport::write(reader, from, to, lines,
+                               format == QStringLiteral("csv") ? RecordingExport::Format::Csv
+                                                               : RecordingExport::Format::Jsonl,
+                               [](const QByteArray &bytes) {
+                                   return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout)
+                                          == size_t(bytes.size());
+                               });
     if (problem) {
         err(QStringLiteral("orvane-record: %1").arg(*problem));
         return 1;
