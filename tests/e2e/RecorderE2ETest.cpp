@@ -168,13 +168,20 @@ TEST(RecorderE2E, ValuesAndMarksAreOnDiskWhileThePanelRunsAndReadBack)
               2);
 }
 
-TEST(RecorderE2E, SigkillUnderAFloodLosesAtMostTheLastSecondAndNeverCorrupts)
+// A hundred kills in five runs of twenty, which CTest runs side by side; each run
+// keeps one recording across its kills.
+class RecorderKills : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RecorderKills, SigkillUnderAFloodLosesAtMostTheLastSecondAndNeverCorrupts)
 {
     // Each round: a flood, a value the panel is known to have taken (its GetValue
     // answered), more than a second more of flood, then SIGKILL in the middle of it.
     // The value goes to a line of its own: a full queue thins the flooded lines,
-    // by design, never a quiet one.
+    // by design, never a quiet one. The runs kill at different moments of the flood.
     constexpr int Rounds = 20;
+    const int shift = GetParam() * 7;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("flood.arx"));
     const QString recording = file + QStringLiteral(".rec.sqlite");
@@ -200,7 +207,7 @@ TEST(RecorderE2E, SigkillUnderAFloodLosesAtMostTheLastSecondAndNeverCorrupts)
                 QThread::msleep(2);
             }
         };
-        flood(0, std::chrono::milliseconds(100 + 20 * round));
+        flood(0, std::chrono::milliseconds(100 + 20 * round + shift));
         const QString marker = QStringLiteral("-%1.5").arg(round + 1);
         client.send(QStringLiteral("SetValue;Step=") + marker);
         client.send(QStringLiteral("GetValue;Value=Step"));
@@ -210,7 +217,7 @@ TEST(RecorderE2E, SigkillUnderAFloodLosesAtMostTheLastSecondAndNeverCorrupts)
             answer = client.readLine(20000);
         ASSERT_TRUE(answer && answer->startsWith(QStringLiteral("GetValueResponse;Step=")))
             << answer.value_or(QString()).toStdString();
-        flood(1000000, std::chrono::milliseconds(1200 + 10 * round));
+        flood(1000000, std::chrono::milliseconds(1200 + 10 * round + shift));
         ASSERT_TRUE(orvane.running());
         ::kill(pid_t(orvane.pid()), SIGKILL);
         ASSERT_TRUE(orvane.process().waitForFinished(20000));
@@ -229,6 +236,8 @@ TEST(RecorderE2E, SigkillUnderAFloodLosesAtMostTheLastSecondAndNeverCorrupts)
         samplesBefore = samples;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HundredKills, RecorderKills, ::testing::Range(0, 5));
 
 TEST(RecorderE2E, AFileThatIsNoRecordingIsLeftAloneAndThePanelGoesOn)
 {
