@@ -23,6 +23,26 @@ qint64 scalar(QSqlDatabase &db, const QString &statement, qint64 otherwise = 0)
     return q.exec(statement) && q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() : otherwise;
 }
 
+// The ids of the lines captioned as one of captions (case folded as the panel
+// folds it), from the lines table alone: counting a line's samples would cost a
+// pass over all of them.
+QStringList lineIds(QSqlDatabase &db, const QStringList &captions)
+{
+    QStringList ids;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT id, caption FROM lines ORDER BY id")))
+        return ids;
+    while (q.next()) {
+        const QString caption = q.value(1).toString();
+        const bool wanted = std::any_of(captions.begin(), captions.end(), [&caption](const QString &c) {
+            return c.compare(caption, Qt::CaseInsensitive) == 0;
+        });
+        if (wanted)
+            ids.append(QString::number(q.value(0).toLongLong()));
+    }
+    return ids;
+}
+
 } // namespace
 
 RecordingReader::~RecordingReader()
@@ -69,13 +89,7 @@ std::optional<QString> RecordingReader::samples(std::optional<qint64> from, std:
     // Line ids of the captions, matched here so case is folded as the panel does.
     QStringList ids;
     if (!captions.isEmpty()) {
-        for (const Line &l : info().lines) {
-            const bool wanted = std::any_of(captions.begin(), captions.end(), [&l](const QString &c) {
-                return c.compare(l.caption, Qt::CaseInsensitive) == 0;
-            });
-            if (wanted)
-                ids.append(QString::number(l.id));
-        }
+        ids = lineIds(FDb, captions);
         if (ids.isEmpty())
             return std::nullopt;
     }
@@ -128,11 +142,7 @@ std::vector<RecordingReader::Column> RecordingReader::minMax(const QString &capt
     std::vector<Column> result(size_t(std::max(columns, 0)));
     if (columns <= 0 || to <= from)
         return result;
-    QStringList ids;
-    for (const Line &l : info().lines) {
-        if (caption.compare(l.caption, Qt::CaseInsensitive) == 0)
-            ids.append(QString::number(l.id));
-    }
+    const QStringList ids = lineIds(FDb, {caption});
     if (ids.isEmpty())
         return result;
     const qint64 span = to - from;
