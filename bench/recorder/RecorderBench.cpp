@@ -38,7 +38,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -59,8 +58,8 @@ constexpr int InFlight = 16;
     benchFailure(Name, what);
 }
 
-// The run's sizes: the defaults take about two minutes; --quick or the
-// ORVANE_BENCH_RECORDER_* variables shorten them.
+// The run's sizes: the defaults take under a minute on the 15-core machine;
+// --quick or the ORVANE_BENCH_RECORDER_* variables shorten them.
 struct Sizes
 {
     int rounds = 5;               // ROUNDS: flood rounds of each panel
