@@ -11,6 +11,7 @@
 // The program is measured twice: as it runs, and with its busy poll off
 // (ORVANE_BUSY_POLL_US=0). Prints every figure, the ratios and whether the
 // targets are met.
+#include "BenchClient.h"
 #include "PanelProcess.h"
 #include "RawEcho.h"
 
@@ -61,91 +62,6 @@ constexpr int WarmUp = 2000;
     benchFailure("bench_e2e", what);
 }
 
-void writeAll(int fd, const char *data, size_t n)
-{
-    writeAllOrFail("bench_e2e", fd, data, n);
-}
-
-// A blocking line reader over one socket.
-class Connection
-{
-public:
-    explicit Connection(int fd)
-        : FFd(fd)
-    {
-    }
-    ~Connection() { ::close(FFd); }
-
-    void send(const std::string &s) { writeAll(FFd, s.data(), s.size()); }
-
-    // The next line without its LF (and CR); false at end of stream.
-    bool readLine(std::string *line = nullptr)
-    {
-        for (;;) {
-            const size_t lf = FBuffer.find('\n', FStart);
-            if (lf != std::string::npos) {
-                if (line) {
-                    size_t end = lf;
-                    if (end > FStart && FBuffer[end - 1] == '\r')
-                        --end;
-                    line->assign(FBuffer, FStart, end - FStart);
-                }
-                FStart = lf + 1;
-                return true;
-            }
-            if (!fill())
-                return false;
-        }
-    }
-
-    // Waits for at least one whole answer of linesPerAnswer lines, then takes every
-    // whole answer already received; returns how many.
-    int takeAnswers(int linesPerAnswer)
-    {
-        for (;;) {
-            int lines = 0;
-            size_t end = FStart;
-            size_t lastAnswerEnd = FStart;
-            for (size_t lf; (lf = FBuffer.find('\n', end)) != std::string::npos; end = lf + 1) {
-                if (++lines % linesPerAnswer == 0)
-                    lastAnswerEnd = lf + 1;
-            }
-            if (lines >= linesPerAnswer) {
-                FStart = lastAnswerEnd;
-                return lines / linesPerAnswer;
-            }
-            if (!fill())
-                fail("connection closed while waiting for answers");
-        }
-    }
-
-    // Reads one answer of the given number of lines; the first line when wanted.
-    void answer(int lines, std::string *first = nullptr)
-    {
-        for (int i = 0; i < lines; ++i) {
-            if (!readLine(i == 0 ? first : nullptr))
-                fail("connection closed while waiting for an answer");
-        }
-    }
-
-private:
-    bool fill()
-    {
-        FBuffer.erase(0, FStart);
-        FStart = 0;
-        char chunk[65536];
-        const ssize_t n = ::read(FFd, chunk, sizeof chunk);
-        if (n <= 0)
-            return false;
-        FBuffer.append(chunk, size_t(n));
-        return true;
-    }
-
-    int FFd;
-    std::string FBuffer;
-    size_t FStart = 0;
-};
-
 // Waits until t: asleep while it is far, busily for the last 100 µs, so that
 // requests leave on time also 20 µs apart (a wake-up alone can take longer).
 void waitUntil(Clock::time_point t)
@@ -156,22 +72,6 @@ void waitUntil(Clock::time_point t)
     while (Clock::now() < t) {
     }
 }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// What one side is asked and how it answers.
-struct Protocol
-{
-    std::vector<std::string> sets; // requests of the pipelined run, used in turn
-    std::vector<std::string> gets; // requests of the round trips, used in turn
-    int setAnswerLines = 1;
-    int getAnswerLines = 1;
-};
 
 // Nanoseconds all threads of process pid have run on a core so far
 // (/proc/PID/task/*/schedstat), or -1.
@@ -224,7 +124,7 @@ public:
     // pid: the process that serves it, whose time on a core is measured (0: none).
     Subject(const char *name, int fd, Protocol protocol, qint64 pid = 0)
         : FName(name)
-        , FConnection(fd)
+        , FConnection("bench_e2e", fd)
         , FProtocol(std::move(protocol))
         , FPid(pid)
     {
@@ -334,7 +234,7 @@ public:
 
 private:
     const char *FName;
-    Connection FConnection;
+    LineConnection FConnection;
     Protocol FProtocol;
     size_t FNextSet = 0;
     size_t FNextGet = 0;
@@ -345,73 +245,6 @@ private:
     qint64 FGetCpuNs = 0;
     std::vector<double> FSamples;
 };
-
-// count SET-like requests spread over many connections, each with at most
-// InFlight unanswered, driven by one thread as a load generator would; applied
-// per second.
-double flood(const std::vector<int> &fds, const Protocol &protocol, long count)
-{
-    struct Client
-    {
-        int fd;
-        std::string in;
-        long sent = 0;
-        long answered = 0;
-    };
-    std::vector<Client> clients;
-    const long each = count / long(fds.size());
-    for (int fd : fds)
-        clients.push_back({fd, {}, 0, 0});
-    size_t next = 0;
-    const auto queue = [&](Client &c, long n) {
-        std::string batch;
-        for (long i = 0; i < n; ++i)
-            batch += protocol.sets[next++ % protocol.sets.size()];
-        writeAll(c.fd, batch.data(), batch.size());
-        c.sent += n;
-    };
-    const auto t0 = Clock::now();
-    for (Client &c : clients)
-        queue(c, std::min<long>(InFlight, each));
-    std::vector<pollfd> polls(clients.size());
-    long done = 0;
-    while (done < long(clients.size())) {
-        for (size_t i = 0; i < clients.size(); ++i)
-            polls[i] = {clients[i].fd, short(clients[i].answered < each ? POLLIN : 0), 0};
-        if (::poll(polls.data(), polls.size(), 10000) <= 0)
-            fail("the flood got no answers for 10 s");
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (!(polls[i].revents & POLLIN))
-                continue;
-            Client &c = clients[i];
-            char chunk[65536];
-            const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-            if (n <= 0) {
-                std::fprintf(stderr, "bench_e2e: flood connection %zu of %zu %s after %ld of %ld answers\n", i,
-                             clients.size(), n == 0 ? "closed" : std::strerror(errno), c.answered, each);
-                fail("a flood connection closed");
-            }
-            c.in.append(chunk, size_t(n));
-            long lines = 0;
-            size_t start = 0;
-            for (size_t lf; (lf = c.in.find('\n', start)) != std::string::npos; start = lf + 1)
-                ++lines;
-            // Whole answers only; a partial one stays for the next read.
-            const long answers = lines / protocol.setAnswerLines;
-            size_t keep = 0;
-            for (long seen = 0; seen < answers * protocol.setAnswerLines; ++seen)
-                keep = c.in.find('\n', keep) + 1;
-            c.in.erase(0, keep);
-            c.answered += answers;
-            if (c.sent < each && answers > 0)
-                queue(c, std::min(answers, each - c.sent));
-            if (c.answered >= each)
-                ++done;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    return double(each * long(clients.size())) / seconds;
-}
 
 // redis-benchmark's own figure for SET with the given clients and pipeline, when installed.
 std::optional<double> redisBenchmark(quint16 port, int clients, int pipeline, long count)
@@ -455,14 +288,7 @@ std::string number(int i)
 
 Protocol panelProtocol()
 {
-    Protocol p;
-    for (int i = 0; i < 100; ++i)
-        p.sets.push_back(QStringLiteral("SetValue;%1=%2\n")
-                             .arg(QString::fromStdString(line(i)), QString::fromStdString(number(i)))
-                             .toStdString());
-    for (int i = 0; i < Lines; ++i)
-        p.gets.push_back(QStringLiteral("GetValue;Value=%1\n").arg(QString::fromStdString(line(i))).toStdString());
-    return p;
+    return ::panelProtocol(Lines);
 }
 
 // A redis command in its array form.
@@ -594,24 +420,6 @@ int floodRounds()
 const int FloodRounds = floodRounds();
 constexpr long FloodRequestsPerRound = 400000;
 
-std::vector<int> connectMany(quint16 port, int count)
-{
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) {
-        const int fd = connectLoopbackWithin(port, 5000);
-        if (fd < 0)
-            fail("cannot open the flood's connections");
-        fds.push_back(fd);
-    }
-    return fds;
-}
-
-void closeAll(const std::vector<int> &fds)
-{
-    for (int fd : fds)
-        ::close(fd);
-}
-
 // Packets for the memory figure: RSS after the first million beside RSS after
 // all of them (ORVANE_BENCH_MEMORY_PACKETS, by default ten million).
 long memoryPackets()
@@ -676,15 +484,18 @@ void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, const
     // The panel serves 64 connections at most: the round trips' connection must be
     // gone first, or the flood's last one takes its place.
     QThread::msleep(500);
-    const std::vector<int> panelFds = connectMany(port, FloodClients);
-    const std::vector<int> previousFds = previousPort ? connectMany(previousPort, FloodClients) : std::vector<int>();
-    const std::vector<int> redisFds = redisPort ? connectMany(redisPort, FloodClients) : std::vector<int>();
+    const std::vector<int> panelFds = connectMany("bench_e2e", port, FloodClients);
+    const std::vector<int> previousFds = previousPort ? connectMany("bench_e2e", previousPort, FloodClients)
+                                                      : std::vector<int>();
+    const std::vector<int> redisFds = redisPort ? connectMany("bench_e2e", redisPort, FloodClients) : std::vector<int>();
     FloodRates panel;
     FloodRates previous;
     FloodRates redisOwn;
     FloodRates redisTool;
     const auto floodOf = [](const std::vector<int> &fds, const Protocol &protocol) {
-        return [&fds, protocol] { return std::optional<double>(flood(fds, protocol, FloodRequestsPerRound)); };
+        return [&fds, protocol] {
+            return std::optional<double>(flood("bench_e2e", fds, protocol, FloodRequestsPerRound, InFlight));
+        };
     };
     std::vector<std::function<void()>> turns;
     turns.push_back([&] { panel.measure(pids.panel, floodOf(panelFds, panelProtocol())); });
@@ -784,7 +595,7 @@ int main(int argc, char **argv)
         fail("the program with its busy poll off does not listen");
     {
         // The port opens with the configuration, and the lines come with it.
-        Connection probe(connectLoopbackWithin(port, 1000));
+        LineConnection probe("bench_e2e", connectLoopbackWithin(port, 1000));
         std::string answer;
         probe.send("GetValue;Value=Line20\n");
         probe.answer(1, &answer);

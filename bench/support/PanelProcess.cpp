@@ -104,6 +104,12 @@ void endsWithThisProcess(QProcess &process)
 bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration,
                 const QStringList &environment)
 {
+    return startPanel(process, binary, {}, file, configuration, environment);
+}
+
+bool startPanel(QProcess &process, const QString &binary, const QStringList &leadingArguments, const QString &file,
+                const QByteArray &configuration, const QStringList &environment)
+{
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(configuration) != configuration.size())
         return false;
@@ -115,7 +121,7 @@ bool startPanel(QProcess &process, const QString &binary, const QString &file, c
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endsWithThisProcess(process);
-    process.start(binary, {file});
+    process.start(binary, leadingArguments + QStringList{file});
     return process.waitForStarted(10000);
 }
 

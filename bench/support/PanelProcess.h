@@ -34,3 +34,6 @@ long residentKb(qint64 pid);
 // added; false when it does not start.
 bool startPanel(QProcess &process, const QString &binary, const QString &file, const QByteArray &configuration,
                 const QStringList &environment = {});
+// The same with arguments before the file (such as --headless).
+bool startPanel(QProcess &process, const QString &binary, const QStringList &leadingArguments, const QString &file,
+                const QByteArray &configuration, const QStringList &environment = {});

@@ -21,6 +21,17 @@ Recorder::Recorder(PanelSession &session, QObject *parent)
 {
     registerSection();
     connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
+    connect(&FSession.model(), &PanelModel::lineChanged, this, [this](int index, PanelModel::LinePart what) {
+        using Part = PanelModel::LinePart;
+        const bool part = what == Part::Caption || what == Part::Dimension || what == Part::Format
+                          || what == Part::Exists;
+        if (part && index >= 0 && size_t(index) < FLines.size())
+            FLines[size_t(index)].partsRead = false;
+    });
+    connect(&FSession.model(), &PanelModel::lineCountChanged, this, [this] {
+        for (LineState &l : FLines)
+            l.partsRead = false;
+    });
     FSession.commands().addCommand(MarkCommand, MarkResponse, [this](const QList<ValueRec> &values) {
         QString answer;
         const auto one = [&](const QString &name, const QString &text) {
@@ -276,15 +287,25 @@ void Recorder::take(int index, const QString &value)
     if (!FQueue)
         return;
     const PanelModel &model = FSession.model();
-    const PanelLine &line = model.line(index);
     if (size_t(index) >= FLines.size())
         FLines.resize(size_t(index) + 1);
     LineState &l = FLines[size_t(index)];
-    if (!l.known || l.caption != line.Caption) {
-        // A new caption is a new line to its mode.
+    // Not for every value: the model folds a flood into one text, formatted when
+    // the line is read.
+    if (!l.partsRead) {
+        const PanelLine &line = model.line(index);
+        l.partsRead = true;
+        l.unit = line.Dimension;
+        l.format = line.Format;
+        if (l.caption != line.Caption) {
+            // A new caption is a new line to its mode.
+            l.known = false;
+            l.caption = line.Caption;
+        }
+    }
+    if (!l.known) {
         l.known = true;
-        l.caption = line.Caption;
-        l.mode = FSettings.modeOf(line.Caption);
+        l.mode = FSettings.modeOf(l.caption);
         l.filter.reset();
     }
     const qint64 time = RecordingFile::nowMicros();
@@ -298,9 +319,9 @@ void Recorder::take(int index, const QString &value)
     s.time = time;
     s.position = index;
     s.state = quint8(model.limitState(index));
-    s.caption = line.Caption;
-    s.unit = line.Dimension;
-    s.format = line.Format;
+    s.caption = l.caption;
+    s.unit = l.unit;
+    s.format = l.format;
     s.value = value;
     if (FInflux)
         FInflux->queue().push(s);

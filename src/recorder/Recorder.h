@@ -97,8 +97,14 @@ private:
 
     struct LineState
     {
+        // The mode and filter are set for caption.
         bool known = false;
+        // Caption, unit and format are the line's: read from the model once, and
+        // again after it changed one of them (reading the line formats its text).
+        bool partsRead = false;
         QString caption;
+        QString unit;
+        QString format;
         LineMode mode;
         SampleFilter filter;
     };

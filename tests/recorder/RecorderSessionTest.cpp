@@ -207,6 +207,60 @@ TEST(RecorderSession, AlarmChangesAreEventsOfTheRecordingWithWhoActed)
                            }));
 }
 
+// The model folds a flood: a line's text is formatted when it is read, and a
+// value that comes while one waits raises no change. Recording must not read
+// the line for every value (that formatted each one on the GUI thread), yet
+// its samples follow the line's caption, unit and format as they change.
+TEST(RecorderSession, ValuesStillFoldInTheModelAndSamplesFollowTheLinesParts)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panel.arx"));
+    Panel p(withSection(demoText(), QStringLiteral("  <ARX name=\"Recorder\">\r\n"
+                                                   "    <NTP_BOOL name=\"Enabled\" value=\"true\"/>\r\n"
+                                                   "  </ARX>\r\n")),
+            file);
+    ASSERT_TRUE(p.recorder->isRecording());
+    PanelModel &model = p.session.model();
+    const int speed = *model.findLine(u"Speed");
+    int texts = 0;
+    QObject::connect(&model, &PanelModel::lineChanged, &model, [&texts, speed](int index, PanelModel::LinePart what) {
+        texts += index == speed && what == PanelModel::LinePart::Text;
+    });
+    // The first value teaches the recorder the line; a flood after it is one change.
+    model.receiveValue(speed, QStringLiteral("-1"));
+    texts = 0;
+    for (int i = 0; i < 100; ++i)
+        model.receiveValue(speed, QString::number(i));
+    EXPECT_EQ(texts, 1);
+
+    model.setDimension(speed, QStringLiteral("mph"));
+    model.setFormat(speed, QStringLiteral("%5.2f"));
+    model.receiveValue(speed, QStringLiteral("7"));
+    model.setCaption(speed, QStringLiteral("Velocity"));
+    model.receiveValue(speed, QStringLiteral("8"));
+    RecorderSettings off = p.recorder->settings();
+    off.enabled = false;
+    ASSERT_FALSE(p.recorder->setSettings(off));
+
+    RecordingReader reader;
+    ASSERT_FALSE(reader.open(RecorderSettings::defaultFile(file)));
+    std::vector<RecordingReader::Sample> all;
+    reader.samples({}, {}, {}, [&all](const RecordingReader::Sample &s) {
+        all.push_back(s);
+        return true;
+    });
+    ASSERT_EQ(all.size(), 103u);
+    EXPECT_EQ(all[100].caption, QStringLiteral("Speed"));
+    EXPECT_NE(all[100].unit, QStringLiteral("mph"));
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(all[101].caption, QStringLiteral("Speed"));
+    EXPECT_EQ(all[101].unit, QStringLiteral("mph"));
+    EXPECT_EQ(all[101].text, QStringLiteral(" 7") + point + QStringLiteral("00"));
+    EXPECT_EQ(all[102].caption, QStringLiteral("Velocity"));
+    EXPECT_EQ(all[102].unit, QStringLiteral("mph"));
+    EXPECT_EQ(all[102].text, QStringLiteral(" 8") + point + QStringLiteral("00"));
+}
+
 TEST(RecorderSession, AFileThatIsNoRecordingIsRefusedOnceAndLeftAsItIs)
 {
     QTemporaryDir dir;

@@ -5,6 +5,8 @@
 #include "SampleQueue.h"
 
 #include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,46 @@ TEST(RecordingWriterTest, MinMaxPerColumnMatchesTheSamplesAtEveryWidth)
         }
     }
     EXPECT_EQ(reader.minMax(QStringLiteral("nowhere"), start, start + 1000, 3)[0].count, 0);
+}
+
+// A trend over a long span must cost what its summaries cost, whatever the
+// samples table holds (a day at 1 kHz is 86.4 million rows): with the samples
+// unreadable, a span of minutes still reads its envelope from the summaries.
+TEST(RecordingWriterTest, MinMaxOfAWideSpanReadsTheSummariesAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.sqlite"));
+    const qint64 start = (RecordingFile::nowMicros() / 60000000 - 10) * 60000000;
+    {
+        WriterRun run(path);
+        for (int i = 0; i < 3 * 60 * 10; ++i)
+            run.queue.push(sample(0, start + i * qint64(100000), localeNumber(i % 600)));
+        run.finish();
+        ASSERT_TRUE(run.failures.isEmpty()) << run.failures.join(u'\n').toStdString();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hide-samples"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // Any read of the samples now fails ("integer overflow").
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE samples RENAME TO samples_hidden")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW samples AS SELECT * FROM samples_hidden "
+                                          "WHERE abs(-9223372036854775808) IS NOT NULL")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hide-samples"));
+    RecordingReader reader;
+    ASSERT_FALSE(reader.open(path));
+    const std::vector<RecordingReader::Column> columns = reader.minMax(QStringLiteral("speed"), start,
+                                                                       start + 3 * qint64(60000000), 3);
+    ASSERT_EQ(columns.size(), 3u);
+    for (const RecordingReader::Column &c : columns) {
+        EXPECT_EQ(c.count, 600);
+        EXPECT_EQ(c.low, 0);
+        EXPECT_EQ(c.high, 599);
+    }
 }
 
 TEST(RecordingWriterTest, RetentionDeletesTheOldestWholeHours)
