@@ -185,7 +185,7 @@ TEST_F(RecordIndicatorTest, ExportCsvIsOfferedWhileARecordingIsOnDiskAndWritesTh
     frmMain->PopUpExportCsv->trigger();
     ModalRunner::setRunner(nullptr);
     EXPECT_EQ(offered, QStringList{QStringLiteral("Speed")});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');

@@ -8,6 +8,8 @@ RULE is one of:
   both-forms          only files under src/app include both form headers
   members             a .cpp defines members only of the class it is named after
   figures             prints the figures the move out of the forms is measured by
+  qtest-in-gtest      no GoogleTest test uses QTest's checks (QVERIFY, QCOMPARE, QTRY_*...):
+                      they report to QTest's own runner, so a failing one passes silently
 
 A rule fails on an offence the allow-list does not name, and on an allow-listed entry
 that no longer offends, so the list only ever shrinks. The figures fail above their
@@ -179,7 +181,27 @@ def form_tests(root):
     return reaching
 
 
-RULES = {"view-includes-form": view_includes_form, "both-forms": both_forms, "members": members}
+QTEST_CHECK = re.compile(r"\b(?:QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|QFAIL|QSKIP|QEXPECT_FAIL)\s*\(")
+
+
+def qtest_in_gtest(root):
+    """The test sources that include GoogleTest and use one of QTest's checks in code."""
+    found = set()
+    fixtures = root / "tests" / "targets" / "fixtures"  # this checker's own, not the tree's
+    for path in sources(root, "tests"):
+        if fixtures in path.parents or "gtest.h" not in included(path):
+            continue
+        if any(QTEST_CHECK.search(code_of(line)) for line in path.read_text(errors="replace").splitlines()):
+            found.add(rel(root, path))
+    return found
+
+
+RULES = {
+    "view-includes-form": view_includes_form,
+    "both-forms": both_forms,
+    "members": members,
+    "qtest-in-gtest": qtest_in_gtest,
+}
 
 
 def read_allowlist(path):

@@ -33,6 +33,7 @@ class SourceRules(unittest.TestCase):
         "view-includes-form": {"src/display/View.cpp"},
         "both-forms": {"src/protocol/Both.cpp"},
         "members": {"src/protocol/Commands.cpp: TfrmMain", "src/settings/Widget.cpp: Gadget"},
+        "qtest-in-gtest": {"tests/WaitTest.cpp"},
     }
 
     def test_each_rule_finds_exactly_the_fixture_offences(self):

@@ -113,7 +113,7 @@ protected:
     }
     void waitForEnvelope()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!trend->reading(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !trend->reading(); }, 10000));
         ASSERT_TRUE(trend->envelope());
         ASSERT_TRUE(trend->envelope()->problem.isEmpty()) << trend->envelope()->problem.toStdString();
     }
@@ -306,8 +306,8 @@ TEST_F(TrendRecording, ExportWritesTheShownRangeOfTheLinesChosen)
     EXPECT_EQ(offered, QStringList({u"Level"_s, u"Flow"_s}));
     EXPECT_EQ(checked, QStringList({u"Level"_s}));
     // Written on a thread of its own, whole once it is there.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
-    QTRY_VERIFY(trend->findChild<QObject *>(u"ExportProgress"_s) == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return trend->findChild<QObject *>(u"ExportProgress"_s) == nullptr; }, 5000));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');
