@@ -11,6 +11,7 @@
 // The program is measured twice: as it runs, and with its busy poll off
 // (ORVANE_BUSY_POLL_US=0). Prints every figure, the ratios and whether the
 // targets are met.
+#include "Flood.h"
 #include "PanelProcess.h"
 #include "RawEcho.h"
 
@@ -346,71 +347,17 @@ private:
     std::vector<double> FSamples;
 };
 
-// count SET-like requests spread over many connections, each with at most
-// InFlight unanswered, driven by one thread as a load generator would; applied
-// per second.
+// count SET-like requests spread over the connections, InFlight unanswered on
+// each; applied per second.
 double flood(const std::vector<int> &fds, const Protocol &protocol, long count)
 {
-    struct Client
-    {
-        int fd;
-        std::string in;
-        long sent = 0;
-        long answered = 0;
-    };
-    std::vector<Client> clients;
-    const long each = count / long(fds.size());
-    for (int fd : fds)
-        clients.push_back({fd, {}, 0, 0});
+    FloodPlan plan;
+    plan.inFlight = InFlight;
+    plan.answerLines = protocol.setAnswerLines;
+    plan.requestsPerConnection = count / long(fds.size());
     size_t next = 0;
-    const auto queue = [&](Client &c, long n) {
-        std::string batch;
-        for (long i = 0; i < n; ++i)
-            batch += protocol.sets[next++ % protocol.sets.size()];
-        writeAll(c.fd, batch.data(), batch.size());
-        c.sent += n;
-    };
-    const auto t0 = Clock::now();
-    for (Client &c : clients)
-        queue(c, std::min<long>(InFlight, each));
-    std::vector<pollfd> polls(clients.size());
-    long done = 0;
-    while (done < long(clients.size())) {
-        for (size_t i = 0; i < clients.size(); ++i)
-            polls[i] = {clients[i].fd, short(clients[i].answered < each ? POLLIN : 0), 0};
-        if (::poll(polls.data(), polls.size(), 10000) <= 0)
-            fail("the flood got no answers for 10 s");
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (!(polls[i].revents & POLLIN))
-                continue;
-            Client &c = clients[i];
-            char chunk[65536];
-            const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-            if (n <= 0) {
-                std::fprintf(stderr, "bench_e2e: flood connection %zu of %zu %s after %ld of %ld answers\n", i,
-                             clients.size(), n == 0 ? "closed" : std::strerror(errno), c.answered, each);
-                fail("a flood connection closed");
-            }
-            c.in.append(chunk, size_t(n));
-            long lines = 0;
-            size_t start = 0;
-            for (size_t lf; (lf = c.in.find('\n', start)) != std::string::npos; start = lf + 1)
-                ++lines;
-            // Whole answers only; a partial one stays for the next read.
-            const long answers = lines / protocol.setAnswerLines;
-            size_t keep = 0;
-            for (long seen = 0; seen < answers * protocol.setAnswerLines; ++seen)
-                keep = c.in.find('\n', keep) + 1;
-            c.in.erase(0, keep);
-            c.answered += answers;
-            if (c.sent < each && answers > 0)
-                queue(c, std::min(answers, each - c.sent));
-            if (c.answered >= each)
-                ++done;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    return double(each * long(clients.size())) / seconds;
+    return ::flood("bench_e2e", fds, plan,
+                   [&](std::string &batch) { batch += protocol.sets[next++ % protocol.sets.size()]; });
 }
 
 // redis-benchmark's own figure for SET with the given clients and pipeline, when installed.
@@ -594,24 +541,6 @@ int floodRounds()
 const int FloodRounds = floodRounds();
 constexpr long FloodRequestsPerRound = 400000;
 
-std::vector<int> connectMany(quint16 port, int count)
-{
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) {
-        const int fd = connectLoopbackWithin(port, 5000);
-        if (fd < 0)
-            fail("cannot open the flood's connections");
-        fds.push_back(fd);
-    }
-    return fds;
-}
-
-void closeAll(const std::vector<int> &fds)
-{
-    for (int fd : fds)
-        ::close(fd);
-}
-
 // Packets for the memory figure: RSS after the first million beside RSS after
 // all of them (ORVANE_BENCH_MEMORY_PACKETS, by default ten million).
 long memoryPackets()
@@ -676,9 +605,10 @@ void floodAndMemory(quint16 port, quint16 previousPort, quint16 redisPort, const
     // The panel serves 64 connections at most: the round trips' connection must be
     // gone first, or the flood's last one takes its place.
     QThread::msleep(500);
-    const std::vector<int> panelFds = connectMany(port, FloodClients);
-    const std::vector<int> previousFds = previousPort ? connectMany(previousPort, FloodClients) : std::vector<int>();
-    const std::vector<int> redisFds = redisPort ? connectMany(redisPort, FloodClients) : std::vector<int>();
+    const std::vector<int> panelFds = connectMany("bench_e2e", port, FloodClients);
+    const std::vector<int> previousFds = previousPort ? connectMany("bench_e2e", previousPort, FloodClients)
+                                                      : std::vector<int>();
+    const std::vector<int> redisFds = redisPort ? connectMany("bench_e2e", redisPort, FloodClients) : std::vector<int>();
     FloodRates panel;
     FloodRates previous;
     FloodRates redisOwn;
