@@ -154,6 +154,8 @@ struct Phase
 {
     std::vector<double> rates;           // SetValue answered per second, a round each
     std::vector<double> seconds;         // the flood's length, a round each
+    std::vector<double> panelCpuUs;      // the panel's time on a core a SetValue, a round each
+    std::vector<double> brokerShare;     // the broker's share of a core meanwhile, a round each
     std::vector<double> latencies;       // microseconds, every marker at every watcher
     std::vector<double> perSecond;       // messages a watcher got a second, every watcher of every round
     std::vector<double> rssConnected;    // kB a watcher once they are connected, a round each
@@ -282,8 +284,8 @@ struct Watch
     std::vector<std::string> topicFilters;
 };
 
-void runPhase(Phase &phase, const Watch &watch, const Options &options, qint64 pid, quint16 port, quint16 webPort,
-              quint16 brokerPort, MarkedRequests &requests)
+void runPhase(Phase &phase, const Watch &watch, const Options &options, qint64 pid, qint64 brokerPid, quint16 port,
+              quint16 webPort, quint16 brokerPort, MarkedRequests &requests)
 {
     const StreamWatchers::Kind kind = watch.kind;
     const auto duration = std::chrono::milliseconds(qint64(options.seconds * 1000));
@@ -315,10 +317,14 @@ void runPhase(Phase &phase, const Watch &watch, const Options &options, qint64 p
     plan.duration = duration;
     if (watchers)
         watchers->startCounting();
+    const qint64 panelCpu = cpuNs(pid);
+    const qint64 brokerCpu = cpuNs(brokerPid);
     const auto t0 = Clock::now();
     phase.rates.push_back(flood(Name, fds, plan, [&](std::string &batch) { requests.append(batch); }));
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     phase.seconds.push_back(seconds);
+    phase.panelCpuUs.push_back(double(cpuNs(pid) - panelCpu) / 1e3 / (phase.rates.back() * seconds));
+    phase.brokerShare.push_back(double(cpuNs(brokerPid) - brokerCpu) / 1e9 / seconds);
     if (watchers)
         watchers->stopCounting();
     closeAll(fds);
@@ -396,7 +402,7 @@ int main(int argc, char **argv)
     const auto runStart = Clock::now();
     double answered = 0;
     const auto run = [&](Phase &phase, const Watch &watch) {
-        runPhase(phase, watch, options, panel.processId(), port, webPort, brokerPort, requests);
+        runPhase(phase, watch, options, panel.processId(), broker.processId(), port, webPort, brokerPort, requests);
         answered += phase.rates.back() * phase.seconds.back();
     };
     for (int round = 0; round < Rounds; ++round) {
@@ -436,8 +442,9 @@ int main(int argc, char **argv)
         std::printf("\n");
     };
     const auto [aloneLo, aloneHi] = std::minmax_element(alone.rates.begin(), alone.rates.end());
-    std::printf("\nnobody watching: %.0f SetValue a second (rounds %.0f to %.0f)\n", median(alone.rates), *aloneLo,
-                *aloneHi);
+    std::printf("\nnobody watching: %.0f SetValue a second (rounds %.0f to %.0f), the panel %.2f us on a core a "
+                "SetValue, the broker %.0f %% of a core\n",
+                median(alone.rates), *aloneLo, *aloneHi, median(alone.panelCpuUs), 100 * median(alone.brokerShare));
     std::printf("watched, medians of %d rounds (the range beside)\n", Rounds);
     std::printf("  %-42s", "");
     for (const char *c : columns)
@@ -453,6 +460,8 @@ int main(int argc, char **argv)
         const auto [lo, hi] = ratioRange(p);
         return text("%.2f (%.2f to %.2f)", ratio(p), lo, hi);
     });
+    row("panel's time on a core a SetValue, us", [&](const Phase &p) { return text("%.2f", median(p.panelCpuUs)); });
+    row("broker's share of a core", [&](const Phase &p) { return text("%.0f %%", 100 * median(p.brokerShare)); });
     row("marker latency p50, us", [&](const Phase &p) { return text("%.0f", percentile(p.latencies, 0.5)); });
     row("marker latency p99, us", [&](const Phase &p) { return text("%.0f", percentile(p.latencies, 0.99)); });
     row("markers that never arrived", [&](const Phase &p) {
