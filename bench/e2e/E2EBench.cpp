@@ -73,28 +73,6 @@ void waitUntil(Clock::time_point t)
     }
 }
 
-// Nanoseconds all threads of process pid have run on a core so far
-// (/proc/PID/task/*/schedstat), or -1.
-qint64 cpuNs(qint64 pid)
-{
-    if (pid <= 0)
-        return -1;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (threads.isEmpty())
-        return -1;
-    qint64 total = 0;
-    for (const QString &thread : threads) {
-        QFile stat(tasks.filePath(thread + QStringLiteral("/schedstat")));
-        bool ok = false;
-        if (stat.open(QIODevice::ReadOnly))
-            total += stat.readAll().split(' ').value(0).toLongLong(&ok);
-        if (!ok)
-            return -1;
-    }
-    return total;
-}
-
 // A process's time on a core over the calls made meanwhile.
 class CpuMeter
 {

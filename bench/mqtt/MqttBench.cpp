@@ -16,13 +16,12 @@
 // With ORVANE_BENCH_PREVIOUS=/path/to/an/older/orvane the MQTT figures are
 // measured for that build too, a panel of its own on the same broker.
 // Rounds alternate between all of them so load from elsewhere falls on all alike.
+#include "BrokerProcess.h"
 #include "PanelProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -378,31 +377,6 @@ QByteArray panelConfiguration(quint16 port, quint16 brokerPort, const char *pref
                                          "  </ARX>\r\n");
 }
 
-void startBroker(QProcess &broker, const QTemporaryDir &dir, quint16 port)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"),
-                                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-    if (program.isEmpty())
-        fail("mosquitto is not installed");
-    QFile config(dir.filePath(QStringLiteral("mosquitto.conf")));
-    if (!config.open(QIODevice::WriteOnly))
-        fail("cannot write the broker's configuration");
-    // Small messages leave at once, as the panel's own connections send them.
-    config.write("listener " + QByteArray::number(port)
-                 + " 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n");
-    config.close();
-    broker.setStandardOutputFile(QProcess::nullDevice());
-    broker.setStandardErrorFile(QProcess::nullDevice());
-    endsWithThisProcess(broker);
-    broker.start(program, {QStringLiteral("-c"), config.fileName()});
-    if (!broker.waitForStarted(10000))
-        fail("the broker does not start");
-    const int fd = connectLoopbackWithin(port, 10000);
-    if (fd < 0)
-        fail("the broker does not listen");
-    ::close(fd);
-}
-
 void print(const char *name, const Figures &f)
 {
     std::printf("  %-14s applied %9.0f values/s   latency p50 %8.1f us  p99 %8.1f us\n", name, f.perSecond(),
@@ -459,7 +433,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const quint16 brokerPort = freeLoopbackPort();
     QProcess broker;
-    startBroker(broker, dir, brokerPort);
+    startBroker("bench_mqtt", broker, dir.path(), brokerPort);
     mosquitto_lib_init();
 
     // Each panel's file has a name of its own: the default client id follows it.

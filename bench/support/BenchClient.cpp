@@ -104,90 +104,16 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<int> connectMany(const char *name, quint16 port, int count)
-{
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) {
-        const int fd = connectLoopbackWithin(port, 5000);
-        if (fd < 0)
-            benchFailure(name, "cannot open the flood's connections");
-        fds.push_back(fd);
-    }
-    return fds;
-}
-
-void closeAll(const std::vector<int> &fds)
-{
-    for (int fd : fds)
-        ::close(fd);
-}
-
 double flood(const char *name, const std::vector<int> &fds, const Protocol &protocol, long count, int inFlight,
              const FloodInsert &insert)
 {
-    struct Client
-    {
-        int fd;
-        std::string in;
-        long sent = 0;
-        long answered = 0;
-    };
-    std::vector<Client> clients;
-    const long each = count / long(fds.size());
-    for (int fd : fds)
-        clients.push_back({fd, {}, 0, 0});
+    FloodPlan plan;
+    plan.inFlight = inFlight;
+    plan.answerLines = protocol.setAnswerLines;
+    plan.requestsPerConnection = count / long(fds.size());
     size_t next = 0;
-    std::string batch;
-    const auto queue = [&](size_t index, long n) {
-        Client &c = clients[index];
-        batch.clear();
-        for (long i = 0; i < n; ++i) {
-            if (!insert || !insert(index, batch))
-                batch += protocol.sets[next++ % protocol.sets.size()];
-        }
-        writeAllOrFail(name, c.fd, batch.data(), batch.size());
-        c.sent += n;
-    };
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    for (size_t i = 0; i < clients.size(); ++i)
-        queue(i, std::min<long>(inFlight, each));
-    std::vector<pollfd> polls(clients.size());
-    long done = 0;
-    while (done < long(clients.size())) {
-        for (size_t i = 0; i < clients.size(); ++i)
-            polls[i] = {clients[i].fd, short(clients[i].answered < each ? POLLIN : 0), 0};
-        if (::poll(polls.data(), polls.size(), 10000) <= 0)
-            benchFailure(name, "the flood got no answers for 10 s");
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (!(polls[i].revents & POLLIN))
-                continue;
-            Client &c = clients[i];
-            char chunk[65536];
-            const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-            if (n <= 0) {
-                std::fprintf(stderr, "%s: flood connection %zu of %zu %s after %ld of %ld answers\n", name, i,
-                             clients.size(), n == 0 ? "closed" : std::strerror(errno), c.answered, each);
-                benchFailure(name, "a flood connection closed");
-            }
-            c.in.append(chunk, size_t(n));
-            long lines = 0;
-            size_t start = 0;
-            for (size_t lf; (lf = c.in.find('\n', start)) != std::string::npos; start = lf + 1)
-                ++lines;
-            // Whole answers only; a partial one stays for the next read.
-            const long answers = lines / protocol.setAnswerLines;
-            size_t keep = 0;
-            for (long seen = 0; seen < answers * protocol.setAnswerLines; ++seen)
-                keep = c.in.find('\n', keep) + 1;
-            c.in.erase(0, keep);
-            c.answered += answers;
-            if (c.sent < each && answers > 0)
-                queue(i, std::min(answers, each - c.sent));
-            if (c.answered >= each)
-                ++done;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    return double(each * long(clients.size())) / seconds;
+    return ::flood(name, fds, plan, [&](size_t client, std::string &batch) {
+        if (!insert || !insert(client, batch))
+            batch += protocol.sets[next++ % protocol.sets.size()];
+    });
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The client side the benchmarks share: a blocking line reader over one socket,
 // the requests a subject is asked, and the flood of SetValue over many
-// connections driven by one thread as a load generator would.
+// connections driven by one thread as a load generator would (Flood.h).
+
+#include "Flood.h"
 
 #include <QtGlobal>
 
@@ -52,11 +54,6 @@ struct Protocol
 Protocol panelProtocol(int lines);
 
 double median(std::vector<double> values);
-
-// Opens count connections to the loopback port; one that does not open ends the
-// benchmark through benchFailure(name, ...).
-std::vector<int> connectMany(const char *name, quint16 port, int count);
-void closeAll(const std::vector<int> &fds);
 
 // Lets a flood put a request of its own in place of the next one of its
 // protocol on a client's connection: it appends one request (answered as a

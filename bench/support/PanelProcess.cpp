@@ -1,5 +1,6 @@
 #include "PanelProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -135,4 +136,24 @@ long residentKb(qint64 pid)
             return row.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+qint64 cpuNs(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    qint64 total = 0;
+    for (const QString &thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        bool ok = false;
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toLongLong(&ok);
+        if (!ok)
+            return -1;
+    }
+    return total;
 }

@@ -29,6 +29,9 @@ QByteArray benchPanelConfiguration(quint16 listenPort, int lines, bool okAnswers
 void endsWithThisProcess(QProcess &process);
 // The resident set of a process, in kB, or -1 when it cannot be read.
 long residentKb(qint64 pid);
+// Nanoseconds all threads of process pid have run on a core so far
+// (/proc/PID/task/*/schedstat), or -1.
+qint64 cpuNs(qint64 pid);
 // Writes configuration to file and starts binary on it on the offscreen platform,
 // its standard error passed on, with the NAME=value entries of environment
 // added; false when it does not start.

@@ -518,9 +518,14 @@ void WebView::open()
             tr("Stream client %1 dropped: more than %2 bytes waited for it").arg(peer).arg(WebStream::MaxQueuedBytes));
     });
     HttpServer *http = server.get();
+    // Taken on the loop's next turn: the WebSocket server still reads the
+    // socket after it announced it, and a stream refused and closed at once
+    // would have it read a closed device.
     connect(http, &QAbstractHttpServer::newWebSocketConnection, this, [this, http] {
-        while (http->hasPendingWebSocketConnections())
-            acceptStream(http->nextPendingWebSocketConnection());
+        QTimer::singleShot(0, http, [this, http] {
+            while (http->hasPendingWebSocketConnections())
+                acceptStream(http->nextPendingWebSocketConnection());
+        });
     });
     FServer = std::move(server);
     FSweep.start();

@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -89,6 +91,64 @@ QByteArray bearer(const QByteArray &token)
     return "Authorization: Bearer " + token;
 }
 
+// A stream client on a plain socket from the loopback address from: its
+// handshake's status and the first frame's opcode (and code, for a close).
+struct RawStream
+{
+    int fd = -1;
+    int status = 0;
+    int opcode = -1;
+    int closeCode = 0;
+    ~RawStream()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::unique_ptr<RawStream> openRawStream(quint16 port, const char *from, const QByteArray &token)
+{
+    auto s = std::make_unique<RawStream>();
+    s->fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s->fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0
+        || ::connect(s->fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+        return s;
+    const QByteArray handshake = "GET /api/v1/stream HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                 + bearer(token) + "\r\n\r\n";
+    if (::send(s->fd, handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL) != handshake.size())
+        return s;
+    QByteArray in;
+    QElapsedTimer t;
+    t.start();
+    qsizetype end = -1;
+    while (t.elapsed() < 5000 && ((end = in.indexOf("\r\n\r\n")) < 0 || in.size() < end + 8)) {
+        pollfd p{s->fd, POLLIN, 0};
+        char chunk[4096];
+        const ssize_t n = ::poll(&p, 1, 100) > 0 ? ::read(s->fd, chunk, sizeof chunk) : -1;
+        if (n == 0)
+            break;
+        if (n > 0)
+            in.append(chunk, n);
+    }
+    s->status = in.mid(9, 3).toInt();
+    if (end >= 0 && in.size() >= end + 8) {
+        const QByteArray frame = in.mid(end + 4);
+        s->opcode = frame[0] & 0x0f;
+        if (s->opcode == 0x8)
+            s->closeCode = (int(uchar(frame[2])) << 8) | int(uchar(frame[3]));
+    }
+    return s;
+}
+
 class WebE2E : public ::testing::Test
 {
 protected:
@@ -98,6 +158,8 @@ protected:
         bool tls = false;
         // Torque alarms above 100 and warns above 50.
         bool limits = false;
+        // Standard error kept for orvane.errors().
+        bool captureErrors = false;
     };
 
     void start() { start(Options{}); }
@@ -106,7 +168,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
         ASSERT_NO_FATAL_FAILURE(writeFile(options));
-        orvane.start({QStringLiteral("--headless"), file});
+        OrvaneProcess::Launch launch;
+        launch.captureErrors = options.captureErrors;
+        orvane.start({QStringLiteral("--headless"), file}, launch);
         ASSERT_TRUE(client.connectTo(port));
         ASSERT_NO_FATAL_FAILURE(waitForWeb());
     }
@@ -520,6 +584,32 @@ TEST_F(WebE2E, AClientThatDoesNotReadIsDroppedWhileAnotherKeepsReceiving)
     EXPECT_TRUE(QTest::qWaitFor([&] { return received > before; }, WaitMs));
     EXPECT_EQ(reader.state(), QAbstractSocket::ConnectedState);
     ::close(fd);
+}
+
+TEST_F(WebE2E, StreamClientsPastTheBoundAreToldToTryLaterAndLeaveNoWarnings)
+{
+    Options options;
+    options.captureErrors = true;
+    start(options);
+    std::vector<std::unique_ptr<RawStream>> admitted;
+    for (int i = 0; i < 32; ++i) {
+        admitted.push_back(openRawStream(webPort, "127.0.0.1", ViewToken));
+        ASSERT_EQ(admitted.back()->status, 101) << i;
+        ASSERT_EQ(admitted.back()->opcode, 0x1) << "the snapshot, client " << i;
+    }
+    // From other addresses, so that the stream's bound is met and not the address's.
+    for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        const std::unique_ptr<RawStream> refused = openRawStream(webPort, from, ViewToken);
+        EXPECT_EQ(refused->status, 101) << from;
+        EXPECT_EQ(refused->opcode, 0x8) << from;
+        EXPECT_EQ(refused->closeCode, 1013) << from;
+    }
+    // The refused clients are gone; the panel's next turns see them go.
+    QThread::msleep(500);
+    auto other = connection(QHostAddress(QStringLiteral("127.0.0.5")));
+    EXPECT_EQ(exchange(*other, request("GET", "/api/v1/panel", webPort, {bearer(ViewToken)})).status, 200);
+    // Qt's warnings about a closed device would come within this.
+    EXPECT_FALSE(orvane.waitForErrors(QStringLiteral("QIODevice"), 1500)) << orvane.errors().toStdString();
 }
 
 TEST_F(WebE2E, MetricsPassPromtool)
