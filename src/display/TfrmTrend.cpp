@@ -231,7 +231,15 @@ void TfrmTrend::refresh()
                       : recorded;
     const ValueRange values = PlotRange(shown, limits);
     const AxisTicks ticks = NiceTicks(values.Low, values.High);
-    FValueAxis->setRange(ticks.Low, ticks.High);
+    // The axis makes an item for each tick of the range it gets: set with the step
+    // of the range before, a range many steps wider (values from 0 to 1, then to
+    // 8000) would make hundreds of thousands of them and hold the window for
+    // minutes. Two fixed ticks while the range changes, then the new step.
+    if (FValueAxis->min() != ticks.Low || FValueAxis->max() != ticks.High) {
+        FValueAxis->setTickType(QValueAxis::TicksFixed);
+        FValueAxis->setTickCount(2);
+        FValueAxis->setRange(ticks.Low, ticks.High);
+    }
     if (ticks.Step > 0) {
         FValueAxis->setTickType(QValueAxis::TicksDynamic);
         FValueAxis->setTickAnchor(ticks.Low);

@@ -172,6 +172,15 @@ TEST_F(TrendWindow, TheValueAxisHasRoundTicksTheUnitAndTheLimitBands)
     trend->refresh();
     EXPECT_EQ(axis->titleText(), u"mm"_s);
     EXPECT_TRUE(shownBands().isEmpty());
+
+    // A value far beyond widens the axis in one go: its ticks are those of the new
+    // range, never a few hundred thousand of the old step on the way.
+    ms += 1000;
+    model.receiveValue(0, u"9000000"_s);
+    trend->refresh();
+    EXPECT_EQ(axis->min(), 0);
+    EXPECT_EQ(axis->max(), 1e7);
+    EXPECT_EQ(axis->tickInterval(), 2e6);
 }
 
 TEST_F(TrendWindow, AValueHoldsUntilTheNextOne)
