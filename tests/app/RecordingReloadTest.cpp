@@ -15,7 +15,8 @@
 namespace {
 
 class RecordingReload : public FormsFixture
-{};
+{
+};
 
 TEST_F(RecordingReload, TheTrendWindowDrawsWhatTheKilledProgramRecorded)
 {
@@ -61,8 +62,8 @@ TEST_F(RecordingReload, TheTrendWindowDrawsWhatTheKilledProgramRecorded)
     ASSERT_GE(hour, 0);
     trend->SpanComboBox->setCurrentIndex(hour);
     Q_EMIT trend->SpanComboBox->activated(hour);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trend->showsRecording() && !trend->reading() && trend->envelope(); },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return trend->showsRecording() && !trend->reading() && trend->envelope(); }, 20000));
     ASSERT_TRUE(trend->envelope()->problem.isEmpty()) << trend->envelope()->problem.toStdString();
     double low = 1e300, high = -1e300;
     qint64 count = 0;
