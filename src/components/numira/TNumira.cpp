@@ -1,5 +1,6 @@
 #include "TNumira.h"
 
+#include "NumiraCanvas.h"
 #include "NumiraFrameClock.h"
 
 #include <QEvent>
@@ -103,6 +104,8 @@ TNumira::~TNumira()
 {
     if (FColumns)
         FColumns->remove(this);
+    if (FCanvas)
+        FCanvas->remove(this);
     if (FFramePending) {
         if (NumiraFrameClock *clock = NumiraFrameClock::existing())
             clock->cancel(this);
@@ -125,7 +128,7 @@ void TNumira::paintFrame()
 {
     if (FWholeFrame) {
         FWholeFrame = false;
-        update();
+        updatePart(rect());
         return;
     }
     // Only the value changed: its old and new room, and the dimension's and the
@@ -136,7 +139,27 @@ void TNumira::paintFrame()
         dirty += QRegion(now.Dimension) + FPainted.Dimension;
     if (now.Sparkline != FPainted.Sparkline || FSparkline)
         dirty += QRegion(now.Sparkline) + FPainted.Sparkline;
-    update(dirty);
+    updatePart(dirty);
+}
+
+void TNumira::updatePart(const QRegion &part)
+{
+    if (FCanvasPaints)
+        FCanvas->updateLine(this, part);
+    else
+        update(part);
+}
+
+void TNumira::setCanvas(NumiraCanvas *canvas)
+{
+    if (canvas == FCanvas)
+        return;
+    if (FCanvas)
+        FCanvas->remove(this);
+    FCanvas = canvas;
+    if (FCanvas)
+        FCanvas->add(this);
+    update();
 }
 
 TNumira::Parts TNumira::parts(const Placement &at) const
@@ -225,7 +248,12 @@ void TNumira::refreshColors()
     if (FBackgroundColor == clDefault)
         FBackgroundQColor = QColor();
     // Without a background of its own the parent must show through.
-    setAttribute(Qt::WA_OpaquePaintEvent, FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255);
+    const bool opaque = FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255;
+    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+        if (FCanvas)
+            FCanvas->placesChanged();
+    }
 }
 
 void TNumira::setTagColor(TColor color)
@@ -713,10 +741,14 @@ QRect TNumira::tagRect() const
 void TNumira::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    paintLine(painter, event->region());
+}
+
+void TNumira::paintLine(QPainter &painter, const QRegion &dirty)
+{
     const int h = height();
-    const QRegion &dirty = event->region();
     if (FBackgroundQColor.isValid())
-        painter.fillRect(event->rect(), FBackgroundQColor);
+        painter.fillRect(dirty.boundingRect(), FBackgroundQColor);
     const Placement at = placement();
     // A frame of a new value reaches only the value's parts: the others keep their pixels.
     const Parts reached = parts(at);
@@ -811,13 +843,13 @@ void TNumira::changeEvent(QEvent *event)
     // System colours follow the palette, so a new palette may change them.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         refreshColors();
-        update();
+        updatePart(rect());
     }
     // The layouts draw in what the widget's font and the application's direction
     // make of the line's font.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationLayoutDirectionChange) {
         layoutFontChanged();
-        update();
+        updatePart(rect());
     }
     QWidget::changeEvent(event);
 }
