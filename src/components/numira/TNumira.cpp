@@ -2,6 +2,7 @@
 
 #include "NumiraCanvas.h"
 #include "NumiraFrameClock.h"
+#include "NumiraGlyphTiles.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -210,6 +211,7 @@ void TNumira::layoutFontChanged()
     FTextOption.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     // Texts are laid out in the application's direction, as the painter did.
     FTextOption.setTextDirection(QGuiApplication::layoutDirection());
+    FTileFont = NumiraGlyphTiles::fontId(FDrawnFont.key() + QLatin1Char('/') + QString::number(logicalDpiY()));
     FDimensionWidth = -1;
     FShownCaptionValid = false;
     measure();
@@ -754,7 +756,10 @@ void TNumira::paintLine(QPainter &painter, const QRegion &dirty)
     const Parts reached = parts(at);
     FPainted = reached;
 
+    // What is drawn before the value, where the value's glyphs may not be copied over it.
+    QRect drawnFirst;
     if (FTagQColor.isValid() && dirty.intersects(reached.Lamp)) {
+        drawnFirst = reached.Lamp;
         const QRect lamp = tagRect();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(FTagQColor.darker(170), 1));
@@ -775,6 +780,7 @@ void TNumira::paintLine(QPainter &painter, const QRegion &dirty)
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
     if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption)) {
+        drawnFirst |= reached.Caption;
         setFont();
         painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
     }
@@ -789,8 +795,14 @@ void TNumira::paintLine(QPainter &painter, const QRegion &dirty)
                 painter.drawText(QPoint(at.ValueX, baseline), shownValue());
             }
         } else {
-            if (dirty.intersects(reached.Value))
-                drawShaped(painter, FValueGlyphs, at.ValueX, baseline);
+            if (dirty.intersects(reached.Value)) {
+                // Only the background lies under a dirty rectangle just filled.
+                const QRect filled = dirty.rectCount() == 1 && !drawnFirst.intersects(dirty.boundingRect())
+                                         ? dirty.boundingRect()
+                                         : QRect();
+                NumiraGlyphTiles::instance().draw(painter, FValueGlyphs, QPointF(at.ValueX, baseline - FGlyphAscent),
+                                                  FTileFont, FBackgroundQColor, filled);
+            }
             if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension)) {
                 setFont();
                 painter.drawText(QPoint(at.DimensionX, baseline), FDimension);

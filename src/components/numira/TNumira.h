@@ -252,6 +252,7 @@ private:
     QTextOption FTextOption;
     mutable qreal FGlyphAscent = 0;
     mutable QList<QGlyphRun> FValueGlyphs; // the value as drawn, pad blanks included
+    quint64 FTileFont = 0;                 // the drawn font, as the glyph tiles know it
     int FSpaceWidth = 0;
     QColor FTagQColor;
     QColor FFontQColor;
