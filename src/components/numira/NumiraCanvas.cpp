@@ -99,7 +99,8 @@ void NumiraCanvas::takePlaces()
                               && line->font() == font() && line->layoutDirection() == layoutDirection();
         if (!line->FCanvasPaints)
             continue;
-        QRect shown(line->mapTo(parent, QPoint()) - pos(), line->size());
+        const QPoint origin = line->mapTo(parent, QPoint()) - pos();
+        QRect shown(origin, line->size());
         for (QWidget *w = line->parentWidget(); w && w != parent; w = w->parentWidget())
             shown &= QRect(w->mapTo(parent, QPoint()) - pos(), w->size());
         shown &= rect();
@@ -107,7 +108,7 @@ void NumiraCanvas::takePlaces()
             line->FCanvasPaints = false;
             continue;
         }
-        FPlaces.push_back({shown, line});
+        FPlaces.push_back({shown, origin, line});
         FTallest = std::max(FTallest, shown.height());
     }
     std::sort(FPlaces.begin(), FPlaces.end(), [](const Place &a, const Place &b) {
@@ -179,14 +180,13 @@ void NumiraCanvas::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     for (size_t i = 0; i < FReached.size();) {
         const Place &place = FPlaces[FReached[i].first];
+        // In the line's coordinates and within what the line would show, as its own painter.
+        const QPoint origin = place.Origin;
         QRegion part;
         for (; i < FReached.size() && &FPlaces[FReached[i].first] == &place; ++i)
-            part += FReached[i].second;
-        TNumira *line = place.Line;
-        const QPoint origin = line->mapTo(parentWidget(), QPoint()) - pos();
-        // In the line's coordinates and within what the line would show, as its own painter.
+            part += FReached[i].second.translated(-origin);
         painter.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
         painter.setClipRect(place.Rect.translated(-origin));
-        line->paintLine(painter, part.translated(-origin));
+        place.Line->paintLine(painter, part);
     }
 }

@@ -46,7 +46,8 @@ private:
 
     struct Place
     {
-        QRect Rect; // in the canvas's coordinates
+        QRect Rect;    // in the canvas's coordinates
+        QPoint Origin; // the line's top left there
         TNumira *Line = nullptr;
     };
     std::vector<TNumira *> FLines;
