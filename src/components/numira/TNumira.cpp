@@ -234,13 +234,6 @@ QTextLine TNumira::shape(QList<QGlyphRun> &glyphs, const QString &text) const
     return line;
 }
 
-void TNumira::drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const
-{
-    const QPointF origin(x, baseline - FGlyphAscent);
-    for (const QGlyphRun &run : glyphs)
-        painter.drawGlyphRun(origin, run);
-}
-
 void TNumira::refreshColors()
 {
     FTagQColor = ColorToQColor(FTagColor);

@@ -214,11 +214,11 @@ private:
     };
     Parts parts(const Placement &at) const;
     const QString &cutCaption() const;
-    // The value is shaped once per value and font, and its glyphs drawn at
-    // every paint; the caption and the dimension, painted seldom, keep no
-    // glyphs. The line shaped is valid until the next shaping.
+    // The value is shaped once per value and font, and its glyphs drawn (or
+    // copied, NumiraGlyphTiles) at every paint; the caption and the dimension,
+    // painted seldom, keep no glyphs. The line shaped is valid until the next
+    // shaping.
     QTextLine shape(QList<QGlyphRun> &glyphs, const QString &text) const;
-    void drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const;
     // The font the glyphs are shaped in: the line's, as a painter on the line has it.
     void layoutFontChanged();
     void fontChanged();
