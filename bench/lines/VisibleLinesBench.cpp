@@ -30,7 +30,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QPaintEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -77,8 +79,68 @@ double percentile(std::vector<qint64> s, double q)
     return double(s[std::min(s.size() - 1, size_t(q * double(s.size())))]) / 1e6;
 }
 
+// Counts, for each line, the window's syncs that painted any of it: a paint
+// event whose region, in the window's coordinates, reaches the line's
+// rectangle. A line that paints itself and one that a widget over it paints
+// count alike, so builds that paint either way compare.
+class LinePaints
+{
+public:
+    LinePaints(QWidget *window, const QList<TNumira *> &lines)
+        : FWindow(window)
+        , FPaints(size_t(lines.size()), 0)
+        , FSeen(size_t(lines.size()), 0)
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRect r(lines[i]->mapTo(window, QPoint()), lines[i]->size());
+            FPlaces.push_back({r, size_t(i)});
+            FTallest = std::max(FTallest, r.height());
+        }
+        std::sort(FPlaces.begin(), FPlaces.end(),
+                  [](const Place &a, const Place &b) { return a.rect.top() < b.rect.top(); });
+    }
+    void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
+    qint64 fewest() const { return *std::min_element(FPaints.begin(), FPaints.end()); }
+    // A new sync of the window's backing store begins.
+    void sync() { ++FSync; }
+    void painted(QObject *receiver, const QRegion &region)
+    {
+        auto *widget = qobject_cast<QWidget *>(receiver);
+        if (!widget || widget->window() != FWindow)
+            return;
+        const QPoint offset = widget->mapTo(FWindow, QPoint());
+        for (QRect r : region) {
+            r.translate(offset);
+            const auto topAtLeast = [this](int y) {
+                return std::lower_bound(FPlaces.begin(), FPlaces.end(), y,
+                                        [](const Place &p, int v) { return p.rect.top() < v; });
+            };
+            const auto last = topAtLeast(r.bottom() + 1);
+            for (auto it = topAtLeast(r.top() - FTallest + 1); it != last; ++it) {
+                if (it->rect.intersects(r) && FSeen[it->index] != FSync) {
+                    FSeen[it->index] = FSync;
+                    ++FPaints[it->index];
+                }
+            }
+        }
+    }
+
+private:
+    struct Place
+    {
+        QRect rect;
+        size_t index;
+    };
+    QWidget *FWindow;
+    std::vector<Place> FPlaces;
+    int FTallest = 0;
+    std::vector<qint64> FPaints;
+    std::vector<quint64> FSeen;
+    quint64 FSync = 1;
+};
+
 // Times the outermost update requests and paints on the GUI thread: the
-// window's backing store sync, with every line's paint inside it.
+// window's backing store sync, with every paint inside it.
 class TimingApplication : public QApplication
 {
 public:
@@ -86,8 +148,12 @@ public:
     bool notify(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Paint && FPaints)
+            FPaints->painted(receiver, static_cast<QPaintEvent *>(event)->region());
         if (FDepth > 0 || (type != QEvent::UpdateRequest && type != QEvent::Paint))
             return QApplication::notify(receiver, event);
+        if (FPaints)
+            FPaints->sync();
         ++FDepth;
         const qint64 t0 = threadCpuNs();
         const bool done = QApplication::notify(receiver, event);
@@ -96,6 +162,7 @@ public:
         return done;
     }
     qint64 FPaintNs = 0;
+    LinePaints *FPaints = nullptr;
 
 private:
     int FDepth = 0;
@@ -169,7 +236,7 @@ struct Figures
     double paintPercent = 0, guiPercent = 0, askP50 = 0, askP99 = 0, lateP99 = 0, fewestPaints = 0, values = 0;
 };
 
-Figures measure(TimingApplication &app, quint16 port, double seconds, LatenessProbe &probe, PaintCounter &paints)
+Figures measure(TimingApplication &app, quint16 port, double seconds, LatenessProbe &probe, LinePaints &paints)
 {
     Figures f;
     const int floodFd = connectLoopbackWithin(port, 5000);
@@ -247,16 +314,27 @@ int runOnce(int argc, char **argv, double seconds)
     const QWidget *last = window->LinePanels()[Lines - 1];
     window->setGeometry(0, 0, 700, window->height() + last->mapTo(window, QPoint(0, last->height())).y() + 20);
     runFor(500);
+    // On screen: inside the screen and inside every widget that holds it.
+    const auto shown = [window](const QWidget *line) {
+        const QRect r(line->mapTo(window, QPoint()), line->size());
+        for (const QWidget *w = line->parentWidget(); w && w != window; w = w->parentWidget()) {
+            if (!QRect(w->mapTo(window, QPoint()), w->size()).contains(r))
+                return false;
+        }
+        return window->rect().contains(r) && window->screen()->geometry().contains(window->geometry());
+    };
     for (int i = 0; i < Lines; ++i) {
-        if (lines[i]->visibleRegion().isEmpty()) {
+        if (!shown(lines[i])) {
             std::fprintf(stderr, "bench_visible_lines: line %d of %d is not on screen (window %dx%d)\n", i + 1, Lines,
                          window->width(), window->height());
             fail("give the X server a taller screen");
         }
     }
     LatenessProbe probe;
-    PaintCounter paints(lines);
+    LinePaints paints(window, lines);
+    app.FPaints = &paints;
     const Figures f = measure(app, port, seconds, probe, paints);
+    app.FPaints = nullptr;
     std::printf("%s platform, %d lines on screen, %.1f s, 1 connection flooding every line (%d in flight), "
                 "1 asking GetValue every %d us\n",
                 qPrintable(app.platformName()), Lines, seconds, InFlight, AskIntervalUs);

@@ -1,6 +1,7 @@
 #include "LinesView.h"
 
 #include "Dock.h"
+#include "NumiraCanvas.h"
 #include "NumiraColumns.h"
 #include "PanelModel.h"
 #include "TNumira.h"
@@ -144,6 +145,9 @@ void LinesView::build(int index)
     if (!FColumns)
         FColumns = new NumiraColumns(this);
     nx->setColumns(FColumns);
+    if (!FCanvas)
+        FCanvas = new NumiraCanvas(FLinesPanel);
+    nx->setCanvas(FCanvas);
     nx->setConfig(FModel.lineConfig(index));
     nx->setValueSource([model = &FModel, index] { return model->line(index).Text; });
     connect(nx, &TNumira::OnDoubleClick, this, [this, index] { Q_EMIT lineDoubleClicked(index); });

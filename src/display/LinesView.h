@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class NumiraCanvas;
 class NumiraColumns;
 class PanelModel;
 class QScrollBar;
@@ -70,6 +71,8 @@ private:
     QList<TNumiraPanel *> FPanels;
     // Shared by the lines, so that their values, units and sparklines line up.
     NumiraColumns *FColumns = nullptr;
+    // Paints the lines on screen in one paint a frame in place of one paint a line.
+    NumiraCanvas *FCanvas = nullptr;
     int FLinesHeight = 0;
     // True while a line is shown a change of the model.
     bool FShowingChange = false;

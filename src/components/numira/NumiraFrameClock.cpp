@@ -72,10 +72,12 @@ void NumiraFrameClock::schedule(TNumira *line)
 {
     if (line->FFramePending)
         return;
-    // Lines are dealt to the slices in turn as they first ask, so each slice
-    // holds about as many.
-    if (line->FFrameSlot < 0)
-        line->FFrameSlot = FNextSlot++ % Slices;
+    // A slice is a band of the window, an eighth of its height: the lines of a
+    // band paint together, so each paint's region lies in one band and the
+    // window's earlier flushes are told apart from it by their bounds alone.
+    const QWidget *window = line->window();
+    const int band = std::max(1, window->height() / Slices);
+    line->FFrameSlot = (line->mapTo(window, QPoint()).y() / band % Slices + Slices) % Slices;
     const qint64 now = FClock.elapsed();
     if (!FTimer.isActive() && now >= FCooldownUntil) {
         // Idle: paint now; changes within the next frame wait for their turn.

@@ -3,7 +3,8 @@
 // frame rate are collected and flushed together at the line's next tick, so a
 // flood of values costs at most one paint per line and frame. The lines take
 // turns in slices of the frame, each a tick of its own, so the event loop
-// never waits for every line's paint at once.
+// never waits for every line's paint at once; a slice holds the lines of one
+// band of the window.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -54,7 +55,6 @@ private:
     qint64 FArmedAt = 0;
     // A change before this paints in its slice's turn, one after it at once.
     qint64 FCooldownUntil = 0;
-    int FNextSlot = 0;
     std::vector<TNumira *> FFlushing;
     std::vector<std::pair<int, TNumira *>> FOrder;
 };

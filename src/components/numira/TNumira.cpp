@@ -1,6 +1,8 @@
 #include "TNumira.h"
 
+#include "NumiraCanvas.h"
 #include "NumiraFrameClock.h"
+#include "NumiraGlyphTiles.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -103,6 +105,8 @@ TNumira::~TNumira()
 {
     if (FColumns)
         FColumns->remove(this);
+    if (FCanvas)
+        FCanvas->remove(this);
     if (FFramePending) {
         if (NumiraFrameClock *clock = NumiraFrameClock::existing())
             clock->cancel(this);
@@ -125,7 +129,7 @@ void TNumira::paintFrame()
 {
     if (FWholeFrame) {
         FWholeFrame = false;
-        update();
+        updatePart(rect());
         return;
     }
     // Only the value changed: its old and new room, and the dimension's and the
@@ -136,7 +140,27 @@ void TNumira::paintFrame()
         dirty += QRegion(now.Dimension) + FPainted.Dimension;
     if (now.Sparkline != FPainted.Sparkline || FSparkline)
         dirty += QRegion(now.Sparkline) + FPainted.Sparkline;
-    update(dirty);
+    updatePart(dirty);
+}
+
+void TNumira::updatePart(const QRegion &part)
+{
+    if (FCanvasPaints)
+        FCanvas->updateLine(this, part);
+    else
+        update(part);
+}
+
+void TNumira::setCanvas(NumiraCanvas *canvas)
+{
+    if (canvas == FCanvas)
+        return;
+    if (FCanvas)
+        FCanvas->remove(this);
+    FCanvas = canvas;
+    if (FCanvas)
+        FCanvas->add(this);
+    update();
 }
 
 TNumira::Parts TNumira::parts(const Placement &at) const
@@ -187,6 +211,7 @@ void TNumira::layoutFontChanged()
     FTextOption.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     // Texts are laid out in the application's direction, as the painter did.
     FTextOption.setTextDirection(QGuiApplication::layoutDirection());
+    FTileFont = NumiraGlyphTiles::fontId(FDrawnFont.key() + QLatin1Char('/') + QString::number(logicalDpiY()));
     FDimensionWidth = -1;
     FShownCaptionValid = false;
     measure();
@@ -209,13 +234,6 @@ QTextLine TNumira::shape(QList<QGlyphRun> &glyphs, const QString &text) const
     return line;
 }
 
-void TNumira::drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const
-{
-    const QPointF origin(x, baseline - FGlyphAscent);
-    for (const QGlyphRun &run : glyphs)
-        painter.drawGlyphRun(origin, run);
-}
-
 void TNumira::refreshColors()
 {
     FTagQColor = ColorToQColor(FTagColor);
@@ -225,7 +243,12 @@ void TNumira::refreshColors()
     if (FBackgroundColor == clDefault)
         FBackgroundQColor = QColor();
     // Without a background of its own the parent must show through.
-    setAttribute(Qt::WA_OpaquePaintEvent, FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255);
+    const bool opaque = FBackgroundQColor.isValid() && FBackgroundQColor.alpha() == 255;
+    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+        if (FCanvas)
+            FCanvas->placesChanged();
+    }
 }
 
 void TNumira::setTagColor(TColor color)
@@ -713,16 +736,23 @@ QRect TNumira::tagRect() const
 void TNumira::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    paintLine(painter, event->region());
+}
+
+void TNumira::paintLine(QPainter &painter, const QRegion &dirty)
+{
     const int h = height();
-    const QRegion &dirty = event->region();
     if (FBackgroundQColor.isValid())
-        painter.fillRect(event->rect(), FBackgroundQColor);
+        painter.fillRect(dirty.boundingRect(), FBackgroundQColor);
     const Placement at = placement();
     // A frame of a new value reaches only the value's parts: the others keep their pixels.
     const Parts reached = parts(at);
     FPainted = reached;
 
+    // What is drawn before the value, where the value's glyphs may not be copied over it.
+    QRect drawnFirst;
     if (FTagQColor.isValid() && dirty.intersects(reached.Lamp)) {
+        drawnFirst = reached.Lamp;
         const QRect lamp = tagRect();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(FTagQColor.darker(170), 1));
@@ -743,6 +773,7 @@ void TNumira::paintEvent(QPaintEvent *event)
     const int baseline = (h - FMetrics.ascent() - FMetrics.descent()) / 2 + FMetrics.ascent();
 
     if (!FCaptionString.isEmpty() && dirty.intersects(reached.Caption)) {
+        drawnFirst |= reached.Caption;
         setFont();
         painter.drawText(QPoint(FLeftMargin, baseline), cutCaption());
     }
@@ -757,8 +788,14 @@ void TNumira::paintEvent(QPaintEvent *event)
                 painter.drawText(QPoint(at.ValueX, baseline), shownValue());
             }
         } else {
-            if (dirty.intersects(reached.Value))
-                drawShaped(painter, FValueGlyphs, at.ValueX, baseline);
+            if (dirty.intersects(reached.Value)) {
+                // Only the background lies under a dirty rectangle just filled.
+                const QRect filled = dirty.rectCount() == 1 && !drawnFirst.intersects(dirty.boundingRect())
+                                         ? dirty.boundingRect()
+                                         : QRect();
+                NumiraGlyphTiles::instance().draw(painter, FValueGlyphs, QPointF(at.ValueX, baseline - FGlyphAscent),
+                                                  FTileFont, FBackgroundQColor, filled);
+            }
             if (!FDimension.isEmpty() && dirty.intersects(reached.Dimension)) {
                 setFont();
                 painter.drawText(QPoint(at.DimensionX, baseline), FDimension);
@@ -811,13 +848,13 @@ void TNumira::changeEvent(QEvent *event)
     // System colours follow the palette, so a new palette may change them.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         refreshColors();
-        update();
+        updatePart(rect());
     }
     // The layouts draw in what the widget's font and the application's direction
     // make of the line's font.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationLayoutDirectionChange) {
         layoutFontChanged();
-        update();
+        updatePart(rect());
     }
     QWidget::changeEvent(event);
 }

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class NumiraCanvas;
 class NumiraFrameClock;
 
 class TNumira : public QWidget
@@ -120,6 +121,11 @@ public:
     // The columns must outlive the line or be destroyed first.
     void setColumns(NumiraColumns *columns);
     NumiraColumns *columns() const { return FColumns; }
+    // A line over a canvas is painted on screen by it while the canvas can (see
+    // NumiraCanvas); a grab or a render still paints the line itself. The canvas
+    // must outlive the line or be destroyed first.
+    void setCanvas(NumiraCanvas *canvas);
+    NumiraCanvas *canvas() const { return FCanvas; }
     // Where the value text is drawn now (pad blanks included), the x of its
     // decimal separator (of its end when it has none) and where the dimension starts.
     QRect valueRect() const;
@@ -166,6 +172,7 @@ protected:
 private:
     friend class NumiraColumns;
     friend class NumiraFrameClock;
+    friend class NumiraCanvas;
 
     // Where the parts of the line go, from the columns' widths and the line's own.
     struct Placement
@@ -182,6 +189,11 @@ private:
     void measure() const;
     void storeValue(const QString &value) const;
     void paintStaleMark(QPainter &painter, const Placement &at, int baseline);
+    // Paints the parts of the line that dirty reaches, in the line's coordinates,
+    // on a painter whose clip keeps it within the line.
+    void paintLine(QPainter &painter, const QRegion &dirty);
+    // Repaints part of the line on screen: through the canvas when it paints the line.
+    void updatePart(const QRegion &part);
 
     // Asks the frame clock for a paint; whole = false when only the value's
     // part of the line (its text, dimension, stale mark and plot) changed.
@@ -202,11 +214,11 @@ private:
     };
     Parts parts(const Placement &at) const;
     const QString &cutCaption() const;
-    // The value is shaped once per value and font, and its glyphs drawn at
-    // every paint; the caption and the dimension, painted seldom, keep no
-    // glyphs. The line shaped is valid until the next shaping.
+    // The value is shaped once per value and font, and its glyphs drawn (or
+    // copied, NumiraGlyphTiles) at every paint; the caption and the dimension,
+    // painted seldom, keep no glyphs. The line shaped is valid until the next
+    // shaping.
     QTextLine shape(QList<QGlyphRun> &glyphs, const QString &text) const;
-    void drawShaped(QPainter &painter, const QList<QGlyphRun> &glyphs, int x, int baseline) const;
     // The font the glyphs are shaped in: the line's, as a painter on the line has it.
     void layoutFontChanged();
     void fontChanged();
@@ -240,6 +252,7 @@ private:
     QTextOption FTextOption;
     mutable qreal FGlyphAscent = 0;
     mutable QList<QGlyphRun> FValueGlyphs; // the value as drawn, pad blanks included
+    quint64 FTileFont = 0;                 // the drawn font, as the glyph tiles know it
     int FSpaceWidth = 0;
     QColor FTagQColor;
     QColor FFontQColor;
@@ -273,6 +286,8 @@ private:
     SparklineSource FSparkline;
 
     NumiraColumns *FColumns = nullptr;
+    NumiraCanvas *FCanvas = nullptr;
+    bool FCanvasPaints = false; // the canvas paints the line on screen now
     // The value as drawn (pad blanks as figure spaces), where its decimal
     // separator is (-1: none), and this line's own widths.
     mutable QString FShownValue;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -835,6 +836,71 @@ TEST(NumiraFrames, AFloodOverManyLinesPaintsThemInTurnsWithinTheFrame)
     EXPECT_LE(batches.largest, Lines / 2) << batches.requests << " requests";
     for (TNumira *n : lines)
         EXPECT_EQ(n->strValue(), QString::number(counter));
+}
+
+// A turn of the frame paints the lines of one band of the window: what one
+// update request paints lies within an eighth of the window's height.
+TEST(NumiraFrames, ATurnPaintsTheLinesOfOneBandOfTheWindow)
+{
+    constexpr int Lines = 32;
+    constexpr int Step = 20;
+    QWidget window;
+    window.resize(300, Lines * Step);
+    std::vector<TNumira *> lines;
+    for (int i = 0; i < Lines; ++i) {
+        auto *n = new TNumira(&window);
+        n->setGeometry(0, Step * i, 300, Step);
+        lines.push_back(n);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+
+    struct Spans : QObject
+    {
+        QWidget *window = nullptr;
+        int top = INT_MAX;
+        int bottom = INT_MIN;
+        int widest = 0;
+        int turns = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == window && event->type() == QEvent::UpdateRequest) {
+                if (top <= bottom) {
+                    widest = std::max(widest, bottom - top);
+                    ++turns;
+                }
+                top = INT_MAX;
+                bottom = INT_MIN;
+            } else if (watched != window && event->type() == QEvent::Paint) {
+                const int y = static_cast<QWidget *>(watched)->y();
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            return false;
+        }
+    } spans;
+    spans.window = &window;
+    window.installEventFilter(&spans);
+    for (TNumira *n : lines)
+        n->installEventFilter(&spans);
+
+    int counter = 0;
+    QTimer flood;
+    flood.setInterval(0);
+    QObject::connect(&flood, &QTimer::timeout, &window, [&] {
+        ++counter;
+        for (TNumira *n : lines)
+            n->setStrValue(QString::number(counter));
+    });
+    flood.start();
+    QTest::qWait(300);
+    flood.stop();
+    QTest::qWait(4 * NumiraFrameClock::FrameIntervalMs);
+
+    EXPECT_GT(spans.turns, 10);
+    // The lines whose tops lie in one band: at most a band's height apart.
+    EXPECT_LT(spans.widest, window.height() / NumiraFrameClock::Slices) << spans.turns << " turns";
 }
 
 // A frame of a new value repaints the value's part of the line alone, and what
