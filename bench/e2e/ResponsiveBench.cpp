@@ -147,7 +147,7 @@ void runFor(int ms)
     loop.exec();
 }
 
-PhaseResult runPhase(const Phase &phase, quint16 port, double seconds, LatenessProbe &probe, PaintCounter &paints,
+PhaseResult runPhase(const Phase &phase, quint16 port, double seconds, LatenessProbe &probe, LinePaints &paints,
                      const QList<TNumira *> &lines)
 {
     PhaseResult result;
@@ -242,7 +242,8 @@ int main(int argc, char **argv)
         lines.append(window->LinePanels()[i]->NX);
 
     LatenessProbe probe;
-    PaintCounter paints(lines);
+    LinePaints paints(window, lines);
+    paints.watch();
     const Phase phases[] = {
         {"idle, one connection open", 1, false, InFlight},
         {"1 connection, 16 in flight", 1, false, InFlight},

@@ -24,6 +24,9 @@
 #include "TTabulon2.h"
 #include "TUpDown.h"
 #include "TfrmConfiguration.h"
+#include "FrameProbes.h"
+#include "TNumira.h"
+#include "TNumiraPanel.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
@@ -39,20 +42,6 @@ namespace {
 constexpr int Lines = 50;
 constexpr int Rounds = 5;            // per mode, alternating
 constexpr int ValuesPerSlice = 2000; // between two turns of the event loop
-
-class PaintCounter : public QObject
-{
-public:
-    qint64 paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct RoundResult
 {
@@ -102,11 +91,11 @@ void setAlarms(PanelModel &model, AlarmModel &alarms, bool on)
     QCoreApplication::processEvents();
 }
 
-RoundResult flood(PanelModel &model, qint64 ms, const std::vector<QList<ValueRec>> &values, PaintCounter &counter)
+RoundResult flood(PanelModel &model, qint64 ms, const std::vector<QList<ValueRec>> &values, LinePaints &counter)
 {
     CommandExecutor executor(model, 1 << 20);
     QCoreApplication::processEvents();
-    counter.paints = 0;
+    counter.reset();
     QElapsedTimer timer;
     timer.start();
     qint64 sent = 0;
@@ -121,7 +110,7 @@ RoundResult flood(PanelModel &model, qint64 ms, const std::vector<QList<ValueRec
         QCoreApplication::processEvents();
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return {double(sent) / seconds, double(counter.paints) / Lines / seconds};
+    return {double(sent) / seconds, double(counter.total()) / Lines / seconds};
 }
 
 } // namespace
@@ -135,9 +124,11 @@ int main(int argc, char **argv)
     buildPanel(forms);
     PanelModel &model = *forms.configuration()->FPanel;
 
-    PaintCounter counter;
+    QList<TNumira *> lines;
     for (int i = 0; i < Lines; ++i)
-        forms.main()->LinePanels()[i]->NX->installEventFilter(&counter);
+        lines.append(forms.main()->LinePanels()[i]->NX);
+    LinePaints counter(forms.main(), lines);
+    counter.watch();
     // Line by line, each value differing from the line's last one.
     std::vector<QList<ValueRec>> values;
     for (int k = 0; k < 4096; ++k)

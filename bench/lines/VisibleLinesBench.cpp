@@ -79,66 +79,6 @@ double percentile(std::vector<qint64> s, double q)
     return double(s[std::min(s.size() - 1, size_t(q * double(s.size())))]) / 1e6;
 }
 
-// Counts, for each line, the window's syncs that painted any of it: a paint
-// event whose region, in the window's coordinates, reaches the line's
-// rectangle. A line that paints itself and one that a widget over it paints
-// count alike, so builds that paint either way compare.
-class LinePaints
-{
-public:
-    LinePaints(QWidget *window, const QList<TNumira *> &lines)
-        : FWindow(window)
-        , FPaints(size_t(lines.size()), 0)
-        , FSeen(size_t(lines.size()), 0)
-    {
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRect r(lines[i]->mapTo(window, QPoint()), lines[i]->size());
-            FPlaces.push_back({r, size_t(i)});
-            FTallest = std::max(FTallest, r.height());
-        }
-        std::sort(FPlaces.begin(), FPlaces.end(),
-                  [](const Place &a, const Place &b) { return a.rect.top() < b.rect.top(); });
-    }
-    void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
-    qint64 fewest() const { return *std::min_element(FPaints.begin(), FPaints.end()); }
-    // A new sync of the window's backing store begins.
-    void sync() { ++FSync; }
-    void painted(QObject *receiver, const QRegion &region)
-    {
-        auto *widget = qobject_cast<QWidget *>(receiver);
-        if (!widget || widget->window() != FWindow)
-            return;
-        const QPoint offset = widget->mapTo(FWindow, QPoint());
-        for (QRect r : region) {
-            r.translate(offset);
-            const auto topAtLeast = [this](int y) {
-                return std::lower_bound(FPlaces.begin(), FPlaces.end(), y,
-                                        [](const Place &p, int v) { return p.rect.top() < v; });
-            };
-            const auto last = topAtLeast(r.bottom() + 1);
-            for (auto it = topAtLeast(r.top() - FTallest + 1); it != last; ++it) {
-                if (it->rect.intersects(r) && FSeen[it->index] != FSync) {
-                    FSeen[it->index] = FSync;
-                    ++FPaints[it->index];
-                }
-            }
-        }
-    }
-
-private:
-    struct Place
-    {
-        QRect rect;
-        size_t index;
-    };
-    QWidget *FWindow;
-    std::vector<Place> FPlaces;
-    int FTallest = 0;
-    std::vector<qint64> FPaints;
-    std::vector<quint64> FSeen;
-    quint64 FSync = 1;
-};
-
 // Times the outermost update requests and paints on the GUI thread: the
 // window's backing store sync, with every paint inside it.
 class TimingApplication : public QApplication

@@ -2,14 +2,19 @@
 // Probes the benchmarks that flood a panel's window share: how late its GUI
 // thread gets to a timer, and how often each value line paints.
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 // A single-shot timer started again at every timeout; each timeout records how
@@ -72,29 +77,77 @@ private:
     std::vector<qint64> FSamples;
 };
 
-class PaintCounter : public QObject
+// How often each value line is painted, whichever widget paints it (a line
+// paints itself, or the lines' canvas paints it in one paint event with others):
+// a line counts once a sync of the window's backing store when a paint event's
+// region reaches it. watch() counts through an event filter on the application;
+// a QApplication of the benchmark's own may call sync() and painted() instead.
+class LinePaints : public QObject
 {
 public:
     template<class Line>
-    explicit PaintCounter(const QList<Line *> &lines)
-        : FPaints(size_t(lines.size()), 0)
+    LinePaints(QWidget *window, const QList<Line *> &lines)
+        : FWindow(window)
+        , FPaints(size_t(lines.size()), 0)
+        , FSeen(size_t(lines.size()), 0)
     {
         for (int i = 0; i < lines.size(); ++i) {
-            lines[i]->setProperty("benchLine", i);
-            lines[i]->installEventFilter(this);
+            const QRect r(lines[i]->mapTo(window, QPoint()), lines[i]->size());
+            FPlaces.push_back({r, size_t(i)});
+            FTallest = std::max(FTallest, r.height());
         }
+        std::sort(FPlaces.begin(), FPlaces.end(),
+                  [](const Place &a, const Place &b) { return a.rect.top() < b.rect.top(); });
     }
+    void watch() { qApp->installEventFilter(this); }
     void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
     qint64 fewest() const { return *std::min_element(FPaints.begin(), FPaints.end()); }
+    qint64 total() const { return std::accumulate(FPaints.begin(), FPaints.end(), qint64(0)); }
+    // A new sync of the window's backing store begins.
+    void sync() { ++FSync; }
+    void painted(QObject *receiver, const QRegion &region)
+    {
+        auto *widget = qobject_cast<QWidget *>(receiver);
+        if (!widget || widget->window() != FWindow)
+            return;
+        const QPoint offset = widget->mapTo(FWindow, QPoint());
+        for (QRect r : region) {
+            r.translate(offset);
+            const auto topAtLeast = [this](int y) {
+                return std::lower_bound(FPlaces.begin(), FPlaces.end(), y,
+                                        [](const Place &p, int v) { return p.rect.top() < v; });
+            };
+            const auto last = topAtLeast(r.bottom() + 1);
+            for (auto it = topAtLeast(r.top() - FTallest + 1); it != last; ++it) {
+                if (it->rect.intersects(r) && FSeen[it->index] != FSync) {
+                    FSeen[it->index] = FSync;
+                    ++FPaints[it->index];
+                }
+            }
+        }
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++FPaints[size_t(watched->property("benchLine").toInt())];
+        // The window's update request is its backing store's sync; its paints follow within it.
+        if (event->type() == QEvent::UpdateRequest && watched == FWindow)
+            sync();
+        else if (event->type() == QEvent::Paint)
+            painted(watched, static_cast<QPaintEvent *>(event)->region());
         return false;
     }
 
 private:
+    struct Place
+    {
+        QRect rect;
+        size_t index;
+    };
+    QWidget *FWindow;
+    std::vector<Place> FPlaces;
+    int FTallest = 0;
     std::vector<qint64> FPaints;
+    std::vector<quint64> FSeen;
+    quint64 FSync = 1;
 };
