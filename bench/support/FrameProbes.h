@@ -88,16 +88,11 @@ public:
     template<class Line>
     LinePaints(QWidget *window, const QList<Line *> &lines)
         : FWindow(window)
+        , FLines(lines.begin(), lines.end())
         , FPaints(size_t(lines.size()), 0)
         , FSeen(size_t(lines.size()), 0)
     {
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRect r(lines[i]->mapTo(window, QPoint()), lines[i]->size());
-            FPlaces.push_back({r, size_t(i)});
-            FTallest = std::max(FTallest, r.height());
-        }
-        std::sort(FPlaces.begin(), FPlaces.end(),
-                  [](const Place &a, const Place &b) { return a.rect.top() < b.rect.top(); });
+        place();
     }
     void watch() { qApp->installEventFilter(this); }
     void reset() { std::fill(FPaints.begin(), FPaints.end(), 0); }
@@ -110,6 +105,11 @@ public:
         auto *widget = qobject_cast<QWidget *>(receiver);
         if (!widget || widget->window() != FWindow)
             return;
+        // The lines move together (a banner shown above them, a scroll): placed anew.
+        if (!FLines.isEmpty()
+            && (FLines.front()->mapTo(FWindow, QPoint()) != FFirstAt
+                || FLines.back()->mapTo(FWindow, QPoint()) != FLastAt))
+            place();
         const QPoint offset = widget->mapTo(FWindow, QPoint());
         for (QRect r : region) {
             r.translate(offset);
@@ -139,12 +139,31 @@ protected:
     }
 
 private:
+    void place()
+    {
+        FPlaces.clear();
+        FTallest = 0;
+        for (int i = 0; i < FLines.size(); ++i) {
+            const QRect r(FLines[i]->mapTo(FWindow, QPoint()), FLines[i]->size());
+            FPlaces.push_back({r, size_t(i)});
+            FTallest = std::max(FTallest, r.height());
+        }
+        std::sort(FPlaces.begin(), FPlaces.end(),
+                  [](const Place &a, const Place &b) { return a.rect.top() < b.rect.top(); });
+        if (!FLines.isEmpty()) {
+            FFirstAt = FLines.front()->mapTo(FWindow, QPoint());
+            FLastAt = FLines.back()->mapTo(FWindow, QPoint());
+        }
+    }
+
     struct Place
     {
         QRect rect;
         size_t index;
     };
     QWidget *FWindow;
+    QList<QWidget *> FLines;
+    QPoint FFirstAt, FLastAt;
     std::vector<Place> FPlaces;
     int FTallest = 0;
     std::vector<qint64> FPaints;
