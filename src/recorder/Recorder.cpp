@@ -315,15 +315,10 @@ void Recorder::take(int index, const QString &value)
         if (!l.filter.keep(l.mode, time, number, value))
             return;
     }
-    RecordedSample s;
-    s.time = time;
-    s.position = index;
-    s.state = quint8(model.limitState(index));
-    s.caption = l.caption;
-    s.unit = l.unit;
-    s.format = l.format;
-    s.value = value;
+    // The queues copy the value's characters and compare the line's parts by
+    // their data: no string is built or shared per value.
+    const quint8 state = quint8(model.limitState(index));
     if (FInflux)
-        FInflux->queue().push(s);
-    FQueue->push(std::move(s));
+        FInflux->queue().push(index, time, state, value, l.caption, l.unit, l.format);
+    FQueue->push(index, time, state, value, l.caption, l.unit, l.format);
 }

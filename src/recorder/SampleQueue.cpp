@@ -1,6 +1,22 @@
 #include "SampleQueue.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The same string: the same characters at the same place. The queue holds a
+// reference to what it compares with, so that place cannot be reused for other
+// characters meanwhile.
+bool sameData(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// Room a line's vector starts with, so that a flood does not grow it a cell at a time.
+constexpr size_t FirstCells = 256;
+
+} // namespace
 
 SampleQueue::SampleQueue(qint64 maxBytes)
     : FMaxBytes(maxBytes)
@@ -22,14 +38,90 @@ void SampleQueue::setDrainBound(qint64 bytes)
 
 void SampleQueue::push(RecordedSample sample)
 {
+    push(sample.position, sample.time, sample.state, sample.value, sample.caption, sample.unit, sample.format);
+}
+
+void SampleQueue::push(int position, qint64 time, quint8 state, const QString &value, const QString &caption,
+                       const QString &unit, const QString &format)
+{
+    Q_ASSERT(position >= 0);
+    if (position < 0)
+        return;
+    bool wake = false;
     {
         std::lock_guard lock(FMutex);
-        FBytes += sample.bytes();
-        FLines[sample.position].push_back(std::move(sample));
+        Line &line = lineLocked(position);
+        const quint32 parts = partsLocked(line, caption, unit, format);
+        Cell &cell = cellLocked(line);
+        cell.time = time;
+        cell.parts = parts;
+        cell.state = state;
+        const qsizetype chars = value.size();
+        if (chars <= InlineChars) {
+            cell.size = quint16(chars);
+            std::memcpy(cell.text, value.constData(), size_t(chars) * sizeof(char16_t));
+        } else {
+            cell.size = Spilled;
+            const quint32 at = quint32(line.spilled.size());
+            line.spilled.push_back(value);
+            std::memcpy(cell.text, &at, sizeof at);
+        }
+        // A waiting writer waits for an empty queue to fill.
+        wake = FBytes == 0;
+        FBytes += RecordedSample::bytesOf(chars);
         if (FBytes > FDrainBound)
             thinLocked();
     }
-    FReady.notify_one();
+    if (wake)
+        FReady.notify_one();
+}
+
+SampleQueue::Line &SampleQueue::lineLocked(int position)
+{
+    if (size_t(position) >= FLines.size())
+        FLines.resize(size_t(position) + 1);
+    return FLines[size_t(position)];
+}
+
+quint32 SampleQueue::partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format)
+{
+    if (!line.parts.empty()) {
+        Parts &last = line.parts.back();
+        const quint32 at = quint32(line.parts.size() - 1);
+        if (sameData(last.caption, caption) && sameData(last.unit, unit) && sameData(last.format, format))
+            return at;
+        if (last.caption == caption && last.unit == unit && last.format == format) {
+            // The same text in other strings: keep these, so the next compare is by data alone.
+            last = Parts{caption, unit, format};
+            return at;
+        }
+    }
+    line.parts.push_back(Parts{caption, unit, format});
+    return quint32(line.parts.size() - 1);
+}
+
+SampleQueue::Cell &SampleQueue::cellLocked(Line &line)
+{
+    std::vector<Cell> &cells = line.cells;
+    if (cells.size() == cells.capacity()) {
+        if (line.head > 0 && line.head * 2 >= cells.size()) {
+            // Thinning left at least half of the vector before its live samples: use that room.
+            cells.erase(cells.begin(), cells.begin() + std::ptrdiff_t(line.head));
+            line.head = 0;
+        } else if (cells.capacity() < FirstCells) {
+            cells.reserve(FirstCells);
+        }
+    }
+    return cells.emplace_back();
+}
+
+qint64 SampleQueue::cellBytes(const Line &line, const Cell &cell) const
+{
+    if (cell.size != Spilled)
+        return RecordedSample::bytesOf(cell.size);
+    quint32 at = 0;
+    std::memcpy(&at, cell.text, sizeof at);
+    return RecordedSample::bytesOf(line.spilled[at].size());
 }
 
 void SampleQueue::pushEvent(RecordedEvent event)
@@ -48,62 +140,120 @@ void SampleQueue::pushEvent(RecordedEvent event)
 void SampleQueue::thinLocked()
 {
     while (FBytes > FDrainBound) {
-        auto fullest = FLines.end();
-        for (auto it = FLines.begin(); it != FLines.end(); ++it) {
-            if (fullest == FLines.end() || it->second.size() > fullest->second.size())
-                fullest = it;
+        Line *fullest = nullptr;
+        for (Line &l : FLines) {
+            if (l.size() > 0 && (!fullest || l.size() > fullest->size()))
+                fullest = &l;
         }
-        if (fullest == FLines.end() || fullest->second.empty())
+        if (!fullest)
             return;
-        std::deque<RecordedSample> &q = fullest->second;
-        Thinned &t = FThinned[fullest->first];
-        t.position = fullest->first;
-        t.caption = q.front().caption;
-        // Every second sample of the oldest half; a line with one sample loses it.
-        const size_t half = q.size() / 2;
-        if (half == 0) {
-            FBytes -= q.front().bytes();
-            q.pop_front();
-            ++t.count;
+        Line &l = *fullest;
+        Cell *const live = l.cells.data() + l.head;
+        l.thinnedCaption = l.parts[live[0].parts].caption;
+        const auto drop = [this, &l](const Cell &s) {
+            FBytes -= cellBytes(l, s);
+            if (s.size == Spilled) {
+                quint32 at = 0;
+                std::memcpy(&at, s.text, sizeof at);
+                l.spilled[at] = QString();
+            }
+            ++l.thinned;
             ++FThinnedTotal;
+        };
+        // Every second sample of the oldest half; a line with one sample loses it.
+        const size_t half = l.size() / 2;
+        if (half == 0) {
+            drop(live[0]);
+            ++l.head;
             continue;
         }
-        std::deque<RecordedSample> kept;
-        size_t i = 0;
-        for (RecordedSample &s : q) {
-            if (i < half && i % 2 == 1) {
-                FBytes -= s.bytes();
-                ++t.count;
-                ++FThinnedTotal;
-            } else {
-                kept.push_back(std::move(s));
-            }
-            ++i;
-        }
-        q.swap(kept);
+        // The odd ones of [0, half) go; the even ones move up to end where the
+        // oldest half ends, in their order, and the line begins after the gap.
+        const size_t dropped = half / 2;
+        const size_t kept = half - dropped;
+        for (size_t i = 1; i < half; i += 2)
+            drop(live[i]);
+        for (size_t j = kept; j-- > 0;)
+            live[dropped + j] = live[2 * j];
+        l.head += dropped;
     }
 }
 
 SampleQueue::Batch SampleQueue::take()
 {
+    struct Taken
+    {
+        int position;
+        size_t head;
+        std::vector<Cell> cells;
+        std::vector<Parts> parts;
+        std::vector<QString> spilled;
+    };
     Batch batch;
-    std::lock_guard lock(FMutex);
-    size_t count = 0;
-    for (const auto &[position, q] : FLines)
-        count += q.size();
-    batch.samples.reserve(count);
-    for (auto &[position, q] : FLines) {
-        for (RecordedSample &s : q)
-            batch.samples.push_back(std::move(s));
+    std::vector<Taken> taken;
+    {
+        std::lock_guard lock(FMutex);
+        for (size_t p = 0; p < FLines.size(); ++p) {
+            Line &l = FLines[p];
+            if (l.thinned > 0) {
+                batch.thinned.push_back({int(p), std::exchange(l.thinnedCaption, QString()), l.thinned});
+                l.thinned = 0;
+            }
+            if (l.cells.empty())
+                continue;
+            if (l.size() > 0) {
+                Taken t{int(p), l.head, {}, l.parts, {}};
+                t.cells.swap(l.cells);
+                t.spilled.swap(l.spilled);
+                taken.push_back(std::move(t));
+                // The pushing thread goes on in the vector handed back by the last take.
+                l.cells.swap(l.spare);
+            }
+            l.cells.clear();
+            l.spilled.clear();
+            l.head = 0;
+            // The current parts stay, for the next push to compare with.
+            l.parts.erase(l.parts.begin(), l.parts.end() - 1);
+        }
+        batch.events.swap(FEvents);
+        batch.droppedEvents = FDroppedEvents;
+        FDroppedEvents = 0;
+        FBytes = 0;
     }
-    FLines.clear();
-    batch.events.swap(FEvents);
-    for (auto &[position, t] : FThinned)
-        batch.thinned.push_back(std::move(t));
-    FThinned.clear();
-    batch.droppedEvents = FDroppedEvents;
-    FDroppedEvents = 0;
-    FBytes = 0;
+    size_t count = 0;
+    for (const Taken &t : taken)
+        count += t.cells.size() - t.head;
+    batch.samples.reserve(count);
+    for (Taken &t : taken) {
+        for (size_t i = t.head; i < t.cells.size(); ++i) {
+            const Cell &cell = t.cells[i];
+            const Parts &parts = t.parts[cell.parts];
+            RecordedSample &s = batch.samples.emplace_back();
+            s.time = cell.time;
+            s.position = t.position;
+            s.state = cell.state;
+            s.caption = parts.caption;
+            s.unit = parts.unit;
+            s.format = parts.format;
+            if (cell.size == Spilled) {
+                quint32 at = 0;
+                std::memcpy(&at, cell.text, sizeof at);
+                s.value = std::move(t.spilled[at]);
+            } else {
+                s.value = QString(reinterpret_cast<const QChar *>(cell.text), cell.size);
+            }
+        }
+        t.cells.clear();
+    }
+    if (!taken.empty()) {
+        // The emptied vectors go back with their room, for the take after the next.
+        std::lock_guard lock(FMutex);
+        for (Taken &t : taken) {
+            Line &l = FLines[size_t(t.position)];
+            if (t.cells.capacity() > l.spare.capacity())
+                l.spare.swap(t.cells);
+        }
+    }
     return batch;
 }
 

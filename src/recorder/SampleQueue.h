@@ -7,14 +7,20 @@
 // line for the writer to note in the recording. Events (start, stop, marks, a
 // configuration load) are never thinned; past MaxEvents waiting the newest are
 // dropped and counted. Every member is safe to call from any thread.
+//
+// A push costs the pushing thread a small constant: each line keeps its samples
+// in a vector of fixed cells that the writer hands back empty after a take, a
+// short value's characters are copied into its cell (the caller's string is not
+// kept, so its buffer can take the next value), a line's caption, unit and
+// format are kept once per line while they stay the same strings, and thinning
+// moves the kept samples of the oldest half within the line's vector. The
+// samples are made whole (RecordedSample) by take(), on the taking thread.
 
 #include <QString>
 #include <QtGlobal>
 
 #include <chrono>
 #include <condition_variable>
-#include <map>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -28,9 +34,14 @@ struct RecordedSample
     QString format; // the line's format string, applied by the writer
     QString value;  // as received
 
-    // What the sample counts against the bound: itself and the characters of its
-    // value (caption, unit and format are shared with the model's).
-    qint64 bytes() const { return qint64(sizeof(RecordedSample)) + value.size() * qint64(sizeof(QChar)); }
+    // What a sample of chars characters counts against the bound: the sample and
+    // the characters of its value (caption, unit and format are shared with the
+    // model's).
+    static constexpr qint64 bytesOf(qsizetype chars)
+    {
+        return qint64(sizeof(RecordedSample)) + chars * qint64(sizeof(QChar));
+    }
+    qint64 bytes() const { return bytesOf(value.size()); }
 };
 
 struct RecordedEvent
@@ -45,10 +56,18 @@ class SampleQueue
 public:
     static constexpr qint64 DefaultMaxBytes = 32 * 1024 * 1024;
     static constexpr qsizetype MaxEvents = 10000;
+    // Characters of a value kept in its cell; a longer value keeps its string.
+    static constexpr qsizetype InlineChars = 24;
 
     explicit SampleQueue(qint64 maxBytes = DefaultMaxBytes);
 
     void push(RecordedSample sample);
+    // The same as push(RecordedSample) without building one: position is the
+    // line's index (0 or more). caption, unit and format are compared with the
+    // line's last ones by their data first, so passing the same strings each
+    // time (as the recorder keeps them) costs no comparison of characters.
+    void push(int position, qint64 time, quint8 state, const QString &value, const QString &caption,
+              const QString &unit, const QString &format);
     void pushEvent(RecordedEvent event);
 
     struct Thinned
@@ -65,7 +84,8 @@ public:
         qint64 droppedEvents = 0;
         bool isEmpty() const { return samples.empty() && events.empty() && thinned.empty() && droppedEvents == 0; }
     };
-    // Everything waiting, oldest first per line; the queue is empty after it.
+    // Everything waiting, oldest first per line, lines in their order; the queue
+    // is empty after it. Holds the lock only to swap the lines' vectors.
     Batch take();
     // Waits until something waits, stop() was called or timeout passed.
     void wait(std::chrono::milliseconds timeout);
@@ -83,14 +103,47 @@ public:
     qint64 thinnedTotal() const;
 
 private:
+    struct Parts
+    {
+        QString caption;
+        QString unit;
+        QString format;
+    };
+    // A sample as it waits: trivially copied, so thinning and growing move bytes.
+    struct Cell
+    {
+        qint64 time;
+        quint32 parts; // index into the line's parts
+        quint16 size;  // characters in text; Spilled: the value is in spilled[index]
+        quint8 state;
+        char16_t text[InlineChars];
+    };
+    static constexpr quint16 Spilled = 0xffff;
+    struct Line
+    {
+        // Live samples are cells[head, cells.size()); the ones before were thinned.
+        std::vector<Cell> cells;
+        size_t head = 0;
+        std::vector<Parts> parts; // the last is the line's current
+        std::vector<QString> spilled;
+        std::vector<Cell> spare; // an empty vector with room, handed back by take()
+        qint64 thinned = 0;
+        QString thinnedCaption;
+        size_t size() const { return cells.size() - head; }
+    };
+
+    Line &lineLocked(int position);
+    quint32 partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format);
+    Cell &cellLocked(Line &line);
+    void pushedLocked(qint64 bytes, bool wasEmpty);
     void thinLocked();
+    qint64 cellBytes(const Line &line, const Cell &cell) const;
 
     const qint64 FMaxBytes;
     qint64 FDrainBound;
     mutable std::mutex FMutex;
     std::condition_variable FReady;
-    std::map<int, std::deque<RecordedSample>> FLines;
-    std::map<int, Thinned> FThinned;
+    std::vector<Line> FLines; // by position
     std::vector<RecordedEvent> FEvents;
     qint64 FBytes = 0;
     qint64 FThinnedTotal = 0;
