@@ -41,39 +41,124 @@ void SampleQueue::push(RecordedSample sample)
     push(sample.position, sample.time, sample.state, sample.value, sample.caption, sample.unit, sample.format);
 }
 
+namespace {
+
+// A cell for value: its characters when they fit and are Latin-1, otherwise
+// size is spilled and the caller keeps the value.
+template<typename Cell>
+void fill(Cell &cell, qint64 time, quint8 state, const QString &value, quint8 spilled)
+{
+    cell.time = time;
+    cell.parts = 0;
+    cell.state = state;
+    cell.size = spilled;
+    const qsizetype chars = value.size();
+    if (chars > SampleQueue::InlineChars)
+        return;
+    const char16_t *from = reinterpret_cast<const char16_t *>(value.constData());
+    char16_t all = 0;
+    for (qsizetype i = 0; i < chars; ++i) {
+        all |= from[i];
+        cell.text[i] = char(from[i]);
+    }
+    if (all < 0x100)
+        cell.size = quint8(chars);
+}
+
+} // namespace
+
 void SampleQueue::push(int position, qint64 time, quint8 state, const QString &value, const QString &caption,
                        const QString &unit, const QString &format)
 {
     Q_ASSERT(position >= 0);
     if (position < 0)
         return;
+    Cell cell;
+    fill(cell, time, state, value, Spilled);
     bool wake = false;
     {
         std::lock_guard lock(FMutex);
-        Line &line = lineLocked(position);
-        const quint32 parts = partsLocked(line, caption, unit, format);
-        Cell &cell = cellLocked(line);
-        cell.time = time;
-        cell.parts = parts;
-        cell.state = state;
-        const qsizetype chars = value.size();
-        if (chars <= InlineChars) {
-            cell.size = quint16(chars);
-            std::memcpy(cell.text, value.constData(), size_t(chars) * sizeof(char16_t));
-        } else {
-            cell.size = Spilled;
-            const quint32 at = quint32(line.spilled.size());
-            line.spilled.push_back(value);
-            std::memcpy(cell.text, &at, sizeof at);
-        }
         // A waiting writer waits for an empty queue to fill.
         wake = FBytes == 0;
-        FBytes += RecordedSample::bytesOf(chars);
+        Line &line = lineLocked(position);
+        FBytes += addLocked(line, cell, partsLocked(line, caption, unit, format), &value);
         if (FBytes > FDrainBound)
             thinLocked();
     }
     if (wake)
         FReady.notify_one();
+}
+
+void SampleQueue::push(const Bunch &bunch)
+{
+    if (bunch.isEmpty())
+        return;
+    bool wake = false;
+    {
+        std::lock_guard lock(FMutex);
+        wake = FBytes == 0;
+        for (int i = 0; i < bunch.FCount; ++i) {
+            const Bunch::Entry &e = bunch.FEntries[size_t(i)];
+            Line &line = lineLocked(e.position);
+            const QString *value = nullptr;
+            if (e.cell.size == Spilled) {
+                quint32 at = 0;
+                std::memcpy(&at, e.cell.text, sizeof at);
+                value = &bunch.FSpilled[at];
+            }
+            FBytes += addLocked(line, e.cell, partsLocked(line, e.parts->caption, e.parts->unit, e.parts->format),
+                                value);
+        }
+        if (FBytes > FDrainBound)
+            thinLocked();
+    }
+    if (wake)
+        FReady.notify_one();
+}
+
+qint64 SampleQueue::addLocked(Line &line, const Cell &cell, int parts, const QString *value)
+{
+    if (parts < 0) {
+        // Too many changes of the line's parts to tell apart: counted as thinned.
+        line.thinnedCaption = line.parts.back().caption;
+        ++line.thinned;
+        ++FThinnedTotal;
+        return 0;
+    }
+    Cell &to = cellLocked(line);
+    to = cell;
+    to.parts = quint16(parts);
+    if (cell.size != Spilled)
+        return RecordedSample::bytesOf(cell.size);
+    const quint32 at = quint32(line.spilled.size());
+    line.spilled.push_back(*value);
+    std::memcpy(to.text, &at, sizeof at);
+    return RecordedSample::bytesOf(value->size());
+}
+
+bool SampleQueue::Bunch::add(int position, qint64 time, quint8 state, const QString &value, const LineParts &parts)
+{
+    Q_ASSERT(position >= 0);
+    if (FCount == Capacity)
+        return false;
+    if (position < 0)
+        return true;
+    Entry &e = FEntries[size_t(FCount++)];
+    e.parts = &parts;
+    e.position = position;
+    fill(e.cell, time, state, value, Spilled);
+    if (e.cell.size == Spilled) {
+        const quint32 at = quint32(FSpilled.size());
+        FSpilled.push_back(value);
+        std::memcpy(e.cell.text, &at, sizeof at);
+    }
+    return true;
+}
+
+void SampleQueue::Bunch::clear()
+{
+    FCount = 0;
+    FSpilled.clear();
 }
 
 SampleQueue::Line &SampleQueue::lineLocked(int position)
@@ -83,11 +168,11 @@ SampleQueue::Line &SampleQueue::lineLocked(int position)
     return FLines[size_t(position)];
 }
 
-quint32 SampleQueue::partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format)
+int SampleQueue::partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format)
 {
     if (!line.parts.empty()) {
         Parts &last = line.parts.back();
-        const quint32 at = quint32(line.parts.size() - 1);
+        const int at = int(line.parts.size() - 1);
         if (sameData(last.caption, caption) && sameData(last.unit, unit) && sameData(last.format, format))
             return at;
         if (last.caption == caption && last.unit == unit && last.format == format) {
@@ -95,9 +180,11 @@ quint32 SampleQueue::partsLocked(Line &line, const QString &caption, const QStri
             last = Parts{caption, unit, format};
             return at;
         }
+        if (line.parts.size() >= MaxParts)
+            return -1;
     }
     line.parts.push_back(Parts{caption, unit, format});
-    return quint32(line.parts.size() - 1);
+    return int(line.parts.size() - 1);
 }
 
 SampleQueue::Cell &SampleQueue::cellLocked(Line &line)
@@ -240,7 +327,7 @@ SampleQueue::Batch SampleQueue::take()
                 std::memcpy(&at, cell.text, sizeof at);
                 s.value = std::move(t.spilled[at]);
             } else {
-                s.value = QString(reinterpret_cast<const QChar *>(cell.text), cell.size);
+                s.value = QString::fromLatin1(cell.text, cell.size);
             }
         }
         t.cells.clear();

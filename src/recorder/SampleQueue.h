@@ -9,16 +9,18 @@
 // dropped and counted. Every member is safe to call from any thread.
 //
 // A push costs the pushing thread a small constant: each line keeps its samples
-// in a vector of fixed cells that the writer hands back empty after a take, a
-// short value's characters are copied into its cell (the caller's string is not
-// kept, so its buffer can take the next value), a line's caption, unit and
-// format are kept once per line while they stay the same strings, and thinning
-// moves the kept samples of the oldest half within the line's vector. The
+// in a vector of 32-byte cells that the writer hands back empty after a take; a
+// value of up to 20 Latin-1 characters is copied into its cell (the caller's
+// string is not kept, so its buffer can take the next value), a line's caption,
+// unit and format are kept once per line while they stay the same strings, and
+// thinning moves the kept samples of the oldest half within the line's vector.
+// A producer gathers its values in a Bunch and pushes them under one lock. The
 // samples are made whole (RecordedSample) by take(), on the taking thread.
 
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -56,8 +58,9 @@ class SampleQueue
 public:
     static constexpr qint64 DefaultMaxBytes = 32 * 1024 * 1024;
     static constexpr qsizetype MaxEvents = 10000;
-    // Characters of a value kept in its cell; a longer value keeps its string.
-    static constexpr qsizetype InlineChars = 24;
+    // Characters of a value kept in its cell when each is Latin-1; another value
+    // keeps its string.
+    static constexpr qsizetype InlineChars = 20;
 
     explicit SampleQueue(qint64 maxBytes = DefaultMaxBytes);
 
@@ -69,6 +72,18 @@ public:
     void push(int position, qint64 time, quint8 state, const QString &value, const QString &caption,
               const QString &unit, const QString &format);
     void pushEvent(RecordedEvent event);
+
+    // A line's caption, unit and format, as a producer keeps them.
+    struct LineParts
+    {
+        QString caption;
+        QString unit;
+        QString format;
+    };
+    class Bunch;
+    // The bunch's values, in their order, under one lock; the bunch stays as it
+    // is (clear it to gather the next), so that it can go to a second queue.
+    void push(const Bunch &bunch);
 
     struct Thinned
     {
@@ -103,22 +118,21 @@ public:
     qint64 thinnedTotal() const;
 
 private:
-    struct Parts
-    {
-        QString caption;
-        QString unit;
-        QString format;
-    };
-    // A sample as it waits: trivially copied, so thinning and growing move bytes.
+    using Parts = LineParts;
+    // A sample as it waits, half a cache line: trivially copied, so thinning and
+    // growing move bytes, and a flood touches little memory.
     struct Cell
     {
         qint64 time;
-        quint32 parts; // index into the line's parts
-        quint16 size;  // characters in text; Spilled: the value is in spilled[index]
+        quint16 parts; // index into the line's parts
+        quint8 size;   // characters in text; Spilled: the value is in spilled[index]
         quint8 state;
-        char16_t text[InlineChars];
+        char text[InlineChars]; // Latin-1
     };
-    static constexpr quint16 Spilled = 0xffff;
+    static_assert(sizeof(Cell) == 32);
+    static constexpr quint8 Spilled = 0xff;
+    // Parts a line may change to between two takes; a value past that is thinned.
+    static constexpr size_t MaxParts = 0xffff;
     struct Line
     {
         // Live samples are cells[head, cells.size()); the ones before were thinned.
@@ -132,8 +146,12 @@ private:
         size_t size() const { return cells.size() - head; }
     };
 
+    // Puts cell into line with its parts' index, and value when the cell could
+    // not take it; the bytes it counts.
+    qint64 addLocked(Line &line, const Cell &cell, int parts, const QString *value);
     Line &lineLocked(int position);
-    quint32 partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format);
+    // The parts' index in line; -1 when the line has MaxParts already.
+    int partsLocked(Line &line, const QString &caption, const QString &unit, const QString &format);
     Cell &cellLocked(Line &line);
     void pushedLocked(qint64 bytes, bool wasEmpty);
     void thinLocked();
@@ -149,4 +167,34 @@ private:
     qint64 FThinnedTotal = 0;
     qint64 FDroppedEvents = 0;
     bool FStopped = false;
+};
+
+// Values one thread gathers to push together: a push under the queue's lock
+// costs about as much as a few values' copies, once for up to Capacity values.
+// The parts a value is added with must stay as they are until the bunch is
+// cleared. Not itself safe to share between threads.
+class SampleQueue::Bunch
+{
+public:
+    static constexpr int Capacity = 256;
+
+    // Adds a value; false when the bunch is full (push and clear it first).
+    // position is the line's index (0 or more).
+    bool add(int position, qint64 time, quint8 state, const QString &value, const LineParts &parts);
+    bool isEmpty() const { return FCount == 0; }
+    bool isFull() const { return FCount == Capacity; }
+    int size() const { return FCount; }
+    void clear();
+
+private:
+    friend class SampleQueue;
+    struct Entry
+    {
+        const LineParts *parts;
+        int position;
+        Cell cell;
+    };
+    std::array<Entry, Capacity> FEntries;
+    std::vector<QString> FSpilled;
+    int FCount = 0;
 };

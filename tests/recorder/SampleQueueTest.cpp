@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -55,11 +56,25 @@ TEST(SampleQueueTest, EachSampleKeepsItsValueAndTheLinePartsAsPushed)
     // samples of one line: each sample comes back as it went in.
     const QString inCell(SampleQueue::InlineChars, u'7');
     const QString pastCell = inCell + u'8';
-    const QString values[] = {QString(), QStringLiteral("12.5"), inCell,
-                              pastCell,  QString(300, u'x'),     QStringLiteral("\u00b5s \u20ac \U0001F600")};
+    const QString values[] = {QString(),
+                              QStringLiteral("12.5"),
+                              QStringLiteral("\u00b5s"),
+                              QStringLiteral("\u20ac"),
+                              inCell,
+                              pastCell,
+                              QString(300, u'x'),
+                              QStringLiteral("\u00b5s \u20ac \U0001F600")};
     const QString captions[] = {QStringLiteral("Speed"), QStringLiteral("Speed"), QStringLiteral("Load")};
     SampleQueue queue;
     std::vector<RecordedSample> pushed;
+    // The three ways in, in turn; a bunch's parts stay until it is pushed.
+    SampleQueue::Bunch bunch;
+    std::deque<SampleQueue::LineParts> bunchParts;
+    const auto pushBunch = [&] {
+        queue.push(bunch);
+        bunch.clear();
+        bunchParts.clear();
+    };
     qint64 t = 0;
     for (const QString &caption : captions) {
         for (const QString &value : values) {
@@ -70,12 +85,20 @@ TEST(SampleQueueTest, EachSampleKeepsItsValueAndTheLinePartsAsPushed)
             s.value = value;
             s.state = quint8(t % 5);
             pushed.push_back(s);
-            if (t % 3)
+            const int way = t % 5 < 3 ? 2 : int(t % 2);
+            if (way != 2 && !bunch.isEmpty())
+                pushBunch();
+            if (way == 0) {
                 queue.push(s);
-            else
+            } else if (way == 1) {
                 queue.push(s.position, s.time, s.state, s.value, s.caption, s.unit, s.format);
+            } else {
+                bunchParts.push_back({s.caption, s.unit, s.format});
+                ASSERT_TRUE(bunch.add(s.position, s.time, s.state, s.value, bunchParts.back()));
+            }
         }
     }
+    pushBunch();
     const SampleQueue::Batch batch = queue.take();
     ASSERT_EQ(batch.samples.size(), pushed.size());
     for (size_t i = 0; i < pushed.size(); ++i) {
