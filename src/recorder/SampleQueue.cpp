@@ -15,6 +15,8 @@ bool sameData(const QString &a, const QString &b)
 
 // Room a line's vector starts with, so that a flood does not grow it a cell at a time.
 constexpr size_t FirstCells = 256;
+// How far ahead of a line's last cell a bunch's push asks for memory: two cache lines.
+constexpr size_t PrefetchCells = 4;
 
 } // namespace
 
@@ -108,6 +110,13 @@ void SampleQueue::push(const Bunch &bunch)
             }
             FBytes += addLocked(line, e.cell, partsLocked(line, e.parts->caption, e.parts->unit, e.parts->format),
                                 value);
+            // The line's next cells are written when its next value comes, a
+            // few dozen values on under a flood of many lines: too many streams
+            // for the processor to foresee, so ask for them now.
+#if defined(__GNUC__)
+            if (const size_t ahead = line.cells.size() + PrefetchCells; ahead < line.cells.capacity())
+                __builtin_prefetch(line.cells.data() + ahead, 1);
+#endif
         }
         if (FBytes > FDrainBound)
             thinLocked();
