@@ -281,6 +281,7 @@ SampleQueue::Batch SampleQueue::take()
     {
         int position;
         size_t head;
+        size_t used;
         std::vector<Cell> cells;
         std::vector<Parts> parts;
         std::vector<QString> spilled;
@@ -295,10 +296,14 @@ SampleQueue::Batch SampleQueue::take()
                 batch.thinned.push_back({int(p), std::exchange(l.thinnedCaption, QString()), l.thinned});
                 l.thinned = 0;
             }
-            if (l.cells.empty())
+            if (l.cells.empty()) {
+                // A line that went quiet gives its room back.
+                std::vector<Cell>().swap(l.cells);
+                std::vector<Cell>().swap(l.spare);
                 continue;
+            }
             if (l.size() > 0) {
-                Taken t{int(p), l.head, {}, l.parts, {}};
+                Taken t{int(p), l.head, 0, {}, l.parts, {}};
                 t.cells.swap(l.cells);
                 t.spilled.swap(l.spilled);
                 taken.push_back(std::move(t));
@@ -321,6 +326,7 @@ SampleQueue::Batch SampleQueue::take()
         count += t.cells.size() - t.head;
     batch.samples.reserve(count);
     for (Taken &t : taken) {
+        t.used = t.cells.size();
         for (size_t i = t.head; i < t.cells.size(); ++i) {
             const Cell &cell = t.cells[i];
             const Parts &parts = t.parts[cell.parts];
@@ -342,11 +348,12 @@ SampleQueue::Batch SampleQueue::take()
         t.cells.clear();
     }
     if (!taken.empty()) {
-        // The emptied vectors go back with their room, for the take after the next.
+        // The emptied vectors go back with their room, for the take after the
+        // next; room far beyond what the line used goes (a flood that ended).
         std::lock_guard lock(FMutex);
         for (Taken &t : taken) {
             Line &l = FLines[size_t(t.position)];
-            if (t.cells.capacity() > l.spare.capacity())
+            if (t.cells.capacity() > l.spare.capacity() && t.cells.capacity() <= 2 * t.used + FirstCells)
                 l.spare.swap(t.cells);
         }
     }
@@ -378,6 +385,15 @@ qint64 SampleQueue::bytes() const
 {
     std::lock_guard lock(FMutex);
     return FBytes;
+}
+
+qint64 SampleQueue::heldBytes() const
+{
+    std::lock_guard lock(FMutex);
+    qint64 cells = 0;
+    for (const Line &l : FLines)
+        cells += qint64(l.cells.capacity() + l.spare.capacity());
+    return cells * qint64(sizeof(Cell));
 }
 
 qint64 SampleQueue::thinnedTotal() const

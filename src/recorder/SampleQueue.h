@@ -114,6 +114,9 @@ public:
     // above the bound the queue was made with.
     qint64 maxBytes() const;
     void setDrainBound(qint64 bytes);
+    // The room the lines' cells take, waiting or kept for the next values: about
+    // what the last two takes held, given back by a line that goes quiet.
+    qint64 heldBytes() const;
     // Samples thinned since the queue was made.
     qint64 thinnedTotal() const;
 

@@ -156,6 +156,22 @@ TEST(SampleQueueTest, ThinningOverManyTakesKeepsEveryLineInOrderAndCountsExactly
     }
 }
 
+TEST(SampleQueueTest, ALineThatGoesQuietGivesItsRoomBack)
+{
+    SampleQueue queue;
+    for (qint64 t = 0; t < 100000; ++t)
+        queue.push(sample(0, t));
+    const qint64 flooded = queue.heldBytes();
+    EXPECT_GE(flooded, qint64(100000 * 16));
+    EXPECT_EQ(queue.take().samples.size(), 100000u);
+    // A trickle on another line, and the flooded one quiet for two takes.
+    for (int round = 0; round < 2; ++round) {
+        queue.push(sample(1, round));
+        EXPECT_EQ(queue.take().samples.size(), 1u);
+    }
+    EXPECT_LT(queue.heldBytes(), flooded / 50);
+}
+
 TEST(SampleQueueTest, EventsAreNeverThinnedButBoundedInCount)
 {
     SampleQueue queue(1);
