@@ -44,6 +44,9 @@ Recorder::Recorder(PanelSession &session, QObject *parent)
             one(v.Name, v.Value);
         return answer;
     });
+    FFlushTimer.setSingleShot(true);
+    FFlushTimer.setInterval(FlushMs);
+    connect(&FFlushTimer, &QTimer::timeout, this, &Recorder::flush);
     FRateTimer.setInterval(1000);
     connect(&FRateTimer, &QTimer::timeout, this, &Recorder::updateRate);
 }
@@ -122,6 +125,8 @@ void Recorder::apply()
 void Recorder::start(const QString &path)
 {
     FQueue = std::make_unique<SampleQueue>(FQueueBytes > 0 ? FQueueBytes : SampleQueue::DefaultMaxBytes);
+    if (!FBunch)
+        FBunch = std::make_unique<SampleQueue::Bunch>();
     RecordingWriter::Options options;
     options.path = path;
     options.retentionHours = FSettings.retentionHours;
@@ -161,6 +166,8 @@ QString Recorder::influxBufferPath(const QString &recording)
 
 void Recorder::applyInflux()
 {
+    // The values gathered so far go to the writers they were taken for.
+    flush();
     const InfluxSettings &influx = FSettings.influx;
     if (!isRecording() || !influx.enabled) {
         FInflux.reset();
@@ -201,6 +208,7 @@ void Recorder::stop(const QString &why)
 {
     if (!FWriter)
         return;
+    flush();
     event(QStringLiteral("stop"), why);
     disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     // Joins the threads once they have written what waits.
@@ -215,6 +223,10 @@ void Recorder::stop(const QString &why)
 
 void Recorder::fail(const QString &text)
 {
+    // The writer has gone: what was gathered goes with it.
+    FFlushTimer.stop();
+    if (FBunch)
+        FBunch->clear();
     disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
     FInflux.reset();
     FWriter.reset();
@@ -287,25 +299,29 @@ void Recorder::take(int index, const QString &value)
     if (!FQueue)
         return;
     const PanelModel &model = FSession.model();
-    if (size_t(index) >= FLines.size())
+    // The bunch points at the lines' parts: it goes before they move or change.
+    if (size_t(index) >= FLines.size()) {
+        flush();
         FLines.resize(size_t(index) + 1);
+    }
     LineState &l = FLines[size_t(index)];
     // Not for every value: the model folds a flood into one text, formatted when
     // the line is read.
     if (!l.partsRead) {
+        flush();
         const PanelLine &line = model.line(index);
         l.partsRead = true;
-        l.unit = line.Dimension;
-        l.format = line.Format;
-        if (l.caption != line.Caption) {
+        l.parts.unit = line.Dimension;
+        l.parts.format = line.Format;
+        if (l.parts.caption != line.Caption) {
             // A new caption is a new line to its mode.
             l.known = false;
-            l.caption = line.Caption;
+            l.parts.caption = line.Caption;
         }
     }
     if (!l.known) {
         l.known = true;
-        l.mode = FSettings.modeOf(l.caption);
+        l.mode = FSettings.modeOf(l.parts.caption);
         l.filter.reset();
     }
     const qint64 time = RecordingFile::nowMicros();
@@ -315,15 +331,23 @@ void Recorder::take(int index, const QString &value)
         if (!l.filter.keep(l.mode, time, number, value))
             return;
     }
-    RecordedSample s;
-    s.time = time;
-    s.position = index;
-    s.state = quint8(model.limitState(index));
-    s.caption = l.caption;
-    s.unit = l.unit;
-    s.format = l.format;
-    s.value = value;
+    // The bunch copies the value's characters and keeps the line's parts by
+    // reference: no string is built or shared per value, one lock per bunch.
+    if (FBunch->isEmpty())
+        FFlushTimer.start();
+    FBunch->add(index, time, quint8(model.limitState(index)), value, l.parts);
+    if (FBunch->isFull())
+        flush();
+}
+
+void Recorder::flush()
+{
+    FFlushTimer.stop();
+    if (!FBunch || FBunch->isEmpty())
+        return;
     if (FInflux)
-        FInflux->queue().push(s);
-    FQueue->push(std::move(s));
+        FInflux->queue().push(*FBunch);
+    if (FQueue)
+        FQueue->push(*FBunch);
+    FBunch->clear();
 }

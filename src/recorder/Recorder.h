@@ -12,6 +12,7 @@
 
 #include "RecorderSettings.h"
 #include "SampleFilter.h"
+#include "SampleQueue.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,7 +26,6 @@
 
 class PanelSession;
 class RecordingWriter;
-class SampleQueue;
 
 class Recorder : public QObject
 {
@@ -93,6 +93,8 @@ private:
     void fail(const QString &text);
     void event(const QString &kind, const QString &text);
     void take(int index, const QString &value);
+    // Pushes the values gathered in FBunch to the queues.
+    void flush();
     void updateRate();
 
     struct LineState
@@ -102,9 +104,7 @@ private:
         // Caption, unit and format are the line's: read from the model once, and
         // again after it changed one of them (reading the line formats its text).
         bool partsRead = false;
-        QString caption;
-        QString unit;
-        QString format;
+        SampleQueue::LineParts parts;
         LineMode mode;
         SampleFilter filter;
     };
@@ -114,6 +114,12 @@ private:
     std::vector<LineState> FLines;
     QString FPath;
     std::unique_ptr<SampleQueue> FQueue;
+    // Values on their way to the queues: one lock for a bunch of them. Pushed
+    // when full, before a line's parts change, at a stop, and FlushMs after the
+    // first value of a bunch otherwise.
+    static constexpr int FlushMs = 10;
+    std::unique_ptr<SampleQueue::Bunch> FBunch;
+    QTimer FFlushTimer;
     std::unique_ptr<RecordingWriter> FWriter;
     std::unique_ptr<InfluxWriter> FInflux;
     // Bumped at every start: a report from a writer that has gone is ignored.
