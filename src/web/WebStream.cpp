@@ -14,9 +14,8 @@
 struct WebStream::Client
 {
     std::unique_ptr<QWebSocket> socket;
-    // The lines changed since the client's last message, in the order they changed.
-    QList<int> changed;
-    std::vector<char> marked;
+    // The last frame whose changes it was sent (or which its snapshot holds).
+    quint64 sent = 0;
     bool full = false;
     bool gone = false;
 };
@@ -70,6 +69,8 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket)
     socket->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
     auto client = std::make_unique<Client>();
     client->socket = std::move(socket);
+    // The snapshot holds every change so far: the client waits for the next frame's.
+    client->sent = FFrameNo++;
     Client *c = client.get();
     connect(c->socket.get(), &QWebSocket::disconnected, this, [this, c] {
         c->gone = true;
@@ -104,28 +105,25 @@ void WebStream::closeAll()
 
 void WebStream::markLine(int index)
 {
-    if (index < 0)
+    // Without clients nothing is kept: a client that joins gets the snapshot.
+    if (index < 0 || FClients.empty())
         return;
-    for (const auto &c : FClients) {
-        if (c->gone || c->full)
-            continue;
-        if (size_t(index) >= c->marked.size())
-            c->marked.resize(size_t(index) + 1, 0);
-        if (!c->marked[size_t(index)]) {
-            c->marked[size_t(index)] = 1;
-            c->changed.append(index);
-        }
-    }
+    if (size_t(index) >= FStamp.size())
+        FStamp.resize(size_t(index) + 1, 0);
+    quint64 &stamp = FStamp[size_t(index)];
+    if (stamp == FFrameNo)
+        return;
+    stamp = FFrameNo;
+    FChanges.push_back({FFrameNo, index});
     schedule();
 }
 
 void WebStream::markAll()
 {
-    for (const auto &c : FClients) {
+    for (const auto &c : FClients)
         c->full = true;
-        c->changed.clear();
-        c->marked.clear();
-    }
+    // Each client gets the snapshot, which holds every change listed so far.
+    FChanges.clear();
     schedule();
 }
 
@@ -153,9 +151,38 @@ void WebStream::drop(Client &client)
 
 void WebStream::sendFrame()
 {
-    // Each line's JSON is made once a frame, whichever clients it goes to.
+    const quint64 frame = FFrameNo++;
+    // Each line's JSON is made once a frame, and each message once for the
+    // clients that were sent the same frame before (as a rule all of them).
     QHash<int, QJsonObject> lines;
-    QByteArray snapshot;
+    std::vector<std::pair<quint64, QString>> messages;
+    QString snapshot;
+    const auto changesSince = [&](quint64 sent) {
+        for (const auto &[since, message] : messages) {
+            if (since == sent)
+                return message;
+        }
+        QJsonArray changed;
+        const auto first = std::upper_bound(FChanges.cbegin(), FChanges.cend(), sent,
+                                            [](quint64 s, const Change &c) { return s < c.frame; });
+        for (auto it = first; it != FChanges.cend(); ++it) {
+            const int index = it->line;
+            // A line that changed again later goes out where it changed last, once.
+            if (FStamp[size_t(index)] != it->frame || index >= FModel.lineCount() || !FModel.line(index).Exists)
+                continue;
+            auto line = lines.find(index);
+            if (line == lines.end())
+                line = lines.insert(index, webjson::line(FModel, index, false, FAlarms));
+            changed.append(*line);
+        }
+        QString message;
+        if (!changed.isEmpty())
+            message = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("lines")},
+                                                                  {QStringLiteral("lines"), changed}})
+                                            .toJson(QJsonDocument::Compact));
+        messages.emplace_back(sent, message);
+        return message;
+    };
     for (const auto &c : FClients) {
         if (c->gone)
             continue;
@@ -163,38 +190,38 @@ void WebStream::sendFrame()
             drop(*c);
             continue;
         }
-        QByteArray message;
+        QString message;
         if (c->full) {
             if (snapshot.isEmpty())
-                snapshot = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                                     {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
-                               .toJson(QJsonDocument::Compact);
+                snapshot = QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                              {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
+                        .toJson(QJsonDocument::Compact));
             message = snapshot;
-        } else if (!c->changed.isEmpty()) {
-            QJsonArray changed;
-            for (const int index : std::as_const(c->changed)) {
-                if (index >= FModel.lineCount() || !FModel.line(index).Exists)
-                    continue;
-                auto it = lines.find(index);
-                if (it == lines.end())
-                    it = lines.insert(index, webjson::line(FModel, index, false, FAlarms));
-                changed.append(*it);
-            }
-            if (!changed.isEmpty())
-                message = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("lines")},
-                                                    {QStringLiteral("lines"), changed}})
-                              .toJson(QJsonDocument::Compact);
+        } else if (c->sent < frame) {
+            message = changesSince(c->sent);
         }
         c->full = false;
-        c->changed.clear();
-        std::fill(c->marked.begin(), c->marked.end(), 0);
+        c->sent = frame;
         if (message.isEmpty())
             continue;
-        c->socket->sendTextMessage(QString::fromUtf8(message));
+        c->socket->sendTextMessage(message);
         if (overQueued(*c))
             drop(*c);
     }
     prune();
+}
+
+void WebStream::trimChanges()
+{
+    quint64 oldest = FFrameNo;
+    for (const auto &c : FClients) {
+        if (!c->gone && !c->full)
+            oldest = std::min(oldest, c->sent);
+    }
+    const auto done = std::upper_bound(FChanges.begin(), FChanges.end(), oldest,
+                                       [](quint64 s, const Change &c) { return s < c.frame; });
+    FChanges.erase(FChanges.begin(), done);
 }
 
 void WebStream::prune()
@@ -206,4 +233,5 @@ void WebStream::prune()
     }
     FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto &c) { return c->gone; }),
                    FClients.end());
+    trimChanges();
 }

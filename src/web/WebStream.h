@@ -9,6 +9,12 @@
 // than MaxQueuedBytes wait to go to it, without holding up the others or the
 // panel: messages are only ever queued, never waited for.
 //
+// Marking a change costs the same whatever the number of clients: each line
+// keeps the number of the frame it last changed in, and the frame's changed
+// lines are listed once for all clients; each client keeps the frame it was
+// last sent, and its message holds the listed lines newer than that. Clients
+// that were sent the same frame share one message, composed once.
+//
 // Messages are JSON texts: {"type":"snapshot","panel":{...}} and
 // {"type":"lines","lines":[...]} (see WebJson.h). What clients send is read
 // and ignored, at most MaxIncomingBytes a message.
@@ -51,6 +57,13 @@ Q_SIGNALS:
 
 private:
     struct Client;
+    // A line that changed in frame `frame`; the line's latest entry is the one
+    // whose frame is the line's stamp, the earlier ones are skipped.
+    struct Change
+    {
+        quint64 frame;
+        int line;
+    };
     void markLine(int index);
     void markAll();
     void schedule();
@@ -59,10 +72,19 @@ private:
     bool overQueued(const Client &client) const;
     void drop(Client &client);
     void prune();
+    // Drops the changes every client was sent already.
+    void trimChanges();
 
     PanelModel &FModel;
     const AlarmModel *FAlarms = nullptr;
     std::vector<std::unique_ptr<Client>> FClients;
+    // The frame whose changes are being gathered; a client that joins begins a
+    // new one, so that it is sent only what changed after its snapshot.
+    quint64 FFrameNo = 1;
+    // Each line's frame of its last change (0: none since the stream began).
+    std::vector<quint64> FStamp;
+    // The changes since the oldest frame a client still waits for, oldest first.
+    std::vector<Change> FChanges;
     QTimer FFrame;
     quint64 FDropped = 0;
 };
