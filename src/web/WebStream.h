@@ -35,7 +35,9 @@ class WebStream : public QObject
 public:
     static constexpr qint64 MaxQueuedBytes = 1024 * 1024;
     static constexpr int FrameMs = 16;
-    static constexpr int MaxClients = 32;
+    // Room for a control room's browsers and wall displays: a client costs
+    // the panel a few kilobytes with its socket, and nothing at a change.
+    static constexpr int MaxClients = 256;
     static constexpr int MaxIncomingBytes = 4096;
 
     explicit WebStream(PanelModel &model, QObject *parent = nullptr);

@@ -557,8 +557,14 @@ bool WebView::allowed(const QHostAddress &address) const
 
 QTcpSocket *WebView::accept(qintptr descriptor)
 {
+    // The stream's clients have a bound of their own; the bounds in all are
+    // those of the connections that make requests (a stream's handshake among them).
+    int streams = 0;
+    for (const Connection *c : std::as_const(FConnections))
+        streams += c->stream ? 1 : 0;
+    const int total = int(FConnections.size()) - streams;
     // Past this, a flood gets no socket at all: the descriptor is closed at once.
-    if (FConnections.size() >= 2 * MaxConnections) {
+    if (total >= 2 * MaxConnections) {
         ++FCounters.connectionsRefused;
         ::close(int(descriptor));
         return nullptr;
@@ -575,7 +581,6 @@ QTcpSocket *WebView::accept(qintptr descriptor)
     int fromAddress = 0;
     for (const Connection *c : std::as_const(FConnections))
         fromAddress += c->address.isEqual(address, QHostAddress::TolerantConversion) ? 1 : 0;
-    const int total = int(FConnections.size());
     auto *connection = new Connection(socket, FSelf, address);
     if (!allowed(address)) {
         connection->deny = Reply::error(403, QStringLiteral("not-allowed"),
