@@ -3,17 +3,20 @@
 #include "AlarmModel.h"
 #include "PanelModel.h"
 #include "WebJson.h"
+#include "WebStreamWriter.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <algorithm>
 
 struct WebStream::Client
 {
-    std::unique_ptr<QWebSocket> socket;
+    quint64 id = 0;
+    QHostAddress address;
     // The last frame whose changes it was sent (or which its snapshot holds).
     quint64 sent = 0;
     bool full = false;
@@ -30,6 +33,17 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
     , FModel(model)
     , FAlarms(alarms)
 {
+    FWriter = new WebStreamWriter(MaxQueuedBytes);
+    FWriter->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWriter, &QObject::deleteLater);
+    connect(FWriter, &WebStreamWriter::gone, this, &WebStream::forget);
+    connect(FWriter, &WebStreamWriter::dropped, this, [this](quint64 id, const QString &peer) {
+        ++FDropped;
+        forget(id);
+        Q_EMIT clientDropped(peer);
+    });
+    FThread.setObjectName(QStringLiteral("web stream"));
+    FThread.start();
     FFrame.setSingleShot(true);
     FFrame.setTimerType(Qt::PreciseTimer);
     FFrame.setInterval(FrameMs);
@@ -54,9 +68,11 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
 WebStream::~WebStream()
 {
     closeAll();
+    FThread.quit();
+    FThread.wait();
 }
 
-bool WebStream::add(std::unique_ptr<QWebSocket> socket)
+bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
 {
     prune();
     if (int(FClients.size()) >= MaxClients) {
@@ -68,22 +84,26 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket)
     socket->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
     socket->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
     auto client = std::make_unique<Client>();
-    client->socket = std::move(socket);
+    client->id = ++FLastId;
+    client->address = socket->peerAddress();
     // The snapshot holds every change so far: the client waits for the next frame's.
     client->sent = FFrameNo++;
-    Client *c = client.get();
-    connect(c->socket.get(), &QWebSocket::disconnected, this, [this, c] {
-        c->gone = true;
-        // Removed on the loop's next turn: the socket is inside its own signal now.
-        QTimer::singleShot(0, this, &WebStream::prune);
-    });
+    const quint64 id = client->id;
     FClients.push_back(std::move(client));
-    // The snapshot goes at once, not a frame later.
-    const QByteArray snapshot =
-        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                  {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
-            .toJson(QJsonDocument::Compact);
-    c->socket->sendTextMessage(QString::fromUtf8(snapshot));
+    // The snapshot goes first, not a frame later.
+    const QString snapshot =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                                    {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
+                              .toJson(QJsonDocument::Compact));
+    socket->setParent(nullptr);
+    if (transport && transport->parent() != socket.get()) {
+        transport->setParent(nullptr);
+        transport->moveToThread(&FThread);
+    }
+    QWebSocket *moved = socket.release();
+    moved->moveToThread(&FThread);
+    QMetaObject::invokeMethod(
+        FWriter, [writer = FWriter, id, moved, snapshot] { writer->adopt(id, moved, snapshot); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -92,15 +112,30 @@ int WebStream::clientCount() const
     return int(std::count_if(FClients.cbegin(), FClients.cend(), [](const auto &c) { return !c->gone; }));
 }
 
+int WebStream::clientsFrom(const QHostAddress &address) const
+{
+    return int(std::count_if(FClients.cbegin(), FClients.cend(), [&](const auto &c) {
+        return !c->gone && c->address.isEqual(address, QHostAddress::TolerantConversion);
+    }));
+}
+
 void WebStream::closeAll()
 {
-    for (const auto &c : FClients) {
-        c->gone = true;
-        c->socket->disconnect(this);
-        c->socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-    }
+    if (FThread.isRunning())
+        QMetaObject::invokeMethod(
+            FWriter, [writer = FWriter] { writer->closeAll(); }, Qt::BlockingQueuedConnection);
     FClients.clear();
+    FChanges.clear();
     FFrame.stop();
+}
+
+void WebStream::forget(quint64 id)
+{
+    for (const auto &c : FClients) {
+        if (c->id == id)
+            c->gone = true;
+    }
+    prune();
 }
 
 void WebStream::markLine(int index)
@@ -131,22 +166,6 @@ void WebStream::schedule()
 {
     if (!FClients.empty() && !FFrame.isActive())
         FFrame.start();
-}
-
-bool WebStream::overQueued(const Client &client) const
-{
-    return client.socket->bytesToWrite() > MaxQueuedBytes;
-}
-
-void WebStream::drop(Client &client)
-{
-    client.gone = true;
-    ++FDropped;
-    const QString peer = client.socket->peerAddress().toString() + u':' + QString::number(client.socket->peerPort());
-    client.socket->disconnect(this);
-    // Nothing more is written to it: what waits is thrown away with the connection.
-    client.socket->abort();
-    Q_EMIT clientDropped(peer);
 }
 
 void WebStream::sendFrame()
@@ -183,13 +202,10 @@ void WebStream::sendFrame()
         messages.emplace_back(sent, message);
         return message;
     };
+    std::vector<std::pair<quint64, QString>> batch;
     for (const auto &c : FClients) {
         if (c->gone)
             continue;
-        if (overQueued(*c)) {
-            drop(*c);
-            continue;
-        }
         QString message;
         if (c->full) {
             if (snapshot.isEmpty())
@@ -203,13 +219,13 @@ void WebStream::sendFrame()
         }
         c->full = false;
         c->sent = frame;
-        if (message.isEmpty())
-            continue;
-        c->socket->sendTextMessage(message);
-        if (overQueued(*c))
-            drop(*c);
+        if (!message.isEmpty())
+            batch.emplace_back(c->id, message);
     }
-    prune();
+    if (!batch.empty())
+        QMetaObject::invokeMethod(
+            FWriter, [writer = FWriter, batch = std::move(batch)] { writer->send(batch); }, Qt::QueuedConnection);
+    trimChanges();
 }
 
 void WebStream::trimChanges()
@@ -226,11 +242,6 @@ void WebStream::trimChanges()
 
 void WebStream::prune()
 {
-    // Sockets are deleted later: one may be inside its own signal.
-    for (auto &c : FClients) {
-        if (c->gone && c->socket)
-            c->socket.release()->deleteLater();
-    }
     FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto &c) { return c->gone; }),
                    FClients.end());
     trimChanges();

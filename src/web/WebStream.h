@@ -13,13 +13,17 @@
 // keeps the number of the frame it last changed in, and the frame's changed
 // lines are listed once for all clients; each client keeps the frame it was
 // last sent, and its message holds the listed lines newer than that. Clients
-// that were sent the same frame share one message, composed once.
+// that were sent the same frame share one message, composed once. The
+// messages are sent from a thread of the stream's own (WebStreamWriter), so
+// the kernel's time for the sends is not taken from the panel's thread.
 //
 // Messages are JSON texts: {"type":"snapshot","panel":{...}} and
 // {"type":"lines","lines":[...]} (see WebJson.h). What clients send is read
 // and ignored, at most MaxIncomingBytes a message.
 
+#include <QHostAddress>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -27,7 +31,9 @@
 
 class AlarmModel;
 class PanelModel;
+class QTcpSocket;
 class QWebSocket;
+class WebStreamWriter;
 
 class WebStream : public QObject
 {
@@ -46,9 +52,13 @@ public:
     ~WebStream() override;
 
     // Takes the client and sends it the snapshot; false (the client closed with
-    // "try again later") when MaxClients are connected already.
-    bool add(std::unique_ptr<QWebSocket> socket);
+    // "try again later") when MaxClients are connected already. transport is
+    // the socket under it, which the WebSocket deletes with itself: both move
+    // to the stream's thread.
+    bool add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport);
     int clientCount() const;
+    // The clients connected from address.
+    int clientsFrom(const QHostAddress &address) const;
     quint64 droppedCount() const { return FDropped; }
     // Closes every client (the server stops).
     void closeAll();
@@ -70,9 +80,7 @@ private:
     void markAll();
     void schedule();
     void sendFrame();
-    // True when the client is to be dropped: too much waits for it.
-    bool overQueued(const Client &client) const;
-    void drop(Client &client);
+    void forget(quint64 id);
     void prune();
     // Drops the changes every client was sent already.
     void trimChanges();
@@ -89,4 +97,8 @@ private:
     std::vector<Change> FChanges;
     QTimer FFrame;
     quint64 FDropped = 0;
+    quint64 FLastId = 0;
+    QThread FThread;
+    // Lives on FThread, deleted when it ends.
+    WebStreamWriter *FWriter = nullptr;
 };

@@ -600,6 +600,8 @@ TEST_F(WebE2E, StreamClientsPastTheBoundAreToldToTryLaterAndLeaveNoWarnings)
         ASSERT_EQ(admitted.back()->status, 101) << i;
         ASSERT_EQ(admitted.back()->opcode, 0x1) << "the snapshot, client " << i;
     }
+    // An address's streams count against its bound.
+    EXPECT_EQ(openRawStream(webPort, "127.0.0.11", ViewToken)->status, 429);
     // From other addresses, so that the stream's bound is met and not the address's.
     for (const char *from : {"127.0.0.21", "127.0.0.22", "127.0.0.23"}) {
         const std::unique_ptr<RawStream> refused = openRawStream(webPort, from, ViewToken);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -26,6 +27,8 @@ struct Watcher
 {
     std::unique_ptr<QWebSocket> client = std::make_unique<QWebSocket>();
     std::unique_ptr<QWebSocket> served;
+    // The socket under served.
+    QTcpSocket *transport = nullptr;
     QList<QJsonObject> messages;
 
     QString type(qsizetype i) const { return messages.value(i).value(QStringLiteral("type")).toString(); }
@@ -74,6 +77,11 @@ protected:
         if (w->served)
             w->served->setParent(nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->client->state() == QAbstractSocket::ConnectedState; }, WaitMs));
+        for (QTcpSocket *socket : server.findChildren<QTcpSocket *>()) {
+            if (socket->peerPort() == w->client->localPort())
+                w->transport = socket;
+        }
+        EXPECT_NE(w->transport, nullptr);
         return w;
     }
     // Waits until each watcher has count messages, then a few frames more for
@@ -104,7 +112,7 @@ TEST_F(WebStreamFrames, EachClientGetsEveryLineChangedSinceWhatItWasSentOnce)
     auto early = connectWatcher();
     auto late = connectWatcher();
     ASSERT_TRUE(early->served && late->served);
-    ASSERT_TRUE(stream.add(std::move(early->served)));
+    ASSERT_TRUE(stream.add(std::move(early->served), early->transport));
     settle({{early.get(), 1}});
     EXPECT_EQ(early->type(0), QStringLiteral("snapshot"));
 
@@ -112,7 +120,7 @@ TEST_F(WebStreamFrames, EachClientGetsEveryLineChangedSinceWhatItWasSentOnce)
     model.setText(0, QStringLiteral("a1"));
     model.setText(2, QStringLiteral("c1"));
     model.setText(0, QStringLiteral("a2"));
-    ASSERT_TRUE(stream.add(std::move(late->served)));
+    ASSERT_TRUE(stream.add(std::move(late->served), late->transport));
     model.setText(1, QStringLiteral("b1"));
     model.setText(0, QStringLiteral("a3"));
     settle({{early.get(), 2}, {late.get(), 2}});
