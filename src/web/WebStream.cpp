@@ -33,17 +33,7 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
     , FModel(model)
     , FAlarms(alarms)
 {
-    FWriter = new WebStreamWriter(MaxQueuedBytes);
-    FWriter->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, FWriter, &QObject::deleteLater);
-    connect(FWriter, &WebStreamWriter::gone, this, &WebStream::forget);
-    connect(FWriter, &WebStreamWriter::dropped, this, [this](quint64 id, const QString &peer) {
-        ++FDropped;
-        forget(id);
-        Q_EMIT clientDropped(peer);
-    });
     FThread.setObjectName(QStringLiteral("web stream"));
-    FThread.start();
     FFrame.setSingleShot(true);
     FFrame.setTimerType(Qt::PreciseTimer);
     FFrame.setInterval(FrameMs);
@@ -68,8 +58,32 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
 WebStream::~WebStream()
 {
     closeAll();
+}
+
+void WebStream::startWriter()
+{
+    if (FWriter)
+        return;
+    FWriter = new WebStreamWriter(MaxQueuedBytes);
+    FWriter->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWriter, &QObject::deleteLater);
+    connect(FWriter, &WebStreamWriter::gone, this, &WebStream::forget);
+    connect(FWriter, &WebStreamWriter::dropped, this, [this](quint64 id, const QString &peer) {
+        ++FDropped;
+        forget(id);
+        Q_EMIT clientDropped(peer);
+    });
+    FThread.start();
+}
+
+void WebStream::stopWriter()
+{
+    if (!FWriter)
+        return;
+    // The writer holds no client now; what it deletes later goes as the thread ends.
     FThread.quit();
     FThread.wait();
+    FWriter = nullptr;
 }
 
 bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
@@ -78,6 +92,12 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
     if (int(FClients.size()) >= MaxClients) {
         // 1013: try again later.
         socket->close(QWebSocketProtocol::CloseCode(1013), QStringLiteral("too many stream clients"));
+        socket.release()->deleteLater();
+        return false;
+    }
+    if (!transport) {
+        // Without the socket under it the client cannot move to the stream's thread.
+        socket->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("no transport"));
         socket.release()->deleteLater();
         return false;
     }
@@ -90,13 +110,14 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
     client->sent = FFrameNo++;
     const quint64 id = client->id;
     FClients.push_back(std::move(client));
+    startWriter();
     // The snapshot goes first, not a frame later.
     const QString snapshot =
         QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
                                                     {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
                               .toJson(QJsonDocument::Compact));
     socket->setParent(nullptr);
-    if (transport && transport->parent() != socket.get()) {
+    if (transport->parent() != socket.get()) {
         transport->setParent(nullptr);
         transport->moveToThread(&FThread);
     }
@@ -121,12 +142,13 @@ int WebStream::clientsFrom(const QHostAddress &address) const
 
 void WebStream::closeAll()
 {
-    if (FThread.isRunning())
+    if (FWriter)
         QMetaObject::invokeMethod(
             FWriter, [writer = FWriter] { writer->closeAll(); }, Qt::BlockingQueuedConnection);
     FClients.clear();
     FChanges.clear();
     FFrame.stop();
+    stopWriter();
 }
 
 void WebStream::forget(quint64 id)
@@ -136,6 +158,9 @@ void WebStream::forget(quint64 id)
             c->gone = true;
     }
     prune();
+    // The thread runs while someone watches.
+    if (FClients.empty())
+        stopWriter();
 }
 
 void WebStream::markLine(int index)
@@ -222,7 +247,7 @@ void WebStream::sendFrame()
         if (!message.isEmpty())
             batch.emplace_back(c->id, message);
     }
-    if (!batch.empty())
+    if (!batch.empty() && FWriter)
         QMetaObject::invokeMethod(
             FWriter, [writer = FWriter, batch = std::move(batch)] { writer->send(batch); }, Qt::QueuedConnection);
     trimChanges();

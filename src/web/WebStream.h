@@ -14,8 +14,9 @@
 // lines are listed once for all clients; each client keeps the frame it was
 // last sent, and its message holds the listed lines newer than that. Clients
 // that were sent the same frame share one message, composed once. The
-// messages are sent from a thread of the stream's own (WebStreamWriter), so
-// the kernel's time for the sends is not taken from the panel's thread.
+// messages are sent from a thread of the stream's own (WebStreamWriter),
+// running while there are clients, so the kernel's time for the sends is not
+// taken from the panel's thread.
 //
 // Messages are JSON texts: {"type":"snapshot","panel":{...}} and
 // {"type":"lines","lines":[...]} (see WebJson.h). What clients send is read
@@ -54,7 +55,7 @@ public:
     // Takes the client and sends it the snapshot; false (the client closed with
     // "try again later") when MaxClients are connected already. transport is
     // the socket under it, which the WebSocket deletes with itself: both move
-    // to the stream's thread.
+    // to the stream's thread (without it the client is closed, false).
     bool add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport);
     int clientCount() const;
     // The clients connected from address.
@@ -81,6 +82,8 @@ private:
     void schedule();
     void sendFrame();
     void forget(quint64 id);
+    void startWriter();
+    void stopWriter();
     void prune();
     // Drops the changes every client was sent already.
     void trimChanges();
@@ -98,7 +101,8 @@ private:
     QTimer FFrame;
     quint64 FDropped = 0;
     quint64 FLastId = 0;
+    // Runs while the stream has clients.
     QThread FThread;
-    // Lives on FThread, deleted when it ends.
+    // Lives on FThread, deleted when it ends; null while it does not run.
     WebStreamWriter *FWriter = nullptr;
 };

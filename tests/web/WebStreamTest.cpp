@@ -157,6 +157,19 @@ TEST_F(WebStreamFrames, EachClientGetsEveryLineChangedSinceWhatItWasSentOnce)
     settle({{early.get(), 5}, {late.get(), 5}});
     for (const Watcher *w : {early.get(), late.get()})
         EXPECT_EQ(w->lines(4), (Lines{{QStringLiteral("L1"), QStringLiteral("a4")}}));
+
+    // Once every client went the stream's sending stops; the next client starts it again.
+    early->client->close();
+    late->client->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.clientCount() == 0; }, WaitMs));
+    auto next = connectWatcher();
+    ASSERT_TRUE(next->served);
+    ASSERT_TRUE(stream.add(std::move(next->served), next->transport));
+    settle({{next.get(), 1}});
+    EXPECT_EQ(next->lines(0).at(QStringLiteral("L1")), QStringLiteral("a4"));
+    model.setText(3, QStringLiteral("d2"));
+    settle({{next.get(), 2}});
+    EXPECT_EQ(next->lines(1), (Lines{{QStringLiteral("L4"), QStringLiteral("d2")}}));
 }
 
 } // namespace
