@@ -3,20 +3,22 @@
 #include "AlarmModel.h"
 #include "PanelModel.h"
 #include "WebJson.h"
+#include "WebStreamWriter.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <algorithm>
 
 struct WebStream::Client
 {
-    std::unique_ptr<QWebSocket> socket;
-    // The lines changed since the client's last message, in the order they changed.
-    QList<int> changed;
-    std::vector<char> marked;
+    quint64 id = 0;
+    QHostAddress address;
+    // The last frame whose changes it was sent (or which its snapshot holds).
+    quint64 sent = 0;
     bool full = false;
     bool gone = false;
 };
@@ -31,6 +33,7 @@ WebStream::WebStream(PanelModel &model, const AlarmModel *alarms, QObject *paren
     , FModel(model)
     , FAlarms(alarms)
 {
+    FThread.setObjectName(QStringLiteral("web stream"));
     FFrame.setSingleShot(true);
     FFrame.setTimerType(Qt::PreciseTimer);
     FFrame.setInterval(FrameMs);
@@ -57,7 +60,33 @@ WebStream::~WebStream()
     closeAll();
 }
 
-bool WebStream::add(std::unique_ptr<QWebSocket> socket)
+void WebStream::startWriter()
+{
+    if (FWriter)
+        return;
+    FWriter = new WebStreamWriter(MaxQueuedBytes);
+    FWriter->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWriter, &QObject::deleteLater);
+    connect(FWriter, &WebStreamWriter::gone, this, &WebStream::forget);
+    connect(FWriter, &WebStreamWriter::dropped, this, [this](quint64 id, const QString &peer) {
+        ++FDropped;
+        forget(id);
+        Q_EMIT clientDropped(peer);
+    });
+    FThread.start();
+}
+
+void WebStream::stopWriter()
+{
+    if (!FWriter)
+        return;
+    // The writer holds no client now; what it deletes later goes as the thread ends.
+    FThread.quit();
+    FThread.wait();
+    FWriter = nullptr;
+}
+
+bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
 {
     prune();
     if (int(FClients.size()) >= MaxClients) {
@@ -66,23 +95,36 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket)
         socket.release()->deleteLater();
         return false;
     }
+    if (!transport) {
+        // Without the socket under it the client cannot move to the stream's thread.
+        socket->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("no transport"));
+        socket.release()->deleteLater();
+        return false;
+    }
     socket->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
     socket->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
     auto client = std::make_unique<Client>();
-    client->socket = std::move(socket);
-    Client *c = client.get();
-    connect(c->socket.get(), &QWebSocket::disconnected, this, [this, c] {
-        c->gone = true;
-        // Removed on the loop's next turn: the socket is inside its own signal now.
-        QTimer::singleShot(0, this, &WebStream::prune);
-    });
+    client->id = ++FLastId;
+    client->address = socket->peerAddress();
+    // The snapshot holds every change so far: the client waits for the next frame's.
+    client->sent = FFrameNo++;
+    const quint64 id = client->id;
     FClients.push_back(std::move(client));
-    // The snapshot goes at once, not a frame later.
-    const QByteArray snapshot =
-        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                  {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
-            .toJson(QJsonDocument::Compact);
-    c->socket->sendTextMessage(QString::fromUtf8(snapshot));
+    startWriter();
+    // The snapshot goes first, not a frame later.
+    const QString snapshot =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                                    {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
+                              .toJson(QJsonDocument::Compact));
+    socket->setParent(nullptr);
+    if (transport->parent() != socket.get()) {
+        transport->setParent(nullptr);
+        transport->moveToThread(&FThread);
+    }
+    QWebSocket *moved = socket.release();
+    moved->moveToThread(&FThread);
+    QMetaObject::invokeMethod(
+        FWriter, [writer = FWriter, id, moved, snapshot] { writer->adopt(id, moved, snapshot); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -91,41 +133,57 @@ int WebStream::clientCount() const
     return int(std::count_if(FClients.cbegin(), FClients.cend(), [](const auto &c) { return !c->gone; }));
 }
 
+int WebStream::clientsFrom(const QHostAddress &address) const
+{
+    return int(std::count_if(FClients.cbegin(), FClients.cend(), [&](const auto &c) {
+        return !c->gone && c->address.isEqual(address, QHostAddress::TolerantConversion);
+    }));
+}
+
 void WebStream::closeAll()
 {
-    for (const auto &c : FClients) {
-        c->gone = true;
-        c->socket->disconnect(this);
-        c->socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-    }
+    if (FWriter)
+        QMetaObject::invokeMethod(
+            FWriter, [writer = FWriter] { writer->closeAll(); }, Qt::BlockingQueuedConnection);
     FClients.clear();
+    FChanges.clear();
     FFrame.stop();
+    stopWriter();
+}
+
+void WebStream::forget(quint64 id)
+{
+    for (const auto &c : FClients) {
+        if (c->id == id)
+            c->gone = true;
+    }
+    prune();
+    // The thread runs while someone watches.
+    if (FClients.empty())
+        stopWriter();
 }
 
 void WebStream::markLine(int index)
 {
-    if (index < 0)
+    // Without clients nothing is kept: a client that joins gets the snapshot.
+    if (index < 0 || FClients.empty())
         return;
-    for (const auto &c : FClients) {
-        if (c->gone || c->full)
-            continue;
-        if (size_t(index) >= c->marked.size())
-            c->marked.resize(size_t(index) + 1, 0);
-        if (!c->marked[size_t(index)]) {
-            c->marked[size_t(index)] = 1;
-            c->changed.append(index);
-        }
-    }
+    if (size_t(index) >= FStamp.size())
+        FStamp.resize(size_t(index) + 1, 0);
+    quint64 &stamp = FStamp[size_t(index)];
+    if (stamp == FFrameNo)
+        return;
+    stamp = FFrameNo;
+    FChanges.push_back({FFrameNo, index});
     schedule();
 }
 
 void WebStream::markAll()
 {
-    for (const auto &c : FClients) {
+    for (const auto &c : FClients)
         c->full = true;
-        c->changed.clear();
-        c->marked.clear();
-    }
+    // Each client gets the snapshot, which holds every change listed so far.
+    FChanges.clear();
     schedule();
 }
 
@@ -135,75 +193,81 @@ void WebStream::schedule()
         FFrame.start();
 }
 
-bool WebStream::overQueued(const Client &client) const
-{
-    return client.socket->bytesToWrite() > MaxQueuedBytes;
-}
-
-void WebStream::drop(Client &client)
-{
-    client.gone = true;
-    ++FDropped;
-    const QString peer = client.socket->peerAddress().toString() + u':' + QString::number(client.socket->peerPort());
-    client.socket->disconnect(this);
-    // Nothing more is written to it: what waits is thrown away with the connection.
-    client.socket->abort();
-    Q_EMIT clientDropped(peer);
-}
-
 void WebStream::sendFrame()
 {
-    // Each line's JSON is made once a frame, whichever clients it goes to.
+    const quint64 frame = FFrameNo++;
+    // Each line's JSON is made once a frame, and each message once for the
+    // clients that were sent the same frame before (as a rule all of them).
     QHash<int, QJsonObject> lines;
-    QByteArray snapshot;
+    std::vector<std::pair<quint64, QString>> messages;
+    QString snapshot;
+    const auto changesSince = [&](quint64 sent) {
+        for (const auto &[since, message] : messages) {
+            if (since == sent)
+                return message;
+        }
+        QJsonArray changed;
+        const auto first = std::upper_bound(FChanges.cbegin(), FChanges.cend(), sent,
+                                            [](quint64 s, const Change &c) { return s < c.frame; });
+        for (auto it = first; it != FChanges.cend(); ++it) {
+            const int index = it->line;
+            // A line that changed again later goes out where it changed last, once.
+            if (FStamp[size_t(index)] != it->frame || index >= FModel.lineCount() || !FModel.line(index).Exists)
+                continue;
+            auto line = lines.find(index);
+            if (line == lines.end())
+                line = lines.insert(index, webjson::line(FModel, index, false, FAlarms));
+            changed.append(*line);
+        }
+        QString message;
+        if (!changed.isEmpty())
+            message = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("lines")},
+                                                                  {QStringLiteral("lines"), changed}})
+                                            .toJson(QJsonDocument::Compact));
+        messages.emplace_back(sent, message);
+        return message;
+    };
+    std::vector<std::pair<quint64, QString>> batch;
     for (const auto &c : FClients) {
         if (c->gone)
             continue;
-        if (overQueued(*c)) {
-            drop(*c);
-            continue;
-        }
-        QByteArray message;
+        QString message;
         if (c->full) {
             if (snapshot.isEmpty())
-                snapshot = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
-                                                     {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
-                               .toJson(QJsonDocument::Compact);
+                snapshot = QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                              {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
+                        .toJson(QJsonDocument::Compact));
             message = snapshot;
-        } else if (!c->changed.isEmpty()) {
-            QJsonArray changed;
-            for (const int index : std::as_const(c->changed)) {
-                if (index >= FModel.lineCount() || !FModel.line(index).Exists)
-                    continue;
-                auto it = lines.find(index);
-                if (it == lines.end())
-                    it = lines.insert(index, webjson::line(FModel, index, false, FAlarms));
-                changed.append(*it);
-            }
-            if (!changed.isEmpty())
-                message = QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("lines")},
-                                                    {QStringLiteral("lines"), changed}})
-                              .toJson(QJsonDocument::Compact);
+        } else if (c->sent < frame) {
+            message = changesSince(c->sent);
         }
         c->full = false;
-        c->changed.clear();
-        std::fill(c->marked.begin(), c->marked.end(), 0);
-        if (message.isEmpty())
-            continue;
-        c->socket->sendTextMessage(QString::fromUtf8(message));
-        if (overQueued(*c))
-            drop(*c);
+        c->sent = frame;
+        if (!message.isEmpty())
+            batch.emplace_back(c->id, message);
     }
-    prune();
+    if (!batch.empty() && FWriter)
+        QMetaObject::invokeMethod(
+            FWriter, [writer = FWriter, batch = std::move(batch)] { writer->send(batch); }, Qt::QueuedConnection);
+    trimChanges();
+}
+
+void WebStream::trimChanges()
+{
+    quint64 oldest = FFrameNo;
+    for (const auto &c : FClients) {
+        if (!c->gone && !c->full)
+            oldest = std::min(oldest, c->sent);
+    }
+    const auto done = std::upper_bound(FChanges.begin(), FChanges.end(), oldest,
+                                       [](quint64 s, const Change &c) { return s < c.frame; });
+    FChanges.erase(FChanges.begin(), done);
 }
 
 void WebStream::prune()
 {
-    // Sockets are deleted later: one may be inside its own signal.
-    for (auto &c : FClients) {
-        if (c->gone && c->socket)
-            c->socket.release()->deleteLater();
-    }
     FClients.erase(std::remove_if(FClients.begin(), FClients.end(), [](const auto &c) { return c->gone; }),
                    FClients.end());
+    trimChanges();
 }

@@ -557,8 +557,11 @@ bool WebView::allowed(const QHostAddress &address) const
 
 QTcpSocket *WebView::accept(qintptr descriptor)
 {
+    // The stream's clients are not among the connections (they have a bound
+    // of their own); the bound of an address counts them too.
+    const int total = int(FConnections.size());
     // Past this, a flood gets no socket at all: the descriptor is closed at once.
-    if (FConnections.size() >= 2 * MaxConnections) {
+    if (total >= 2 * MaxConnections) {
         ++FCounters.connectionsRefused;
         ::close(int(descriptor));
         return nullptr;
@@ -575,7 +578,7 @@ QTcpSocket *WebView::accept(qintptr descriptor)
     int fromAddress = 0;
     for (const Connection *c : std::as_const(FConnections))
         fromAddress += c->address.isEqual(address, QHostAddress::TolerantConversion) ? 1 : 0;
-    const int total = int(FConnections.size());
+    fromAddress += FStream ? FStream->clientsFrom(address) : 0;
     auto *connection = new Connection(socket, FSelf, address);
     if (!allowed(address)) {
         connection->deny = Reply::error(403, QStringLiteral("not-allowed"),
@@ -1032,9 +1035,12 @@ void WebView::pressButton(const QHttpServerRequest &request, QTcpSocket *socket,
 void WebView::acceptStream(std::unique_ptr<QWebSocket> socket)
 {
     const QHostAddress peer = socket->peerAddress();
+    Connection *connection = nullptr;
     for (Connection *c : std::as_const(FConnections)) {
-        if (c->socket->peerPort() == socket->peerPort() && c->address.isEqual(peer))
+        if (c->socket->peerPort() == socket->peerPort() && c->address.isEqual(peer)) {
             c->stream = true;
+            connection = c;
+        }
     }
     const QNetworkRequest request = socket->request();
     const auto refuse = [&](QWebSocketProtocol::CloseCode code, const QString &kind, const QString &why) {
@@ -1061,5 +1067,8 @@ void WebView::acceptStream(std::unique_ptr<QWebSocket> socket)
                       token.isEmpty() ? QStringLiteral("token-missing") : QStringLiteral("token-wrong"),
                       token.isEmpty() ? tr("A token is needed") : tr("The token is wrong"));
     ++FCounters.responses[101];
-    FStream->add(std::move(socket));
+    // The stream counts its clients itself, and their sockets move to its thread.
+    QTcpSocket *transport = connection ? connection->socket : nullptr;
+    delete connection;
+    FStream->add(std::move(socket), transport);
 }

@@ -43,6 +43,8 @@ public:
     // Bounds of what a client may send and hold.
     static constexpr qint64 MaxHeaderBytes = 16 * 1024;
     static constexpr qint64 MaxBodyBytes = 64 * 1024;
+    // Connections that make requests; the stream's clients count against
+    // WebStream::MaxClients instead, and against MaxConnectionsPerAddress too.
     static constexpr int MaxConnections = 64;
     static constexpr int MaxConnectionsPerAddress = 32;
     // A connection that completes no request for this long is closed.

@@ -591,22 +591,28 @@ TEST_F(WebE2E, StreamClientsPastTheBoundAreToldToTryLaterAndLeaveNoWarnings)
     Options options;
     options.captureErrors = true;
     start(options);
+    // 256 clients, 32 from each of eight addresses (the most one address may
+    // hold), none from the address the start-up's requests came from.
     std::vector<std::unique_ptr<RawStream>> admitted;
-    for (int i = 0; i < 32; ++i) {
-        admitted.push_back(openRawStream(webPort, "127.0.0.1", ViewToken));
+    for (int i = 0; i < 256; ++i) {
+        const QByteArray from = "127.0.0." + QByteArray::number(11 + i / 32);
+        admitted.push_back(openRawStream(webPort, from.constData(), ViewToken));
         ASSERT_EQ(admitted.back()->status, 101) << i;
         ASSERT_EQ(admitted.back()->opcode, 0x1) << "the snapshot, client " << i;
     }
+    // An address's streams count against its bound.
+    EXPECT_EQ(openRawStream(webPort, "127.0.0.11", ViewToken)->status, 429);
     // From other addresses, so that the stream's bound is met and not the address's.
-    for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    for (const char *from : {"127.0.0.21", "127.0.0.22", "127.0.0.23"}) {
         const std::unique_ptr<RawStream> refused = openRawStream(webPort, from, ViewToken);
         EXPECT_EQ(refused->status, 101) << from;
         EXPECT_EQ(refused->opcode, 0x8) << from;
         EXPECT_EQ(refused->closeCode, 1013) << from;
     }
-    // The refused clients are gone; the panel's next turns see them go.
+    // The refused clients are gone; the panel's next turns see them go. The
+    // streams take none of the requests' connections.
     QThread::msleep(500);
-    auto other = connection(QHostAddress(QStringLiteral("127.0.0.5")));
+    auto other = connection(QHostAddress(QStringLiteral("127.0.0.25")));
     EXPECT_EQ(exchange(*other, request("GET", "/api/v1/panel", webPort, {bearer(ViewToken)})).status, 200);
     // Qt's warnings about a closed device would come within this.
     EXPECT_FALSE(orvane.waitForErrors(QStringLiteral("QIODevice"), 1500)) << orvane.errors().toStdString();
