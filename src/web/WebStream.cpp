@@ -117,10 +117,9 @@ bool WebStream::add(std::unique_ptr<QWebSocket> socket, QTcpSocket *transport)
                                                     {QStringLiteral("panel"), webjson::panel(FModel, false, FAlarms)}})
                               .toJson(QJsonDocument::Compact));
     socket->setParent(nullptr);
-    if (transport->parent() != socket.get()) {
-        transport->setParent(nullptr);
-        transport->moveToThread(&FThread);
-    }
+    // The listener owns the socket under it; the client owns it from here, so it
+    // moves with the client and goes with it.
+    transport->setParent(socket.get());
     QWebSocket *moved = socket.release();
     moved->moveToThread(&FThread);
     QMetaObject::invokeMethod(

@@ -160,6 +160,8 @@ protected:
         bool limits = false;
         // Standard error kept for orvane.errors().
         bool captureErrors = false;
+        // In a sanitizer build: the panel reports what it leaks at its end (exit code 23).
+        bool checkLeaks = false;
     };
 
     void start() { start(Options{}); }
@@ -170,6 +172,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeFile(options));
         OrvaneProcess::Launch launch;
         launch.captureErrors = options.captureErrors;
+        if (options.checkLeaks)
+            launch.environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                      QStringLiteral("detect_leaks=1:exitcode=23:detect_stack_use_after_return=0"));
         orvane.start({QStringLiteral("--headless"), file}, launch);
         ASSERT_TRUE(client.connectTo(port));
         ASSERT_NO_FATAL_FAILURE(waitForWeb());
@@ -590,6 +595,7 @@ TEST_F(WebE2E, StreamClientsPastTheBoundAreToldToTryLaterAndLeaveNoWarnings)
 {
     Options options;
     options.captureErrors = true;
+    options.checkLeaks = true;
     start(options);
     // 256 clients, 32 from each of eight addresses (the most one address may
     // hold), none from the address the start-up's requests came from.
@@ -616,6 +622,10 @@ TEST_F(WebE2E, StreamClientsPastTheBoundAreToldToTryLaterAndLeaveNoWarnings)
     EXPECT_EQ(exchange(*other, request("GET", "/api/v1/panel", webPort, {bearer(ViewToken)})).status, 200);
     // Qt's warnings about a closed device would come within this.
     EXPECT_FALSE(orvane.waitForErrors(QStringLiteral("QIODevice"), 1500)) << orvane.errors().toStdString();
+    // Every client gone, nothing of theirs is left behind (each kept the socket under it).
+    admitted.clear();
+    QThread::msleep(300);
+    EXPECT_NE(orvane.stopWith(SIGTERM), std::optional<int>(23)) << orvane.errors().toStdString();
 }
 
 TEST_F(WebE2E, MetricsPassPromtool)
