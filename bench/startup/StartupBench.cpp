@@ -210,20 +210,6 @@ constexpr int FloodRequests = 200000;
 constexpr int FloodInFlight = 16;
 constexpr int FloodLimitMs = 20000;
 
-// Waits up to timeoutMs for data on fd and appends it to buffer; false on a time-out or a closed socket.
-bool readSome(int fd, std::string &buffer, int timeoutMs)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0)
-        return false;
-    char chunk[65536];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0)
-        return false;
-    buffer.append(chunk, size_t(n));
-    return true;
-}
-
 // The first GetValue answered: connects every half millisecond until the panel
 // listens and the line it was configured with answers.
 bool firstGetValue(quint16 port, const QElapsedTimer &since)

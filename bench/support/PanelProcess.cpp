@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ void writeAllOrFail(const char *name, int fd, const char *data, size_t n)
         data += w;
         n -= size_t(w);
     }
+}
+
+bool readSome(int fd, std::string &buffer, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    char chunk[65536];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0)
+        return false;
+    buffer.append(chunk, size_t(n));
+    return true;
 }
 
 quint16 freeLoopbackPort()

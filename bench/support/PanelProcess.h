@@ -7,11 +7,15 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <string>
 
 // Prints "NAME: what" to standard error and ends the benchmark with status 1.
 [[noreturn]] void benchFailure(const char *name, const char *what);
 // Writes all n bytes to fd; a failed write ends the benchmark through benchFailure.
 void writeAllOrFail(const char *name, int fd, const char *data, size_t n);
+// Waits up to timeoutMs for data on fd and appends what is there to buffer;
+// false on a time-out or a closed socket.
+bool readSome(int fd, std::string &buffer, int timeoutMs);
 
 // A loopback port nobody listens on right now.
 quint16 freeLoopbackPort();

@@ -1,5 +1,7 @@
 #include "StreamWatchers.h"
 
+#include "PanelProcess.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -56,20 +58,6 @@ bool sendAll(int fd, const std::string &data)
             return false;
         done += size_t(n);
     }
-    return true;
-}
-
-// Reads what is there into buffer, waiting up to timeoutMs for the first byte; false at the end or on timeout.
-bool readSome(int fd, std::string &buffer, int timeoutMs)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0)
-        return false;
-    char chunk[65536];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0)
-        return false;
-    buffer.append(chunk, size_t(n));
     return true;
 }
 
