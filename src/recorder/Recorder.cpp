@@ -20,7 +20,6 @@ Recorder::Recorder(PanelSession &session, QObject *parent)
     , FSession(session)
 {
     registerSection();
-    connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
     connect(&FSession.model(), &PanelModel::lineChanged, this, [this](int index, PanelModel::LinePart what) {
         using Part = PanelModel::LinePart;
         const bool part = what == Part::Caption || what == Part::Dimension || what == Part::Format
@@ -150,6 +149,8 @@ void Recorder::start(const QString &path)
     // Every change of an alarm as the session tells it; heard only while recording,
     // so the session does not put them into words for nobody.
     connect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event, Qt::UniqueConnection);
+    // The values too: a panel that does not record pays nothing for a value.
+    connect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take, Qt::UniqueConnection);
     FWriter = std::make_unique<RecordingWriter>(*FQueue, options, report, report);
     FLastWritten = 0;
     FLastThinned = 0;
@@ -210,7 +211,14 @@ void Recorder::stop(const QString &why)
         return;
     flush();
     event(QStringLiteral("stop"), why);
+    release();
+    Q_EMIT recordingChanged(false);
+}
+
+void Recorder::release()
+{
     disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
+    disconnect(&FSession.model(), &PanelModel::valueArrived, this, &Recorder::take);
     // Joins the threads once they have written what waits.
     FInflux.reset();
     FWriter.reset();
@@ -218,7 +226,6 @@ void Recorder::stop(const QString &why)
     FPath.clear();
     FRateTimer.stop();
     FRate = 0;
-    Q_EMIT recordingChanged(false);
 }
 
 void Recorder::fail(const QString &text)
@@ -227,13 +234,7 @@ void Recorder::fail(const QString &text)
     FFlushTimer.stop();
     if (FBunch)
         FBunch->clear();
-    disconnect(&FSession, &PanelSession::recordingEvent, this, &Recorder::event);
-    FInflux.reset();
-    FWriter.reset();
-    FQueue.reset();
-    FPath.clear();
-    FRateTimer.stop();
-    FRate = 0;
+    release();
     FSession.logFileEvent(true, text);
     FSession.document().report(text);
     Q_EMIT recordingChanged(false);

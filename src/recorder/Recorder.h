@@ -91,6 +91,8 @@ private:
     void applyInflux();
     void stop(const QString &why);
     void fail(const QString &text);
+    // Lets the writers go (their threads joined) and forgets the file.
+    void release();
     void event(const QString &kind, const QString &text);
     void take(int index, const QString &value);
     // Pushes the values gathered in FBunch to the queues.
