@@ -13,13 +13,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 PanelConfig threeButtons()
 {
     return PanelConfig()
@@ -41,31 +34,13 @@ const QByteArray SecondAsks = "  <ARX name=\"ButtonOptions\">\r\n"
 class ButtonOptionsFile : public FormsFixture
 {
 protected:
-    void start(const QByteArray &bytes)
-    {
-        QFile f(panelFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        create();
-        frmMain->StartTimerTimer();
-        QCoreApplication::processEvents();
-    }
-
-    QByteArray saveNow()
-    {
-        frmMain->BuildConfiguration();
-        EXPECT_TRUE(frmMain->WriteConfigurationFile());
-        return readBytes(panelFile());
-    }
-
     QListWidget *list() const { return frmConfiguration->AskBeforeSendingList; }
     PanelModel &model() const { return *frmConfiguration->FPanel; }
 };
 
 TEST_F(ButtonOptionsFile, AnAskingButtonIsReadShownAndWrittenBackInTheSameForm)
 {
-    start(threeButtons().section(SecondAsks).toArx());
+    startWith(threeButtons().section(SecondAsks).toArx());
     EXPECT_TRUE(shown.isEmpty());
     ASSERT_EQ(list()->count(), 3);
     EXPECT_EQ(list()->item(1)->text(), QStringLiteral("2: E-stop"));
@@ -76,13 +51,13 @@ TEST_F(ButtonOptionsFile, AnAskingButtonIsReadShownAndWrittenBackInTheSameForm)
     const QByteArray saved = saveNow();
     EXPECT_TRUE(saved.contains(SecondAsks)) << saved.toStdString();
     DestroyForms();
-    start(saved);
+    startWith(saved);
     EXPECT_EQ(saveNow(), saved);
 }
 
 TEST_F(ButtonOptionsFile, OnlyAPanelWithAnAskingButtonHasTheSection)
 {
-    start(threeButtons().toArx());
+    startWith(threeButtons().toArx());
     const QByteArray plain = saveNow();
     EXPECT_FALSE(plain.contains("ButtonOptions"));
 
@@ -106,7 +81,7 @@ TEST_F(ButtonOptionsFile, WhatThisVersionDoesNotKnowIsWrittenBackAsRead)
                              "      <NTP_BOOL name=\"AskBeforeSending\" value=\"true\"/>\r\n"
                              "    </ARX>\r\n"
                              "  </ARX>\r\n";
-    start(threeButtons().section(newer).toArx());
+    startWith(threeButtons().section(newer).toArx());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(model().buttonAsks(0));
 
@@ -125,7 +100,7 @@ TEST_F(ButtonOptionsFile, AnUnreadableOptionIsNamedAndTheFileIsKept)
                            "      <NTP_TXT name=\"AskBeforeSending\" value=\"perhaps\"/>\r\n"
                            "    </ARX>\r\n"
                            "  </ARX>\r\n";
-    start(threeButtons().section(bad).toArx());
+    startWith(threeButtons().section(bad).toArx());
     QCoreApplication::processEvents();
     ASSERT_EQ(shown.size(), 1);
     const QString text = shown[0].request.text;

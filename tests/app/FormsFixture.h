@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -75,6 +77,33 @@ protected:
     }
 
     QString panelFile() const { return folder.filePath(QStringLiteral("panel.arx")); }
+
+    // The panel's file holds bytes; the forms are built on it and started as the
+    // program starts them.
+    void startWith(const QByteArray &bytes)
+    {
+        QFile f(panelFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        create();
+        frmMain->StartTimerTimer();
+        QCoreApplication::processEvents();
+    }
+
+    // The panel's file as a save writes it now.
+    QByteArray saveNow()
+    {
+        frmMain->BuildConfiguration();
+        EXPECT_TRUE(frmMain->WriteConfigurationFile());
+        return panelBytes();
+    }
+
+    QByteArray panelBytes() const
+    {
+        QFile f(panelFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     QTemporaryDir folder;
 

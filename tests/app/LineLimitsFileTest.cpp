@@ -15,13 +15,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 PanelConfig threeLines()
 {
     return PanelConfig()
@@ -67,24 +60,6 @@ protected:
         QLocale::setDefault(FSaved);
     }
 
-    void start(const QByteArray &bytes)
-    {
-        QFile f(panelFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        create();
-        frmMain->StartTimerTimer();
-        QCoreApplication::processEvents();
-    }
-
-    QByteArray saveNow()
-    {
-        frmMain->BuildConfiguration();
-        EXPECT_TRUE(frmMain->WriteConfigurationFile());
-        return readBytes(panelFile());
-    }
-
     PanelModel &model() const { return *frmConfiguration->FPanel; }
 
 private:
@@ -93,7 +68,7 @@ private:
 
 TEST_F(LineLimitsFile, EverySettingIsReadAndWrittenBackInTheSameForm)
 {
-    start(threeLines().section(EverySetting).toArx());
+    startWith(threeLines().section(EverySetting).toArx());
     EXPECT_TRUE(shown.isEmpty());
     const LineLimits &l = model().limits(0);
     EXPECT_EQ(l.LowAlarm, -10.5);
@@ -113,13 +88,13 @@ TEST_F(LineLimitsFile, EverySettingIsReadAndWrittenBackInTheSameForm)
     EXPECT_TRUE(saved.contains(EverySetting)) << saved.toStdString();
     // Read again, it writes the same bytes.
     DestroyForms();
-    start(saved);
+    startWith(saved);
     EXPECT_EQ(saveNow(), saved);
 }
 
 TEST_F(LineLimitsFile, AFileWithoutThemLoadsWithEverythingOffAndSavesWithoutThem)
 {
-    start(threeLines().toArx());
+    startWith(threeLines().toArx());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(model().limits(i).isOff());
     EXPECT_EQ(model().warningColor(), PanelModel::DefaultWarningColor);
@@ -150,7 +125,7 @@ TEST_F(LineLimitsFile, SettingsThisVersionDoesNotKnowAreWrittenBackAsRead)
                              "      <NTP_INT name=\"Count\" value=\"2\"/>\r\n"
                              "    </ARX>\r\n"
                              "  </ARX>\r\n";
-    start(threeLines().section(newer).toArx());
+    startWith(threeLines().section(newer).toArx());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(model().limits(0).HighAlarm, 90.0);
 
@@ -189,7 +164,7 @@ TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFil
                                           "    </ARX>\r\n"
                                           "  </ARX>\r\n")
                                  .toArx();
-    start(bytes);
+    startWith(bytes);
     ASSERT_EQ(shown.size(), 1);
     const QString text = shown[0].request.text;
     EXPECT_TRUE(text.contains(QStringLiteral("line 1 (Speed)"))) << text.toStdString();
@@ -201,7 +176,7 @@ TEST_F(LineLimitsFile, UnusableLimitsTurnTheirLineOffWithOneMessageAndKeepTheFil
     EXPECT_TRUE(frmMain->document().rejected());
 
     frmMain->close();
-    EXPECT_EQ(readBytes(panelFile()), bytes);
+    EXPECT_EQ(panelBytes(), bytes);
 }
 
 // Sections that name no line of the panel (Line0, a line past the count) are
@@ -226,7 +201,7 @@ TEST_F(LineLimitsFile, SectionsOfNoLineAreNamedAndWrittenBackAsRead)
                                             "    </ARX>\r\n"
                                           + line9999 + "  </ARX>\r\n")
                                  .toArx();
-    start(bytes);
+    startWith(bytes);
     ASSERT_EQ(shown.size(), 1);
     const QString text = shown[0].request.text;
     EXPECT_TRUE(text.contains(QStringLiteral("LineLimits sections Line0 and Line9999 name no line of the panel "
@@ -236,10 +211,10 @@ TEST_F(LineLimitsFile, SectionsOfNoLineAreNamedAndWrittenBackAsRead)
     EXPECT_EQ(model().limits(2).StaleSeconds, 4);
     EXPECT_TRUE(frmMain->document().rejected());
     frmMain->close();
-    EXPECT_EQ(readBytes(panelFile()), bytes);
+    EXPECT_EQ(panelBytes(), bytes);
 
     DestroyForms();
-    start(bytes);
+    startWith(bytes);
     frmConfiguration->NoOfLinesUpDown->setPosition(2);
     frmConfiguration->NoOfLinesUpDown->stepBy(0);
     ASSERT_EQ(frmMain->LineCount(), 2);

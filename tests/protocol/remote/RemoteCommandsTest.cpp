@@ -6,6 +6,7 @@
 #include "AlarmModel.h"
 
 #include "EventLog.h"
+#include "SentPackets.h"
 #include "PanelModel.h"
 #include "QtPrinters.h"
 #include "TNexoCmdProtocol5X.h"
@@ -72,17 +73,7 @@ protected:
     }
 
     // Every packet sent since the last call, "station: text", the peer named "peer".
-    QStringList sent()
-    {
-        QStringList out;
-        for (int i = 0; i < log->count(); ++i) {
-            const EventLogEntry &e = log->at(i);
-            if (e.direction == EventLogEntry::Direction::Out)
-                out.append((e.station == peer ? QStringLiteral("peer") : e.station) + QStringLiteral(": ") + e.text);
-        }
-        log->clear();
-        return out;
-    }
+    QStringList sent() { return takeSentPackets(*log, peer); }
 
     // The answers to one packet from the peer.
     QStringList ask(const QString &text)
